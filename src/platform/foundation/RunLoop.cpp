@@ -1,0 +1,307 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/TestHooks.h"
+
+namespace platform {
+namespace {
+
+// A queued main task. Timer firings carry their timer so that a reset can invalidate it.
+struct Task {
+  std::function<void()> fn;
+  std::shared_ptr<NSTimer> timer;
+};
+
+using TaskKey = std::pair<double, uint64_t>;  // (deadline, sequence): FIFO at equal deadlines
+
+// The main run loop's queue. Guarded by `mutex`.
+struct MainLoop {
+  std::mutex mutex;
+  std::condition_variable posted;
+  std::map<TaskKey, Task> tasks;
+  uint64_t nextSequence = 1;
+  uint64_t postCount = 0;  // changes on every post and stop request; waiters watch it
+  bool stopRequested = false;
+};
+
+void resetMainLoop();
+
+MainLoop& mainLoop() {
+  static MainLoop instance;
+  static std::once_flag hook;
+  std::call_once(hook, [] { addResetHook(resetMainLoop); });
+  return instance;
+}
+
+std::atomic<std::thread::id>& mainThreadId() {
+  static std::atomic<std::thread::id> id{std::this_thread::get_id()};
+  return id;
+}
+// The process's first thread is the main thread: this runs during static initialisation.
+const bool kMainThreadRecorded = (mainThreadId().load(), true);
+
+uint64_t post(double deadline, Task task) {
+  MainLoop& loop = mainLoop();
+  uint64_t sequence;
+  {
+    std::lock_guard lock(loop.mutex);
+    sequence = loop.nextSequence++;
+    loop.tasks.emplace(TaskKey{deadline, sequence}, std::move(task));
+    ++loop.postCount;
+  }
+  loop.posted.notify_all();
+  return sequence;
+}
+
+// Removes a queued task; returns it so that the caller destroys it outside the lock.
+std::optional<Task> cancel(double deadline, uint64_t sequence) {
+  MainLoop& loop = mainLoop();
+  std::lock_guard lock(loop.mutex);
+  auto node = loop.tasks.extract(TaskKey{deadline, sequence});
+  if (node.empty()) return std::nullopt;
+  return std::move(node.mapped());
+}
+
+std::optional<Task> popDue() {
+  MainLoop& loop = mainLoop();
+  double current = now();
+  std::lock_guard lock(loop.mutex);
+  if (loop.tasks.empty() || loop.tasks.begin()->first.first > current) return std::nullopt;
+  auto node = loop.tasks.extract(loop.tasks.begin());
+  return std::move(node.mapped());
+}
+
+void runDue() {
+  while (std::optional<Task> task = popDue()) task->fn();
+}
+
+void requireMainThread(const char* what) {
+  if (!isMainThread()) throw std::logic_error(std::string(what) + " called off the main thread");
+}
+
+class MainDispatchQueue final : public DispatchQueue {
+ public:
+  void async(std::function<void()> fn) override { post(now(), Task{std::move(fn), nullptr}); }
+  void asyncAfter(double seconds, std::function<void()> fn) override {
+    post(now() + std::max(seconds, 0.0), Task{std::move(fn), nullptr});
+  }
+};
+
+std::chrono::duration<double> secondsUntil(double deadline) {
+  return std::chrono::duration<double>(std::max(deadline - now(), 0.0));
+}
+
+// Waits on the lock until a post (or stop request), `realDeadline` or the earliest task's
+// deadline (real clock only) if sooner. REQUIRES: `lock` holds the loop's mutex and no task is
+// due.
+void waitForWork(std::unique_lock<std::mutex>& lock, std::optional<double> clockDeadline) {
+  MainLoop& loop = mainLoop();
+  uint64_t seen = loop.postCount;
+  auto woken = [&] { return loop.postCount != seen; };
+  if (!isManualClock() && !loop.tasks.empty()) {
+    double first = loop.tasks.begin()->first.first;
+    clockDeadline = clockDeadline ? std::min(*clockDeadline, first) : first;
+  }
+  if (clockDeadline) {
+    loop.posted.wait_for(lock, secondsUntil(*clockDeadline), woken);
+  } else {
+    loop.posted.wait(lock, woken);
+  }
+}
+
+bool hasDueTask(const MainLoop& loop) {
+  return !loop.tasks.empty() && loop.tasks.begin()->first.first <= now();
+}
+
+void resetMainLoop() {
+  MainLoop& loop = mainLoop();
+  std::map<TaskKey, Task> dropped;
+  {
+    std::lock_guard lock(loop.mutex);
+    dropped.swap(loop.tasks);
+    loop.stopRequested = false;
+    ++loop.postCount;
+  }
+  for (auto& [key, task] : dropped) {
+    if (task.timer) invalidateTimerForReset(*task.timer);
+  }
+}
+
+}  // namespace
+
+DispatchQueue::~DispatchQueue() = default;
+
+DispatchQueue& mainQueue() {
+  static MainDispatchQueue queue;
+  return queue;
+}
+
+void makeCurrentThreadMain() {
+  mainThreadId().store(std::this_thread::get_id());
+}
+
+bool isMainThread() {
+  return mainThreadId().load() == std::this_thread::get_id();
+}
+
+void runUntilIdle() {
+  requireMainThread("runUntilIdle()");
+  runDue();
+}
+
+void advance(double seconds) {
+  requireMainThread("advance()");
+  MainLoop& loop = mainLoop();
+  std::shared_ptr<ManualClock> clock = manualClock();
+  double target = now() + std::max(seconds, 0.0);
+  if (!clock) {
+    for (;;) {
+      runDue();
+      std::unique_lock lock(loop.mutex);
+      if (now() >= target) return;
+      if (!hasDueTask(loop)) waitForWork(lock, target);
+    }
+  }
+  runDue();
+  for (;;) {
+    double next;
+    {
+      std::lock_guard lock(loop.mutex);
+      if (loop.tasks.empty()) break;
+      next = loop.tasks.begin()->first.first;
+    }
+    if (next > target) break;
+    if (next > clock->now()) clock->setNow(next);
+    runDue();
+  }
+  if (clock->now() < target) clock->setNow(target);
+  runDue();
+}
+
+void runMainLoop() {
+  requireMainThread("runMainLoop()");
+  MainLoop& loop = mainLoop();
+  for (;;) {
+    runDue();
+    std::unique_lock lock(loop.mutex);
+    if (loop.stopRequested) {
+      loop.stopRequested = false;
+      return;
+    }
+    if (!hasDueTask(loop)) waitForWork(lock, std::nullopt);
+  }
+}
+
+void stopMainLoop() {
+  MainLoop& loop = mainLoop();
+  {
+    std::lock_guard lock(loop.mutex);
+    loop.stopRequested = true;
+    ++loop.postCount;
+  }
+  loop.posted.notify_all();
+}
+
+bool runMainLoopUntil(const std::function<bool()>& done, double timeoutSeconds) {
+  requireMainThread("runMainLoopUntil()");
+  MainLoop& loop = mainLoop();
+  auto giveUp = std::chrono::steady_clock::now() +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(std::max(timeoutSeconds, 0.0)));
+  for (;;) {
+    runDue();
+    if (done()) return true;
+    std::unique_lock lock(loop.mutex);
+    if (hasDueTask(loop)) continue;
+    uint64_t seen = loop.postCount;
+    if (!loop.posted.wait_until(lock, giveUp, [&] { return loop.postCount != seen; })) {
+      lock.unlock();
+      runDue();
+      return done();
+    }
+  }
+}
+
+size_t pendingMainTasks() {
+  MainLoop& loop = mainLoop();
+  std::lock_guard lock(loop.mutex);
+  return loop.tasks.size();
+}
+
+std::optional<double> nextMainDeadline() {
+  MainLoop& loop = mainLoop();
+  std::lock_guard lock(loop.mutex);
+  if (loop.tasks.empty()) return std::nullopt;
+  return loop.tasks.begin()->first.first;
+}
+
+// ---- NSTimer ----
+
+NSTimer::NSTimer(Private, double interval, bool repeats, Callback fn)
+    : interval_(interval > 0 ? interval : 0.0001), repeats_(repeats), fn_(std::move(fn)) {}
+
+std::shared_ptr<NSTimer> NSTimer::scheduledTimer(double interval, bool repeats, Callback fn) {
+  auto timer = std::make_shared<NSTimer>(Private{}, interval, repeats, std::move(fn));
+  timer->fireDate_ = now() + timer->interval_;
+  timer->schedule();
+  return timer;
+}
+
+void NSTimer::schedule() {
+  std::shared_ptr<NSTimer> self = shared_from_this();
+  pendingTask_ = post(fireDate_, Task{[self] { self->fire(); }, self});
+}
+
+void NSTimer::fire() {
+  pendingTask_ = 0;
+  if (!valid_.load()) return;
+  Callback fn = std::move(fn_);
+  fn_ = nullptr;
+  firing_ = true;
+  try {
+    fn(*this);
+  } catch (...) {
+    firing_ = false;
+    valid_.store(false);
+    throw;
+  }
+  firing_ = false;
+  if (!valid_.load()) return;
+  if (!repeats_) {
+    valid_.store(false);
+    return;
+  }
+  fn_ = std::move(fn);
+  double current = now();
+  do {
+    fireDate_ += interval_;
+  } while (fireDate_ <= current);
+  schedule();
+}
+
+void NSTimer::invalidate() {
+  std::shared_ptr<NSTimer> keepAlive = shared_from_this();
+  valid_.store(false);
+  std::optional<Task> queued;
+  if (pendingTask_ != 0) queued = cancel(fireDate_, pendingTask_);
+  pendingTask_ = 0;
+  Callback released = std::move(fn_);
+  fn_ = nullptr;
+}
+
+void invalidateTimerForReset(NSTimer& timer) {
+  timer.valid_.store(false);
+  timer.pendingTask_ = 0;
+  timer.fn_ = nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,147 @@
+// The main run loop, the main queue, timers and serial dispatch queues.
+//
+// Models the platform's main thread run loop (NSRunLoop/the main dispatch queue) and private
+// serial dispatch queues. The main queue holds tasks ordered by deadline (seconds on the process
+// clock, Clock.h), first in first out at equal deadlines. Nothing runs by itself: the main thread
+// runs due tasks in runUntilIdle(), advance() or runMainLoop(). Work posted to the main queue
+// never runs inline, not even when posted from the main thread. A task's exception leaves the
+// loop function that ran it (so it reaches the test); the remaining tasks stay queued.
+// Not modelled: run loop modes, sources other than tasks and timers, timer tolerance, dispatch
+// groups, barriers, target queues, priorities.
+// Thread contract: posting (async, asyncAfter) from any thread; running the loop (runUntilIdle,
+// advance, runMainLoop, runMainLoopUntil) on the main thread only; stopMainLoop from any
+// thread. NSTimer is main-thread only except isValid().
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// A queue of blocks.
+class DispatchQueue {
+ public:
+  virtual ~DispatchQueue();
+  // Queues `fn`; it never runs inline.
+  virtual void async(std::function<void()> fn) = 0;
+  // Queues `fn` once `seconds` have passed on the process clock (at once when <= 0).
+  virtual void asyncAfter(double seconds, std::function<void()> fn) = 0;
+};
+
+// The main queue: tasks run on the main thread, inside the loop functions below.
+DispatchQueue& mainQueue();
+
+// Makes the calling thread the main thread (the process's first thread is the main thread
+// until then). The test runner calls it at start; the program entry need not.
+void makeCurrentThreadMain();
+// True on the main thread.
+bool isMainThread();
+
+// Runs every task that is due now, including tasks they post that are due now, until none is.
+// REQUIRES: main thread.
+void runUntilIdle();
+
+// Lets `seconds` pass. With the manual clock: steps the clock deadline by deadline up to now +
+// seconds, running the due tasks at each step (and those they post), then sets the clock to the
+// end time and runs what is due. With the real clock: runs the loop in real time for `seconds`.
+// REQUIRES: main thread.
+void advance(double seconds);
+
+// Runs the loop until stopMainLoop(): due tasks run, and in between the thread sleeps until the
+// next deadline (real clock) or until another thread posts. With the manual clock only posts
+// wake it, as deadlines never come by themselves. A stop requested while the loop is not
+// running ends the next run at once.
+// REQUIRES: main thread.
+void runMainLoop();
+// Asks runMainLoop() to return after the current task. Any thread.
+void stopMainLoop();
+
+// Runs due tasks, and waits (in real time, at most `timeoutSeconds`) for other threads to post,
+// until `done()` holds. Returns whether it did. For tests whose work finishes on worker threads
+// that post back to the main queue. Does not move the manual clock.
+// REQUIRES: main thread.
+bool runMainLoopUntil(const std::function<bool()>& done, double timeoutSeconds = 10);
+
+// Test inspection: the number of queued main tasks (due or not, timers included) and the
+// earliest deadline among them.
+size_t pendingMainTasks();
+std::optional<double> nextMainDeadline();
+
+// A timer on the main run loop. The run loop keeps a scheduled timer alive until it is
+// invalidated (or, for a one-shot timer, has fired). A repeating timer fires every `interval`
+// seconds from its first deadline; it may invalidate itself inside its callback.
+// Thread contract: main thread, except isValid() (any thread).
+class NSTimer final : public std::enable_shared_from_this<NSTimer> {
+ public:
+  using Callback = std::function<void(NSTimer&)>;
+
+  // Schedules a timer whose first deadline is now + interval. The callback is released when
+  // the timer is invalidated.
+  static std::shared_ptr<NSTimer> scheduledTimer(double interval, bool repeats, Callback fn);
+
+  // Stops the timer for good and releases its callback (after the call when invoked from it).
+  void invalidate();
+  bool isValid() const { return valid_.load(); }
+  double timeInterval() const { return interval_; }
+  bool repeats() const { return repeats_; }
+  // The next deadline on the process clock.
+  double fireDate() const { return fireDate_; }
+
+  NSTimer(const NSTimer&) = delete;
+  NSTimer& operator=(const NSTimer&) = delete;
+
+  // Use scheduledTimer().
+  struct Private {};
+  NSTimer(Private, double interval, bool repeats, Callback fn);
+
+ private:
+  void schedule();
+  void fire();
+
+  // Constant after construction.
+  const double interval_;
+  const bool repeats_;
+  // Main-thread state.
+  Callback fn_;
+  double fireDate_ = 0;
+  uint64_t pendingTask_ = 0;  // the queued firing, 0 when none
+  bool firing_ = false;
+  std::atomic<bool> valid_{true};
+
+  friend void invalidateTimerForReset(NSTimer&);
+};
+
+// A serial queue with a thread of its own: blocks run one at a time, in the order queued.
+// Destroying the queue runs the blocks already queued, then ends the thread. An exception
+// escaping an async block is a programming error: it is logged and the process terminates.
+// Thread contract: any thread.
+class SerialDispatchQueue final : public DispatchQueue {
+ public:
+  explicit SerialDispatchQueue(std::string label = "serial");
+  ~SerialDispatchQueue() override;
+  SerialDispatchQueue(const SerialDispatchQueue&) = delete;
+  SerialDispatchQueue& operator=(const SerialDispatchQueue&) = delete;
+
+  void async(std::function<void()> fn) override;
+  // The delay is measured on the process clock by the main run loop, which then queues `fn`
+  // here.
+  void asyncAfter(double seconds, std::function<void()> fn) override;
+  // Runs `fn` on the queue and waits for it; its exception is rethrown here.
+  // REQUIRES: not called from a block of this queue (that would wait forever; it throws
+  // std::logic_error instead).
+  void sync(const std::function<void()>& fn);
+  // True when called from a block of this queue.
+  bool isCurrent() const;
+  const std::string& label() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace platform
