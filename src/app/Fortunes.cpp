@@ -1,0 +1,52 @@
+#include "app/Fortunes.h"
+
+#include <string_view>
+#include <utility>
+
+#include "app/ShakeRecord.h"
+
+void Fortunes::shuffleAll(const RandomSource& random) {
+  for (auto& [language, list] : table_) {
+    const std::size_t n = list.size();
+    if (n < 2) continue;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const std::size_t d = random(static_cast<uint32_t>(n - i));
+      if (d != 0) std::swap(list[i], list[i + d]);
+    }
+  }
+}
+
+std::optional<std::string> Fortunes::next(const std::string& language) {
+  auto found = table_.find(language);
+  if (found == table_.end() || found->second.empty()) return std::nullopt;
+  std::vector<std::string>& list = found->second;
+  std::string text = std::move(list.front());
+  list.erase(list.begin());
+  list.push_back(text);
+  return text;
+}
+
+std::optional<std::string> fortuneForShake(Fortunes& fortunes, ShakeRecord& shakes,
+                                           const std::string& language,
+                                           const std::function<std::string()>& warningText) {
+  if (!fortunes.hasList(language)) return std::nullopt;
+  if (shakes.warningDue()) {
+    std::string text = warningText();
+    shakes.clear();
+    return text;
+  }
+  return fortunes.next(language);
+}
+
+std::string shakeWarningText(const std::string& localizedTemplate, const std::string& deviceModel) {
+  static constexpr std::string_view kPlaceholder = "{DEVICE}";
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at; (at = localizedTemplate.find(kPlaceholder, from)) != std::string::npos;
+       from = at + kPlaceholder.size()) {
+    out.append(localizedTemplate, from, at - from);
+    out += deviceModel;
+  }
+  out.append(localizedTemplate, from, std::string::npos);
+  return out;
+}

@@ -1,0 +1,72 @@
+#include "app/SideMenuRows.h"
+
+#include <algorithm>
+
+namespace {
+
+struct RowSpec {
+  const char* name;
+  const char* titleKey;
+  const char* thinGlyph;
+  const char* fullGlyph;
+};
+
+// Destinations with their title keys and icon glyphs (thin, full) of the icon font.
+constexpr RowSpec kRowSpecs[] = {
+    {"browse", "sidemenu_search", "H", "8"},
+    {"map", "sidemenu_map", "E", "n"},
+    {"myplaces", "sidemenu_myplaces", "A", "1"},
+    {"notifications", "sidemenu_notifications", "B", "2"},
+    {"info", "sidemenu_info", "D", "4"},
+    {"settings", "sidemenu_settings", "C", "3"},
+};
+
+}  // namespace
+
+std::optional<SideMenuDestination> sideMenuDestination(const std::string& rowName) {
+  if (rowName == "browse") return SideMenuDestination::search;
+  if (rowName == "map") return SideMenuDestination::map;
+  if (rowName == "myplaces") return SideMenuDestination::myPlaces;
+  if (rowName == "info") return SideMenuDestination::info;
+  if (rowName == "settings") return SideMenuDestination::settings;
+  return std::nullopt;
+}
+
+SideMenuRows::SideMenuRows() : rows_{"logo", "browse", "map", "myplaces", "info", "settings"} {}
+
+void SideMenuRows::load(bool showNotifications) {
+  if (showNotifications)
+    rows_.insert(rows_.begin() + std::min<std::size_t>(4, rows_.size()), "notifications");
+  for (const RowSpec& spec : kRowSpecs) {
+    rowThinIcons_[spec.name] = spec.thinGlyph;
+    rowFullIcons_[spec.name] = spec.fullGlyph;
+  }
+}
+
+void SideMenuRows::localize(const std::function<std::string(const std::string& key)>& localized) {
+  for (const RowSpec& spec : kRowSpecs) rowText_[spec.name] = localized(spec.titleKey);
+}
+
+SideMenuRows::Entry SideMenuRows::entry(std::size_t row, bool highlighted) const {
+  const std::string& name = rows_.at(row);
+  Entry out;
+  auto title = rowText_.find(name);
+  out.title = title == rowText_.end() ? "?" : title->second;
+  const auto& icons = highlighted ? rowFullIcons_ : rowThinIcons_;
+  if (auto glyph = icons.find(name); glyph != icons.end()) out.glyph = glyph->second;
+  out.highlighted = highlighted;
+  out.badgeShown = name == "notifications";
+  return out;
+}
+
+SideMenuRows::Tap SideMenuRows::tap(std::size_t row) {
+  Tap out;
+  if (isLogo(row)) {
+    out.logo = true;
+    return out;
+  }
+  out.previous = selectedRow_;
+  selectedRow_ = row;
+  out.rowName = rows_.at(row);
+  return out;
+}
