@@ -188,24 +188,27 @@ NSOperationQueue::NSOperationQueue(MainTag) : state_(std::make_shared<State>(tru
 
 NSOperationQueue::~NSOperationQueue() {
   std::deque<std::shared_ptr<NSOperation>> dropped;
-  std::vector<std::thread> workers;
   {
-    std::unique_lock lock(state_->mutex);
+    std::lock_guard lock(state_->mutex);
     if (state_->isWorkerThread()) {
       log("NSOperationQueue \"" + state_->name + "\": destroyed by one of its own operations");
       std::terminate();
     }
     state_->stopping = true;
     dropped.swap(state_->pending);
-    state_->workAvailable.notify_all();
-    state_->changed.wait(lock, [this] { return state_->threads.empty(); });
-    workers.swap(state_->retired);
   }
-  for (std::thread& t : workers) t.join();
+  state_->workAvailable.notify_all();
   for (auto& op : dropped) {
     op->cancel();
     op->finishWithoutRunning();
   }
+  std::vector<std::thread> workers;
+  {
+    std::unique_lock lock(state_->mutex);
+    state_->changed.wait(lock, [this] { return state_->threads.empty(); });
+    workers.swap(state_->retired);
+  }
+  for (std::thread& t : workers) t.join();
 }
 
 NSOperationQueue& NSOperationQueue::mainQueue() {

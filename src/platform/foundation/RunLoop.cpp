@@ -191,13 +191,18 @@ void runMainLoop() {
   requireMainThread("runMainLoop()");
   MainLoop& loop = mainLoop();
   for (;;) {
-    runDue();
-    std::unique_lock lock(loop.mutex);
-    if (loop.stopRequested) {
-      loop.stopRequested = false;
-      return;
+    {
+      std::unique_lock lock(loop.mutex);
+      if (loop.stopRequested) {
+        loop.stopRequested = false;
+        return;
+      }
+      if (!hasDueTask(loop)) {
+        waitForWork(lock, std::nullopt);
+        continue;
+      }
     }
-    if (!hasDueTask(loop)) waitForWork(lock, std::nullopt);
+    if (std::optional<Task> task = popDue()) task->fn();
   }
 }
 

@@ -1,0 +1,281 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/TestHooks.h"
+#include "support/Gate.h"
+
+namespace platform {
+namespace {
+
+// Seconds since the manual clock's start, as text ("0", "1.5").
+std::string elapsed() {
+  double t = now() - kManualClockStart;
+  std::string s = std::to_string(t);
+  s.erase(s.find_last_not_of('0') + 1);
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+// Records "name@elapsed" lines.
+struct History {
+  std::vector<std::string> lines;
+  std::function<void()> mark(std::string name) {
+    return [this, name] { lines.push_back(name + "@" + elapsed()); };
+  }
+  std::string text() const {
+    std::string out;
+    for (const auto& l : lines) out += (out.empty() ? "" : " ") + l;
+    return out;
+  }
+};
+
+TEST(RunLoop, TestsStartOnTheMainThreadUnderTheManualClock) {
+  EXPECT_TRUE(isMainThread());
+  EXPECT_TRUE(isManualClock());
+  EXPECT_EQ(now(), kManualClockStart);
+  EXPECT_EQ(pendingMainTasks(), 0u);
+}
+
+TEST(RunLoop, AsyncNeverRunsInlineAndRunsInOrderWhenIdleRuns) {
+  History h;
+  mainQueue().async(h.mark("a"));
+  mainQueue().async([&] {
+    h.lines.push_back("b@" + elapsed());
+    mainQueue().async(h.mark("posted-by-b"));  // due now: runs in the same runUntilIdle
+  });
+  mainQueue().async(h.mark("c"));
+  EXPECT_EQ(h.text(), "");
+  EXPECT_EQ(pendingMainTasks(), 3u);
+  runUntilIdle();
+  EXPECT_EQ(h.text(), "a@0 b@0 c@0 posted-by-b@0");
+  EXPECT_EQ(pendingMainTasks(), 0u);
+}
+
+TEST(RunLoop, RunUntilIdleLeavesFutureTasksAlone) {
+  History h;
+  mainQueue().asyncAfter(0.5, h.mark("later"));
+  mainQueue().asyncAfter(0, h.mark("zero"));
+  mainQueue().asyncAfter(-3, h.mark("negative"));
+  runUntilIdle();
+  EXPECT_EQ(h.text(), "zero@0 negative@0");
+  EXPECT_EQ(pendingMainTasks(), 1u);
+  EXPECT_EQ(nextMainDeadline(), kManualClockStart + 0.5);
+}
+
+TEST(RunLoop, AdvanceStepsDeadlineByDeadlineFifoAtEqualTimes) {
+  History h;
+  mainQueue().asyncAfter(2, h.mark("two-first"));
+  mainQueue().asyncAfter(1, [&] {
+    h.lines.push_back("one@" + elapsed());
+    mainQueue().asyncAfter(1, h.mark("posted-at-one-for-two"));  // same deadline, posted later
+    mainQueue().asyncAfter(0.25, h.mark("posted-at-one-for-1.25"));
+  });
+  mainQueue().asyncAfter(2, h.mark("two-second"));
+  mainQueue().asyncAfter(3, h.mark("three"));
+  mainQueue().asyncAfter(2.5, h.mark("end-of-window"));
+  advance(2.5);
+  EXPECT_EQ(h.text(),
+            "one@1 posted-at-one-for-1.25@1.25 two-first@2 two-second@2 posted-at-one-for-two@2 "
+            "end-of-window@2.5");
+  EXPECT_EQ(elapsed(), "2.5");
+  EXPECT_EQ(pendingMainTasks(), 1u);
+  advance(0.5);
+  EXPECT_EQ(h.lines.back(), "three@3");
+}
+
+TEST(RunLoop, AdvanceWithNothingQueuedMovesTheClock) {
+  advance(6 * 3600);
+  EXPECT_EQ(now(), kManualClockStart + 6 * 3600);
+  advance(-1);  // time never goes back
+  EXPECT_EQ(now(), kManualClockStart + 6 * 3600);
+}
+
+TEST(RunLoop, RepeatingTimerFiresEveryIntervalUntilItInvalidatesItself) {
+  History h;
+  auto token = std::make_shared<int>(0);
+  std::weak_ptr<int> captured = token;
+  auto timer = NSTimer::scheduledTimer(1, true, [&h, token](NSTimer& t) {
+    h.lines.push_back("tick@" + elapsed());
+    if (++*token == 3) t.invalidate();
+  });
+  token.reset();
+  EXPECT_TRUE(timer->isValid());
+  runUntilIdle();
+  EXPECT_EQ(h.text(), "");
+  advance(10);
+  EXPECT_EQ(h.text(), "tick@1 tick@2 tick@3");
+  EXPECT_FALSE(timer->isValid());
+  EXPECT_EQ(pendingMainTasks(), 0u);
+  EXPECT_TRUE(captured.expired()) << "an invalidated timer releases its callback";
+}
+
+TEST(RunLoop, OneShotTimerFiresOnceAndInvalidatedTimerNeverFires) {
+  History h;
+  auto once = NSTimer::scheduledTimer(0.3, false,
+                                      [&](NSTimer&) { h.lines.push_back("once@" + elapsed()); });
+  auto never = NSTimer::scheduledTimer(0.2, true, [&](NSTimer&) { h.lines.push_back("never"); });
+  auto other = NSTimer::scheduledTimer(0.1, false, [&](NSTimer&) { never->invalidate(); });
+  EXPECT_EQ(pendingMainTasks(), 3u);
+  advance(5);
+  EXPECT_EQ(h.text(), "once@0.3");
+  EXPECT_FALSE(once->isValid());
+  EXPECT_FALSE(never->isValid());
+  EXPECT_FALSE(other->isValid());
+  EXPECT_EQ(pendingMainTasks(), 0u);
+}
+
+TEST(RunLoop, TimerKeepsItsScheduleWhenTheClockJumps) {
+  History h;
+  auto timer =
+      NSTimer::scheduledTimer(1, true, [&](NSTimer&) { h.lines.push_back("tick@" + elapsed()); });
+  manualClock()->setNow(kManualClockStart + 3.5);  // late: one firing, then back on the grid
+  runUntilIdle();
+  advance(1);
+  EXPECT_EQ(h.text(), "tick@3.5 tick@4");
+  timer->invalidate();
+}
+
+TEST(RunLoop, ExceptionInATaskReachesTheCallerAndLeavesTheRestQueued) {
+  History h;
+  mainQueue().async(h.mark("before"));
+  mainQueue().async([] { throw std::runtime_error("boom"); });
+  mainQueue().async(h.mark("after"));
+  EXPECT_THROW(runUntilIdle(), std::runtime_error);
+  EXPECT_EQ(h.text(), "before@0");
+  EXPECT_EQ(pendingMainTasks(), 1u);
+  runUntilIdle();
+  EXPECT_EQ(h.text(), "before@0 after@0");
+
+  mainQueue().asyncAfter(1, [] { throw std::logic_error("late"); });
+  EXPECT_THROW(advance(2), std::logic_error);
+  EXPECT_EQ(elapsed(), "1") << "advance stops at the failing deadline";
+}
+
+TEST(RunLoop, ThrowingTimerIsInvalidated) {
+  auto timer = NSTimer::scheduledTimer(1, true, [](NSTimer&) { throw std::runtime_error("t"); });
+  EXPECT_THROW(advance(1), std::runtime_error);
+  EXPECT_FALSE(timer->isValid());
+  EXPECT_EQ(pendingMainTasks(), 0u);
+}
+
+TEST(RunLoop, LoopFunctionsRefuseOtherThreads) {
+  std::vector<std::string> failures;
+  std::thread worker([&] {
+    if (isMainThread()) failures.push_back("worker is main");
+    try {
+      runUntilIdle();
+      failures.push_back("runUntilIdle ran");
+    } catch (const std::logic_error&) {
+    }
+    try {
+      advance(1);
+      failures.push_back("advance ran");
+    } catch (const std::logic_error&) {
+    }
+  });
+  worker.join();
+  EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+TEST(RunLoop, WorkerThreadPostsRunOnTheMainThreadInEachThreadsOrder) {
+  constexpr int kThreads = 4, kPosts = 200;
+  std::vector<std::vector<int>> seen(kThreads);
+  int offMain = 0;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kThreads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < kPosts; ++i) {
+        mainQueue().async([&, t, i] {
+          if (!isMainThread()) ++offMain;
+          seen[t].push_back(i);
+        });
+      }
+    });
+  }
+  auto total = [&] {
+    size_t n = 0;
+    for (const auto& s : seen) n += s.size();
+    return n;
+  };
+  EXPECT_TRUE(runMainLoopUntil([&] { return total() == kThreads * kPosts; }, 20));
+  for (auto& w : workers) w.join();
+  runUntilIdle();
+  EXPECT_EQ(offMain, 0);
+  for (const auto& s : seen) {
+    ASSERT_EQ(s.size(), static_cast<size_t>(kPosts));
+    for (int i = 0; i < kPosts; ++i) ASSERT_EQ(s[i], i);
+  }
+}
+
+TEST(RunLoop, RunMainLoopRunsUntilStoppedFromAnotherThread) {
+  testsupport::Gate ran;
+  int count = 0;
+  std::thread worker([&] {
+    mainQueue().async([&] { ++count; });
+    mainQueue().async([&] {
+      ++count;
+      ran.open();
+    });
+    ASSERT_TRUE(ran.wait());
+    stopMainLoop();
+  });
+  runMainLoop();
+  worker.join();
+  EXPECT_EQ(count, 2);
+}
+
+TEST(RunLoop, RunMainLoopStoppedByATask) {
+  History h;
+  mainQueue().async(h.mark("a"));
+  mainQueue().async([] { stopMainLoop(); });
+  mainQueue().async(h.mark("b"));
+  runMainLoop();
+  EXPECT_EQ(h.text(), "a@0");
+  EXPECT_EQ(pendingMainTasks(), 1u);
+}
+
+// The one test on the real clock: the loop sleeps until the next deadline (tens of milliseconds).
+TEST(RunLoop, RealClockSleepsUntilTheNextDeadline) {
+  useRealClock();
+  double start = now();
+  std::vector<double> firedAfter;
+  auto timer = NSTimer::scheduledTimer(0.01, true, [&](NSTimer& t) {
+    firedAfter.push_back(now() - start);
+    if (firedAfter.size() == 2) t.invalidate();
+  });
+  mainQueue().asyncAfter(0.05, [] { stopMainLoop(); });
+  runMainLoop();
+  ASSERT_EQ(firedAfter.size(), 2u);
+  EXPECT_GE(firedAfter[0], 0.01);
+  EXPECT_GE(firedAfter[1], 0.02);
+  EXPECT_GE(now() - start, 0.05);
+
+  double before = now();
+  advance(0.02);
+  EXPECT_GE(now() - before, 0.02);
+}
+
+TEST(RunLoop, ResetClearsTasksTimersAndTheClock) {
+  int ran = 0;
+  mainQueue().async([&] { ++ran; });
+  auto timer = NSTimer::scheduledTimer(1, true, [&](NSTimer&) { ++ran; });
+  advance(30);
+  resetForTests();
+  EXPECT_EQ(pendingMainTasks(), 0u);
+  EXPECT_FALSE(timer->isValid());
+  EXPECT_EQ(now(), kManualClockStart);
+  runUntilIdle();
+  advance(5);
+  EXPECT_EQ(ran, 31);
+}
+
+}  // namespace
+}  // namespace platform
