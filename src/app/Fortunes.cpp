@@ -5,6 +5,20 @@
 
 #include "app/ShakeRecord.h"
 
+std::optional<Fortunes::Table> Fortunes::tableFromPlist(const platform::PlistValue& value) {
+  if (!value.isDictionary()) return std::nullopt;
+  Table table;
+  for (const auto& [language, list] : value.asDictionary()) {
+    if (!list.isArray()) return std::nullopt;
+    std::vector<std::string>& texts = table[language];
+    for (const platform::PlistValue& text : list.asArray()) {
+      if (!text.isString()) return std::nullopt;
+      texts.push_back(text.asString());
+    }
+  }
+  return table;
+}
+
 void Fortunes::shuffleAll(const RandomSource& random) {
   for (auto& [language, list] : table_) {
     const std::size_t n = list.size();

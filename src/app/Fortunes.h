@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/PropertyList.h"
+
 class ShakeRecord;
 
 class Fortunes {
@@ -24,6 +26,10 @@ class Fortunes {
 
   Fortunes() = default;
   explicit Fortunes(Table table) : table_(std::move(table)) {}
+
+  // The table of the bundle's fortunes property list: a dictionary from language code to a list
+  // of texts. Nothing when the value has another shape (a fault of the bundle).
+  static std::optional<Table> tableFromPlist(const platform::PlistValue& value);
 
   const Table& table() const { return table_; }
   void setTable(Table table) { table_ = std::move(table); }

@@ -107,4 +107,17 @@ TEST(Fortunes, WarningTextPutsTheDeviceInEveryPlaceholder) {
   EXPECT_EQ(shakeWarningText("{DEVICE}", "{DEVICE}"), "{DEVICE}");
 }
 
+TEST(Fortunes, TableFromPlistTakesOnlyDictionariesOfTextLists) {
+  using platform::PlistArray;
+  using platform::PlistDictionary;
+  using platform::PlistValue;
+  auto table =
+      Fortunes::tableFromPlist(PlistDictionary{{"en", PlistArray{"A", "B"}}, {"es", PlistArray{}}});
+  ASSERT_TRUE(table);
+  EXPECT_EQ(*table, (Fortunes::Table{{"en", {"A", "B"}}, {"es", {}}}));
+  EXPECT_FALSE(Fortunes::tableFromPlist(PlistArray{"A"}));
+  EXPECT_FALSE(Fortunes::tableFromPlist(PlistDictionary{{"en", "A"}}));
+  EXPECT_FALSE(Fortunes::tableFromPlist(PlistDictionary{{"en", PlistArray{"A", 3}}}));
+}
+
 }  // namespace
