@@ -1,0 +1,383 @@
+#include "platform/foundation/NSUserDefaults.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/TestHooks.h"
+
+namespace platform {
+
+struct NSUserDefaults::Observer {
+  std::string key;
+  std::function<void()> block;
+  std::atomic<bool> alive{true};
+};
+
+struct NSUserDefaults::Observers {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<Observer>> list;
+};
+
+namespace {
+
+constexpr const char* kFallbackIdentifier = "com.zarbuto.guide";
+
+std::string_view skipSpace(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n')) {
+    s.remove_prefix(1);
+  }
+  return s;
+}
+
+// The leading integer of a text, as the platform reads a text as an integer.
+int64_t leadingInteger(std::string_view s) {
+  s = skipSpace(s);
+  bool negative = false;
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  int64_t value = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') break;
+    int digit = c - '0';
+    if (value > (std::numeric_limits<int64_t>::max() - digit) / 10) {
+      return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    }
+    value = value * 10 + digit;
+  }
+  return negative ? -value : value;
+}
+
+// The leading decimal number of a text, in ASCII whatever the locale.
+double leadingDouble(std::string_view s) {
+  s = skipSpace(s);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  std::string_view digits = s;
+  if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
+  if (digits.empty() ||
+      !((digits.front() >= '0' && digits.front() <= '9') || digits.front() == '.')) {
+    return 0;
+  }
+  double value = 0;
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  (void)ptr;
+  if (ec == std::errc::result_out_of_range) return 0;
+  return ec == std::errc() ? value : 0;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    if (x != b[i]) return false;
+  }
+  return true;
+}
+
+// Where a corrupt file goes: "<file>.corrupt", then "<file>.corrupt-2", … (never an existing
+// name).
+std::string asideName(const std::string& path) {
+  std::string candidate = path + ".corrupt";
+  for (int n = 2; std::filesystem::exists(candidate); ++n) {
+    candidate = path + ".corrupt-" + std::to_string(n);
+  }
+  return candidate;
+}
+
+}  // namespace
+
+NSUserDefaults& NSUserDefaults::standardUserDefaults() {
+  static NSUserDefaults* instance = [] {
+    static NSUserDefaults defaults(Kind::kStandard, "");
+    addResetHook([] { resetStandardUserDefaults(); });
+    return &defaults;
+  }();
+  return *instance;
+}
+
+void NSUserDefaults::resetStandardUserDefaults() {
+  standardUserDefaults().unload();
+}
+
+NSUserDefaults::NSUserDefaults(std::string plistPath)
+    : NSUserDefaults(Kind::kOwnFile, std::move(plistPath)) {}
+
+NSUserDefaults::NSUserDefaults(Kind kind, std::string path)
+    : kind_(kind), observers_(std::make_shared<Observers>()), path_(std::move(path)) {}
+
+NSUserDefaults::~NSUserDefaults() = default;
+
+void NSUserDefaults::unload() {
+  {
+    std::lock_guard lock(mutex_);
+    loaded_ = false;
+    app_.clear();
+    registered_.clear();
+    dirty_ = false;
+    writeBlocked_ = false;
+  }
+  std::lock_guard lock(observers_->mutex);
+  for (const auto& observer : observers_->list) observer->alive = false;
+  observers_->list.clear();
+}
+
+void NSUserDefaults::ensureLoadedLocked() const {
+  if (kind_ == Kind::kStandard && loaded_ && generation_ != containerGeneration()) {
+    loaded_ = false;  // the container changed: its file is another one
+  }
+  if (loaded_) return;
+  loaded_ = true;
+  app_.clear();
+  writeBlocked_ = false;
+  if (kind_ == Kind::kStandard) {
+    generation_ = containerGeneration();
+    std::string identifier = NSBundle::mainBundle().bundleIdentifier();
+    if (identifier.empty() || identifier.find('/') != std::string::npos) {
+      identifier = kFallbackIdentifier;
+    }
+    path_ = preferencesPath() + "/" + identifier + ".plist";
+  }
+  std::error_code ec;
+  if (!std::filesystem::exists(path_, ec)) return;
+  std::optional<PlistValue> stored = readPlistFile(path_);
+  if (stored && stored->isDictionary()) {
+    app_ = std::move(stored->asDictionary());
+    return;
+  }
+  std::string aside = asideName(path_);
+  std::filesystem::rename(path_, aside, ec);
+  if (ec) {
+    writeBlocked_ = true;
+    log("The user defaults file " + path_ + " is unreadable and could not be set aside (" +
+        ec.message() + "); starting from the registered defaults without saving");
+    return;
+  }
+  log("The user defaults file " + path_ + " is unreadable; it was set aside as " +
+      std::filesystem::path(aside).filename().string() +
+      " and the app starts from the registered defaults");
+}
+
+void NSUserDefaults::writeLocked() {
+  dirty_ = true;
+  if (writeBlocked_) return;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
+  if (writePlistFileAtomically(path_, PlistValue(app_))) {
+    dirty_ = false;
+  } else {
+    log("Cannot write the user defaults file " + path_);
+  }
+}
+
+std::optional<PlistValue> NSUserDefaults::lookupLocked(const std::string& key) const {
+  ensureLoadedLocked();
+  auto it = app_.find(key);
+  if (it != app_.end()) return it->second;
+  auto reg = registered_.find(key);
+  if (reg != registered_.end()) return reg->second;
+  return std::nullopt;
+}
+
+std::optional<PlistValue> NSUserDefaults::objectForKey(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  return lookupLocked(key);
+}
+
+void NSUserDefaults::setObject(const std::string& key, PlistValue value) {
+  if (!value.isStorable()) {
+    log("Attempt to set a value that cannot be stored in a property list for key " + key);
+    return;
+  }
+  bool changed = false;
+  {
+    std::lock_guard lock(mutex_);
+    changed = lookupLocked(key) != value;
+    auto it = app_.find(key);
+    if (it != app_.end() && it->second == value && !dirty_) return;
+    app_[key] = std::move(value);
+    writeLocked();
+  }
+  if (changed) notify({key});
+}
+
+void NSUserDefaults::removeObjectForKey(const std::string& key) {
+  bool changed = false;
+  {
+    std::lock_guard lock(mutex_);
+    std::optional<PlistValue> before = lookupLocked(key);
+    if (app_.erase(key) == 0) return;
+    changed = before != lookupLocked(key);
+    writeLocked();
+  }
+  if (changed) notify({key});
+}
+
+bool NSUserDefaults::boolForKey(const std::string& key) const {
+  std::optional<PlistValue> v = objectForKey(key);
+  if (!v) return false;
+  switch (v->type()) {
+    case PlistType::kBool:
+      return v->asBool();
+    case PlistType::kInteger:
+      return v->asInt() != 0;
+    case PlistType::kReal:
+      return v->asDouble() != 0.0;
+    case PlistType::kString: {
+      std::string_view s = v->asString();
+      if (equalsIgnoringCase(s, "yes") || equalsIgnoringCase(s, "true")) return true;
+      if (equalsIgnoringCase(s, "no") || equalsIgnoringCase(s, "false")) return false;
+      return leadingInteger(s) != 0;
+    }
+    default:
+      return false;
+  }
+}
+
+int64_t NSUserDefaults::integerForKey(const std::string& key) const {
+  std::optional<PlistValue> v = objectForKey(key);
+  if (!v) return 0;
+  switch (v->type()) {
+    case PlistType::kBool:
+      return v->asBool() ? 1 : 0;
+    case PlistType::kInteger:
+      return v->asInt();
+    case PlistType::kReal: {
+      double d = v->asDouble();
+      if (std::isnan(d)) return 0;
+      if (d >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
+      if (d <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
+      return static_cast<int64_t>(d);
+    }
+    case PlistType::kString:
+      return leadingInteger(v->asString());
+    default:
+      return 0;
+  }
+}
+
+double NSUserDefaults::doubleForKey(const std::string& key) const {
+  std::optional<PlistValue> v = objectForKey(key);
+  if (!v) return 0;
+  switch (v->type()) {
+    case PlistType::kBool:
+      return v->asBool() ? 1.0 : 0.0;
+    case PlistType::kInteger:
+    case PlistType::kReal:
+      return v->asDouble();
+    case PlistType::kString:
+      return leadingDouble(v->asString());
+    default:
+      return 0;
+  }
+}
+
+std::optional<std::string> NSUserDefaults::stringForKey(const std::string& key) const {
+  std::optional<PlistValue> v = objectForKey(key);
+  if (!v) return std::nullopt;
+  if (v->isString()) return v->asString();
+  if (v->isNumber() || v->isBool()) return v->description();
+  return std::nullopt;
+}
+
+std::optional<PlistArray> NSUserDefaults::arrayForKey(const std::string& key) const {
+  std::optional<PlistValue> v = objectForKey(key);
+  return v ? v->tryArray() : std::nullopt;
+}
+
+std::optional<PlistDictionary> NSUserDefaults::dictionaryForKey(const std::string& key) const {
+  std::optional<PlistValue> v = objectForKey(key);
+  return v ? v->tryDictionary() : std::nullopt;
+}
+
+std::optional<PlistData> NSUserDefaults::dataForKey(const std::string& key) const {
+  std::optional<PlistValue> v = objectForKey(key);
+  return v ? v->tryData() : std::nullopt;
+}
+
+std::optional<NSDate> NSUserDefaults::dateForKey(const std::string& key) const {
+  std::optional<PlistValue> v = objectForKey(key);
+  return v ? v->tryDate() : std::nullopt;
+}
+
+void NSUserDefaults::registerDefaults(const PlistDictionary& defaults) {
+  std::vector<std::string> changed;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, value] : defaults) {
+      std::optional<PlistValue> before = lookupLocked(key);
+      registered_[key] = value;
+      if (before != lookupLocked(key)) changed.push_back(key);
+    }
+  }
+  if (!changed.empty()) notify(changed);
+}
+
+PlistDictionary NSUserDefaults::dictionaryRepresentation() const {
+  std::lock_guard lock(mutex_);
+  ensureLoadedLocked();
+  PlistDictionary all = registered_;
+  for (const auto& [key, value] : app_) all[key] = value;
+  return all;
+}
+
+PlistDictionary NSUserDefaults::persistentDomain() const {
+  std::lock_guard lock(mutex_);
+  ensureLoadedLocked();
+  return app_;
+}
+
+bool NSUserDefaults::synchronize() {
+  std::lock_guard lock(mutex_);
+  ensureLoadedLocked();
+  if (dirty_) writeLocked();
+  return !dirty_;
+}
+
+std::string NSUserDefaults::filePath() const {
+  std::lock_guard lock(mutex_);
+  ensureLoadedLocked();
+  return path_;
+}
+
+ObserverToken NSUserDefaults::observeKey(const std::string& key, std::function<void()> onChange) {
+  auto observer = std::make_shared<Observer>();
+  observer->key = key;
+  observer->block = std::move(onChange);
+  {
+    std::lock_guard lock(observers_->mutex);
+    observers_->list.push_back(observer);
+  }
+  std::weak_ptr<Observers> weak = observers_;
+  return ObserverToken([weak, observer] {
+    observer->alive = false;
+    if (auto observers = weak.lock()) {
+      std::lock_guard lock(observers->mutex);
+      std::erase(observers->list, observer);
+    }
+  });
+}
+
+void NSUserDefaults::notify(const std::vector<std::string>& changedKeys) {
+  std::vector<std::shared_ptr<Observer>> due;
+  {
+    std::lock_guard lock(observers_->mutex);
+    for (const auto& observer : observers_->list) {
+      if (std::find(changedKeys.begin(), changedKeys.end(), observer->key) != changedKeys.end()) {
+        due.push_back(observer);
+      }
+    }
+  }
+  for (const auto& observer : due) {
+    if (observer->alive) observer->block();
+  }
+}
+
+}  // namespace platform

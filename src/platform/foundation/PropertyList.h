@@ -1,0 +1,122 @@
+// Property-list values and files.
+//
+// Models the platform's property-list object graph (NSNumber, NSString, NSDate, NSData, NSArray,
+// NSDictionary) as one value type, PlistValue, and reads and writes property-list files through
+// libplist: XML and binary files are read, XML files are written.
+// Not modelled: UID (keyed-archive) values, OpenStep-format plists (see NSBundle.h for string
+// tables), unsigned integers above INT64_MAX (they read as their 64-bit pattern).
+// Dates in files carry whole seconds (the XML form) and must lie between 1933 and 2069 (libplist
+// 2.2 keeps dates as 32-bit seconds since 2001-01-01); see isStorable().
+// Thread contract: values are plain values; the file functions may run on any thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+
+namespace platform {
+
+class PlistValue;
+using PlistArray = std::vector<PlistValue>;
+// Keys in code-point order (std::string's order on UTF-8 text).
+using PlistDictionary = std::map<std::string, PlistValue>;
+using PlistData = std::vector<uint8_t>;
+
+enum class PlistType { kBool, kInteger, kReal, kString, kDate, kData, kArray, kDictionary };
+
+class PlistValue {
+ public:
+  // A default value is the Boolean false (so that dictionaries can use operator[]).
+  PlistValue() : value_(false) {}
+  PlistValue(bool v) : value_(v) {}
+  template <typename T>
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) PlistValue(T v)
+      : value_(static_cast<int64_t>(v)) {}
+  PlistValue(double v) : value_(v) {}
+  PlistValue(const char* v) : value_(std::string(v)) {}
+  PlistValue(std::string_view v) : value_(std::string(v)) {}
+  PlistValue(std::string v) : value_(std::move(v)) {}
+  PlistValue(NSDate v) : value_(v) {}
+  PlistValue(PlistData v) : value_(std::move(v)) {}
+  PlistValue(PlistArray v) : value_(std::move(v)) {}
+  PlistValue(PlistDictionary v) : value_(std::move(v)) {}
+
+  PlistType type() const { return static_cast<PlistType>(value_.index()); }
+  bool isBool() const { return type() == PlistType::kBool; }
+  bool isInteger() const { return type() == PlistType::kInteger; }
+  bool isReal() const { return type() == PlistType::kReal; }
+  // An integer or a real.
+  bool isNumber() const { return isInteger() || isReal(); }
+  bool isString() const { return type() == PlistType::kString; }
+  bool isDate() const { return type() == PlistType::kDate; }
+  bool isData() const { return type() == PlistType::kData; }
+  bool isArray() const { return type() == PlistType::kArray; }
+  bool isDictionary() const { return type() == PlistType::kDictionary; }
+
+  // Strict accessors. REQUIRES: the value has that type (otherwise std::logic_error).
+  bool asBool() const;
+  int64_t asInt() const;
+  double asDouble() const;  // REQUIRES: isNumber(); an integer converts
+  const std::string& asString() const;
+  NSDate asDate() const;
+  const PlistData& asData() const;
+  const PlistArray& asArray() const;
+  const PlistDictionary& asDictionary() const;
+  PlistArray& asArray();
+  PlistDictionary& asDictionary();
+
+  // Strict tries: the value when it has that type, nothing otherwise (no coercion between
+  // kinds, except that tryDouble also answers for an integer).
+  std::optional<bool> tryBool() const;
+  std::optional<int64_t> tryInt() const;
+  std::optional<double> tryDouble() const;
+  std::optional<std::string> tryString() const;
+  std::optional<NSDate> tryDate() const;
+  std::optional<PlistData> tryData() const;
+  std::optional<PlistArray> tryArray() const;
+  std::optional<PlistDictionary> tryDictionary() const;
+
+  // For a dictionary: the value under `key`, or nullptr (also when this is not a dictionary).
+  const PlistValue* find(const std::string& key) const;
+
+  // True when the value can be written to a file (every date inside lies in the range above).
+  bool isStorable() const;
+
+  // The platform's printed description of the value (what a console print of it shows):
+  // 1 / 0 for Booleans, numbers in shortest form, texts as they are (quoted inside containers
+  // when they hold anything but letters, digits, "_", "." and "/"), dates as
+  // "2027-01-15 08:00:00 +0000", data as "<0a1b2c>", arrays as "(\n    a,\n    b\n)" and
+  // dictionaries as "{\n    key = value;\n}", nested levels indented by four more spaces.
+  std::string description() const;
+
+  bool operator==(const PlistValue& other) const { return value_ == other.value_; }
+
+ private:
+  std::string describe(int indent, bool nested) const;
+
+  std::variant<bool, int64_t, double, std::string, NSDate, PlistData, PlistArray, PlistDictionary>
+      value_;
+};
+
+// Parses a property list from memory (XML or binary). Nothing when the bytes are not a
+// well-formed property list or hold a kind of value not modelled.
+std::optional<PlistValue> readPlist(std::string_view bytes);
+// Reads a property-list file (XML or binary). Nothing when it is missing or unreadable.
+std::optional<PlistValue> readPlistFile(const std::string& path);
+// The XML form of a value. Nothing when !value.isStorable().
+std::optional<std::string> toXmlPlist(const PlistValue& value);
+// Writes the XML form to `path` atomically: a temporary file in the same folder is written,
+// flushed to disk and renamed over `path`, so readers see the old or the new file, never a
+// mix. False (and `path` untouched) when the value is not storable or the write fails.
+bool writePlistFileAtomically(const std::string& path, const PlistValue& value);
+// Writes bytes to `path` the same atomic way. Shared by the stand-in's file writers.
+bool writeFileAtomically(const std::string& path, std::string_view bytes);
+
+}  // namespace platform

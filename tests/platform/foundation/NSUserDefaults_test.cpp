@@ -1,0 +1,335 @@
+#include "platform/foundation/NSUserDefaults.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Log.h"
+#include "support/ScopedContainer.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+PlistDictionary everyKind() {
+  return {
+      {"bool", true},
+      {"int", int64_t{-42}},
+      {"big", int64_t{9'000'000'000'000}},
+      {"double", 2.5},
+      {"text", "ñandú \"quoted\" <&>"},
+      {"date", NSDate{1'800'000'000}},
+      {"data", PlistData{0, 1, 254, 255}},
+      {"array", PlistArray{1, "two", PlistArray{3.5}}},
+      {"dict", PlistDictionary{{"a", 1}, {"b", PlistDictionary{{"c", false}}}}},
+  };
+}
+
+TEST(NSUserDefaults, ValuesOfEveryKindSurviveAReload) {
+  test::ScopedContainer container;
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  for (const auto& [key, value] : everyKind()) defaults.setObject(key, value);
+  EXPECT_EQ(defaults.filePath(), container.home() + "/Library/Preferences/com.zarbuto.guide.plist");
+
+  NSUserDefaults::resetStandardUserDefaults();  // as a new process would start
+  EXPECT_EQ(defaults.persistentDomain(), everyKind());
+  EXPECT_TRUE(defaults.boolForKey("bool"));
+  EXPECT_EQ(defaults.integerForKey("big"), 9'000'000'000'000);
+  EXPECT_EQ(defaults.dateForKey("date"), NSDate{1'800'000'000});
+  EXPECT_EQ(defaults.dataForKey("data"), (PlistData{0, 1, 254, 255}));
+  EXPECT_EQ(defaults.arrayForKey("array")->size(), 3u);
+  EXPECT_EQ(defaults.dictionaryForKey("dict")->at("a"), PlistValue(1));
+
+  // Another store over the same file reads the same values.
+  NSUserDefaults copy(defaults.filePath());
+  EXPECT_EQ(copy.dictionaryRepresentation(), everyKind());
+}
+
+TEST(NSUserDefaults, RemovalSurvivesAReloadAndLeavesNoTemporaryFiles) {
+  test::ScopedContainer container;
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  defaults.setString("keep", "yes");
+  defaults.setString("drop", "no");
+  defaults.removeObjectForKey("drop");
+  NSUserDefaults::resetStandardUserDefaults();
+  EXPECT_EQ(defaults.stringForKey("keep"), "yes");
+  EXPECT_EQ(defaults.objectForKey("drop"), std::nullopt);
+  std::vector<std::string> files;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(container.home() + "/Library/Preferences")) {
+    files.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(files, std::vector<std::string>{"com.zarbuto.guide.plist"});
+}
+
+// Runs in a child process started by ValuesSurviveAnotherProcess: it checks what the parent
+// wrote and adds a value of its own.
+TEST(NSUserDefaultsChild, ReadsAndWrites) {
+  const char* home = std::getenv("ZARBUTO_TEST_CHILD_CONTAINER");
+  if (home == nullptr) GTEST_SKIP() << "only run as a child process";
+  setContainerHome(home);
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  EXPECT_EQ(defaults.stringForKey("from-parent"), "hola");
+  EXPECT_EQ(defaults.integerForKey("count"), 7);
+  defaults.setInteger("count", 8);
+  defaults.setString("from-child", "adiós");
+}
+
+TEST(NSUserDefaults, ValuesSurviveAnotherProcess) {
+  test::ScopedContainer container;
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  defaults.setString("from-parent", "hola");
+  defaults.setInteger("count", 7);
+
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=NSUserDefaultsChild.ReadsAndWrites";
+  std::string brief = "--gtest_brief=1";
+  std::vector<char*> argv = {exe.data(), filter.data(), brief.data(), nullptr};
+  setenv("ZARBUTO_TEST_CHILD_CONTAINER", container.home().c_str(), 1);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  unsetenv("ZARBUTO_TEST_CHILD_CONTAINER");
+  ASSERT_EQ(spawned, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  NSUserDefaults::resetStandardUserDefaults();
+  EXPECT_EQ(defaults.integerForKey("count"), 8);
+  EXPECT_EQ(defaults.stringForKey("from-child"), "adiós");
+}
+
+TEST(NSUserDefaults, CorruptFileIsSetAsideAndTheAppStartsFromRegisteredDefaults) {
+  test::ScopedContainer container;
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  defaults.setBool("show-closed-places", true);
+  std::string path = defaults.filePath();
+  std::string dir = std::filesystem::path(path).parent_path().string();
+
+  for (int round = 1; round <= 2; ++round) {
+    std::string junk = "<?xml version=\"1.0\"?><plist><dict><key>broken" + std::to_string(round);
+    writeFile(path, junk);
+    NSUserDefaults::resetStandardUserDefaults();
+    LogCapture console;
+    defaults.registerDefaults({{"show-closed-places", false}, {"Province", 1}});
+    EXPECT_FALSE(defaults.boolForKey("show-closed-places"));
+    EXPECT_EQ(defaults.integerForKey("Province"), 1);
+    std::string aside =
+        round == 1 ? "com.zarbuto.guide.plist.corrupt" : "com.zarbuto.guide.plist.corrupt-2";
+    EXPECT_EQ(console.lines(),
+              std::vector<std::string>{"The user defaults file " + path +
+                                       " is unreadable; it was set aside as " + aside +
+                                       " and the app starts from the registered defaults"});
+    EXPECT_EQ(readFile(dir + "/" + aside), junk);  // kept as it was, not overwritten
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    defaults.setInteger("Province", 3);  // a fresh, readable file
+    NSUserDefaults::resetStandardUserDefaults();
+    EXPECT_EQ(defaults.integerForKey("Province"), 3);
+  }
+}
+
+TEST(NSUserDefaults, ARootThatIsNotADictionaryCountsAsCorrupt) {
+  test::ScopedContainer container;
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  std::string path = defaults.filePath();
+  ASSERT_TRUE(writePlistFileAtomically(path, PlistValue(PlistArray{1, 2})));
+  NSUserDefaults::resetStandardUserDefaults();
+  LogCapture console;
+  EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
+  EXPECT_EQ(console.lines().size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(path + ".corrupt"));
+}
+
+TEST(NSUserDefaults, TypedReadsCoerceAsThePlatformDoes) {
+  test::ScopedContainer container;
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  struct Case {
+    const char* name;
+    std::optional<PlistValue> value;
+    bool asBool;
+    int64_t asInteger;
+    double asDouble;
+    std::optional<std::string> asString;
+  } cases[] = {
+      {"absent", std::nullopt, false, 0, 0.0, std::nullopt},
+      {"true", true, true, 1, 1.0, "1"},
+      {"false", false, false, 0, 0.0, "0"},
+      {"int 0", 0, false, 0, 0.0, "0"},
+      {"int 7", 7, true, 7, 7.0, "7"},
+      {"int -3", -3, true, -3, -3.0, "-3"},
+      {"real 2.9", 2.9, true, 2, 2.9, "2.9"},
+      {"real -2.9", -2.9, true, -2, -2.9, "-2.9"},
+      {"real 0.4", 0.4, true, 0, 0.4, "0.4"},
+      {"real 0", 0.0, false, 0, 0.0, "0"},
+      {"real huge", 1e300, true, INT64_MAX, 1e300, "1e+300"},
+      {"text YES", "YES", true, 0, 0.0, "YES"},
+      {"text true", "True", true, 0, 0.0, "True"},
+      {"text no", "no", false, 0, 0.0, "no"},
+      {"text 12abc", "12abc", true, 12, 12.0, "12abc"},
+      {"text 1.5x", " 1.5x", true, 1, 1.5, " 1.5x"},
+      {"text -4", "-4", true, -4, -4.0, "-4"},
+      {"text 0", "0", false, 0, 0.0, "0"},
+      {"text abc", "abc", false, 0, 0.0, "abc"},
+      {"text comma", "1,5", true, 1, 1.0, "1,5"},
+      {"date", NSDate{5}, false, 0, 0.0, std::nullopt},
+      {"array", PlistArray{1}, false, 0, 0.0, std::nullopt},
+      {"data", PlistData{1}, false, 0, 0.0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    if (c.value) {
+      defaults.setObject("k", *c.value);
+    } else {
+      defaults.removeObjectForKey("k");
+    }
+    EXPECT_EQ(defaults.boolForKey("k"), c.asBool) << c.name;
+    EXPECT_EQ(defaults.integerForKey("k"), c.asInteger) << c.name;
+    EXPECT_EQ(defaults.doubleForKey("k"), c.asDouble) << c.name;
+    EXPECT_EQ(defaults.stringForKey("k"), c.asString) << c.name;
+  }
+}
+
+TEST(NSUserDefaults, KindSpecificReadsAnswerOnlyForTheirKind) {
+  test::ScopedContainer container;
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  defaults.setObject("list", PlistArray{1, 2});
+  EXPECT_TRUE(defaults.arrayForKey("list"));
+  EXPECT_FALSE(defaults.dictionaryForKey("list"));
+  EXPECT_FALSE(defaults.dataForKey("list"));
+  EXPECT_FALSE(defaults.dateForKey("list"));
+  EXPECT_FALSE(defaults.stringForKey("list"));
+}
+
+TEST(NSUserDefaults, ApplicationDomainWinsOverRegisteredDefaults) {
+  test::ScopedContainer container;
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  defaults.registerDefaults({{"a", 1}, {"b", 2}});
+  defaults.registerDefaults({{"b", 3}});  // merges: "a" stays registered
+  defaults.setInteger("c", 4);
+  defaults.setInteger("a", 10);
+  EXPECT_EQ(defaults.dictionaryRepresentation(), (PlistDictionary{{"a", 10}, {"b", 3}, {"c", 4}}));
+  defaults.removeObjectForKey("a");
+  EXPECT_EQ(defaults.integerForKey("a"), 1);  // back to the registered value
+
+  NSUserDefaults::resetStandardUserDefaults();  // registered defaults are not stored
+  EXPECT_EQ(defaults.dictionaryRepresentation(), (PlistDictionary{{"c", 4}}));
+}
+
+TEST(NSUserDefaults, ObserversHearChangesOfWhatTheKeyReads) {
+  test::ScopedContainer container;
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  std::vector<std::string> heard;
+  ObserverToken token = defaults.observeKey("dev-enable-subscribe", [&] {
+    heard.push_back(defaults.boolForKey("dev-enable-subscribe") ? "on" : "off");
+  });
+  ObserverToken other = defaults.observeKey("other", [&] { heard.push_back("other"); });
+
+  defaults.registerDefaults({{"dev-enable-subscribe", false}});  // absent → false: a change
+  defaults.setBool("dev-enable-subscribe", true);
+  defaults.setBool("dev-enable-subscribe", true);               // same value: nothing
+  defaults.registerDefaults({{"dev-enable-subscribe", true}});  // hidden by the app domain
+  defaults.removeObjectForKey("dev-enable-subscribe");          // still reads true: nothing
+  defaults.setBool("dev-enable-subscribe", false);
+  token.reset();
+  defaults.setBool("dev-enable-subscribe", true);  // no longer observed
+  EXPECT_EQ(heard, (std::vector<std::string>{"off", "on", "off"}));
+}
+
+TEST(NSUserDefaults, AnObserverMayEndItsOwnAndOthersObservationsWhileBeingCalled) {
+  test::ScopedContainer container;
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  int first = 0, second = 0;
+  ObserverToken secondToken;
+  ObserverToken firstToken = defaults.observeKey("k", [&] {
+    ++first;
+    firstToken.reset();
+    secondToken.reset();  // its owner went away: it must not be called now
+  });
+  secondToken = defaults.observeKey("k", [&] { ++second; });
+  defaults.setInteger("k", 1);
+  defaults.setInteger("k", 2);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+}
+
+TEST(NSUserDefaults, TokenMayOutliveItsStore) {
+  test::TempDir dir;
+  ObserverToken token;
+  {
+    NSUserDefaults own(dir.file("own.plist"));
+    token = own.observeKey("k", [] {});
+  }
+  token.reset();  // no crash, nothing to remove
+  SUCCEED();
+}
+
+TEST(NSUserDefaults, UnstorableValuesAreRefusedWithOneLine) {
+  test::ScopedContainer container;
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  LogCapture console;
+  defaults.setObject("far", PlistArray{NSDate::distantFuture()});
+  EXPECT_EQ(console.lines(),
+            std::vector<std::string>{
+                "Attempt to set a value that cannot be stored in a property list for key far"});
+  EXPECT_EQ(defaults.objectForKey("far"), std::nullopt);
+  defaults.setInteger("near", 1);
+  EXPECT_TRUE(defaults.synchronize());
+}
+
+TEST(NSUserDefaults, FollowsTheContainer) {
+  test::ScopedContainer first;
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  defaults.setString("where", "first");
+  {
+    test::TempDir other;
+    setContainerHome(other.path());
+    EXPECT_EQ(defaults.stringForKey("where"), std::nullopt);
+    defaults.setString("where", "second");
+    setContainerHome(first.home());
+    EXPECT_EQ(defaults.stringForKey("where"), "first");
+  }
+}
+
+TEST(NSUserDefaults, AFailedWriteIsReportedAndRetriedBySynchronize) {
+  test::TempDir dir;
+  std::string folder = dir.file("prefs");
+  writeFile(folder, "a file where the folder should be");
+  NSUserDefaults own(folder + "/own.plist");
+  {
+    LogCapture console;
+    own.setInteger("k", 1);
+    EXPECT_EQ(console.lines(), std::vector<std::string>{"Cannot write the user defaults file " +
+                                                        folder + "/own.plist"});
+    EXPECT_EQ(own.integerForKey("k"), 1);  // kept in memory meanwhile
+    EXPECT_FALSE(own.synchronize());
+  }
+  std::filesystem::remove(folder);
+  EXPECT_TRUE(own.synchronize());
+  NSUserDefaults reread(folder + "/own.plist");
+  EXPECT_EQ(reread.integerForKey("k"), 1);
+}
+
+}  // namespace
+}  // namespace platform
