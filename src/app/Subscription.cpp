@@ -1,0 +1,80 @@
+#include "app/Subscription.h"
+
+#include "app/AppKeys.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/TestHooks.h"
+
+namespace {
+
+using platform::NSUserDefaults;
+
+class NoPhone final : public PhoneCapabilities {
+ public:
+  std::optional<Carrier> subscriberCellularProvider() const override { return std::nullopt; }
+  bool canSendText() const override { return false; }
+};
+
+std::shared_ptr<const PhoneCapabilities>& installedPhone() {
+  static std::shared_ptr<const PhoneCapabilities> phone = [] {
+    platform::addResetHook([] { installedPhone() = std::make_shared<NoPhone>(); });
+    return std::make_shared<NoPhone>();
+  }();
+  return phone;
+}
+
+// The stored identifiers when every element is an integer.
+std::optional<std::set<int64_t>> storedProvinces() {
+  auto array = NSUserDefaults::standardUserDefaults().arrayForKey(appkeys::kSubscriptionProvinces);
+  if (!array) return std::nullopt;
+  std::set<int64_t> ids;
+  for (const platform::PlistValue& element : *array) {
+    if (!element.isInteger()) return std::nullopt;
+    ids.insert(element.asInt());
+  }
+  return ids;
+}
+
+}  // namespace
+
+bool Subscription::canSubscribe() {
+  if (NSUserDefaults::standardUserDefaults().boolForKey(appkeys::kDevEnableSubscribe)) return true;
+  std::shared_ptr<const PhoneCapabilities> phone = phoneCapabilities();
+  std::optional<Carrier> carrier = phone->subscriberCellularProvider();
+  if (!carrier) return false;
+  if (carrier->mobileCountryCode != std::optional<std::string>(kCountryCode)) return false;
+  return phone->canSendText();
+}
+
+bool Subscription::isSubscribed() {
+  std::optional<std::set<int64_t>> ids = storedProvinces();
+  // A stored array with duplicates is still a non-empty array.
+  return ids && !ids->empty();
+}
+
+std::optional<std::set<int64_t>> Subscription::provinces() {
+  return storedProvinces();
+}
+
+void Subscription::setProvinces(const std::set<int64_t>& provinces) {
+  platform::PlistArray array(provinces.begin(), provinces.end());
+  NSUserDefaults::standardUserDefaults().setObject(appkeys::kSubscriptionProvinces,
+                                                   std::move(array));
+}
+
+bool Subscription::invitationDue() {
+  return canSubscribe() &&
+         !NSUserDefaults::standardUserDefaults().boolForKey(appkeys::kSubscriptionScreenSeen) &&
+         !isSubscribed();
+}
+
+bool Subscription::invitationButtonVisible() {
+  return canSubscribe() && !isSubscribed();
+}
+
+void Subscription::setPhoneCapabilities(std::shared_ptr<const PhoneCapabilities> phone) {
+  installedPhone() = phone ? std::move(phone) : std::make_shared<NoPhone>();
+}
+
+std::shared_ptr<const PhoneCapabilities> Subscription::phoneCapabilities() {
+  return installedPhone();
+}

@@ -1,0 +1,64 @@
+// The decisions of the user-defaults viewer: the pairs it lists and the deletion of a key.
+//
+// The pairs are every key and value the standard user defaults answer for (registered defaults
+// included), sorted by key in code-point order. Values are shown in the platform's printed form,
+// with every deployment setting's value (keys, passwords, server addresses) masked wherever it
+// appears, so no secret is ever shown. Deleting a key removes it; when the defaults still answer
+// for it (a registered default), its row comes back at the same place with the remaining value.
+// Thread contract: main thread only. The user defaults object outlives the model.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/PropertyList.h"
+
+namespace platform {
+class NSUserDefaults;
+}
+
+class UserDefaultsViewerModel {
+ public:
+  using Pair = std::pair<std::string, platform::PlistValue>;
+
+  // What a deletion did to the table's rows.
+  struct Deletion {
+    std::size_t row = 0;      // the row deleted
+    bool reinserted = false;  // a row inserted again at the same place
+  };
+
+  static constexpr const char* kMask = "••••••";
+
+  // The secrets are the values to mask; by default every deployment setting that has a value.
+  explicit UserDefaultsViewerModel(platform::NSUserDefaults& defaults);
+  UserDefaultsViewerModel(platform::NSUserDefaults& defaults, std::vector<std::string> secrets);
+  UserDefaultsViewerModel(const UserDefaultsViewerModel&) = delete;
+  UserDefaultsViewerModel& operator=(const UserDefaultsViewerModel&) = delete;
+
+  // Reads the pairs afresh.
+  void loadPairs();
+  const std::vector<Pair>& pairs() const { return pairs_; }
+
+  // REQUIRES: row < pairs().size().
+  const std::string& keyAt(std::size_t row) const { return pairs_.at(row).first; }
+  // REQUIRES: row < pairs().size(). The value's printed form with secrets masked.
+  std::string valueTextAt(std::size_t row) const;
+
+  // REQUIRES: row < pairs().size(). False for a key whose value is imposed (forced).
+  bool canEdit(std::size_t row) const;
+  // REQUIRES: row < pairs().size(). Removes the row's key and reloads the pairs.
+  Deletion deleteRow(std::size_t row);
+
+ private:
+  platform::NSUserDefaults& defaults_;
+  std::vector<std::string> secrets_;
+  std::vector<Pair> pairs_;
+};
+
+// The text with every occurrence of every non-empty secret replaced by the mask.
+std::string maskSecrets(std::string text, std::vector<std::string> secrets);
+
+// The values of the deployment settings that have one.
+std::vector<std::string> deploymentSecrets();
