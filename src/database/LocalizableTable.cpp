@@ -1,0 +1,37 @@
+#include "database/LocalizableTable.h"
+
+void LocalizableTable::load() {
+  if (!contents_.empty() || !dbq_) return;
+  const bool spanish = lang_ == "es";
+  dbq_->inDatabase([&](platform::Database& db) {
+    if (!db.tableExists(tableName_)) return;
+    auto rows = db.executeQuery("SELECT id,name_en,name FROM `" + tableName_ + "`");
+    if (!rows) return;
+    const int idColumn = rows->columnIndex("id");
+    const int nameColumn = rows->columnIndex(spanish ? "name" : "name_en");
+    while (rows->next()) {
+      const int64_t id = rows->longLongIntForColumn(idColumn);
+      std::optional<std::string> name = rows->stringForColumn(nameColumn);
+      if (name) {
+        contents_[id] = std::move(*name);
+      } else {
+        contents_.erase(id);
+      }
+    }
+  });
+}
+
+std::optional<std::string> LocalizableTable::name(int64_t id) {
+  if (contents_.empty()) {
+    if (!dbq_) return std::nullopt;
+    load();
+    if (contents_.empty()) return std::nullopt;
+  }
+  return loadedName(id);
+}
+
+std::optional<std::string> LocalizableTable::loadedName(int64_t id) const {
+  auto it = contents_.find(id);
+  if (it == contents_.end()) return std::nullopt;
+  return it->second;
+}

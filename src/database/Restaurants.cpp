@@ -1,0 +1,217 @@
+// The database object: the shared slot, creation, state, language, caches and the phone number.
+#include "database/Restaurants.h"
+
+#include "database/DateFormatters.h"
+#include "database/RestaurantsInternal.h"
+#include "platform/foundation/Deployment.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TestHooks.h"
+
+#if __has_include("platform/services/Localization.h")
+#include "platform/services/Localization.h"
+#define ZARBUTO_HAS_LOCALIZATION 1
+#elif __has_include("platform/foundation/Localization.h")
+#include "platform/foundation/Localization.h"
+#define ZARBUTO_HAS_LOCALIZATION 1
+#endif
+
+namespace restaurants_detail {
+
+void postDidReload() {
+  platform::mainQueue().async(
+      [] { platform::NSNotificationCenter::defaultCenter().post(kDidReloadNotification); });
+}
+
+}  // namespace restaurants_detail
+
+namespace {
+
+std::string interfaceLanguage() {
+#ifdef ZARBUTO_HAS_LOCALIZATION
+  return platform::Localization::shared().currentLanguage();
+#else
+  return "en";
+#endif
+}
+
+struct Slot {
+  std::mutex mutex;
+  std::shared_ptr<Restaurants> instance;
+  bool resetRegistered = false;
+};
+
+Slot& slot() {
+  static Slot s;
+  return s;
+}
+
+}  // namespace
+
+std::shared_ptr<Restaurants> Restaurants::shared() {
+  Slot& s = slot();
+  std::lock_guard lock(s.mutex);
+  if (!s.resetRegistered) {
+    s.resetRegistered = true;
+    platform::addResetHook([] {
+      Slot& r = slot();
+      std::lock_guard resetLock(r.mutex);
+      r.instance.reset();
+    });
+  }
+  if (!s.instance) s.instance = create();
+  return s.instance;
+}
+
+std::shared_ptr<Restaurants> Restaurants::create() {
+  auto restaurants = std::make_shared<Restaurants>(Private{});
+  restaurants->open();
+  return restaurants;
+}
+
+Restaurants::Restaurants(Private)
+    : dbkey_(platform::deploymentSetting("GuideKey")), lang_(interfaceLanguage()) {
+  // The lookup tables start with language "" and no connection until a guide opens.
+}
+
+Restaurants::~Restaurants() = default;
+
+std::string Restaurants::VerificationResult::toString() const {
+  auto withDate = [&](const char* name) {
+    return std::string(name) + "(" + (date ? dateFormatterA().stringFromDate(*date) : "") + ")";
+  };
+  switch (kind) {
+    case Kind::ok:
+      return withDate("ok");
+    case Kind::outdated:
+      return withDate("outdated");
+    case Kind::noVersionDate:
+      return "noVersionDate";
+    case Kind::cipherError:
+      return "cipherError";
+    case Kind::openError:
+      return "openError";
+    case Kind::unknownError:
+      return "unknownError";
+  }
+  return "unknownError";
+}
+
+bool Restaurants::ready() const {
+  std::lock_guard lock(mutex_);
+  return ready_;
+}
+
+std::string Restaurants::lang() const {
+  std::lock_guard lock(mutex_);
+  return lang_;
+}
+
+void Restaurants::setLang(std::string code) {
+  std::lock_guard lock(mutex_);
+  lang_ = std::move(code);
+  attachTables();
+  briefCache_.clear();
+}
+
+std::optional<platform::NSDate> Restaurants::databaseVersionDate() const {
+  std::lock_guard lock(mutex_);
+  return databaseVersionDate_;
+}
+
+std::string Restaurants::databasePath() const {
+  std::lock_guard lock(mutex_);
+  return databasePath_;
+}
+
+void Restaurants::setPatchDelegate(std::shared_ptr<PatchDelegate> delegate) {
+  std::lock_guard lock(mutex_);
+  patchDelegate_ = std::move(delegate);
+}
+
+std::shared_ptr<PatchDelegate> Restaurants::patchDelegate() const {
+  std::lock_guard lock(mutex_);
+  return patchDelegate_;
+}
+
+int64_t Restaurants::pricePolicy() const {
+  std::lock_guard lock(mutex_);
+  return pricePolicy_;
+}
+
+void Restaurants::setPricePolicy(int64_t policy) {
+  std::lock_guard lock(mutex_);
+  pricePolicy_ = policy;
+}
+
+bool Restaurants::hasSearchIndex() const {
+  std::lock_guard lock(mutex_);
+  return fts_dbq_ != nullptr;
+}
+
+void Restaurants::clearCaches() {
+  std::lock_guard lock(mutex_);
+  promoImageCache_.clear();
+  adImageCache_.clear();
+}
+
+void Restaurants::clearDataCaches() {
+  std::lock_guard lock(mutex_);
+  clearCaches();
+  briefCache_.clear();
+  profileImageCache_.clear();
+  galleryImageCache_.clear();
+  searchNameCache_.clear();
+  nameCache_.clear();
+}
+
+std::string Restaurants::phoneNumber() {
+  std::lock_guard lock(mutex_);
+  if (!dbq_) return "";
+  std::string number;
+  inGuide([&](platform::Database& db) {
+    auto rows = db.executeQuery("SELECT val FROM extras WHERE key = 'phone_number'");
+    if (!rows) return;
+    while (rows->next()) number = rows->stringForColumn("val").value_or("");
+  });
+  return number;
+}
+
+void Restaurants::inGuide(const std::function<void(platform::Database&)>& block) const {
+  guideBlocks_.fetch_add(1);
+  dbq_->inDatabase(block);
+}
+
+Restaurants::CacheSizes Restaurants::cacheSizes() const {
+  std::lock_guard lock(mutex_);
+  CacheSizes sizes;
+  sizes.briefs = briefCache_.size();
+  sizes.profiles = profileImageCache_.keys().size();
+  sizes.gallery = galleryImageCache_.keys().size();
+  sizes.ads = adImageCache_.keys().size();
+  sizes.promos = promoImageCache_.keys().size();
+  sizes.searchNames = searchNameCache_.size();
+  sizes.names = nameCache_.size();
+  return sizes;
+}
+
+std::vector<int64_t> Restaurants::galleryCacheKeys() const {
+  std::lock_guard lock(mutex_);
+  return galleryImageCache_.keys();
+}
+
+std::vector<int64_t> Restaurants::adCacheKeys() const {
+  std::lock_guard lock(mutex_);
+  return adImageCache_.keys();
+}
+
+std::vector<int64_t> Restaurants::promoCacheKeys() const {
+  std::lock_guard lock(mutex_);
+  return promoImageCache_.keys();
+}
+
+std::vector<int64_t> Restaurants::profileCacheKeys() const {
+  std::lock_guard lock(mutex_);
+  return profileImageCache_.keys();
+}

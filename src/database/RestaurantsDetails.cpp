@@ -1,0 +1,170 @@
+// Place details: provinces of places, briefs, positions, phone numbers and card data.
+#include "database/Restaurants.h"
+#include "database/RestaurantsInternal.h"
+#include "database/SearchText.h"
+
+using namespace restaurants_detail;
+
+namespace {
+
+// A phone text holds a number when something is left after trimming white space.
+bool hasPhoneNumber(const std::optional<std::string>& phone) {
+  return phone && !search_text::trim(*phone).empty();
+}
+
+}  // namespace
+
+template <typename T>
+std::vector<T> Restaurants::queryList(
+    int64_t rid,
+    const std::function<void(platform::Database&, int64_t, std::vector<T>&)>& reader) const {
+  std::lock_guard lock(mutex_);
+  std::vector<T> list;
+  if (!dbq_) return list;
+  inGuide([&](platform::Database& db) { reader(db, rid, list); });
+  return list;
+}
+
+std::optional<int64_t> Restaurants::provinceOfMunicipality(int64_t municipality) const {
+  std::lock_guard lock(mutex_);
+  auto it = munToProv_.find(municipality);
+  if (it == munToProv_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<int64_t> Restaurants::provinceOfRestaurant(int64_t rid) const {
+  std::lock_guard lock(mutex_);
+  auto mun = ridToMun_.find(rid);
+  if (mun == ridToMun_.end()) return std::nullopt;
+  return provinceOfMunicipality(mun->second);
+}
+
+std::optional<Brief> Restaurants::brief(int64_t rid) {
+  std::lock_guard lock(mutex_);
+  if (!dbq_) return std::nullopt;
+  if (auto cached = briefCache_.find(rid); cached != briefCache_.end()) return cached->second;
+  Brief brief;
+  brief.id = rid;
+  inGuide([&](platform::Database& db) {
+    auto rows = db.executeQuery(
+        "SELECT name,oof,address,phone FROM restaurants WHERE id = ? LIMIT 1", {rid});
+    if (!rows) return;
+    while (rows->next()) {
+      brief.name = rows->stringForColumn("name").value_or("");
+      brief.address = rows->stringForColumn("address").value_or("");
+      brief.hasPhone = hasPhoneNumber(rows->stringForColumn("phone"));
+      brief.outOfService = rows->intForColumn("oof") == 1;
+    }
+  });
+  if (auto cuisines = restCuisines_.find(rid); cuisines != restCuisines_.end()) {
+    for (int64_t cuisine : cuisines->second) {
+      if (std::optional<std::string> name = cuisines_.name(cuisine)) {
+        brief.cuisines.push_back(std::move(*name));
+      }
+    }
+  }
+  briefCache_[rid] = brief;
+  return brief;
+}
+
+std::vector<Location> Restaurants::locations() {
+  std::lock_guard lock(mutex_);
+  std::vector<Location> out;
+  if (!dbq_) return out;
+  inGuide([&](platform::Database& db) {
+    auto rows = db.executeQuery(
+        "SELECT id,latitud,longitud FROM restaurants WHERE latitud IS NOT NULL AND longitud IS "
+        "NOT NULL");
+    if (!rows) return;
+    const int idColumn = rows->columnIndex("id");
+    const int latColumn = rows->columnIndex("latitud");
+    const int lonColumn = rows->columnIndex("longitud");
+    while (rows->next()) {
+      out.push_back({rows->doubleForColumn(latColumn), rows->doubleForColumn(lonColumn),
+                     rows->longLongIntForColumn(idColumn)});
+    }
+  });
+  return out;
+}
+
+std::vector<std::string> Restaurants::phones(int64_t rid) {
+  return queryList<std::string>(
+      rid, [](platform::Database& db, int64_t id, std::vector<std::string>& list) {
+        auto rows = db.executeQuery("SELECT phone FROM restaurants WHERE id = ?", {id});
+        if (!rows) return;
+        while (rows->next()) {
+          list.clear();
+          const std::string phone = rows->stringForColumn("phone").value_or("");
+          size_t start = 0;
+          while (start <= phone.size()) {
+            size_t comma = phone.find(',', start);
+            if (comma == std::string::npos) comma = phone.size();
+            if (comma > start) list.push_back(phone.substr(start, comma - start));
+            start = comma + 1;
+          }
+        }
+      });
+}
+
+std::optional<RestaurantInfo> Restaurants::info(int64_t rid) {
+  std::lock_guard lock(mutex_);
+  if (!dbq_) return std::nullopt;
+  // Names are looked up inside the blocks below, so the tables are loaded before them.
+  cuisines_.load();
+  price_ranks_.load();
+  std::string cuisineText;
+  inGuide([&](platform::Database& db) {
+    auto rows = db.executeQuery(
+        "SELECT cuisine_id FROM restaurants_cuisines WHERE restaurant_id = ?", {rid});
+    if (!rows) return;
+    while (rows->next()) {
+      if (std::optional<std::string> name = cuisines_.loadedName(rows->longLongIntForColumn(0))) {
+        if (!cuisineText.empty()) cuisineText += ", ";
+        cuisineText += *name;
+      }
+    }
+  });
+  const std::string hoursColumn = languageColumn(lang_, "horario");
+  const std::string descriptionColumn = languageColumn(lang_, "description");
+  const std::string reasonColumn = languageColumn(lang_, "oof_reason");
+  std::optional<RestaurantInfo> info;
+  inGuide([&](platform::Database& db) {
+    int64_t offers = 0;
+    if (auto count =
+            db.executeQuery("SELECT count(*) FROM offers WHERE restaurant_id = ?", {rid})) {
+      while (count->next()) offers = count->longLongIntForColumn(0);
+    }
+    auto rows = db.executeQuery(
+        "SELECT price_rank_id,name,address,oof,has_menu,has_gallery,phone,latitud,longitud," +
+            hoursColumn + "," + descriptionColumn + "," + reasonColumn +
+            " FROM restaurants WHERE id = ?",
+        {rid});
+    if (!rows) return;
+    while (rows->next()) {
+      RestaurantInfo value;
+      value.id = rid;
+      value.name = rows->stringForColumn("name").value_or("");
+      value.priceRank =
+          price_ranks_.loadedName(rows->longLongIntForColumn("price_rank_id")).value_or("");
+      value.address = rows->stringForColumn("address").value_or("");
+      value.hours = search_text::trim(rows->stringForColumn(hoursColumn).value_or(""));
+      value.cuisines = cuisineText;
+      value.description = search_text::trim(rows->stringForColumn(descriptionColumn).value_or(""));
+      value.offers = offers;
+      value.hasMenu = rows->intForColumn("has_menu") != 0;
+      value.hasGallery = rows->intForColumn("has_gallery") != 0;
+      value.hasPhone = hasPhoneNumber(rows->stringForColumn("phone"));
+      value.outOfService = rows->intForColumn("oof") == 1;
+      value.outOfServiceReason = rows->stringForColumn(reasonColumn).value_or("");
+      if (!rows->columnIsNull("latitud") && !rows->columnIsNull("longitud")) {
+        value.location =
+            std::make_pair(rows->doubleForColumn("latitud"), rows->doubleForColumn("longitud"));
+      }
+      info = std::move(value);
+    }
+  });
+  return info;
+}
+
+template std::vector<int64_t> Restaurants::queryList<int64_t>(
+    int64_t, const std::function<void(platform::Database&, int64_t, std::vector<int64_t>&)>&) const;

@@ -1,0 +1,184 @@
+// The filter query and the full-text side index.
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "database/DateFormatters.h"
+#include "database/Restaurants.h"
+#include "database/RestaurantsInternal.h"
+#include "database/SearchText.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NSFileManager.h"
+
+using namespace restaurants_detail;
+
+namespace {
+
+constexpr const char* kCreateIndexTables =
+    "DROP TABLE IF EXISTS extras; DROP TABLE IF EXISTS fts; "
+    "CREATE TABLE extras(key TEXT, val TEXT); "
+    "CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts4(terms, tokenize=unicode61, "
+    "prefix=\"1,2,3\", content=\"\")";
+
+void appendIds(std::string& sql, const std::set<int64_t>& ids) {
+  bool first = true;
+  for (int64_t id : ids) {
+    if (!first) sql += ',';
+    first = false;
+    sql += std::to_string(id);
+  }
+}
+
+// One prepared statement reused for every row (the wrapper prepares per call).
+class Statement final {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    if (db_ != nullptr) sqlite3_prepare_v2(db_, sql, -1, &statement_, nullptr);
+  }
+  ~Statement() { sqlite3_finalize(statement_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool valid() const { return statement_ != nullptr; }
+  bool insert(int64_t docid, const std::string& text) {
+    sqlite3_reset(statement_);
+    sqlite3_bind_int64(statement_, 1, docid);
+    sqlite3_bind_text(statement_, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    return sqlite3_step(statement_) == SQLITE_DONE;
+  }
+  std::string error() const { return db_ != nullptr ? sqlite3_errmsg(db_) : "no connection"; }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+}  // namespace
+
+std::set<int64_t> Restaurants::restaurantIds(const Filters& filters, bool hideClosed) {
+  std::lock_guard lock(mutex_);
+  std::set<int64_t> out;
+  if (!dbq_) return out;
+  std::string sql = "SELECT id FROM restaurants WHERE (county_id IN (";
+  appendIds(sql, filters.municipalities);
+  sql += "))";
+  if (!filters.prices.empty()) {
+    sql += " AND (price_rank_id IN (";
+    appendIds(sql, filters.prices);
+    sql += "))";
+  }
+  // A place whose oof is NULL is in service, as every reader of oof takes it.
+  if (hideClosed) sql += " AND IFNULL(oof,0) != 1";
+  inGuide([&](platform::Database& db) {
+    auto rows = db.executeQuery(sql);
+    if (!rows) return;
+    while (rows->next()) {
+      const int64_t id = rows->longLongIntForColumn(0);
+      if (!filters.cuisines.empty()) {
+        auto own = restCuisines_.find(id);
+        if (own == restCuisines_.end()) continue;
+        const bool shares = std::any_of(own->second.begin(), own->second.end(),
+                                        [&](int64_t c) { return filters.cuisines.contains(c); });
+        if (!shares) continue;
+      }
+      out.insert(out.end(), id);
+    }
+    if (rows->failed()) out.clear();
+  });
+  return out;
+}
+
+void Restaurants::openSearchIndex(bool force) {
+  std::lock_guard lock(mutex_);
+  if (!dbq_ || !databaseVersionDate_) return;
+  const std::string caches = platform::cachesPath();
+  if (caches.empty()) return;
+  const std::string path = caches + "/fts.db";
+  if (force) platform::NSFileManager::defaultManager().removeItem(path);
+  auto queue =
+      platform::DatabaseQueue::open(path, platform::kOpenReadWrite | platform::kOpenCreate);
+  if (!queue) return;
+  fts_dbq_ = queue;
+
+  const std::string versionText = dateFormatterA().stringFromDate(*databaseVersionDate_);
+  std::optional<std::string> stored;
+  queue->inDatabase([&](platform::Database& db) {
+    db.setBusyTimeout(2000);
+    if (!db.tableExists("extras")) return;
+    auto rows = db.executeQuery("SELECT val FROM extras WHERE key = ? LIMIT 1",
+                                {std::string("version_date")});
+    if (!rows) return;
+    while (rows->next()) {
+      std::optional<std::string> text = rows->stringForColumn("val");
+      std::optional<platform::NSDate> date =
+          text ? dateFormatterA().dateFromString(*text) : std::nullopt;
+      stored = date ? std::optional(dateFormatterA().stringFromDate(*date)) : std::nullopt;
+    }
+  });
+  if (stored == versionText) return;
+
+  bool created = false;
+  queue->inDatabase([&](platform::Database& db) {
+    created = db.executeStatements(kCreateIndexTables);
+    if (!created) platform::debugLog("Error creating tables in fts db: " + db.lastErrorMessage());
+  });
+  if (created) buildSearchIndex(queue, versionText);
+}
+
+void Restaurants::buildSearchIndex(const std::shared_ptr<platform::DatabaseQueue>& fts,
+                                   const std::string& versionText) {
+  // Rows and, last, the version row go in one transaction: a build that fails or is cut short
+  // leaves no version row, so the next open builds again.
+  inGuide([&](platform::Database& guide) {
+    fts->inTransaction([&](platform::Database& index, bool& rollback) {
+      auto rows = guide.executeQuery("SELECT id,name,address FROM restaurants");
+      if (!rows) {
+        platform::debugLog("ERROR inserting into fts db: " + guide.lastErrorMessage());
+        rollback = true;
+        return;
+      }
+      Statement insert(index.handle(), "INSERT INTO fts(docid, terms) VALUES(?, ?)");
+      if (!insert.valid()) {
+        platform::debugLog("ERROR inserting into fts db: " + insert.error());
+        rollback = true;
+        return;
+      }
+      std::string text;
+      while (rows->next()) {
+        text = search_text::indexText(rows->stringForColumn(1).value_or(""),
+                                      rows->stringForColumn(2).value_or(""));
+        if (!insert.insert(rows->longLongIntForColumn(0), text)) {
+          platform::debugLog("ERROR inserting into fts db: " + insert.error());
+          rollback = true;
+          return;
+        }
+      }
+      if (rows->failed()) {
+        platform::debugLog("ERROR inserting into fts db: " + guide.lastErrorMessage());
+        rollback = true;
+        return;
+      }
+      if (!index.executeUpdate("INSERT INTO extras VALUES(?, ?)",
+                               {std::string("version_date"), versionText})) {
+        platform::debugLog("Error creating tables in fts db: " + index.lastErrorMessage());
+        rollback = true;
+      }
+    });
+  });
+}
+
+std::set<int64_t> Restaurants::fullTextSearch(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  std::set<int64_t> out;
+  if (!fts_dbq_) return out;
+  const std::string expression = search_text::matchExpression(text);
+  if (expression.empty()) return out;
+  fts_dbq_->inDatabase([&](platform::Database& db) {
+    auto rows = db.executeQuery("SELECT docid FROM fts WHERE terms MATCH (?)", {expression});
+    if (!rows) return;
+    while (rows->next()) out.insert(rows->longLongIntForColumn(0));
+    if (rows->failed()) out.clear();
+  });
+  return out;
+}

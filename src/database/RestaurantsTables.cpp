@@ -1,0 +1,222 @@
+// Loading a guide: provinces, municipalities, restaurants by municipality, cuisines of every
+// place, province names and the lookup tables.
+#include <algorithm>
+
+#include "database/DateFormatters.h"
+#include "database/Restaurants.h"
+#include "database/RestaurantsInternal.h"
+
+using namespace restaurants_detail;
+
+namespace {
+
+// Province names that replace the guide's Spanish names in a given language.
+const std::map<std::string, std::map<int64_t, std::string>>& localizedProvinceNames() {
+  static const std::map<std::string, std::map<int64_t, std::string>> names = {
+      {"en", {{1, "Havana"}}},
+      {"fr", {{1, "La Havane"}}},
+      {"it", {{1, "Avana"}}},
+      {"ejemplo", {{1, "Habanorum"}, {19, "Provinciorum Ficticiourum"}}},
+  };
+  return names;
+}
+
+// Reads the province names of the guide in a language: the localized name when there is one,
+// else the row's name; a province without either is not reported.
+template <typename Fn>
+void readProvinceNames(platform::Database& db, const std::string& lang, Fn&& apply) {
+  const auto& all = localizedProvinceNames();
+  auto table = all.find(lang);
+  auto rows = db.executeQuery("SELECT * FROM states");
+  if (!rows) return;
+  const int idColumn = rows->columnIndex("id");
+  const int nameColumn = rows->columnIndex("name");
+  while (rows->next()) {
+    const int64_t id = rows->longLongIntForColumn(idColumn);
+    std::optional<std::string> name;
+    if (table != all.end()) {
+      auto localized = table->second.find(id);
+      if (localized != table->second.end()) name = localized->second;
+    }
+    if (!name) name = rows->stringForColumn(nameColumn);
+    if (name) apply(id, std::move(*name));
+  }
+}
+
+}  // namespace
+
+bool Restaurants::loadGuide(Guide& guide) const {
+  loadMaps(guide);
+  nameProvinces(guide);
+  loadCuisines(guide);
+  bool versionRead = false;
+  guide.dbq->inDatabase([&](platform::Database& db) {
+    auto rows = db.executeQuery(kVersionDateQuery);
+    if (!rows) return;
+    versionRead = true;
+    while (rows->next()) {
+      std::optional<std::string> text = rows->stringForColumn("val");
+      guide.versionDate = text ? dateFormatterA().dateFromString(*text) : std::nullopt;
+    }
+  });
+  return versionRead;
+}
+
+void Restaurants::loadMaps(Guide& guide) const {
+  guide.dbq->inDatabase([&](platform::Database& db) {
+    std::unordered_map<int64_t, std::map<int64_t, std::string>> byProvince;
+    if (auto rows = db.executeQuery("SELECT * FROM counties")) {
+      const int idColumn = rows->columnIndex("id");
+      const int stateColumn = rows->columnIndex("state_id");
+      const int nameColumn = rows->columnIndex("name");
+      while (rows->next()) {
+        const int64_t id = rows->longLongIntForColumn(idColumn);
+        const int64_t state = rows->longLongIntForColumn(stateColumn);
+        guide.munToProv[id] = state;
+        auto& municipalities = byProvince[state];
+        if (std::optional<std::string> name = rows->stringForColumn(nameColumn)) {
+          municipalities[id] = std::move(*name);
+        } else {
+          municipalities.erase(id);
+        }
+      }
+    } else {
+      return;
+    }
+    if (auto rows = db.executeQuery("SELECT id FROM states")) {
+      while (rows->next()) {
+        const int64_t id = rows->longLongIntForColumn(0);
+        auto province = std::make_shared<Province>();
+        if (auto it = byProvince.find(id); it != byProvince.end()) {
+          province->municipalities = it->second;
+        }
+        guide.provinces[id] = std::move(province);
+      }
+    } else {
+      return;
+    }
+    if (auto rows = db.executeQuery("SELECT id,county_id FROM restaurants")) {
+      while (rows->next()) {
+        const int64_t id = rows->longLongIntForColumn(0);
+        const int64_t county = rows->longLongIntForColumn(1);
+        auto prov = guide.munToProv.find(county);
+        if (prov == guide.munToProv.end()) continue;
+        auto province = guide.provinces.find(prov->second);
+        if (province == guide.provinces.end()) continue;
+        province->second->restaurants.push_back(id);
+        guide.ridToMun[id] = county;
+      }
+    } else {
+      return;
+    }
+    // Flags the provinces of the places named by one column of a table, when the table exists.
+    auto flag = [&](const char* table, bool Province::*field) {
+      if (!db.tableExists(table)) return true;
+      auto rows = db.executeQuery(std::string("SELECT restaurant_id FROM ") + table);
+      if (!rows) return false;
+      while (rows->next()) {
+        auto mun = guide.ridToMun.find(rows->longLongIntForColumn(0));
+        if (mun == guide.ridToMun.end()) continue;
+        auto prov = guide.munToProv.find(mun->second);
+        if (prov == guide.munToProv.end()) continue;
+        auto province = guide.provinces.find(prov->second);
+        if (province != guide.provinces.end()) (*province->second).*field = true;
+      }
+      return true;
+    };
+    if (!flag("offers", &Province::has_offers)) return;
+    flag("restaurants_promoted", &Province::has_promos);
+  });
+}
+
+void Restaurants::loadCuisines(Guide& guide) const {
+  guide.dbq->inDatabase([&](platform::Database& db) {
+    auto rows = db.executeQuery("SELECT * FROM restaurants_cuisines");
+    if (!rows) return;
+    const int ridColumn = rows->columnIndex("restaurant_id");
+    const int cuisineColumn = rows->columnIndex("cuisine_id");
+    // Every row counts, wherever the rows of one place stand in the table.
+    while (rows->next()) {
+      std::vector<int64_t>& set = guide.restCuisines[rows->longLongIntForColumn(ridColumn)];
+      const int64_t cuisine = rows->longLongIntForColumn(cuisineColumn);
+      auto at = std::lower_bound(set.begin(), set.end(), cuisine);
+      if (at == set.end() || *at != cuisine) set.insert(at, cuisine);
+    }
+  });
+}
+
+void Restaurants::nameProvinces(Guide& guide) const {
+  guide.dbq->inDatabase([&](platform::Database& db) {
+    readProvinceNames(db, lang_, [&](int64_t id, std::string name) {
+      auto it = guide.provinces.find(id);
+      if (it != guide.provinces.end()) it->second->name = std::move(name);
+    });
+  });
+}
+
+void Restaurants::install(Guide guide) {
+  std::lock_guard lock(mutex_);
+  dbq_ = std::move(guide.dbq);
+  databasePath_ = std::move(guide.path);
+  databaseVersionDate_ = guide.versionDate;
+  provinces_.clear();
+  for (auto& [id, province] : guide.provinces) provinces_[id] = std::move(province);
+  munToProv_ = std::move(guide.munToProv);
+  ridToMun_ = std::move(guide.ridToMun);
+  restCuisines_ = std::move(guide.restCuisines);
+  for (LocalizableTable* table : {&price_ranks_, &cuisines_, &restaurant_groups_, &service_types_,
+                                  &place_options_, &payment_options_}) {
+    table->setLang(lang_);
+    table->setDbq(dbq_);
+  }
+  clearDataCaches();
+}
+
+void Restaurants::attachTables() {
+  std::lock_guard lock(mutex_);
+  if (!dbq_) return;
+  for (LocalizableTable* table : {&price_ranks_, &cuisines_, &restaurant_groups_, &service_types_,
+                                  &place_options_, &payment_options_}) {
+    table->setLang(lang_);
+    table->setDbq(dbq_);
+  }
+  // Provinces are immutable once handed out: a renamed province is a new object.
+  inGuide([&](platform::Database& db) {
+    readProvinceNames(db, lang_, [&](int64_t id, std::string name) {
+      auto it = provinces_.find(id);
+      if (it == provinces_.end()) return;
+      auto renamed = std::make_shared<Province>(*it->second);
+      renamed->name = std::move(name);
+      it->second = std::move(renamed);
+    });
+  });
+}
+
+std::map<int64_t, std::shared_ptr<const Province>> Restaurants::provinces() const {
+  std::lock_guard lock(mutex_);
+  return provinces_;
+}
+
+std::shared_ptr<const Province> Restaurants::province(int64_t id) const {
+  std::lock_guard lock(mutex_);
+  auto it = provinces_.find(id);
+  return it == provinces_.end() ? nullptr : it->second;
+}
+
+std::map<int64_t, std::string> Restaurants::cuisineNames() {
+  std::lock_guard lock(mutex_);
+  cuisines_.load();
+  return cuisines_.contents();
+}
+
+std::map<int64_t, std::string> Restaurants::priceRankNames() {
+  std::lock_guard lock(mutex_);
+  price_ranks_.load();
+  return price_ranks_.contents();
+}
+
+std::vector<int64_t> Restaurants::cuisinesOf(int64_t rid) const {
+  std::lock_guard lock(mutex_);
+  auto it = restCuisines_.find(rid);
+  return it == restCuisines_.end() ? std::vector<int64_t>{} : it->second;
+}

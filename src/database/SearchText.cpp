@@ -1,0 +1,200 @@
+#include "database/SearchText.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace search_text {
+namespace {
+
+// Decodes the code point at byte offset i and advances i; ill-formed input gives U+FFFD.
+UChar32 nextCodePoint(std::string_view text, int32_t& i) {
+  UChar32 c;
+  U8_NEXT_OR_FFFD(reinterpret_cast<const uint8_t*>(text.data()), i,
+                  static_cast<int32_t>(text.size()), c);
+  return c;
+}
+
+bool isWhite(UChar32 c) {
+  return u_isUWhiteSpace(c) != 0;
+}
+
+// Letters, digits, marks and private-use characters stay inside a word of the index's
+// tokenizer; everything else separates words.
+bool isWordCharacter(UChar32 c) {
+  return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK | U_GC_M_MASK | U_GC_CO_MASK)) != 0;
+}
+
+// The grapheme break iterator of this thread (creating one is costly).
+icu::BreakIterator* graphemes() {
+  thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) it.reset();
+    return it;
+  }();
+  return iterator.get();
+}
+
+// Byte offsets of the user-perceived character boundaries of a word, first boundary 0.
+void graphemeStarts(std::string_view word, std::vector<size_t>& starts) {
+  starts.clear();
+  icu::BreakIterator* it = graphemes();
+  UErrorCode status = U_ZERO_ERROR;
+  UText* text = utext_openUTF8(nullptr, word.data(), static_cast<int64_t>(word.size()), &status);
+  if (it != nullptr && U_SUCCESS(status)) {
+    it->setText(text, status);
+    if (U_SUCCESS(status)) {
+      for (int32_t pos = it->first(); pos != icu::BreakIterator::DONE && pos < int32_t(word.size());
+           pos = it->next()) {
+        starts.push_back(static_cast<size_t>(pos));
+      }
+    }
+  }
+  utext_close(text);
+  if (starts.empty() && !word.empty()) {
+    // Without a break iterator, fall back to code point boundaries.
+    int32_t i = 0;
+    while (i < static_cast<int32_t>(word.size())) {
+      starts.push_back(static_cast<size_t>(i));
+      nextCodePoint(word, i);
+    }
+  }
+}
+
+std::string mapCase(std::string_view text, bool upper) {
+  icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  if (upper) {
+    s.toUpper(icu::Locale::getRoot());
+  } else {
+    s.toLower(icu::Locale::getRoot());
+  }
+  std::string out;
+  s.toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+std::string trim(std::string_view text) {
+  int32_t size = static_cast<int32_t>(text.size());
+  int32_t begin = 0;
+  while (begin < size) {
+    int32_t next = begin;
+    if (!isWhite(nextCodePoint(text, next))) break;
+    begin = next;
+  }
+  int32_t end = size;
+  while (end > begin) {
+    int32_t prev = end;
+    UChar32 c;
+    U8_PREV_OR_FFFD(reinterpret_cast<const uint8_t*>(text.data()), begin, prev, c);
+    if (!isWhite(c)) break;
+    end = prev;
+  }
+  return std::string(text.substr(begin, end - begin));
+}
+
+std::vector<std::string_view> splitWords(std::string_view text) {
+  std::vector<std::string_view> words;
+  int32_t size = static_cast<int32_t>(text.size());
+  int32_t i = 0;
+  int32_t wordStart = -1;
+  while (i < size) {
+    int32_t at = i;
+    UChar32 c = nextCodePoint(text, i);
+    if (isWhite(c)) {
+      if (wordStart >= 0) words.push_back(text.substr(wordStart, at - wordStart));
+      wordStart = -1;
+    } else if (wordStart < 0) {
+      wordStart = at;
+    }
+  }
+  if (wordStart >= 0) words.push_back(text.substr(wordStart));
+  return words;
+}
+
+std::string suffixTerms(std::string_view name) {
+  std::vector<std::string_view> terms;
+  std::vector<size_t> starts;
+  for (std::string_view word : splitWords(name)) {
+    graphemeStarts(word, starts);
+    for (size_t start : starts) terms.push_back(word.substr(start));
+  }
+  std::sort(terms.begin(), terms.end());
+  terms.erase(std::unique(terms.begin(), terms.end()), terms.end());
+  std::string out;
+  for (std::string_view term : terms) {
+    if (!out.empty()) out += ' ';
+    out += term;
+  }
+  return out;
+}
+
+std::string indexText(std::string_view name, std::string_view address) {
+  std::string out = suffixTerms(name);
+  out += ' ';
+  out += address;
+  return out;
+}
+
+std::string matchExpression(std::string_view typed) {
+  std::string out;
+  int32_t size = static_cast<int32_t>(typed.size());
+  int32_t i = 0;
+  int32_t wordStart = -1;
+  auto flush = [&](int32_t end) {
+    if (wordStart < 0) return;
+    if (!out.empty()) out += ' ';
+    out += '"';
+    out += typed.substr(wordStart, end - wordStart);
+    out += "*\"";
+    wordStart = -1;
+  };
+  while (i < size) {
+    int32_t at = i;
+    UChar32 c = nextCodePoint(typed, i);
+    if (isWordCharacter(c)) {
+      if (wordStart < 0) wordStart = at;
+    } else {
+      flush(at);
+    }
+  }
+  flush(size);
+  return out;
+}
+
+std::string initialOf(std::string_view text) {
+  if (text.empty()) return {};
+  std::vector<size_t> starts;
+  graphemeStarts(text, starts);
+  size_t end = starts.size() > 1 ? starts[1] : text.size();
+  return uppercased(text.substr(0, end));
+}
+
+std::string lowercased(std::string_view text) {
+  return mapCase(text, false);
+}
+
+std::string uppercased(std::string_view text) {
+  return mapCase(text, true);
+}
+
+std::u32string codePoints(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  int32_t size = static_cast<int32_t>(text.size());
+  int32_t i = 0;
+  while (i < size) out.push_back(static_cast<char32_t>(nextCodePoint(text, i)));
+  return out;
+}
+
+}  // namespace search_text

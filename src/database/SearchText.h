@@ -1,0 +1,51 @@
+// Unicode text helpers of the place search: trimming and splitting at white space, the index
+// text of a place (every suffix of every name word, then the address), the match expression
+// made from typed text, the initial of a search name and lower-casing.
+//
+// All texts are UTF-8; ill-formed input is read as U+FFFD. Case mapping uses the full Unicode
+// mapping of the root locale (no device locale). White space means the Unicode White_Space
+// property (spaces, tabs and line breaks).
+// Thread contract: pure functions; any thread (ICU break iterators are kept per thread).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace search_text {
+
+// The text without white space at either end.
+std::string trim(std::string_view text);
+
+// The words of a text split at white space; empty words are dropped. The views point into text.
+std::vector<std::string_view> splitWords(std::string_view text);
+
+// Every suffix, at user-perceived character boundaries, of every white-space separated word of
+// the name, each once, joined with single spaces (sorted, so the result is reproducible).
+// "Casa Pepe" gives the terms Casa asa sa a Pepe epe pe e.
+std::string suffixTerms(std::string_view name);
+
+// The text the side index holds for a place: suffixTerms(name) + " " + address.
+std::string indexText(std::string_view name, std::string_view address);
+
+// The full-text match expression for typed text: the text is split into plain words at every
+// character that the index's tokenizer does not keep in a word (anything but letters, digits
+// and marks), and each word becomes a quoted prefix query ("word*"), joined with spaces (all
+// words must match). Quotes, brackets, a leading "-" or operator words therefore never change
+// the meaning of the search. Empty when the text holds no word.
+std::string matchExpression(std::string_view typed);
+
+// The first user-perceived character of a text, upper-cased with the full mapping (may be
+// longer than one character: "ß" gives "SS"). Empty for an empty text.
+std::string initialOf(std::string_view text);
+
+// The text lower-cased with the full mapping.
+std::string lowercased(std::string_view text);
+
+// The text upper-cased with the full mapping.
+std::string uppercased(std::string_view text);
+
+// The Unicode scalar values of a text; ill-formed UTF-8 decodes to U+FFFD.
+std::u32string codePoints(std::string_view text);
+
+}  // namespace search_text
