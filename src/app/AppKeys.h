@@ -6,6 +6,8 @@
 // only where a screen follows a setting (the lists follow "show-closed-places").
 #pragma once
 
+#include "ui/DefaultKeys.h"
+
 namespace appkeys {
 
 // Settings the settings screen writes (registered defaults come from the bundle's "Defaults").
@@ -21,7 +23,7 @@ inline constexpr const char* kSubscriptionScreenSeen = "subscription-screen-seen
 inline constexpr const char* kDeveloperModeEnabled = "developer-mode-enabled";
 inline constexpr const char* kDevEnableNotifications = "dev-enable-notifications";
 inline constexpr const char* kDevEnableOpinions = "dev-enable-opinions";
-inline constexpr const char* kDevUpdateAlwaysEnabled = "dev-update-always-enabled";
+inline constexpr const char* kDevUpdateAlwaysEnabled = DefaultKeys::devUpdateAlwaysEnabled;
 inline constexpr const char* kDevKeepOldDbs = "dev-keep-old-dbs";
 inline constexpr const char* kDevEnableSubscribe = "dev-enable-subscribe";
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/ShakeRecord.h"
+#include "ui/Helpers.h"
 
 std::optional<Fortunes::Table> Fortunes::tableFromPlist(const platform::PlistValue& value) {
   if (!value.isDictionary()) return std::nullopt;
@@ -19,15 +20,8 @@ std::optional<Fortunes::Table> Fortunes::tableFromPlist(const platform::PlistVal
   return table;
 }
 
-void Fortunes::shuffleAll(const RandomSource& random) {
-  for (auto& [language, list] : table_) {
-    const std::size_t n = list.size();
-    if (n < 2) continue;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-      const std::size_t d = random(static_cast<uint32_t>(n - i));
-      if (d != 0) std::swap(list[i], list[i + d]);
-    }
-  }
+void Fortunes::shuffleAll() {
+  for (auto& [language, list] : table_) shuffle(list);
 }
 
 std::optional<std::string> Fortunes::next(const std::string& language) {

@@ -6,7 +6,6 @@
 // Thread contract: main thread only (a plain value; the app delegate owns it).
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -21,8 +20,6 @@ class ShakeRecord;
 class Fortunes {
  public:
   using Table = std::map<std::string, std::vector<std::string>>;
-  // A uniform draw from 0 … bound-1 (the platform's arc4random_uniform in the app).
-  using RandomSource = std::function<uint32_t(uint32_t bound)>;
 
   Fortunes() = default;
   explicit Fortunes(Table table) : table_(std::move(table)) {}
@@ -34,10 +31,9 @@ class Fortunes {
   const Table& table() const { return table_; }
   void setTable(Table table) { table_ = std::move(table); }
 
-  // Shuffles every language's list in place, each on its own: the forward Fisher-Yates shuffle
-  // (for i from 0 to n-2, d = random(n-i), exchange i and i+d when d is not 0). Lists of fewer
-  // than two texts draw nothing.
-  void shuffleAll(const RandomSource& random);
+  // Shuffles every language's list in place, each on its own, with the app's shared shuffle
+  // (forward Fisher-Yates over arc4random_uniform; lists of fewer than two texts draw nothing).
+  void shuffleAll();
 
   bool hasList(const std::string& language) const { return table_.count(language) != 0; }
 

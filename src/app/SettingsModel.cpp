@@ -2,12 +2,9 @@
 
 #include "app/AppKeys.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "ui/IconFont.h"
 
 namespace {
-
-// Icon-font glyphs of the language rows.
-constexpr const char* kTickedGlyph = "e";
-constexpr const char* kUntickedGlyph = "f";
 
 const char* colourName(SettingsCell::Colour colour) {
   switch (colour) {
@@ -61,7 +58,7 @@ SettingsCell SettingsModel::cell(std::size_t row, const std::string& currentLang
       const bool chosen = currentLanguage == r.value;
       const auto colour = chosen ? SettingsCell::Colour::chosen : SettingsCell::Colour::notChosen;
       cell.identifier = "settings-language-cell";
-      cell.label1 = chosen ? kTickedGlyph : kUntickedGlyph;
+      cell.label1 = chosen ? IconFont::ticked : IconFont::unticked;
       cell.label1Colour = colour;
       cell.label2 = r.text;
       cell.label2Colour = colour;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/IconFont.h"
+
 namespace {
 
 struct RowSpec {

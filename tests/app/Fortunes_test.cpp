@@ -7,21 +7,23 @@
 #include <vector>
 
 #include "app/ShakeRecord.h"
+#include "platform/foundation/Random.h"
 
 namespace {
 
-// A random source that answers from a script and records every bound it was asked for.
+// Scripts the platform's random draws and records every bound asked for.
 struct ScriptedRandom {
-  std::deque<uint32_t> answers;
-  std::vector<uint32_t> bounds;
-  Fortunes::RandomSource source() {
-    return [this](uint32_t bound) {
+  explicit ScriptedRandom(std::deque<uint32_t> script) : answers(std::move(script)) {
+    platform::setRandomSource([this](uint32_t bound) {
       bounds.push_back(bound);
       uint32_t answer = answers.empty() ? 0 : answers.front();
       if (!answers.empty()) answers.pop_front();
       return answer;
-    };
+    });
   }
+  ~ScriptedRandom() { platform::setRandomSource({}); }
+  std::deque<uint32_t> answers;
+  std::vector<uint32_t> bounds;
 };
 
 std::string joined(const std::vector<std::string>& list) {
@@ -45,18 +47,18 @@ TEST(Fortunes, ShuffleDrawsOncePerPositionAndSwapsForward) {
       {{"A", "B", "C"}, {0, 0}, "ABC", {3, 2}},
   };
   for (const Case& c : cases) {
-    ScriptedRandom random{c.answers, {}};
+    ScriptedRandom random(c.answers);
     Fortunes fortunes({{"es", c.list}});
-    fortunes.shuffleAll(random.source());
+    fortunes.shuffleAll();
     EXPECT_EQ(joined(fortunes.table().at("es")), c.result) << joined(c.list);
     EXPECT_EQ(random.bounds, c.bounds) << joined(c.list);
   }
 }
 
 TEST(Fortunes, ShufflesEveryLanguageOnItsOwn) {
-  ScriptedRandom random{{1, 1}, {}};
+  ScriptedRandom random({1, 1});
   Fortunes fortunes({{"en", {"a", "b"}}, {"es", {"x", "y"}}});
-  fortunes.shuffleAll(random.source());
+  fortunes.shuffleAll();
   EXPECT_EQ(joined(fortunes.table().at("en")), "ba");
   EXPECT_EQ(joined(fortunes.table().at("es")), "yx");
 }
