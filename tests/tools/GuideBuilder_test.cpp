@@ -1,0 +1,397 @@
+#include "guide/GuideBuilder.h"
+
+#include <gtest/gtest.h>
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "guide/Picture.h"
+#include "platform/foundation/Deployment.h"
+#include "platform/services/Database.h"
+#include "platform/services/ZipArchive.h"
+#include "support/TempDir.h"
+
+namespace guide {
+namespace {
+
+using platform::Database;
+using platform::DatabaseQueue;
+
+constexpr const char* kTestKey = "Gu1de-k3y!";
+
+// Every table a guide holds, with the columns its readers use.
+const std::map<std::string, std::vector<std::string>> kSchema = {
+    {"extras", {"key", "val"}},
+    {"states", {"id", "name"}},
+    {"counties", {"id", "state_id", "name"}},
+    {"restaurants", {"id",          "county_id",      "name",          "search_name",
+                     "address",     "phone",          "price_rank_id", "oof",
+                     "oof_reason",  "oof_reason_en",  "has_menu",      "has_gallery",
+                     "latitud",     "longitud",       "horario",       "horario_en",
+                     "description", "description_en", "email",         "rest_group_id",
+                     "profile_url"}},
+    {"restaurants_cuisines", {"restaurant_id", "cuisine_id"}},
+    {"restaurants_profiles", {"restaurant_id", "data"}},
+    {"gallery", {"id", "restaurant_id", "data", "description", "description_en"}},
+    {"offers",
+     {"restaurant_id", "name", "name_en", "description", "description_en", "price", "valid_from",
+      "valid_to"}},
+    {"restaurants_promoted", {"id", "restaurant_id", "valid_to", "data"}},
+    {"app_campaigns", {"id", "action", "action_value", "action_value_en", "position", "valid_to"}},
+    {"app_campaign_images", {"id", "campaign_id", "lang", "data"}},
+    {"menu", {"id", "restaurant_id", "description", "description_en"}},
+    {"menu_entries",
+     {"menu_id", "name", "name_en", "price", "custom_category", "custom_category_en"}},
+    {"price_ranks", {"id", "name", "name_en"}},
+    {"cuisines", {"id", "name", "name_en"}},
+    {"restaurant_groups", {"id", "name", "name_en"}},
+    {"service_types", {"id", "name", "name_en"}},
+    {"place_options", {"id", "name", "name_en"}},
+    {"payment_options", {"id", "name", "name_en"}},
+    {"restaurants_service_types", {"restaurant_id", "service_type_id"}},
+    {"restaurants_payment_types", {"restaurant_id", "payment_type_id"}},
+    {"restaurants_place_options", {"restaurant_id", "place_option_id"}},
+};
+
+// Opens a guide read-only with a key and runs the block; false when the key does not read.
+bool withGuide(const std::string& path, const std::string& key,
+               const std::function<void(Database&)>& block) {
+  auto queue = DatabaseQueue::open(path, platform::kOpenReadOnly);
+  if (!queue) return false;
+  bool readable = false;
+  queue->inDatabase([&](Database& db) {
+    if (!key.empty()) db.executeStatements("PRAGMA KEY='" + key + "'");
+    auto probe = db.executeQuery("SELECT id FROM price_ranks LIMIT 1");
+    readable = probe && probe->next();
+    if (probe) probe->close();
+    if (readable) block(db);
+  });
+  return readable;
+}
+
+int64_t count(Database& db, const std::string& sql) {
+  auto rows = db.executeQuery(sql);
+  return rows && rows->next() ? rows->longLongIntForColumn(0) : -1;
+}
+
+bool decodes(const std::vector<uint8_t>& bytes) {
+  int w = 0, h = 0, channels = 0;
+  unsigned char* pixels =
+      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 3);
+  if (pixels == nullptr) return false;
+  stbi_image_free(pixels);
+  return w > 0 && h > 0;
+}
+
+class GuideBuilderTest : public testing::Test {
+ protected:
+  test::TempDir dir_;
+};
+
+TEST_F(GuideBuilderTest, SyntheticGuideOpensWithTheKeyAndFillsEveryTable) {
+  const std::string out = dir_.file(guideFileName("20170301"));
+  std::string error;
+  ASSERT_TRUE(
+      buildSyntheticGuide({.places = 60, .seed = 7, .pictureBytes = 900}, out, kTestKey, &error))
+      << error;
+  EXPECT_FALSE(std::filesystem::exists(out + ".part"));
+  const bool readable = withGuide(out, kTestKey, [](Database& db) {
+    for (const auto& [table, columns] : kSchema) {
+      SCOPED_TRACE(table);
+      EXPECT_TRUE(db.tableExists(table));
+      for (const auto& column : columns) EXPECT_TRUE(db.columnExists(column, table)) << column;
+      EXPECT_GT(count(db, "SELECT count(*) FROM " + table), 0);
+    }
+    EXPECT_EQ(count(db, "SELECT count(*) FROM restaurants"), 60);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM states WHERE id IN (1, 19)"), 2);
+    auto version = db.executeQuery("SELECT val FROM extras WHERE key = 'version_date'");
+    ASSERT_TRUE(version && version->next());
+    EXPECT_EQ(version->stringForColumn(0), "20170301");
+    // has_menu and has_gallery agree with the rows.
+    EXPECT_EQ(count(db,
+                    "SELECT count(*) FROM restaurants r WHERE has_menu != "
+                    "(SELECT count(*) > 0 FROM menu m WHERE m.restaurant_id = r.id)"),
+              0);
+    EXPECT_EQ(count(db,
+                    "SELECT count(*) FROM restaurants r WHERE has_gallery != "
+                    "(SELECT count(*) > 0 FROM gallery g WHERE g.restaurant_id = r.id)"),
+              0);
+    // Pictures are real and of the chosen size.
+    auto pictures = db.executeQuery("SELECT data FROM gallery");
+    ASSERT_TRUE(pictures);
+    while (pictures->next()) {
+      const auto bytes = pictures->dataForColumn("data");
+      EXPECT_EQ(bytes.size(), 900u);
+      EXPECT_TRUE(decodes(bytes));
+    }
+  });
+  EXPECT_TRUE(readable);
+  EXPECT_FALSE(withGuide(out, "Wr0ng-key!", [](Database&) {}));
+  EXPECT_FALSE(withGuide(out, "", [](Database&) {}));
+}
+
+TEST_F(GuideBuilderTest, EveryRestaurantLookUpHasAnIndexAndIdsAreRowids) {
+  const std::string out = dir_.file("g.db");
+  ASSERT_TRUE(buildSyntheticGuide({.places = 5}, out, kTestKey));
+  withGuide(out, kTestKey, [](Database& db) {
+    for (const char* table : {"restaurants_cuisines", "restaurants_profiles", "gallery", "offers",
+                              "restaurants_promoted", "menu", "restaurants_service_types",
+                              "restaurants_payment_types", "restaurants_place_options"}) {
+      SCOPED_TRACE(table);
+      auto plan = db.executeQuery(
+          std::string("EXPLAIN QUERY PLAN SELECT * FROM ") + table + " WHERE restaurant_id = ?",
+          {int64_t{1}});
+      ASSERT_TRUE(plan && plan->next());
+      EXPECT_NE(plan->stringForColumn("detail")->find("USING INDEX"), std::string::npos);
+    }
+    auto plan = db.executeQuery("EXPLAIN QUERY PLAN SELECT name FROM restaurants WHERE id = ?",
+                                {int64_t{1}});
+    ASSERT_TRUE(plan && plan->next());
+    EXPECT_NE(plan->stringForColumn("detail")->find("INTEGER PRIMARY KEY"), std::string::npos);
+  });
+}
+
+TEST_F(GuideBuilderTest, SameOptionsGiveTheSameRows) {
+  const auto a = syntheticDescription({.places = 30, .seed = 3});
+  const auto b = syntheticDescription({.places = 30, .seed = 3});
+  const auto c = syntheticDescription({.places = 30, .seed = 4});
+  ASSERT_EQ(a.restaurants.size(), 30u);
+  for (size_t i = 0; i < a.restaurants.size(); ++i) {
+    EXPECT_EQ(a.restaurants[i].name, b.restaurants[i].name);
+    EXPECT_EQ(a.restaurants[i].latitud, b.restaurants[i].latitud);
+  }
+  EXPECT_EQ(a.gallery.size(), b.gallery.size());
+  bool differs = false;
+  for (size_t i = 0; i < a.restaurants.size(); ++i)
+    differs |= a.restaurants[i].name != c.restaurants[i].name;
+  EXPECT_TRUE(differs);
+  // Spanish-looking names: accents, several words, some digits.
+  bool accent = false, digit = false;
+  for (const auto& r : a.restaurants) {
+    accent |= r.name->find_first_of("\xC3") != std::string::npos;
+    digit |= r.name->find_first_of("0123456789") != std::string::npos;
+    EXPECT_NE(r.name->find(' '), std::string::npos);
+    EXPECT_EQ(r.search_name, searchNameFor(*r.name));
+  }
+  EXPECT_TRUE(accent);
+  EXPECT_TRUE(digit);
+}
+
+TEST_F(GuideBuilderTest, SearchNameFoldsCaseAndAccents) {
+  EXPECT_EQ(searchNameFor("Doña Ángela 23"), "dona angela 23");
+  EXPECT_EQ(searchNameFor("CAFÉ Güines Ñ"), "cafe guines n");
+  EXPECT_EQ(searchNameFor(""), "");
+}
+
+TEST_F(GuideBuilderTest, DescriptionVariantsShapeTheFile) {
+  GuideDescription d;
+  d.extras = {{"version_date", "20170301"}, {"version_date", std::nullopt}};
+  d.price_ranks = {{1, "Barato", std::nullopt}};
+  d.states = {{1, "Uno"}};
+  d.counties = {{10, 1, "Diez"}};
+  d.restaurants = {{.id = 5, .county_id = 10, .name = "A"},
+                   {.id = 7, .county_id = 10, .name = "B"}};
+  // Split runs, on purpose.
+  d.restaurants_cuisines = {{5, 1}, {5, 2}, {7, 3}, {5, 4}};
+  d.hasOffersTable = false;
+  d.hasPromotionsTable = false;
+  d.hasProfileUrlColumn = false;
+  d.extraStatements = {"UPDATE restaurants SET oof = NULL WHERE id = 7"};
+  const std::string out = dir_.file("variant.db");
+  std::string error;
+  ASSERT_TRUE(buildGuide(d, out, kTestKey, &error)) << error;
+  ASSERT_TRUE(withGuide(out, kTestKey, [](Database& db) {
+    EXPECT_FALSE(db.tableExists("offers"));
+    EXPECT_FALSE(db.tableExists("restaurants_promoted"));
+    EXPECT_FALSE(db.columnExists("profile_url", "restaurants"));
+    EXPECT_EQ(count(db, "SELECT count(*) FROM extras WHERE key = 'version_date' AND val IS NULL"),
+              1);
+    auto rows = db.executeQuery("SELECT restaurant_id, cuisine_id FROM restaurants_cuisines");
+    std::string order;
+    while (rows->next())
+      order += std::to_string(rows->longLongIntForColumn(0)) + ":" +
+               std::to_string(rows->longLongIntForColumn(1)) + " ";
+    EXPECT_EQ(order, "5:1 5:2 7:3 5:4 ");
+    EXPECT_EQ(count(db, "SELECT count(*) FROM restaurants WHERE oof IS NULL"), 1);
+    EXPECT_EQ(count(db, "SELECT has_menu + has_gallery FROM restaurants WHERE id = 5"), 0);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM price_ranks WHERE name_en IS NULL"), 1);
+  }));
+}
+
+TEST_F(GuideBuilderTest, AFailedBuildLeavesNothingAndKeepsAnEarlierFile) {
+  const std::string out = dir_.file("guide.db");
+  ASSERT_TRUE(buildSyntheticGuide({.places = 3}, out, kTestKey));
+  const auto size = std::filesystem::file_size(out);
+  GuideDescription broken = syntheticDescription({.places = 3});
+  broken.extraStatements = {"INSERT INTO nowhere VALUES(1)"};
+  std::string error;
+  EXPECT_FALSE(buildGuide(broken, out, kTestKey, &error));
+  EXPECT_NE(error.find("no such table: nowhere"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(out + ".part"));
+  EXPECT_EQ(std::filesystem::file_size(out), size);
+  EXPECT_FALSE(buildGuide(broken, out, std::string("it's"), &error));
+  EXPECT_EQ(error, "the guide key must not contain a single quote");
+}
+
+TEST_F(GuideBuilderTest, TheDefaultKeyIsTheDeploymentSetting) {
+  platform::overrideDeploymentSettingForTests("GuideKey", "D3ploy-K!y");
+  const std::string out = dir_.file("guide.db");
+  ASSERT_TRUE(buildSyntheticGuide({.places = 2}, out));
+  EXPECT_TRUE(withGuide(out, "D3ploy-K!y", [](Database&) {}));
+}
+
+TEST_F(GuideBuilderTest, AnEmptyKeyGivesAPlainFile) {
+  const std::string out = dir_.file("plain.db");
+  ASSERT_TRUE(buildSyntheticGuide({.places = 2}, out, std::string()));
+  std::ifstream in(out, std::ios::binary);
+  std::string header(15, '\0');
+  in.read(header.data(), 15);
+  EXPECT_EQ(header, "SQLite format 3");
+}
+
+TEST_F(GuideBuilderTest, PatchFileHoldsNumberedStatementsAndNulls) {
+  const std::string out = dir_.file(patchFileName("20170301", "20170315"));
+  EXPECT_EQ(std::filesystem::path(out).filename(), "update-20170301-20170315.db");
+  ASSERT_TRUE(buildPatch(
+      std::vector<PatchRow>{{2, "UPDATE extras SET val='20170315' WHERE key='version_date'"},
+                            {1, std::nullopt},
+                            {3, "DELETE FROM offers; DELETE FROM menu"}},
+      out));
+  auto queue = DatabaseQueue::open(out, platform::kOpenReadOnly);
+  ASSERT_NE(queue, nullptr);
+  queue->inDatabase([](Database& db) {
+    auto rows = db.executeQuery("SELECT number, patch FROM updates ORDER BY number");
+    ASSERT_TRUE(rows);
+    std::vector<std::string> seen;
+    while (rows->next()) {
+      seen.push_back(std::to_string(rows->longLongIntForColumn("number")) + "=" +
+                     rows->stringForColumn("patch").value_or("NULL"));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "1=NULL", "2=UPDATE extras SET val='20170315' WHERE key='version_date'",
+                        "3=DELETE FROM offers; DELETE FROM menu"}));
+  });
+}
+
+TEST_F(GuideBuilderTest, PatchArchiveUnpacksWithThePasswordOnly) {
+  const std::string patch = dir_.file(patchFileName("20170301", "20170315"));
+  ASSERT_TRUE(buildPatch(std::vector<std::string>{"SELECT 1"}, patch));
+  const std::string archive = dir_.file(patchArchiveName("20170301", "20170315"));
+  EXPECT_EQ(std::filesystem::path(archive).filename(), "update-20170301-20170315.zip");
+  ASSERT_TRUE(buildPatchArchive(patch, archive, std::string("arch1ve-Pass")));
+  const auto entries = platform::ZipArchive::entries(archive);
+  ASSERT_TRUE(entries && entries->size() == 1);
+  EXPECT_EQ(entries->front().name, "update-20170301-20170315.db");
+  EXPECT_TRUE(entries->front().encrypted);
+  const std::string out = dir_.file("out");
+  EXPECT_FALSE(platform::ZipArchive::unzipFile(archive, out, true, std::string("wrong")));
+  ASSERT_TRUE(platform::ZipArchive::unzipFile(archive, out, true, std::string("arch1ve-Pass")));
+  EXPECT_EQ(std::filesystem::file_size(out + "/update-20170301-20170315.db"),
+            std::filesystem::file_size(patch));
+  platform::overrideDeploymentSettingForTests("PatchArchivePassword", "fr0m-Deployment");
+  ASSERT_TRUE(buildPatchArchive(patch, archive));
+  EXPECT_TRUE(platform::ZipArchive::unzipFile(archive, dir_.file("out2"), true,
+                                              std::string("fr0m-Deployment")));
+}
+
+TEST_F(GuideBuilderTest, PicturesDecodeAndPadToTheirSize) {
+  struct Case {
+    const char* format;
+    size_t bytes;
+  };
+  for (const Case& c : {Case{"png", 0}, Case{"png", 5000}, Case{"jpeg", 0}, Case{"jpeg", 70000}}) {
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.bytes));
+    const auto bytes = makePicture({c.format, 12, 9, 0x336699, c.bytes, 1});
+    if (c.bytes != 0) {
+      EXPECT_EQ(bytes.size(), c.bytes);
+    }
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 3);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w, 12);
+    EXPECT_EQ(h, 9);
+    if (std::string(c.format) == "png") {
+      EXPECT_EQ(pixels[3 * 5], 0x33);  // pixel (5, 0) is off the stripe
+    }
+    stbi_image_free(pixels);
+  }
+  EXPECT_EQ(parseColor("#0a0B0c"), 0x0a0b0cu);
+  EXPECT_EQ(parseColor("xyz"), std::nullopt);
+}
+
+TEST_F(GuideBuilderTest, JsonDescriptionReadsNestedPlacesAndRejectsTypos) {
+  const auto d = GuideDescription::fromJsonText(R"({
+    "extras": {"version_date": "20170301", "phone_number": null},
+    "provinces": [{"id": 1, "name": "Uno", "municipalities": [{"id": 10, "name": "Diez"}]}],
+    "price_ranks": [{"id": 1, "name": "Barato", "name_en": "Cheap"}],
+    "restaurants": [{"county_id": 10, "name": "Café Ñico", "phones": ["1", "2"],
+                     "cuisines": [2, 1], "profile_picture": {"color": "#ff0000"},
+                     "gallery": [{"description": "Sala", "picture": {"format": "jpeg"}}],
+                     "menu": {"description": "Carta", "entries": [{"name": "Arroz", "price": 2}]}}],
+    "campaigns": [{"action": "url", "action_value": "http://a", "position": 1,
+                   "valid_to": "2099-12-31", "pictures": [{"lang": "es", "picture": {}}]}]
+  })");
+  ASSERT_EQ(d.restaurants.size(), 1u);
+  EXPECT_EQ(d.restaurants[0].id, 1);
+  EXPECT_EQ(d.restaurants[0].phone, "1,2");
+  EXPECT_EQ(d.restaurants[0].search_name, "cafe nico");
+  EXPECT_EQ(d.counties.at(0).state_id, 1);
+  EXPECT_EQ(d.restaurants_cuisines.size(), 2u);
+  EXPECT_EQ(d.menu_entries.at(0).menu_id, d.menu.at(0).id);
+  EXPECT_EQ(d.app_campaign_images.at(0).lang, "es");
+  ASSERT_EQ(d.extras.size(), 2u);
+  for (const auto& extra : d.extras) {
+    EXPECT_EQ(extra.val.has_value(), extra.key == "version_date") << extra.key;
+  }
+  EXPECT_TRUE(decodes(*d.gallery.at(0).data));
+
+  struct Bad {
+    const char* json;
+    const char* message;
+  };
+  for (const Bad& bad : {Bad{R"({"restaurant": []})", "$: unknown key \"restaurant\""},
+                         Bad{R"({"restaurants": [{"county_id": "x"}]})",
+                             "$.restaurants[0].county_id: expected an integer or null"},
+                         Bad{R"({"restaurants": [{"name": "A"}]})",
+                             "$.restaurants[0].county_id: required integer missing"},
+                         Bad{R"([1, )", nullptr}}) {
+    try {
+      GuideDescription::fromJsonText(bad.json);
+      ADD_FAILURE() << bad.json;
+    } catch (const std::runtime_error& e) {
+      if (bad.message != nullptr) {
+        EXPECT_EQ(std::string(e.what()), bad.message);
+      }
+    }
+  }
+}
+
+TEST_F(GuideBuilderTest, TheSampleGuideBuilds) {
+  const auto d = GuideDescription::fromJsonFile(std::string(ZARBUTO_SOURCE_DIR) +
+                                                "/resources/sample-guide.json");
+  EXPECT_GE(d.restaurants.size(), 35u);
+  const std::string out = dir_.file(guideFileName(d.versionDate().value_or("")));
+  std::string error;
+  ASSERT_TRUE(buildGuide(d, out, kTestKey, &error)) << error;
+  EXPECT_TRUE(withGuide(out, kTestKey, [](Database& db) {
+    EXPECT_EQ(count(db, "SELECT count(*) FROM states WHERE id IN (1, 19)"), 2);
+    for (const char* key : {"version_date", "phone_number", "db_version", "expire_date"}) {
+      EXPECT_EQ(count(db, std::string("SELECT count(*) FROM extras WHERE key = '") + key + "'"), 1)
+          << key;
+    }
+    for (const auto& [table, columns] : kSchema) {
+      EXPECT_GT(count(db, "SELECT count(*) FROM " + table), 0) << table;
+    }
+    EXPECT_GT(count(db, "SELECT count(*) FROM app_campaign_images WHERE lang = 'es'"), 0);
+    EXPECT_GT(count(db, "SELECT count(*) FROM app_campaign_images WHERE lang = 'en'"), 0);
+  }));
+}
+
+}  // namespace
+}  // namespace guide

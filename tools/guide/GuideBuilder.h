@@ -1,0 +1,73 @@
+// The guide builder: writes guide database files, patch files and patch archives.
+//
+// Guides are SQLCipher files with the default settings of the installed SQLCipher, keyed with
+// the guide key (the deployment setting "GuideKey" unless a key is given; an empty key gives a
+// plain SQLite file). A guide is written to "<out>.part" in one transaction and renamed over
+// `out` only when complete. Every table has INTEGER PRIMARY KEY ids where it has ids, an index
+// on each restaurant_id look-up, and its picture column last.
+// Patches are plain SQLite files with the table `updates` (`number`, `patch`). Patch archives
+// are zip files protected with the patch archive password (the deployment setting
+// "PatchArchivePassword" unless one is given), holding the patch file under its own name.
+// Thread contract: free functions; any thread; distinct output paths may be built at once.
+// Failures answer false and, when `error` is given, say why (never with the key or password).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "guide/GuideDescription.h"
+
+namespace guide {
+
+// Writes the described guide to `out` (replacing it).
+bool buildGuide(const GuideDescription& description, const std::string& out,
+                const std::optional<std::string>& key = std::nullopt, std::string* error = nullptr);
+
+struct SyntheticOptions {
+  int places = 100;
+  uint64_t seed = 1;
+  // Size of each picture blob in bytes (small real PNG/JPEG pictures padded to this size).
+  size_t pictureBytes = 600;
+  std::string versionDate = "20170301";
+};
+
+// A guide of `places` invented restaurants in nine provinces (ids 1 to 8 and 19) with four
+// municipalities each; every table is filled. The same options always give the same rows.
+GuideDescription syntheticDescription(const SyntheticOptions& options);
+bool buildSyntheticGuide(const SyntheticOptions& options, const std::string& out,
+                         const std::optional<std::string>& key = std::nullopt,
+                         std::string* error = nullptr);
+
+// One row of a patch's `updates` table; an absent patch is NULL.
+struct PatchRow {
+  int64_t number = 0;
+  std::optional<std::string> patch{};
+};
+
+// Writes a patch file with the rows as given.
+bool buildPatch(const std::vector<PatchRow>& rows, const std::string& out,
+                std::string* error = nullptr);
+// Writes a patch file with one row per statement text, numbered from 1.
+bool buildPatch(const std::vector<std::string>& statements, const std::string& out,
+                std::string* error = nullptr);
+
+// Writes a zip archive at `zipPath` holding the patch file (entry name: its file name),
+// encrypted with the password (traditional PKWARE encryption).
+bool buildPatchArchive(const std::string& patchPath, const std::string& zipPath,
+                       const std::optional<std::string>& password = std::nullopt,
+                       std::string* error = nullptr);
+
+// File names of the external interface; dates are "yyyyMMdd".
+// "zarbuto-" + date + ".db"
+std::string guideFileName(const std::string& date);
+// "update-" + from + "-" + to + ".db"
+std::string patchFileName(const std::string& from, const std::string& to);
+// "update-" + from + "-" + to + ".zip"
+std::string patchArchiveName(const std::string& from, const std::string& to);
+
+// The guide's schema, as the statements that create it.
+std::vector<std::string> guideSchema(const GuideDescription& description);
+
+}  // namespace guide

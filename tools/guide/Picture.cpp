@@ -1,0 +1,168 @@
+#include "guide/Picture.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace guide {
+
+namespace {
+
+constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+void appendBigEndian(std::vector<uint8_t>& out, uint32_t value) {
+  out.push_back(static_cast<uint8_t>(value >> 24));
+  out.push_back(static_cast<uint8_t>(value >> 16));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+  out.push_back(static_cast<uint8_t>(value));
+}
+
+void appendChunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint8_t>& data) {
+  appendBigEndian(out, static_cast<uint32_t>(data.size()));
+  const size_t typeStart = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  const uLong crc = crc32(0L, out.data() + typeStart, static_cast<uInt>(4 + data.size()));
+  appendBigEndian(out, static_cast<uint32_t>(crc));
+}
+
+std::vector<uint8_t> noise(size_t size, uint64_t seed) {
+  std::vector<uint8_t> out(size);
+  std::mt19937_64 random(seed);
+  for (size_t i = 0; i < size; i += 8) {
+    const uint64_t value = random();
+    for (size_t k = 0; k < 8 && i + k < size; ++k)
+      out[i + k] = static_cast<uint8_t>(value >> (8 * k));
+  }
+  return out;
+}
+
+// RGB pixels: the colour, with a lighter diagonal stripe.
+std::vector<uint8_t> pixels(int width, int height, uint32_t rgb) {
+  if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
+    throw std::runtime_error("picture size out of range: " + std::to_string(width) + "x" +
+                             std::to_string(height));
+  }
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  const uint8_t r = static_cast<uint8_t>(rgb >> 16);
+  const uint8_t g = static_cast<uint8_t>(rgb >> 8);
+  const uint8_t b = static_cast<uint8_t>(rgb);
+  auto lighter = [](uint8_t c) { return static_cast<uint8_t>(c + (255 - c) / 2); };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool stripe = (x + y) % 8 < 2;
+      out.push_back(stripe ? lighter(r) : r);
+      out.push_back(stripe ? lighter(g) : g);
+      out.push_back(stripe ? lighter(b) : b);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> makePng(int width, int height, uint32_t rgb, size_t bytes, uint64_t seed) {
+  const std::vector<uint8_t> rgbPixels = pixels(width, height, rgb);
+  // Scanlines with filter type 0.
+  std::vector<uint8_t> raw;
+  const size_t stride = static_cast<size_t>(width) * 3;
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);
+    raw.insert(raw.end(), rgbPixels.begin() + static_cast<ptrdiff_t>(y * stride),
+               rgbPixels.begin() + static_cast<ptrdiff_t>((y + 1) * stride));
+  }
+  uLongf compressedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<uint8_t> compressed(compressedSize);
+  if (compress2(compressed.data(), &compressedSize, raw.data(), static_cast<uLong>(raw.size()),
+                Z_BEST_COMPRESSION) != Z_OK) {
+    throw std::runtime_error("zlib could not compress a picture");
+  }
+  compressed.resize(compressedSize);
+
+  std::vector<uint8_t> header;
+  appendBigEndian(header, static_cast<uint32_t>(width));
+  appendBigEndian(header, static_cast<uint32_t>(height));
+  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, no filter set, no interlace
+
+  std::vector<uint8_t> out(std::begin(kPngSignature), std::end(kPngSignature));
+  appendChunk(out, "IHDR", header);
+  // A chunk costs 12 bytes besides its data; padding goes before the image data in a private
+  // ancillary chunk ("zbPd"), which decoders skip.
+  const size_t bare = out.size() + (12 + compressed.size()) + 12;
+  if (bytes > bare) {
+    const size_t padding = bytes - bare;
+    if (padding >= 12) appendChunk(out, "zbPd", noise(padding - 12, seed));
+  }
+  appendChunk(out, "IDAT", compressed);
+  appendChunk(out, "IEND", {});
+  // Padding smaller than an empty chunk cannot be added; the result is then slightly short.
+  return out;
+}
+
+std::vector<uint8_t> makeJpeg(int width, int height, uint32_t rgb, size_t bytes, uint64_t seed) {
+  const std::vector<uint8_t> rgbPixels = pixels(width, height, rgb);
+  std::vector<uint8_t> encoded;
+  auto sink = [](void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    const auto* begin = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), begin, begin + size);
+  };
+  if (stbi_write_jpg_to_func(sink, &encoded, width, height, 3, rgbPixels.data(), 85) == 0) {
+    throw std::runtime_error("stb could not encode a JPEG picture");
+  }
+  if (bytes <= encoded.size() + 4 || encoded.size() < 2) return encoded;
+  // Comment segments (FF FE, 16-bit length including itself) right after the start marker.
+  std::vector<uint8_t> out(encoded.begin(), encoded.begin() + 2);
+  size_t missing = bytes - encoded.size();
+  uint64_t segmentSeed = seed;
+  while (missing >= 4) {
+    const size_t data = std::min<size_t>(missing - 4, 65533);
+    out.push_back(0xFF);
+    out.push_back(0xFE);
+    out.push_back(static_cast<uint8_t>((data + 2) >> 8));
+    out.push_back(static_cast<uint8_t>(data + 2));
+    const auto filler = noise(data, segmentSeed++);
+    out.insert(out.end(), filler.begin(), filler.end());
+    missing -= data + 4;
+  }
+  out.insert(out.end(), encoded.begin() + 2, encoded.end());
+  return out;
+}
+
+std::vector<uint8_t> makePicture(const PictureSpec& spec) {
+  if (spec.format == "png")
+    return makePng(spec.width, spec.height, spec.rgb, spec.bytes, spec.seed);
+  if (spec.format == "jpeg" || spec.format == "jpg") {
+    return makeJpeg(spec.width, spec.height, spec.rgb, spec.bytes, spec.seed);
+  }
+  throw std::runtime_error("unknown picture format: " + spec.format);
+}
+
+std::optional<uint32_t> parseColor(const std::string& text) {
+  std::string_view digits = text;
+  if (!digits.empty() && digits.front() == '#') digits.remove_prefix(1);
+  if (digits.size() != 6) return std::nullopt;
+  uint32_t value = 0;
+  for (char c : digits) {
+    value <<= 4;
+    if (c >= '0' && c <= '9') {
+      value |= static_cast<uint32_t>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      value |= static_cast<uint32_t>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      value |= static_cast<uint32_t>(c - 'A' + 10);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return value;
+}
+
+}  // namespace guide

@@ -1,0 +1,37 @@
+// Small real pictures for guide files: PNG (our own encoder over zlib) and JPEG (stb).
+//
+// A picture is a solid colour with a light diagonal stripe, so two colours give different
+// bytes and every picture decodes. `bytes` pads a picture to an exact size with data a decoder
+// skips (a private ancillary PNG chunk, JPEG comment segments), so tests and benchmarks can
+// choose the size of the blobs without large images.
+// Thread contract: pure functions; any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace guide {
+
+struct PictureSpec {
+  std::string format = "png";  // "png" or "jpeg"
+  int width = 8;
+  int height = 8;
+  uint32_t rgb = 0x808080;  // 0xRRGGBB
+  // Exact size of the result when larger than the bare picture; 0 = no padding.
+  size_t bytes = 0;
+  // Seeds the padding bytes.
+  uint64_t seed = 0;
+};
+
+std::vector<uint8_t> makePicture(const PictureSpec& spec);
+std::vector<uint8_t> makePng(int width, int height, uint32_t rgb, size_t bytes = 0,
+                             uint64_t seed = 0);
+std::vector<uint8_t> makeJpeg(int width, int height, uint32_t rgb, size_t bytes = 0,
+                              uint64_t seed = 0);
+
+// "#rrggbb" or "rrggbb" (hexadecimal); nothing for any other text.
+std::optional<uint32_t> parseColor(const std::string& text);
+
+}  // namespace guide
