@@ -1,0 +1,176 @@
+#include "ui/Globals.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "platform/foundation/Deployment.h"
+#include "platform/foundation/Log.h"
+#include "text/ColorNotation.h"
+#include "ui/DefaultKeys.h"
+#include "ui/IconFont.h"
+
+namespace {
+
+using platform::UIColor;
+
+TEST(Globals, FirstUseFromManyThreadsCreatesOneObject) {
+  // The first test of this program: these members are first used here.
+  constexpr int kThreads = 8;
+  std::atomic<int> ready{0};
+  const void* seen[kThreads][3] = {};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ++ready;
+      while (ready < kThreads) {
+      }
+      seen[t][0] = &Globals::colour897C5E();
+      seen[t][1] = &Globals::colourFdad0e();
+      seen[t][2] = &Globals::operationQueue();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 1; t < kThreads; ++t) {
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(seen[t][k], seen[0][k]);
+  }
+}
+
+TEST(Globals, FontsAreTheBundleFacesAtTheirSizes) {
+  struct Case {
+    const platform::UIFont& font;
+    std::string text;
+  } cases[] = {
+      {Globals::iconFont(), "Zarbuto-Icons 18"},
+      {Globals::iconFontLarge(), "Zarbuto-Icons 33"},
+      {Globals::lightFont(), "OpenSans-Light 18"},
+      {Globals::boldFont(), "OpenSans-Bold 18"},
+      {Globals::semiboldFont(), "OpenSans-Semibold 12"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.font.toString(), c.text);
+  EXPECT_EQ(&Globals::iconFont(), &Globals::iconFont());
+}
+
+TEST(Globals, ColoursAreTheirNotationsAndStandardColours) {
+  auto rgb = [](int r, int g, int b, int a) {
+    return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, a / 255.0);
+  };
+  struct Case {
+    const UIColor& colour;
+    UIColor expected;
+  } cases[] = {
+      {Globals::colour5e190b(), rgb(0x5e, 0x19, 0x0b, 255)},
+      {Globals::colourWhite(), UIColor::whiteColor()},
+      {Globals::colour68B213(), rgb(0x68, 0xb2, 0x13, 255)},
+      {Globals::colourA29476(), rgb(0xa2, 0x94, 0x76, 255)},
+      {Globals::colourF0ede8(), rgb(0xf0, 0xed, 0xe8, 255)},
+      {Globals::colourD95b43(), rgb(0xd9, 0x5b, 0x43, 255)},
+      {Globals::colourD95b43Alias(), rgb(0xd9, 0x5b, 0x43, 255)},
+      {Globals::colour9acb22(), rgb(0x9a, 0xcb, 0x22, 255)},
+      {Globals::colourRed(), UIColor::redColor()},
+      {Globals::colour7f1616aa(), rgb(0x7f, 0x16, 0x16, 0xaa)},
+      {Globals::colour9acb22b(), rgb(0x9a, 0xcb, 0x22, 255)},
+      {Globals::colourFdad0e(), rgb(0xfd, 0xad, 0x0e, 255)},
+      {Globals::colour79BC16(), rgb(0x79, 0xbc, 0x16, 255)},
+      {Globals::colour94cf3c(), rgb(0x94, 0xcf, 0x3c, 255)},
+      {Globals::colourWhiteMap(), UIColor::whiteColor()},
+      {Globals::colour897C5E(), rgb(0x89, 0x7c, 0x5e, 255)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.colour, c.expected) << c.expected.toString();
+}
+
+TEST(Globals, AliasIsTheSameObjectAndLookalikesAreTheirOwn) {
+  EXPECT_EQ(&Globals::colourD95b43Alias(), &Globals::colourD95b43());
+  EXPECT_EQ(Globals::colour9acb22b(), Globals::colour9acb22());
+  EXPECT_NE(&Globals::colour9acb22b(), &Globals::colour9acb22());
+  EXPECT_EQ(Globals::colourWhiteMap(), Globals::colourWhite());
+  EXPECT_NE(&Globals::colourWhiteMap(), &Globals::colourWhite());
+}
+
+TEST(Globals, OperationQueueRunsOperationsConcurrently) {
+  platform::NSOperationQueue& queue = Globals::operationQueue();
+  EXPECT_EQ(queue.maxConcurrentOperationCount(),
+            platform::NSOperationQueue::kDefaultMaxConcurrentOperationCount);
+  // Two operations that each wait for the other can only finish when they run at once.
+  std::atomic<int> arrived{0};
+  for (int i = 0; i < 2; ++i) {
+    queue.addOperation([&arrived] {
+      ++arrived;
+      while (arrived < 2) std::this_thread::yield();
+    });
+  }
+  queue.waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(arrived, 2);
+}
+
+TEST(Globals, UpdateInfoURLIsOnTheConfiguredUpdateServer) {
+  struct Case {
+    std::string host, url;
+  } cases[] = {
+      {"updates.zarbuto.example", "https://updates.zarbuto.example/ios/last.txt"},
+      {"updates.zarbuto.example:8443", "https://updates.zarbuto.example:8443/ios/last.txt"},
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:8080/ios/last.txt"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(updateInfoURLForHost(c.host), c.url) << c.host;
+  const std::string& url = Globals::updateInfoURL();
+  EXPECT_EQ(url, updateInfoURLForHost(platform::deploymentSetting("UpdateServerHost")));
+  EXPECT_TRUE(url.ends_with("/ios/last.txt"));
+  EXPECT_EQ(&url, &Globals::updateInfoURL());
+}
+
+TEST(DefaultKeys, NamesOfTheSharedUserDefaults) {
+  EXPECT_STREQ(DefaultKeys::newestDatabaseKnown, "newest-database-known");
+  EXPECT_STREQ(DefaultKeys::lastInternetUpdateCheck, "last-internet-update-check");
+  EXPECT_STREQ(DefaultKeys::devUpdateAlwaysEnabled, "dev-update-always-enabled");
+  EXPECT_STREQ(DefaultKeys::downloaderState, "downloader-state");
+  EXPECT_STREQ(DefaultKeys::fullDBURL, "full-db-url");
+  EXPECT_STREQ(DefaultKeys::patchAvailable, "patch-available");
+}
+
+TEST(IconFont, GlyphsAreDistinctSingleAsciiCharactersInTableOrder) {
+  const char* const named[] = {
+      IconFont::myPlacesFull,  IconFont::notificationsFull,
+      IconFont::settingsFull,  IconFont::infoFull,
+      IconFont::searchFull,    IconFont::myPlaces,
+      IconFont::notifications, IconFont::settings,
+      IconFont::info,          IconFont::map,
+      IconFont::menu,          IconFont::search,
+      IconFont::expand,        IconFont::collapse,
+      IconFont::placeMarker,   IconFont::reserve,
+      IconFont::open,          IconFont::back,
+      IconFont::share,         IconFont::camera,
+      IconFont::call,          IconFont::favorite,
+      IconFont::favoriteFull,  IconFont::visited,
+      IconFont::visitedFull,   IconFont::toVisit,
+      IconFont::toVisitFull,   IconFont::filters,
+      IconFont::ticked,        IconFont::unticked,
+      IconFont::mapFull,       IconFont::noPhone,
+      IconFont::delete_,       IconFont::warning,
+      IconFont::locationOff,   IconFont::locationOn,
+  };
+  const char* const numbered[] = {
+      IconFont::glyph01, IconFont::glyph02, IconFont::glyph03, IconFont::glyph04, IconFont::glyph05,
+      IconFont::glyph06, IconFont::glyph07, IconFont::glyph08, IconFont::glyph09, IconFont::glyph10,
+      IconFont::glyph11, IconFont::glyph12, IconFont::glyph13, IconFont::glyph14, IconFont::glyph15,
+      IconFont::glyph16, IconFont::glyph17, IconFont::glyph18, IconFont::glyph19, IconFont::glyph20,
+      IconFont::glyph21, IconFont::glyph22, IconFont::glyph23, IconFont::glyph24, IconFont::glyph25,
+      IconFont::glyph26, IconFont::glyph27, IconFont::glyph28, IconFont::glyph29, IconFont::glyph30,
+      IconFont::glyph31, IconFont::glyph32, IconFont::glyph33, IconFont::glyph34, IconFont::glyph35,
+      IconFont::glyph36,
+  };
+  std::string all;
+  for (size_t i = 0; i < std::size(named); ++i) {
+    ASSERT_EQ(std::string(named[i]).size(), 1u);
+    EXPECT_LT(static_cast<unsigned char>(named[i][0]), 0x80);
+    EXPECT_STREQ(numbered[i], named[i]);
+    all += named[i];
+  }
+  EXPECT_EQ(all, "12348ABCDEFHKLMNOPRSTUVWXYZdefnstvwx");
+  EXPECT_EQ(std::set<char>(all.begin(), all.end()).size(), 36u);
+}
+
+}  // namespace
