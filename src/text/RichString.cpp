@@ -47,6 +47,9 @@ std::string joined(const std::vector<std::string>& sheets) {
 RichString::RichString(std::string_view styleSheet)
     : RichString(std::vector<std::string>{std::string(styleSheet)}) {}
 
+RichString::RichString(std::initializer_list<std::string_view> styleSheets)
+    : RichString(std::vector<std::string>(styleSheets.begin(), styleSheets.end())) {}
+
 RichString::RichString(const std::vector<std::string>& styleSheets) {
   std::string sheet = joined(styleSheets);
   for (const platform::TextCheckingResult& rule : rulePattern().matches(sheet)) {

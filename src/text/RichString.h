@@ -13,6 +13,7 @@
 // Thread contract: built on one thread, then immutable; share it with std::shared_ptr<const>.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,12 +28,16 @@ class RichString final {
   explicit RichString(std::string_view styleSheet);
   // From several sheets, joined in order with nothing between them.
   explicit RichString(const std::vector<std::string>& styleSheets);
+  RichString(std::initializer_list<std::string_view> styleSheets);
 
   static std::shared_ptr<const RichString> make(std::string_view styleSheet) {
     return std::make_shared<const RichString>(styleSheet);
   }
   static std::shared_ptr<const RichString> make(const std::vector<std::string>& styleSheets) {
     return std::make_shared<const RichString>(styleSheets);
+  }
+  static std::shared_ptr<const RichString> make(std::initializer_list<std::string_view> sheets) {
+    return std::make_shared<const RichString>(sheets);
   }
 
   const std::map<std::string, StyleSpec, std::less<>>& styleMap() const { return styleMap_; }

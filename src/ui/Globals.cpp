@@ -32,26 +32,65 @@ const UIFont& Globals::semiboldFont() {
   return font;
 }
 
-#define ZARBUTO_HTML_COLOUR(member, notation)                  \
-  const UIColor& Globals::member() {                           \
-    static const UIColor colour = initWithHtmlColor(notation); \
-    return colour;                                             \
-  }
+const UIColor& Globals::colour5e190b() {
+  static const UIColor colour = initWithHtmlColor("#5e190b");
+  return colour;
+}
 
-ZARBUTO_HTML_COLOUR(colour5e190b, "#5e190b")
-ZARBUTO_HTML_COLOUR(colour68B213, "#68B213")
-ZARBUTO_HTML_COLOUR(colourA29476, "#A29476")
-ZARBUTO_HTML_COLOUR(colourF0ede8, "#f0ede8")
-ZARBUTO_HTML_COLOUR(colourD95b43, "#d95b43")
-ZARBUTO_HTML_COLOUR(colour9acb22, "#9acb22")
-ZARBUTO_HTML_COLOUR(colour7f1616aa, "#7f1616aa")
-ZARBUTO_HTML_COLOUR(colour9acb22b, "#9acb22")
-ZARBUTO_HTML_COLOUR(colourFdad0e, "#fdad0e")
-ZARBUTO_HTML_COLOUR(colour79BC16, "#79BC16")
-ZARBUTO_HTML_COLOUR(colour94cf3c, "#94cf3c")
-ZARBUTO_HTML_COLOUR(colour897C5E, "#897C5E")
+const UIColor& Globals::colour68B213() {
+  static const UIColor colour = initWithHtmlColor("#68B213");
+  return colour;
+}
 
-#undef ZARBUTO_HTML_COLOUR
+const UIColor& Globals::colourA29476() {
+  static const UIColor colour = initWithHtmlColor("#A29476");
+  return colour;
+}
+
+const UIColor& Globals::colourF0ede8() {
+  static const UIColor colour = initWithHtmlColor("#f0ede8");
+  return colour;
+}
+
+const UIColor& Globals::colourD95b43() {
+  static const UIColor colour = initWithHtmlColor("#d95b43");
+  return colour;
+}
+
+const UIColor& Globals::colour9acb22() {
+  static const UIColor colour = initWithHtmlColor("#9acb22");
+  return colour;
+}
+
+const UIColor& Globals::colour7f1616aa() {
+  static const UIColor colour = initWithHtmlColor("#7f1616aa");
+  return colour;
+}
+
+const UIColor& Globals::colour9acb22b() {
+  static const UIColor colour = initWithHtmlColor("#9acb22");
+  return colour;
+}
+
+const UIColor& Globals::colourFdad0e() {
+  static const UIColor colour = initWithHtmlColor("#fdad0e");
+  return colour;
+}
+
+const UIColor& Globals::colour79BC16() {
+  static const UIColor colour = initWithHtmlColor("#79BC16");
+  return colour;
+}
+
+const UIColor& Globals::colour94cf3c() {
+  static const UIColor colour = initWithHtmlColor("#94cf3c");
+  return colour;
+}
+
+const UIColor& Globals::colour897C5E() {
+  static const UIColor colour = initWithHtmlColor("#897C5E");
+  return colour;
+}
 
 const UIColor& Globals::colourD95b43Alias() {
   return colourD95b43();

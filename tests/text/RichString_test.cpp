@@ -106,6 +106,10 @@ TEST(RichString, ParsesSheets) {
 TEST(RichString, OneSheetIsTheSameAsAListOfOne) {
   std::string text = "p { font-size: 12; } b { color: red; }";
   EXPECT_EQ(RichString(text).styleMap(), RichString(std::vector<std::string>{text}).styleMap());
+  // A braced list of sheets is a list, joined with nothing between its texts.
+  EXPECT_EQ(describe(RichString({"p { font-size:", " 12; }"})), "p: fontSize=12");
+  EXPECT_EQ(describe(*RichString::make({"p { font-size: 12; }", "b { color: red; }"})),
+            "b: color=rgb(1 0 0 1) | p: fontSize=12");
 }
 
 TEST(RichString, NumbersAreKeptAtSinglePrecision) {
