@@ -1,0 +1,241 @@
+// zarbuto-guide: makes guide files, patch files and patch archives.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "guide/GuideBuilder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    R"(zarbuto-guide: makes guide database files, patch files and patch archives.
+
+  zarbuto-guide build DESCRIPTION.json OUT [--key-file FILE | --plain]
+      Builds the guide a JSON description gives (see resources/sample-guide.json).
+  zarbuto-guide synthetic N OUT [--seed S] [--picture-bytes B] [--version-date YYYYMMDD]
+                                [--key-file FILE | --plain]
+      Builds a guide of N invented places (the same for the same seed; default seed 1,
+      pictures of 600 bytes, version date 20170301).
+  zarbuto-guide patch FROM TO OUT [--statement SQL]... [--file FILE] [--keep-version-date]
+      Writes a patch from the guide of version date FROM to the one of TO: a plain SQLite file
+      whose table `updates` holds one numbered row per statement (--statement in order, then
+      every non-empty line of FILE; a line "NULL" is a NULL row). Unless --keep-version-date,
+      a last row sets the guide's "version_date" to TO.
+  zarbuto-guide archive PATCH OUT [--password-file FILE]
+      Packs a patch file into a zip archive protected with the patch archive password.
+  zarbuto-guide --help
+      Prints this text.
+
+OUT may be a folder: the file then takes the name the app expects, "zarbuto-YYYYMMDD.db" for a
+guide (its version date), "update-FROM-TO.db" for a patch and "update-FROM-TO.zip" for the
+archive of a patch of that name. Dates are YYYYMMDD.
+
+Guides are keyed with the guide key: the deployment setting GuideKey (environment variable
+ZARBUTO_GUIDE_KEY, or Deployment.plist of the bundle named by ZARBUTO_BUNDLE), or the first
+line of --key-file; --plain writes an unencrypted file. Archives use the deployment setting
+PatchArchivePassword (ZARBUTO_PATCH_ARCHIVE_PASSWORD) or the first line of --password-file.
+Secrets are never printed.
+)";
+
+struct UsageError {
+  std::string message;
+};
+
+bool isDate(const std::string& text) {
+  return std::regex_match(text, std::regex("[0-9]{8}"));
+}
+
+std::string firstLine(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw UsageError{"cannot read " + path};
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// Arguments after the form's name: positional ones and "--name value" options.
+class Arguments {
+ public:
+  Arguments(int argc, char** argv, const std::vector<std::string>& flags) {
+    for (int i = 2; i < argc; ++i) {
+      std::string arg = argv[i];
+      if (arg.rfind("--", 0) != 0) {
+        positional_.push_back(arg);
+      } else if (std::find(flags.begin(), flags.end(), arg) != flags.end()) {
+        options_.push_back({arg, ""});
+      } else if (i + 1 < argc) {
+        options_.push_back({arg, argv[++i]});
+      } else {
+        throw UsageError{"missing value for " + arg};
+      }
+    }
+  }
+
+  const std::vector<std::string>& positional(size_t expected) const {
+    if (positional_.size() != expected) throw UsageError{"wrong number of arguments"};
+    return positional_;
+  }
+  std::vector<std::string> all(const std::string& name) const {
+    std::vector<std::string> values;
+    for (const auto& [key, value] : options_) {
+      if (key == name) values.push_back(value);
+    }
+    return values;
+  }
+  std::optional<std::string> one(const std::string& name) const {
+    const auto values = all(name);
+    if (values.empty()) return std::nullopt;
+    return values.back();
+  }
+  bool has(const std::string& name) const { return !all(name).empty(); }
+  void allowOnly(const std::vector<std::string>& names) const {
+    for (const auto& [key, value] : options_) {
+      if (std::find(names.begin(), names.end(), key) == names.end()) {
+        throw UsageError{"unknown option " + key};
+      }
+    }
+  }
+
+ private:
+  std::vector<std::string> positional_;
+  std::vector<std::pair<std::string, std::string>> options_;
+};
+
+std::optional<std::string> keyFrom(const Arguments& args) {
+  if (args.has("--plain")) return std::string();
+  if (const auto file = args.one("--key-file")) return firstLine(*file);
+  return std::nullopt;  // the deployment setting
+}
+
+std::string output(const std::string& out, const std::string& name) {
+  return fs::is_directory(out) ? (fs::path(out) / name).string() : out;
+}
+
+int64_t number(const std::string& text, const std::string& what) {
+  try {
+    size_t used = 0;
+    const long long value = std::stoll(text, &used);
+    if (used == text.size() && value >= 0) return value;
+  } catch (const std::exception&) {
+  }
+  throw UsageError{what + " must be a number: " + text};
+}
+
+int finish(bool ok, const std::string& path, const std::string& error) {
+  if (!ok) {
+    std::cerr << "zarbuto-guide: " << error << "\n";
+    return 1;
+  }
+  std::cout << "wrote " << path << "\n";
+  return 0;
+}
+
+int build(int argc, char** argv) {
+  const Arguments args(argc, argv, {"--plain"});
+  args.allowOnly({"--key-file", "--plain"});
+  const auto& p = args.positional(2);
+  const auto description = guide::GuideDescription::fromJsonFile(p[0]);
+  const std::string path =
+      output(p[1], guide::guideFileName(description.versionDate().value_or("")));
+  std::string error;
+  return finish(guide::buildGuide(description, path, keyFrom(args), &error), path, error);
+}
+
+int synthetic(int argc, char** argv) {
+  const Arguments args(argc, argv, {"--plain"});
+  args.allowOnly({"--seed", "--picture-bytes", "--version-date", "--key-file", "--plain"});
+  const auto& p = args.positional(2);
+  guide::SyntheticOptions options;
+  options.places = static_cast<int>(number(p[0], "N"));
+  if (const auto seed = args.one("--seed"))
+    options.seed = static_cast<uint64_t>(number(*seed, "--seed"));
+  if (const auto bytes = args.one("--picture-bytes")) {
+    options.pictureBytes = static_cast<size_t>(number(*bytes, "--picture-bytes"));
+  }
+  if (const auto date = args.one("--version-date")) {
+    if (!isDate(*date)) throw UsageError{"--version-date must be YYYYMMDD"};
+    options.versionDate = *date;
+  }
+  const std::string path = output(p[1], guide::guideFileName(options.versionDate));
+  std::string error;
+  return finish(guide::buildSyntheticGuide(options, path, keyFrom(args), &error), path, error);
+}
+
+int patch(int argc, char** argv) {
+  const Arguments args(argc, argv, {"--keep-version-date"});
+  args.allowOnly({"--statement", "--file", "--keep-version-date"});
+  const auto& p = args.positional(3);
+  if (!isDate(p[0]) || !isDate(p[1])) throw UsageError{"FROM and TO must be YYYYMMDD"};
+  std::vector<guide::PatchRow> rows;
+  int64_t next = 1;
+  for (const auto& statement : args.all("--statement")) rows.push_back({next++, statement});
+  for (const auto& file : args.all("--file")) {
+    std::ifstream in(file);
+    if (!in) throw UsageError{"cannot read " + file};
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+      if (line == "NULL") {
+        rows.push_back({next++, std::nullopt});
+      } else {
+        rows.push_back({next++, line});
+      }
+    }
+  }
+  if (!args.has("--keep-version-date")) {
+    rows.push_back({next++, "UPDATE extras SET val='" + p[1] + "' WHERE key='version_date'"});
+  }
+  const std::string path = output(p[2], guide::patchFileName(p[0], p[1]));
+  std::string error;
+  return finish(guide::buildPatch(rows, path, &error), path, error);
+}
+
+int archive(int argc, char** argv) {
+  const Arguments args(argc, argv, {});
+  args.allowOnly({"--password-file"});
+  const auto& p = args.positional(2);
+  std::string name = fs::path(p[0]).filename().string();
+  std::smatch dates;
+  if (std::regex_search(name, dates, std::regex("([0-9]{8})-([0-9]{8})\\.db$"))) {
+    name = guide::patchArchiveName(dates[1], dates[2]);
+  } else if (fs::is_directory(p[1])) {
+    throw UsageError{"the patch name carries no dates: name the archive"};
+  }
+  const std::string path = output(p[1], name);
+  std::optional<std::string> password;
+  if (const auto file = args.one("--password-file")) password = firstLine(*file);
+  std::string error;
+  return finish(guide::buildPatchArchive(p[0], path, password, &error), path, error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string form = argc > 1 ? argv[1] : "";
+  if (form == "--help" || form == "-h" || form == "help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  try {
+    if (form == "build") return build(argc, argv);
+    if (form == "synthetic") return synthetic(argc, argv);
+    if (form == "patch") return patch(argc, argv);
+    if (form == "archive") return archive(argc, argv);
+    throw UsageError{form.empty() ? "no form given" : "unknown form " + form};
+  } catch (const UsageError& e) {
+    std::cerr << "zarbuto-guide: " << e.message << "\n(zarbuto-guide --help lists the forms)\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "zarbuto-guide: " << e.what() << "\n";
+    return 1;
+  }
+}
