@@ -1,0 +1,66 @@
+// An image: decoded pixels with a size in points and a scale.
+//
+// Models the platform's UIImage: images decoded from data (PNG, JPEG, GIF, BMP… with
+// stb_image) and named images of the bundle's resources/images/ folder ("name" finds
+// "name@2x.png", "name.png", "name.jpg", … preferring the main screen's scale; the scale comes
+// from the "@2x"/"@3x" suffix). Named images are cached for the process, as on the platform.
+// The pixels are kept as 8-bit RGBA rows so that image processing (scaling, blurring) can work
+// on them.
+// Ownership: images are immutable and shared (std::shared_ptr<const UIImage>).
+// Not modelled: animated images, resizable caps beyond recording them, image assets catalogues,
+// drawing.
+// Thread contract: decoding on any thread; the named-image cache is locked.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/CGGeometry.h"
+
+namespace platform {
+
+enum class UIImageRenderingMode : int { automatic = 0, alwaysOriginal = 1, alwaysTemplate = 2 };
+
+class UIImage final {
+ public:
+  // nullptr when the data is not an image stb_image can decode.
+  static std::shared_ptr<const UIImage> imageWithData(const std::vector<uint8_t>& data,
+                                                      double scale = 1);
+  static std::shared_ptr<const UIImage> imageWithContentsOfFile(const std::string& path);
+  // A bundle image by name; nullptr (no console line, as on the platform) when there is none.
+  static std::shared_ptr<const UIImage> imageNamed(const std::string& name);
+  // An image from RGBA pixels (width * height * 4 bytes). REQUIRES: sizes match.
+  static std::shared_ptr<const UIImage> imageWithPixels(int pixelWidth, int pixelHeight,
+                                                        double scale, std::vector<uint8_t> rgba);
+
+  // Size in points: pixels divided by the scale.
+  CGSize size() const { return {pixelWidth_ / scale_, pixelHeight_ / scale_}; }
+  double scale() const { return scale_; }
+  int pixelWidth() const { return pixelWidth_; }
+  int pixelHeight() const { return pixelHeight_; }
+  const std::vector<uint8_t>& rgba() const { return *pixels_; }
+  // The bundle name for named images, the file path for files, "" otherwise.
+  const std::string& name() const { return name_; }
+  UIImageRenderingMode renderingMode() const { return renderingMode_; }
+  std::shared_ptr<const UIImage> imageWithRenderingMode(UIImageRenderingMode mode) const;
+  const std::optional<UIEdgeInsets>& capInsets() const { return capInsets_; }
+  std::shared_ptr<const UIImage> resizableImageWithCapInsets(UIEdgeInsets insets) const;
+
+  // "name 100x50@2" (or "image 100x50@2" without a name), sizes in points.
+  std::string toString() const;
+
+ private:
+  UIImage() = default;
+  std::string name_;
+  int pixelWidth_ = 0;
+  int pixelHeight_ = 0;
+  double scale_ = 1;
+  std::shared_ptr<const std::vector<uint8_t>> pixels_;
+  UIImageRenderingMode renderingMode_ = UIImageRenderingMode::automatic;
+  std::optional<UIEdgeInsets> capInsets_;
+};
+
+}  // namespace platform

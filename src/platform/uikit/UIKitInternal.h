@@ -1,0 +1,26 @@
+// Hooks between the parts of the user-interface stand-in. Not for the app's code.
+// Thread contract: main thread only.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class UIView;
+class UIViewController;
+
+namespace uikit_internal {
+
+// Records a change of an animatable property when an animation block is open; otherwise does
+// nothing.
+void noteAnimatableChange(UIView& view, const char* property, const std::string& from,
+                          const std::string& to);
+// The view (and its subtree) left its window: its running animations end unfinished.
+void viewLeftWindow(UIView& view);
+// The layer's animations were removed.
+void removeAnimationsOfView(UIView& view);
+// A controller's root view entered (inWindow) or left a window.
+void rootViewMovedWindow(UIViewController& controller, bool inWindow);
+
+}  // namespace uikit_internal
+}  // namespace platform

@@ -1,0 +1,45 @@
+#include "platform/uikit/UIResponder.h"
+
+#include "platform/uikit/UIKitErrors.h"
+#include "platform/uikit/UIWindow.h"
+
+namespace platform {
+
+UIResponder::~UIResponder() = default;
+
+bool UIResponder::becomeFirstResponder() {
+  requireMainThread("UIResponder::becomeFirstResponder");
+  UIWindow* window = responderWindow();
+  if (!window || !canBecomeFirstResponder()) return false;
+  UIResponder* current = window->firstResponder();
+  if (current == this) return true;
+  if (current && !current->canResignFirstResponder()) return false;
+  window->setFirstResponder(this);
+  return true;
+}
+
+bool UIResponder::resignFirstResponder() {
+  UIWindow* window = responderWindow();
+  if (!canResignFirstResponder()) return false;
+  if (window && window->firstResponder() == this) window->setFirstResponder(nullptr);
+  return true;
+}
+
+bool UIResponder::isFirstResponder() const {
+  UIWindow* window = responderWindow();
+  return window && window->firstResponder() == this;
+}
+
+void UIResponder::motionBegan(UIEventSubtype motion, const UIEvent& event) {
+  if (UIResponder* next = nextResponder()) next->motionBegan(motion, event);
+}
+
+void UIResponder::motionEnded(UIEventSubtype motion, const UIEvent& event) {
+  if (UIResponder* next = nextResponder()) next->motionEnded(motion, event);
+}
+
+void UIResponder::motionCancelled(UIEventSubtype motion, const UIEvent& event) {
+  if (UIResponder* next = nextResponder()) next->motionCancelled(motion, event);
+}
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+// A window: the root of a view tree on the screen, with its root controller and first
+// responder.
+//
+// Models the platform's UIWindow: a view whose root controller's view fills it; a window is
+// hidden until makeKeyAndVisible (or setHidden(false)); the key window receives motion events.
+// Changing the root controller of a visible window sends the appearance callbacks (old will
+// disappear, new will appear, old did disappear, new did appear) and releases the old tree
+// (its presented controllers are dismissed without animation first). The window's next
+// responder is the application.
+// Ownership: the window owns its root controller; the application keeps its windows weakly
+// (the app delegate owns the main window, as on the platform).
+// Not modelled: window levels beyond a number, multiple screens, the status bar window.
+// Thread contract: main thread only.
+#pragma once
+
+#include <memory>
+
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/UIViewController.h"
+
+namespace platform {
+
+class UIWindow : public UIView {
+ public:
+  explicit UIWindow(CGRect frame);
+  ~UIWindow() override;
+
+  const std::shared_ptr<UIViewController>& rootViewController() const { return root_; }
+  virtual void setRootViewController(std::shared_ptr<UIViewController> controller);
+
+  // Shows the window and makes it the key window.
+  void makeKeyAndVisible();
+  void makeKeyWindow();
+  bool isKeyWindow() const;
+  void setHidden(bool hidden) override;
+  double windowLevel() const { return windowLevel_; }
+  void setWindowLevel(double level) { windowLevel_ = level; }
+
+  UIResponder* firstResponder() const { return firstResponder_; }
+  // Used by UIResponder.
+  void setFirstResponder(UIResponder* responder) { firstResponder_ = responder; }
+
+  UIResponder* nextResponder() const override;
+  const char* className() const override { return "UIWindow"; }
+
+  // The top-most controller a user sees: following presented controllers from the root.
+  std::shared_ptr<UIViewController> topmostViewController() const;
+
+ private:
+  std::shared_ptr<UIViewController> root_;
+  // Non-owning: a responder resigns (or its window forgets it) before it goes.
+  UIResponder* firstResponder_ = nullptr;
+  double windowLevel_ = 0;
+};
+
+}  // namespace platform
