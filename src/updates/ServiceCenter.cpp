@@ -1,0 +1,3 @@
+#include "updates/ServiceCenter.h"
+
+ServiceCenter::ServiceCenter() : browsing_(true) {}
