@@ -5,6 +5,8 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TestHooks.h"
+#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UITableViewCell.h"
 
 namespace platform {
 
@@ -35,6 +37,25 @@ void registerStoryboardScene(const std::string& storyboard, const std::string& i
 bool isStoryboardSceneRegistered(const std::string& storyboard, const std::string& identifier) {
   auto it = registry().find(storyboard);
   return it != registry().end() && it->second.scenes.count(identifier) != 0;
+}
+
+void connectSegue(UIControl& control, UIViewController& source, const std::string& identifier) {
+  std::weak_ptr<UIResponder> weak = source.weak_from_this();
+  control.addAction(
+      [weak, identifier](UIControl& sender) {
+        auto controller = std::static_pointer_cast<UIViewController>(weak.lock());
+        if (controller) controller->performSegueWithIdentifier(identifier, sender.sharedFromThis());
+      },
+      UIControlEvents::touchUpInside);
+}
+
+void connectSelectionSegue(UITableViewCell& cell, UIViewController& source,
+                           const std::string& identifier) {
+  std::weak_ptr<UIResponder> weak = source.weak_from_this();
+  cell.selectionAction() = [weak, identifier](UITableViewCell& sender) {
+    auto controller = std::static_pointer_cast<UIViewController>(weak.lock());
+    if (controller) controller->performSegueWithIdentifier(identifier, sender.sharedFromThis());
+  };
 }
 
 std::shared_ptr<UIStoryboard> UIStoryboard::storyboardWithName(const std::string& name) {

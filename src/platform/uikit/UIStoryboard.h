@@ -24,6 +24,8 @@
 namespace platform {
 
 class UIStoryboard;
+class UIControl;
+class UITableViewCell;
 
 // Builds a scene's controller. The storyboard is the one instantiating it (for segues that
 // instantiate further scenes).
@@ -35,6 +37,14 @@ void registerStoryboardScene(const std::string& storyboard, const std::string& i
                              SceneFactory factory, bool initial = false);
 // Whether the scene is registered (tests).
 bool isStoryboardSceneRegistered(const std::string& storyboard, const std::string& identifier);
+
+// Scene factories: a tap on the control performs the controller's segue, with the control
+// (std::shared_ptr<UIView>) as sender. The controller is held weakly.
+void connectSegue(UIControl& control, UIViewController& source, const std::string& identifier);
+// Scene factories: selecting the prototype's row performs the controller's segue, with the cell
+// (std::shared_ptr<UIView>) as sender. The controller is held weakly.
+void connectSelectionSegue(UITableViewCell& cell, UIViewController& source,
+                           const std::string& identifier);
 
 class UIStoryboard final : public std::enable_shared_from_this<UIStoryboard> {
  public:

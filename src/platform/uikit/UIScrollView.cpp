@@ -1,0 +1,66 @@
+#include "platform/uikit/UIScrollView.h"
+
+#include <algorithm>
+
+namespace platform {
+
+void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
+  requireMainThread("UIScrollView::setContentOffset");
+  CGRect b = bounds();
+  const bool changed = b.origin != offset;
+  if (animated) {
+    const uint64_t serial = ++scrollSerial_;
+    std::weak_ptr<UIResponder> weak = weak_from_this();
+    UIView::animateWithDuration(
+        0.3, 0, UIViewAnimationOptions::none,
+        [&] {
+          b.origin = offset;
+          setBounds(b);
+        },
+        [weak, serial](bool) {
+          auto self = std::static_pointer_cast<UIScrollView>(weak.lock());
+          if (self && self->scrollSerial_ == serial && self->scrollDelegate_) {
+            self->scrollDelegate_->scrollViewDidEndScrollingAnimation(*self);
+          }
+        });
+  } else {
+    b.origin = offset;
+    setBounds(b);
+  }
+  if (changed) {
+    setNeedsLayout();
+    if (scrollDelegate_) scrollDelegate_->scrollViewDidScroll(*this);
+  }
+}
+
+CGPoint UIScrollView::maximumContentOffset() const {
+  const CGFloat maxX = contentSize_.width + contentInset_.right - bounds().width();
+  const CGFloat maxY = contentSize_.height + contentInset_.bottom - bounds().height();
+  return {std::max(-contentInset_.left, maxX), std::max(-contentInset_.top, maxY)};
+}
+
+void UIScrollView::scrollRectToVisible(CGRect rect, bool animated) {
+  CGPoint offset = contentOffset();
+  const CGRect visible = bounds();
+  if (rect.minY() < visible.minY()) {
+    offset.y = rect.minY();
+  } else if (rect.maxY() > visible.maxY()) {
+    offset.y = rect.maxY() - visible.height();
+  }
+  const CGPoint maximum = maximumContentOffset();
+  offset.y = std::clamp(offset.y, -contentInset_.top, maximum.y);
+  setContentOffset(offset, animated);
+}
+
+void UIScrollView::performUserScroll(CGPoint offset) {
+  dragging_ = true;
+  if (scrollDelegate_) scrollDelegate_->scrollViewWillBeginDragging(*this);
+  const CGPoint maximum = maximumContentOffset();
+  offset.x = std::clamp(offset.x, -contentInset().left, maximum.x);
+  offset.y = std::clamp(offset.y, -contentInset().top, maximum.y);
+  setContentOffset(offset, false);
+  dragging_ = false;
+  if (scrollDelegate_) scrollDelegate_->scrollViewDidEndDragging(*this, false);
+}
+
+}  // namespace platform

@@ -1,0 +1,290 @@
+#include "platform/uikit/UserInput.h"
+
+#include <algorithm>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIWindow.h"
+
+namespace platform {
+
+namespace {
+
+void refuse(const std::string& what, const std::string& why) {
+  throw InputRefused(what + " refused: " + why);
+}
+
+// The top-most presented controller of the view's window, if any.
+std::shared_ptr<UIViewController> coveringController(const UIView& view) {
+  UIWindow* window = view.window();
+  if (!window || !window->rootViewController()) return nullptr;
+  auto top = window->topmostViewController();
+  if (!top || top == window->rootViewController()) return nullptr;
+  return top;
+}
+
+bool recognizerAllowed(UIGestureRecognizer& g, const std::vector<UIGestureRecognizer*>& winners) {
+  for (auto& other : g.requiredToFail()) {
+    if (std::find(winners.begin(), winners.end(), other.get()) != winners.end()) return false;
+  }
+  return true;
+}
+
+// Delivers the input to the recognisers of the view and its ancestors. Returns whether one
+// took it.
+bool deliverGesture(UIView& view, const UIGestureInput& input, bool controlTap) {
+  std::vector<std::shared_ptr<UIGestureRecognizer>> chain;
+  for (UIView* v = &view; v; v = v->superview()) {
+    // A control takes its own taps before the recognisers of its ancestors, as on the platform.
+    if (controlTap && v != &view) break;
+    for (auto& g : v->gestureRecognizers()) chain.push_back(g);
+  }
+  std::vector<UIGestureRecognizer*> recognising;
+  for (auto& g : chain) {
+    if (!g->isEnabled() || !g->recognizes(input)) continue;
+    recognising.push_back(g.get());
+  }
+  std::vector<UIGestureRecognizer*> winners;
+  for (auto* g : recognising) {
+    if (!recognizerAllowed(*g, recognising)) continue;
+    if (g->delegate() && !g->delegate()->gestureRecognizerShouldBegin(*g)) continue;
+    if (!winners.empty()) {
+      UIGestureRecognizer* first = winners.front();
+      const bool together =
+          (g->delegate() &&
+           g->delegate()->shouldRecognizeSimultaneouslyWithGestureRecognizer(*g, *first)) ||
+          (first->delegate() &&
+           first->delegate()->shouldRecognizeSimultaneouslyWithGestureRecognizer(*first, *g));
+      if (!together) continue;
+    }
+    winners.push_back(g);
+  }
+  std::vector<std::shared_ptr<UIGestureRecognizer>> keep;
+  for (auto* g : winners) keep.push_back(g->shared_from_this());
+  for (auto& g : keep) g->deliver(input);
+  return !winners.empty();
+}
+
+UITableViewCell* enclosingCell(UIView& view, UITableView** table) {
+  for (UIView* v = &view; v; v = v->superview()) {
+    if (auto* cell = dynamic_cast<UITableViewCell*>(v)) {
+      if (auto* t = dynamic_cast<UITableView*>(cell->superview())) {
+        *table = t;
+        return cell;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void settle() {
+  runUntilIdle();
+}
+
+}  // namespace
+
+std::string UserInput::whyNotTouchable(const UIView& view) {
+  UIWindow* window = view.window();
+  if (!window) return view.debugDescription() + " is not in a window";
+  if (!window->isKeyWindow()) return view.debugDescription() + " is not in the key window";
+  if (std::string why = view.whyNotVisible(); !why.empty()) return why;
+  for (const UIView* v = &view; v; v = v->superview()) {
+    if (!v->isUserInteractionEnabled()) {
+      return view.debugDescription() + " does not take user interaction (" +
+             (v == &view ? std::string("it") : v->debugDescription()) +
+             " has user interaction disabled)";
+    }
+  }
+  if (auto top = coveringController(view)) {
+    UIView* container =
+        top->presentationController() ? top->presentationController()->containerView() : nullptr;
+    const bool inside = (top->viewIfLoaded() && view.isDescendantOfView(top->viewIfLoaded())) ||
+                        (container && view.isDescendantOfView(container));
+    if (!inside) return view.debugDescription() + " is covered by " + top->debugDescription();
+  }
+  return "";
+}
+
+bool UserInput::tap(UIView& view) {
+  if (std::string why = whyNotTouchable(view); !why.empty()) refuse("tap", why);
+  auto keepAlive = view.sharedFromThis();
+  UIGestureInput input;
+  input.kind = UIGestureInput::Kind::tap;
+  bool handled = false;
+  if (auto* control = dynamic_cast<UIControl*>(&view)) {
+    if (!control->isEnabled()) refuse("tap", view.debugDescription() + " is disabled");
+    const bool taken = deliverGesture(view, input, true);
+    bool cancels = false;
+    if (taken) {
+      for (auto& g : view.gestureRecognizers()) cancels = cancels || g->cancelsTouchesInView();
+    }
+    if (!cancels) control->performUserTap();
+    handled = true;
+  } else if (deliverGesture(view, input, false)) {
+    handled = true;
+  } else {
+    UITableView* table = nullptr;
+    if (UITableViewCell* cell = enclosingCell(view, &table)) {
+      if (auto path = table->indexPathForCell(cell)) {
+        if (std::string why = table->whyRowNotSelectable(*path); !why.empty()) refuse("tap", why);
+        table->userSelectRow(*path);
+        handled = true;
+      }
+    }
+  }
+  settle();
+  return handled;
+}
+
+bool UserInput::doubleTap(UIView& view) {
+  if (std::string why = whyNotTouchable(view); !why.empty()) refuse("double tap", why);
+  auto keepAlive = view.sharedFromThis();
+  UIGestureInput input;
+  input.kind = UIGestureInput::Kind::tap;
+  input.taps = 2;
+  bool handled = deliverGesture(view, input, false);
+  if (!handled) {
+    if (auto* control = dynamic_cast<UIControl*>(&view)) {
+      if (!control->isEnabled()) refuse("double tap", view.debugDescription() + " is disabled");
+      control->performUserTap();
+      control->performUserTap();
+      handled = true;
+    }
+  }
+  settle();
+  return handled;
+}
+
+bool UserInput::longPress(UIView& view, double seconds) {
+  if (std::string why = whyNotTouchable(view); !why.empty()) refuse("long press", why);
+  auto keepAlive = view.sharedFromThis();
+  UIGestureInput input;
+  input.kind = UIGestureInput::Kind::longPress;
+  input.duration = seconds;
+  const bool handled = deliverGesture(view, input, false);
+  settle();
+  return handled;
+}
+
+bool UserInput::swipe(UIView& view, UISwipeGestureRecognizerDirection direction) {
+  if (std::string why = whyNotTouchable(view); !why.empty()) refuse("swipe", why);
+  auto keepAlive = view.sharedFromThis();
+  UIGestureInput input;
+  input.kind = UIGestureInput::Kind::swipe;
+  input.direction = direction;
+  const bool handled = deliverGesture(view, input, false);
+  settle();
+  return handled;
+}
+
+void UserInput::tapRow(UITableView& table, const NSIndexPath& indexPath) {
+  if (std::string why = whyNotTouchable(table); !why.empty())
+    refuse("tap on row " + indexPath.toString(), why);
+  if (std::string why = table.whyRowNotSelectable(indexPath); !why.empty()) {
+    refuse("tap on row " + indexPath.toString(), why);
+  }
+  auto keepAlive = table.sharedFromThis();
+  table.userSelectRow(indexPath);
+  settle();
+}
+
+void UserInput::tapSectionIndex(UITableView& table, const std::string& title) {
+  if (std::string why = whyNotTouchable(table); !why.empty())
+    refuse("tap on the section index", why);
+  auto titles = table.sectionIndexTitles();
+  auto it = std::find(titles.begin(), titles.end(), title);
+  if (it == titles.end())
+    refuse("tap on the section index", "the index has no title \"" + title + "\"");
+  const int index = int(it - titles.begin());
+  const int section = table.dataSource()->sectionForSectionIndexTitle(table, title, index);
+  if (section >= 0 && section < table.numberOfSections()) {
+    const CGRect rect = table.rectForSection(section);
+    const CGFloat maxY = std::max(0.0, table.contentSize().height - table.bounds().height());
+    table.setContentOffset({table.contentOffset().x, std::clamp(rect.minY(), 0.0, maxY)}, false);
+  }
+  settle();
+}
+
+void UserInput::scroll(UIScrollView& scrollView, CGPoint offset) {
+  if (std::string why = whyNotTouchable(scrollView); !why.empty()) refuse("scroll", why);
+  if (!scrollView.isScrollEnabled())
+    refuse("scroll", scrollView.debugDescription() + " does not scroll");
+  scrollView.performUserScroll(offset);
+  settle();
+}
+
+void UserInput::tapBackButton(UINavigationController& nav) {
+  if (!nav.isViewLoaded())
+    refuse("tap on the back button", nav.debugDescription() + " is not loaded");
+  if (std::string why = whyNotTouchable(nav.navigationBar()); !why.empty()) {
+    refuse("tap on the back button", why);
+  }
+  if (!nav.navigationBar().showsBackButton()) {
+    refuse("tap on the back button",
+           "the navigation bar of " + nav.debugDescription() + " shows no back button");
+  }
+  auto keepAlive = nav.sharedFromThis();
+  nav.popViewControllerAnimated(true);
+  settle();
+}
+
+void UserInput::tapBarButtonItem(UIViewController& controller, UIBarButtonItem& item) {
+  const std::string what = "tap on the bar button item " + item.debugDescription();
+  auto& navItem = controller.navigationItem();
+  auto has = [&](const std::vector<std::shared_ptr<UIBarButtonItem>>& items) {
+    return std::any_of(items.begin(), items.end(), [&](const auto& i) { return i.get() == &item; });
+  };
+  if (!has(navItem.leftBarButtonItems()) && !has(navItem.rightBarButtonItems())) {
+    refuse(what, "the item is not in the navigation item of " + controller.debugDescription());
+  }
+  if (UINavigationController* nav = controller.navigationController()) {
+    if (nav->topViewController().get() != &controller) {
+      refuse(what, controller.debugDescription() +
+                       " is not the top controller of its navigation controller");
+    }
+    if (std::string why = whyNotTouchable(nav->navigationBar()); !why.empty()) refuse(what, why);
+  } else if (!controller.viewIfLoaded() || !whyNotTouchable(*controller.viewIfLoaded()).empty()) {
+    refuse(what, controller.debugDescription() + " is not on screen");
+  }
+  if (!item.isEnabled()) refuse(what, "the item is disabled");
+  if (item.customView()) {
+    tap(*item.customView());
+    return;
+  }
+  auto keepAlive = item.shared_from_this();
+  item.sendAction();
+  settle();
+}
+
+void UserInput::tapAlertAction(UIAlertController& alert, const std::string& title) {
+  const std::string what = "tap on the alert action \"" + title + "\"";
+  if (!alert.viewIfLoaded() || !alert.presentingViewController() || alert.isBeingDismissed()) {
+    refuse(what, alert.debugDescription() + " is not on screen");
+  }
+  if (std::string why = whyNotTouchable(*alert.viewIfLoaded()); !why.empty()) refuse(what, why);
+  auto action = alert.actionWithTitle(title);
+  if (!action) refuse(what, alert.debugDescription() + " has no action with that title");
+  if (!action->isEnabled()) refuse(what, "the action is disabled");
+  auto keepAlive = alert.sharedFromThis();
+  alert.userTapAction(action);
+  settle();
+}
+
+void UserInput::shake() {
+  UIApplication& app = UIApplication::sharedApplication();
+  app.sendMotionEvent(UIEventSubtype::motionShake, true);
+  app.sendMotionEvent(UIEventSubtype::motionShake, false);
+  settle();
+}
+
+void UserInput::rotate(UIInterfaceOrientation orientation) {
+  UIApplication::sharedApplication().setDeviceOrientation(orientation);
+  settle();
+}
+
+}  // namespace platform

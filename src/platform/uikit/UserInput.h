@@ -1,0 +1,63 @@
+// Simulated user input: what a person's finger (and hand) can do to the screen.
+//
+// Test-only driver of the user-interface stand-in (the device stand-in builds its input
+// commands on it). Each input first checks that a user could perform it and throws
+// InputRefused with the reason otherwise: the target must be in the key window, visible (no
+// hidden or transparent ancestor), take user interaction (it and its ancestors), not be
+// covered by a controller presented on top, and be enabled (controls, bar button items,
+// alert actions). Then it delivers the input the way the platform does and runs the main queue
+// until idle (it does not move the clock: animations and transitions complete when the test
+// advances it).
+// - tap: gesture recognisers of the view and its ancestors that recognise a single tap
+//   (honouring requireGestureRecognizerToFail and the delegates) take it; otherwise a control
+//   performs its tap (touch down, touch up inside; a switch flips and sends value changed);
+//   otherwise a tap inside a table cell selects the row. Returns whether anything handled it.
+// - doubleTap, longPress, swipe: delivered to the recognisers that recognise them.
+// - tapRow: selects a table row as a user does (the table scrolls it into view first).
+// - tapBackButton, tapBarButtonItem: the navigation bar of the top controller.
+// - tapAlertAction: an action of the alert on screen, by title.
+// - scroll: drags a scroll view to an offset.
+// - shake: a shake motion to the key window's first responder.
+// - rotate: turns the device.
+// Thread contract: main thread only.
+#pragma once
+
+#include <string>
+
+#include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIViewController.h"
+
+namespace platform {
+
+class UIView;
+class UITableView;
+class UIScrollView;
+class UIBarButtonItem;
+class UINavigationController;
+class UIAlertController;
+
+class UserInput final {
+ public:
+  static bool tap(UIView& view);
+  static bool doubleTap(UIView& view);
+  static bool longPress(UIView& view, double seconds = 1.0);
+  static bool swipe(UIView& view, UISwipeGestureRecognizerDirection direction);
+  static void tapRow(UITableView& table, const NSIndexPath& indexPath);
+  // Taps an entry of the table's section index: the table scrolls to the section the data
+  // source names.
+  static void tapSectionIndex(UITableView& table, const std::string& title);
+  static void scroll(UIScrollView& scrollView, CGPoint offset);
+  static void tapBackButton(UINavigationController& navigationController);
+  // The item must show in the navigation bar of the controller on top of its navigation
+  // controller, or be the controller's own item when it has no navigation controller.
+  static void tapBarButtonItem(UIViewController& controller, UIBarButtonItem& item);
+  static void tapAlertAction(UIAlertController& alert, const std::string& title);
+  static void shake();
+  static void rotate(UIInterfaceOrientation orientation);
+
+  // Why a user could not touch the view now ("" when they could).
+  static std::string whyNotTouchable(const UIView& view);
+};
+
+}  // namespace platform
