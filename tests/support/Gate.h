@@ -14,11 +14,10 @@ inline constexpr std::chrono::seconds kThreadTestTimeout{20};
 // Closed until open(); waiters block until then.
 class Gate final {
  public:
+  // Notifies under the lock, so that a waiter that owns the gate may destroy it on waking.
   void open() {
-    {
-      std::lock_guard lock(mutex_);
-      open_ = true;
-    }
+    std::lock_guard lock(mutex_);
+    open_ = true;
     changed_.notify_all();
   }
   // Returns whether the gate opened in time.
@@ -41,13 +40,9 @@ class Gate final {
 class Counter final {
  public:
   int increment() {
-    int value;
-    {
-      std::lock_guard lock(mutex_);
-      value = ++value_;
-    }
+    std::lock_guard lock(mutex_);
     changed_.notify_all();
-    return value;
+    return ++value_;
   }
   int value() const {
     std::lock_guard lock(mutex_);

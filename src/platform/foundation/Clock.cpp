@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <mutex>
+#include <thread>
+#include <utility>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
 
 namespace platform {
@@ -19,13 +22,36 @@ ManualClock::ManualClock(double start) : now_(start) {}
 double ManualClock::now() const {
   return now_.load();
 }
+
 void ManualClock::setNow(double seconds) {
+  std::lock_guard lock(mutex_);
   now_.store(seconds);
+  changed_.notify_all();
 }
+
 void ManualClock::advanceBy(double seconds) {
-  double current = now_.load();
-  while (!now_.compare_exchange_weak(current, current + seconds)) {
-  }
+  std::lock_guard lock(mutex_);
+  now_.store(now_.load() + seconds);
+  changed_.notify_all();
+}
+
+bool ManualClock::waitUntil(double seconds) {
+  std::unique_lock lock(mutex_);
+  ++waiters_;
+  changed_.wait(lock, [&] { return retired_ || now_.load() >= seconds; });
+  --waiters_;
+  return now_.load() >= seconds;
+}
+
+size_t ManualClock::waiterCount() const {
+  std::lock_guard lock(mutex_);
+  return waiters_;
+}
+
+void ManualClock::retire() {
+  std::lock_guard lock(mutex_);
+  retired_ = true;
+  changed_.notify_all();
 }
 
 namespace {
@@ -57,9 +83,14 @@ double now() {
 }
 
 void useClock(std::shared_ptr<Clock> clock) {
-  ProcessClock& p = processClock();
-  std::lock_guard lock(p.mutex);
-  p.clock = std::move(clock);
+  std::shared_ptr<Clock> previous;
+  {
+    ProcessClock& p = processClock();
+    std::lock_guard lock(p.mutex);
+    previous = std::exchange(p.clock, std::move(clock));
+  }
+  // Threads sleeping on a manual clock that is going away wake up.
+  if (auto manual = std::dynamic_pointer_cast<ManualClock>(previous)) manual->retire();
 }
 
 void useManualClock(double start) {
@@ -75,6 +106,18 @@ std::shared_ptr<ManualClock> manualClock() {
 
 bool isManualClock() {
   return manualClock() != nullptr;
+}
+
+void sleepForTimeInterval(double seconds) {
+  if (seconds <= 0) return;
+  std::shared_ptr<ManualClock> manual = manualClock();
+  if (!manual) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  } else if (isMainThread()) {
+    manual->advanceBy(seconds);
+  } else {
+    manual->waitUntil(manual->now() + seconds);
+  }
 }
 
 NSDate NSDate::now() {

@@ -12,7 +12,10 @@
 
 #include <atomic>
 #include <compare>
+#include <condition_variable>
+#include <cstddef>
 #include <memory>
+#include <mutex>
 
 namespace platform {
 
@@ -37,9 +40,21 @@ class ManualClock final : public Clock {
   double now() const override;
   void setNow(double seconds);
   void advanceBy(double seconds);
+  // Blocks until the clock reaches `seconds` or the clock is retired. Returns whether it
+  // reached it.
+  bool waitUntil(double seconds);
+  // Wakes every waiter for good (the clock is being replaced).
+  void retire();
+  // Test inspection: threads inside waitUntil() now.
+  size_t waiterCount() const;
 
  private:
   std::atomic<double> now_;
+  // Guarded by `mutex_`; writers of `now_` take it too, so that waiters miss no change.
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool retired_ = false;
+  size_t waiters_ = 0;
 };
 
 // Where the manual clock starts unless told otherwise (2027-01-15T08:00:00Z).
@@ -59,6 +74,13 @@ bool isManualClock();
 std::shared_ptr<Clock> currentClock();
 // The current manual clock, or nullptr when the clock is not a ManualClock.
 std::shared_ptr<ManualClock> manualClock();
+
+// Blocks the calling thread for `seconds` of the process clock (the platform's thread sleep).
+// Real clock: sleeps. Manual clock: off the main thread, waits until someone (the main thread's
+// advance(), usually) moves the clock past the end, or the clock is replaced; on the main
+// thread, where nobody else would move it, moves the manual clock forward by itself (running no
+// main tasks).
+void sleepForTimeInterval(double seconds);
 
 // A point in time. A value type; compare and subtract freely.
 struct NSDate {

@@ -2,15 +2,13 @@
 //
 // Models the platform's NSOperation/NSBlockOperation and NSOperationQueue. A queue runs its
 // operations on real worker threads: concurrently by default, with no fixed pool size (a new
-// thread starts whenever an operation is waiting and no idle thread can take it, and idle
-// threads retire after a short while, so operations that block on each other cannot starve the
-// queue); at most N at a time when the maximum is N, and one at a time in the order added (FIFO)
-// when it is 1. The main operation queue runs its operations as tasks of the main run loop
-// (RunLoop.h).
-// Not modelled: dependencies, priorities, quality of service, asynchronous (concurrent)
-// operations, suspension, key-value observation.
-// An exception escaping an operation on a worker thread is a programming error: it is logged
-// and the process terminates.
+// thread starts whenever an operation is waiting and no idle thread can take it, up to 256
+// threads, and idle threads retire after two seconds, so operations that block on each other
+// cannot starve the queue); at most N at a time when the maximum is N, and one at a time in the
+// order added (FIFO) when it is 1. The main operation queue runs its operations as tasks of the
+// main run loop (RunLoop.h). Not modelled: dependencies, priorities, quality of service,
+// asynchronous (concurrent) operations, suspension, key-value observation. An exception escaping an
+// operation on a worker thread is a programming error: it is logged and the process terminates.
 // Thread contract: any thread, except as noted. Operations are shared_ptr-owned; the queue keeps
 // an operation alive until it has finished or been dropped.
 #pragma once

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "platform/foundation/RunLoop.h"
+
 namespace platform {
 namespace {
 
@@ -41,6 +48,48 @@ TEST(NSDate, Arithmetic) {
   EXPECT_LT(NSDate::distantPast(), b);
   EXPECT_LT(a, NSDate::distantFuture());
   EXPECT_EQ(NSDate{kManualClockStart + 5}.timeIntervalSinceNow(), 5);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(Clock, SleepOnTheMainThreadMovesTheManualClock) {
+  sleepForTimeInterval(1.5);
+  EXPECT_EQ(now(), kManualClockStart + 1.5);
+}
+
+// Waits (real time, bounded) until a worker thread is asleep on the manual clock.
+bool waitForSleeper(const std::shared_ptr<ManualClock>& clock) {
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (clock->waiterCount() == 0) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST(Clock, WorkerSleepEndsWhenTheMainThreadAdvancesTheClock) {
+  std::atomic<bool> woke{false};
+  std::thread worker([&] {
+    sleepForTimeInterval(1);
+    woke = true;
+  });
+  ASSERT_TRUE(waitForSleeper(manualClock()));
+  advance(0.5);
+  EXPECT_FALSE(woke.load());
+  advance(0.5);
+  worker.join();
+  EXPECT_TRUE(woke.load());
+}
+
+TEST(Clock, ReplacingTheManualClockWakesSleepers) {
+  std::thread worker([] { sleepForTimeInterval(3600); });
+  ASSERT_TRUE(waitForSleeper(manualClock()));
+  useManualClock();  // what the reset between tests does
+  worker.join();
 }
 
 }  // namespace
