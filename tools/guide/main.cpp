@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "guide/GuideBuilder.h"
@@ -49,8 +51,21 @@ struct UsageError {
   std::string message;
 };
 
-bool isDate(const std::string& text) {
-  return std::regex_match(text, std::regex("[0-9]{8}"));
+bool isDate(std::string_view text) {
+  return text.size() == 8 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The two dates of a patch name ending in "YYYYMMDD-YYYYMMDD.db".
+std::optional<std::pair<std::string, std::string>> patchDates(const std::string& name) {
+  constexpr size_t kSuffix = 8 + 1 + 8 + 3;
+  if (name.size() < kSuffix) return std::nullopt;
+  const std::string_view tail = std::string_view(name).substr(name.size() - kSuffix);
+  if (!isDate(tail.substr(0, 8)) || tail[8] != '-' || !isDate(tail.substr(9, 8)) ||
+      tail.substr(17) != ".db") {
+    return std::nullopt;
+  }
+  return std::pair{std::string(tail.substr(0, 8)), std::string(tail.substr(9, 8))};
 }
 
 std::string firstLine(const std::string& path) {
@@ -204,9 +219,8 @@ int archive(int argc, char** argv) {
   args.allowOnly({"--password-file"});
   const auto& p = args.positional(2);
   std::string name = fs::path(p[0]).filename().string();
-  std::smatch dates;
-  if (std::regex_search(name, dates, std::regex("([0-9]{8})-([0-9]{8})\\.db$"))) {
-    name = guide::patchArchiveName(dates[1], dates[2]);
+  if (const auto dates = patchDates(name)) {
+    name = guide::patchArchiveName(dates->first, dates->second);
   } else if (fs::is_directory(p[1])) {
     throw UsageError{"the patch name carries no dates: name the archive"};
   }

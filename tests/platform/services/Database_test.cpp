@@ -216,7 +216,10 @@ TEST_F(DatabaseTest, ReenteringTheSameQueueIsReportedAndOtherQueuesNest) {
 
 TEST_F(DatabaseTest, BlocksFromManyThreadsRunOneAtATime) {
   auto queue = DatabaseQueue::open(path("a.db"), kOpenReadWrite | kOpenCreate);
-  queue->inDatabase([](Database& db) { ASSERT_TRUE(db.executeStatements("CREATE TABLE t(x)")); });
+  queue->inDatabase([](Database& db) {
+    // No disk flush per statement: the test is about ordering, not durability.
+    ASSERT_TRUE(db.executeStatements("PRAGMA synchronous = OFF; CREATE TABLE t(x)"));
+  });
   std::atomic<int> inside{0};
   std::atomic<bool> overlapped{false};
   std::vector<std::thread> threads;
