@@ -69,7 +69,7 @@ std::vector<std::pair<int64_t, std::string>> Restaurants::searchByName(const std
     });
   } else {
     const std::string lowerTerm = search_text::lowercased(term);
-    const std::u32string termScalars = search_text::codePoints(term);
+    const EditDistanceFrom distance(search_text::codePoints(term));
     for (Item& item : items) {
       auto named = nameCache_.find(item.id);
       if (named == nameCache_.end()) {
@@ -84,7 +84,7 @@ std::vector<std::pair<int64_t, std::string>> Restaurants::searchByName(const std
       }
       item.score = name.lower.find(lowerTerm) != std::string::npos
                        ? 0.0
-                       : static_cast<double>(levenshteinDistance(termScalars, name.scalars));
+                       : static_cast<double>(distance.to(name.scalars));
     }
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
       if (int c = a.entry->initial.compare(b.entry->initial); c != 0) return c < 0;

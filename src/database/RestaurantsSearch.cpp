@@ -104,7 +104,7 @@ void Restaurants::openSearchIndex(bool force) {
   const std::string versionText = dateFormatterA().stringFromDate(*databaseVersionDate_);
   std::optional<std::string> stored;
   queue->inDatabase([&](platform::Database& db) {
-    db.setBusyTimeout(2000);
+    db.setBusyTimeout(100);
     if (!db.tableExists("extras")) return;
     auto rows = db.executeQuery("SELECT val FROM extras WHERE key = ? LIMIT 1",
                                 {std::string("version_date")});

@@ -38,3 +38,40 @@ TEST(EditDistance, IllFormedTextReadsAsReplacementCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// The textbook matrix, for comparison.
+int reference(const std::u32string& a, const std::u32string& b) {
+  std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = static_cast<int>(i);
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = a[i - 1] == b[j - 1]
+                    ? d[i - 1][j - 1]
+                    : std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + 2});
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+TEST(EditDistance, AgreesWithTheMatrixForShortAndLongTerms) {
+  const char32_t alphabet[] = {U'a', U'b', U'c', U'é', U'Ω', U'😀'};
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::u32string a, b;
+    const size_t m = next() % (round % 10 == 0 ? 90 : 20);  // some terms longer than 64
+    const size_t n = next() % 40;
+    for (size_t i = 0; i < m; ++i) a += alphabet[next() % 6];
+    for (size_t i = 0; i < n; ++i) b += alphabet[next() % 6];
+    ASSERT_EQ(levenshteinDistance(a, b), reference(a, b)) << round;
+    ASSERT_EQ(EditDistanceFrom(a).to(b), reference(a, b)) << round;
+  }
+}
+
+}  // namespace

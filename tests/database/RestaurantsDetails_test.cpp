@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "database/Restaurants.h"
+#include "support/GuideFixture.h"
+
+namespace {
+
+using test::GuideTest;
+using test::place;
+using Texts = std::vector<std::string>;
+
+class RestaurantsDetailsTest : public GuideTest {};
+
+TEST_F(RestaurantsDetailsTest, BriefOfAPlace) {
+  auto d = test::smallGuide();
+  d.restaurants[0].oof = 1;
+  auto r = openGuide(d);
+  r->setLang("es");
+  Brief expected{100, "Casa Pepe", {"Criolla", "Italiana"}, "Calle 100", true, true};
+  EXPECT_EQ(r->brief(100), expected);
+  const uint64_t blocks = r->guideBlockCount();
+  EXPECT_EQ(r->brief(100), expected);
+  EXPECT_EQ(r->guideBlockCount(), blocks);  // cached
+}
+
+TEST_F(RestaurantsDetailsTest, BriefOfAnUnknownPlaceIsEmptyAndCached) {
+  auto r = openGuide(test::smallGuide());
+  Brief expected;
+  expected.id = 4242;
+  EXPECT_EQ(r->brief(4242), expected);
+  const uint64_t blocks = r->guideBlockCount();
+  EXPECT_EQ(r->brief(4242), expected);
+  EXPECT_EQ(r->guideBlockCount(), blocks);
+}
+
+TEST_F(RestaurantsDetailsTest, PhonesAndHasPhone) {
+  struct Case {
+    std::optional<std::string> phone;
+    Texts phones;
+    bool hasPhone;
+  };
+  const Case cases[] = {
+      {"7830 1234,, ,7830 5678", {"7830 1234", " ", "7830 5678"}, true},
+      {"   ", {"   "}, false},
+      {std::nullopt, {}, false},
+      {"", {}, false},
+      {",,", {}, true},  // characters remain after trimming
+      {"1, 2", {"1", " 2"}, true},
+      {"\n7830\n", {"\n7830\n"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phone.value_or("<NULL>"));
+    test::ScopedContainer container;
+    auto d = test::smallGuide();
+    d.restaurants[0].phone = c.phone;
+    auto r = openGuide(d);
+    EXPECT_EQ(r->phones(100), c.phones);
+    EXPECT_EQ(r->brief(100)->hasPhone, c.hasPhone);
+    EXPECT_EQ(r->info(100)->hasPhone, c.hasPhone);
+  }
+}
+
+TEST_F(RestaurantsDetailsTest, PhonesOfAnUnknownPlaceAreEmpty) {
+  EXPECT_TRUE(openGuide(test::smallGuide())->phones(4242).empty());
+}
+
+TEST_F(RestaurantsDetailsTest, CardDataInTheLanguage) {
+  auto d = test::smallGuide();
+  guide::Restaurant& pepe = d.restaurants[0];
+  pepe.oof = 1;
+  pepe.oof_reason = " Reformas \n";
+  pepe.oof_reason_en = " Works ";
+  pepe.horario = "  12:00-23:00\n";
+  pepe.horario_en = "\tnoon-11pm ";
+  pepe.description = " Comida criolla. ";
+  pepe.description_en = std::nullopt;
+  pepe.has_menu = 2;
+  pepe.has_gallery = 0;
+  d.offers = {{1, 100, "A", "A", "a", "a", 1.0, "2027-01-01", "2027-02-01"},
+              {2, 100, "B", "B", "b", "b", 1.0, "2027-01-01", "2027-02-01"}};
+  auto r = openGuide(d);
+
+  r->setLang("es");
+  RestaurantInfo es{100,
+                    "Casa Pepe",
+                    "Barato",
+                    "Calle 100",
+                    "12:00-23:00",
+                    "Criolla, Italiana",
+                    "Comida criolla.",
+                    2,
+                    true,
+                    false,
+                    true,
+                    true,
+                    " Reformas \n",
+                    std::make_pair(23.13, -82.38)};
+  EXPECT_EQ(r->info(100), es);
+
+  for (const char* lang : {"en", "xx", "ES"}) {
+    SCOPED_TRACE(lang);
+    r->setLang(lang);
+    RestaurantInfo en = es;
+    en.priceRank = "Cheap";
+    en.hours = "noon-11pm";
+    en.cuisines = "Creole, Italian";
+    en.description = "";
+    en.outOfServiceReason = " Works ";
+    EXPECT_EQ(r->info(100), en);
+  }
+}
+
+TEST_F(RestaurantsDetailsTest, CardDataFlagsAndEmptyFields) {
+  auto d = test::smallGuide();
+  guide::Restaurant extra = place(103, 10, "Sin Nada");
+  extra.oof = 2;
+  extra.has_menu = 0;
+  extra.price_rank_id = std::nullopt;
+  extra.latitud = 23.0;  // no longitude
+  d.restaurants.push_back(extra);
+  guide::Restaurant nullOof = place(104, 10, "Sin Estado");
+  nullOof.oof = std::nullopt;
+  d.restaurants.push_back(nullOof);
+  auto r = openGuide(d);
+  auto info = r->info(103);
+  ASSERT_TRUE(info);
+  EXPECT_FALSE(info->outOfService);  // oof 2 is in service
+  EXPECT_FALSE(info->hasMenu);
+  EXPECT_EQ(info->priceRank, "");
+  EXPECT_EQ(info->cuisines, "");
+  EXPECT_EQ(info->hours, "");
+  EXPECT_EQ(info->offers, 0);
+  EXPECT_FALSE(info->location);
+  EXPECT_TRUE(r->brief(103)->cuisines.empty());
+  EXPECT_FALSE(r->brief(103)->outOfService);
+  EXPECT_FALSE(r->info(104)->outOfService);
+  EXPECT_FALSE(r->info(4242));
+}
+
+TEST_F(RestaurantsDetailsTest, LocationsOfPlacesWithBothCoordinates) {
+  auto d = test::smallGuide();
+  d.restaurants[1].latitud = 23.2;  // no longitude
+  d.restaurants[2].latitud = 23.04;
+  d.restaurants[2].longitud = -81.2;
+  auto r = openGuide(d);
+  EXPECT_EQ(r->locations(), (std::vector<Location>{{23.13, -82.38, 100}, {23.04, -81.2, 102}}));
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "database/Restaurants.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
+#include "support/GuideFixture.h"
+
+namespace {
+
+using test::GuideTest;
+
+// Records the patch reports as short texts, with the thread they arrived on.
+class RecordingPatchDelegate final : public PatchDelegate {
+ public:
+  void patchProgress(int64_t done, int64_t total) override {
+    add("progress " + std::to_string(done) + "/" + std::to_string(total));
+  }
+  void patchSucceeded() override { add("succeeded"); }
+  void patchFailed(const std::string& message, PatchFailedAction action) override {
+    add("failed: " + message +
+        (action == PatchFailedAction::doNothing ? " / doNothing" : " / downloadFullDB"));
+  }
+  std::vector<std::string> events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  std::set<std::thread::id> threads() const {
+    std::lock_guard lock(mutex_);
+    return threads_;
+  }
+
+ private:
+  void add(std::string event) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(std::move(event));
+    threads_.insert(std::this_thread::get_id());
+  }
+  mutable std::mutex mutex_;
+  std::vector<std::string> events_;
+  std::set<std::thread::id> threads_;
+};
+
+using Events = std::vector<std::string>;
+
+constexpr const char* kNewVersion = "UPDATE extras SET val='20170315' WHERE key='version_date'";
+
+class RestaurantsPatchesTest : public GuideTest {
+ protected:
+  // Opens the small guide of 2017-03-01 with a recording patch delegate.
+  void SetUp() override {
+    writeGuide(test::smallGuide());
+    r_ = openGuide();
+    ASSERT_TRUE(r_->ready());
+    r_->setPatchDelegate(delegate_);
+  }
+
+  std::string patchPath(const std::string& name = "update-20170301-20170315.db") {
+    return platform::temporaryPath() + "/" + name;
+  }
+  // Writes a patch and makes it the pending one.
+  std::string pendRows(const std::vector<guide::PatchRow>& rows,
+                       const std::string& name = "update-20170301-20170315.db") {
+    const std::string path = patchPath(name);
+    EXPECT_TRUE(guide::buildPatch(rows, path));
+    defaults().setString("patch-available", path);
+    return path;
+  }
+  std::string pend(const std::vector<std::string>& statements,
+                   const std::string& name = "update-20170301-20170315.db") {
+    std::vector<guide::PatchRow> rows;
+    for (const std::string& s : statements) rows.push_back({int64_t(rows.size() + 1), s});
+    return pendRows(rows, name);
+  }
+  static platform::NSUserDefaults& defaults() {
+    return platform::NSUserDefaults::standardUserDefaults();
+  }
+  bool pending() const { return defaults().stringForKey("patch-available").has_value(); }
+  std::string workingCopy() const {
+    return platform::applicationSupportPath() + "/zarbuto-20170301.db";
+  }
+  std::string guideName() const { return std::filesystem::path(r_->databasePath()).filename(); }
+
+  std::shared_ptr<RecordingPatchDelegate> delegate_ = std::make_shared<RecordingPatchDelegate>();
+  std::shared_ptr<Restaurants> r_;
+};
+
+TEST_F(RestaurantsPatchesTest, DateRangeOfPatchNames) {
+  struct Case {
+    const char* name;
+    const char* from;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"update-20170301-20170315.db", "20170301", "20170315"},
+      {"/tmp/x/20170301-20170315.db", "20170301", "20170315"},
+      {"update-20170301-20170315xdb", "20170301", "20170315"},  // the dot is any character
+      {"update-20170301-20170315édb", "20170301", "20170315"},
+      {"update-20170301-20170315.db.zip", "", ""},
+      {"update-2017031-20170315.db", "", ""},
+      {"update-20170301_20170315.db", "", ""},
+      {"update.db", "", ""},
+      {"", "", ""},
+      {"update-2017030a-20170315.db", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Restaurants::dateRange(c.name),
+              std::make_pair(std::string(c.from), std::string(c.to)));
+  }
+}
+
+TEST_F(RestaurantsPatchesTest, APatchIsAppliedInstalledAndOpened) {
+  const std::string patch = pend({"UPDATE restaurants SET name='Casa Pepe Dos' WHERE id=100",
+                                  "INSERT INTO restaurants_cuisines VALUES(101, 1)", kNewVersion});
+  r_->reload();
+  EXPECT_EQ(delegate_->events(), (Events{"progress 1/3", "progress 3/3", "succeeded"}));
+  EXPECT_FALSE(r_->ready());  // the reload that opens the result is queued on the main queue
+  EXPECT_FALSE(pending());
+  EXPECT_FALSE(std::filesystem::exists(patch));
+  EXPECT_FALSE(std::filesystem::exists(workingCopy()));
+  ASSERT_TRUE(inDocuments("zarbuto-20170315.db"));
+  EXPECT_TRUE(platform::NSFileManager::defaultManager().isExcludedFromBackup(
+      documentsFile("zarbuto-20170315.db")));
+  EXPECT_TRUE(inDocuments("zarbuto-20170301.db"));
+
+  platform::runUntilIdle();
+  EXPECT_TRUE(r_->ready());
+  EXPECT_EQ(guideName(), "zarbuto-20170315.db");
+  EXPECT_FALSE(inDocuments("zarbuto-20170301.db"));
+  EXPECT_EQ(r_->brief(100)->name, "Casa Pepe Dos");
+  EXPECT_EQ(r_->cuisinesOf(101), (std::vector<int64_t>{1, 3}));
+  EXPECT_EQ(r_->fullTextSearch("dos"), (std::set<int64_t>{100}));  // the index was rebuilt
+}
+
+TEST_F(RestaurantsPatchesTest, ReportsArriveOnTheApplyingThread) {
+  pend({kNewVersion});
+  std::thread worker([&] { r_->reload(); });
+  const std::thread::id id = worker.get_id();
+  worker.join();
+  EXPECT_EQ(delegate_->threads(), (std::set<std::thread::id>{id}));
+  platform::runUntilIdle();
+  EXPECT_EQ(guideName(), "zarbuto-20170315.db");
+}
+
+// A clock that moves on by 0.02 seconds each time it is read.
+class SteppingClock final : public platform::Clock {
+ public:
+  double now() const override { return now_ += 0.02; }
+
+ private:
+  mutable double now_ = 1'800'000'000.0;
+};
+
+TEST_F(RestaurantsPatchesTest, ProgressIsReportedAtMostEveryFiftyMilliseconds) {
+  std::vector<std::string> statements(9, "UPDATE restaurants SET phone='1' WHERE id=100");
+  statements.push_back(kNewVersion);
+  pend(statements);
+  platform::useClock(std::make_shared<SteppingClock>());
+  r_->reload();
+  EXPECT_EQ(delegate_->events(), (Events{"progress 1/10", "progress 4/10", "progress 7/10",
+                                         "progress 10/10", "progress 10/10", "succeeded"}));
+}
+
+TEST_F(RestaurantsPatchesTest, NullPatchRowsRunNothingButCount) {
+  pendRows({{2, std::nullopt},
+            {1, "UPDATE restaurants SET phone='1'"},
+            {4, kNewVersion},
+            {3, std::nullopt}});
+  r_->reload();
+  EXPECT_EQ(delegate_->events(), (Events{"progress 1/4", "progress 4/4", "succeeded"}));
+}
+
+TEST_F(RestaurantsPatchesTest, APatchForAnotherVersionIsDroppedSilently) {
+  for (const char* name : {"update-20170215-20170301.db", "update.db", "update-20170301.db"}) {
+    SCOPED_TRACE(name);
+    const std::string patch = pend({kNewVersion}, name);
+    r_->reload();
+    EXPECT_TRUE(delegate_->events().empty());
+    EXPECT_FALSE(pending());
+    EXPECT_FALSE(std::filesystem::exists(patch));
+    EXPECT_TRUE(r_->ready());
+    EXPECT_EQ(guideName(), "zarbuto-20170301.db");
+  }
+}
+
+TEST_F(RestaurantsPatchesTest, AMissingPatchFileIsForgotten) {
+  defaults().setString("patch-available", patchPath());
+  r_->reload();
+  EXPECT_FALSE(pending());
+  EXPECT_TRUE(delegate_->events().empty());
+  EXPECT_TRUE(r_->ready());
+  EXPECT_FALSE(std::filesystem::exists(workingCopy()));
+}
+
+// A rolled-back patch is dropped (setting and file); the recovery is the full download.
+TEST_F(RestaurantsPatchesTest, AFailingStatementRollsBackAndDropsThePatch) {
+  const std::string patch = pend({"UPDATE restaurants SET name='X' WHERE id=100",
+                                  "UPDATE restaurants SET name='Y' WHERE id=101",
+                                  "UPDATE no_such_table SET a=1", kNewVersion});
+  r_->reload();
+  EXPECT_EQ(delegate_->events(),
+            (Events{"progress 1/4", "failed: failed to apply patches / downloadFullDB"}));
+  EXPECT_FALSE(pending());
+  EXPECT_FALSE(std::filesystem::exists(patch));
+  EXPECT_FALSE(std::filesystem::exists(workingCopy()));
+  EXPECT_FALSE(inDocuments("zarbuto-20170315.db"));
+  EXPECT_TRUE(r_->ready());
+  EXPECT_EQ(guideName(), "zarbuto-20170301.db");
+  EXPECT_EQ(r_->brief(100)->name, "Casa Pepe");
+  // The next open does not try it again.
+  r_->reload();
+  EXPECT_EQ(delegate_->events().size(), 2u);
+}
+
+// Patch statements may not reach other files, change the connection, split the transaction or
+// load code: such a patch is refused and dropped.
+TEST_F(RestaurantsPatchesTest, StatementsBeyondTheGuideAreRefused) {
+  const std::string outside = container_.home() + "/outside.db";
+  const std::string statements[] = {
+      "ATTACH DATABASE '" + outside + "' AS outside",
+      "ATTACH DATABASE '" + outside + "' AS outside; CREATE TABLE outside.t(a)",
+      "DETACH DATABASE main",
+      "PRAGMA writable_schema=1",
+      "PRAGMA rekey='other'",
+      "COMMIT",
+      "BEGIN",
+      "SAVEPOINT a",
+      "SELECT load_extension('/tmp/x')",
+  };
+  for (const std::string& statement : statements) {
+    SCOPED_TRACE(statement);
+    const std::string patch = pend({statement, kNewVersion});
+    auto delegate = std::make_shared<RecordingPatchDelegate>();
+    r_->setPatchDelegate(delegate);
+    r_->reload();
+    EXPECT_EQ(delegate->events(), (Events{"failed: failed to apply patches / downloadFullDB"}));
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    EXPECT_FALSE(pending());
+    EXPECT_FALSE(std::filesystem::exists(patch));
+    EXPECT_FALSE(inDocuments("zarbuto-20170315.db"));
+    EXPECT_EQ(guideName(), "zarbuto-20170301.db");
+    EXPECT_EQ(r_->verify(documentsFile("zarbuto-20170301.db")).has_value(), true);
+  }
+}
+
+TEST_F(RestaurantsPatchesTest, APatchFileThatIsNoDatabaseStopsAtOnce) {
+  const std::string patch = patchPath();
+  std::ofstream(patch) << "not a database at all";
+  defaults().setString("patch-available", patch);
+  r_->reload();
+  EXPECT_EQ(delegate_->events(), (Events{"failed: failed to apply patches / downloadFullDB"}));
+  EXPECT_FALSE(pending());
+  EXPECT_FALSE(std::filesystem::exists(patch));
+  EXPECT_TRUE(r_->ready());
+}
+
+// The patched copy must pass the probe and an integrity check before it is installed.
+TEST_F(RestaurantsPatchesTest, APatchedCopyThatFailsTheProbeIsNotInstalled) {
+  pend({"DELETE FROM price_ranks", kNewVersion});
+  r_->reload();
+  EXPECT_EQ(delegate_->events(), (Events{"progress 1/2", "progress 2/2",
+                                         "failed: Couldn't read version from new db / "
+                                         "downloadFullDB"}));
+  EXPECT_FALSE(inDocuments("zarbuto-20170315.db"));
+  EXPECT_FALSE(std::filesystem::exists(workingCopy()));
+  EXPECT_TRUE(r_->ready());
+  EXPECT_EQ(guideName(), "zarbuto-20170301.db");
+}
+
+TEST_F(RestaurantsPatchesTest, APatchWithoutANewVersionCannotBeMoved) {
+  pend({"UPDATE restaurants SET phone='1' WHERE id=100"});
+  r_->reload();
+  EXPECT_EQ(delegate_->events(), (Events{"progress 1/1", "progress 1/1",
+                                         "failed: Couldn't move new db to Documents / doNothing"}));
+  EXPECT_FALSE(pending());
+  EXPECT_FALSE(std::filesystem::exists(workingCopy()));
+  EXPECT_TRUE(r_->ready());
+  EXPECT_EQ(guideName(), "zarbuto-20170301.db");
+}
+
+TEST_F(RestaurantsPatchesTest, APatchPendingAtLaunchIsAppliedSilently) {
+  pend({"UPDATE restaurants SET name='Casa Pepe Dos' WHERE id=100", kNewVersion});
+  auto fresh = openGuide();  // no delegate yet
+  EXPECT_FALSE(fresh->ready());
+  EXPECT_TRUE(inDocuments("zarbuto-20170315.db"));
+  platform::runUntilIdle();
+  EXPECT_TRUE(fresh->ready());
+  EXPECT_EQ(fresh->brief(100)->name, "Casa Pepe Dos");
+  EXPECT_TRUE(delegate_->events().empty());
+}
+
+}  // namespace
