@@ -246,11 +246,13 @@ bool ZipArchive::createArchive(const std::string& archivePath,
   const bool encrypt = password && !password->empty();
   for (const auto& entry : entries) {
     zip_source_t* source = nullptr;
-    if (entry.data) {
-      // libzip copies nothing: the buffer is handed over and freed by libzip.
-      void* copy = malloc(entry.data->empty() ? 1 : entry.data->size());
+    if (entry.data && entry.data->empty()) {
+      source = zip_source_buffer(archive.get(), nullptr, 0, 0);
+    } else if (entry.data) {
+      // The copy is handed over: libzip frees it.
+      void* copy = malloc(entry.data->size());
       if (copy == nullptr) return fail("Out of memory");
-      if (!entry.data->empty()) memcpy(copy, entry.data->data(), entry.data->size());
+      memcpy(copy, entry.data->data(), entry.data->size());
       source = zip_source_buffer(archive.get(), copy, entry.data->size(), 1);
       if (source == nullptr) free(copy);
     } else {
