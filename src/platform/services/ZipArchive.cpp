@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -195,6 +196,17 @@ bool ZipArchive::unzipFile(const std::string& archivePath, const std::string& de
   const fs::path target(destination);
   std::error_code fsError;
   fs::create_directories(target, fsError);
+  // A folder link already in the destination must not carry an entry outside it either.
+  const fs::path root = fs::weakly_canonical(target, fsError);
+  for (const auto& info : infos) {
+    const fs::path placed = fs::weakly_canonical(target / info.name, fsError);
+    const auto [rootEnd, placedEnd] =
+        std::mismatch(root.begin(), root.end(), placed.begin(), placed.end());
+    if (fsError || rootEnd != root.end()) {
+      return finish(
+          zipError(kZipErrorUnsafeEntryName, "Entry name leaves the destination: " + info.name));
+    }
+  }
   staging = makeStagingFolder(target);
   if (!staging)
     return finish(zipError(kZipErrorCannotWrite, "Cannot create a folder in the destination"));

@@ -9,8 +9,9 @@
 // Unpacking is all or nothing: entries go to a hidden staging folder inside the destination and
 // are moved into place only after every entry has been read and checked (CRC), so a wrong
 // password or a damaged archive leaves the destination as it was. Entry names that would
-// leave the destination (absolute, "..", a backslash, a drive letter, NUL) refuse the whole
-// archive. Symbolic-link entries are written as plain files.
+// leave the destination (absolute, "..", a backslash, a drive letter, NUL, or through a folder
+// link already in the destination) refuse the whole archive. Symbolic-link entries are written as
+// plain files.
 //
 // Errors: domain "ZipArchiveErrorDomain" with the codes below and a message that names the
 // entry (never the password).

@@ -172,6 +172,17 @@ TEST_F(ZipArchiveTest, EntryNamesThatLeaveTheFolderRefuseTheArchive) {
     EXPECT_FALSE(fs::exists(dir_.file("nested/evil.db")));
     EXPECT_FALSE(fs::exists(dir_.file("evil.db")));
   }
+  // A folder link in the destination does not lead entries out of it.
+  const std::string out = dir_.file("linked");
+  fs::create_directories(out);
+  fs::create_directories(dir_.file("elsewhere"));
+  fs::create_directory_symlink(dir_.file("elsewhere"), out + "/link");
+  const std::string path = archive({{"link/evil.db", "", bytesOf("evil")}}, kPassword, "link.zip");
+  NSError error;
+  EXPECT_FALSE(ZipArchive::unzipFile(path, out, true, std::string(kPassword), {}, {}, &error));
+  EXPECT_EQ(error.code, kZipErrorUnsafeEntryName);
+  EXPECT_FALSE(fs::exists(dir_.file("elsewhere/evil.db")));
+
   for (const char* name : {"a.db", "dir/", "dir/b.db", "..hidden", "a..b", "./c"}) {
     EXPECT_TRUE(ZipArchive::isSafeEntryName(name)) << name;
   }
