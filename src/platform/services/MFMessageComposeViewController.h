@@ -55,8 +55,6 @@ class MFMessageComposeViewController : public UIViewController {
   // The user sends or cancels, or sending fails: tells the delegate.
   void finishWithResult(MessageComposeResult result);
 
-  const char* className() const override { return "MFMessageComposeViewController"; }
-
  private:
   std::string body_;
   std::vector<std::string> recipients_;

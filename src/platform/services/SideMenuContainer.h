@@ -45,7 +45,6 @@ class SideMenuContainer : public UIViewController {
   const std::vector<std::string>& menuHistory() const { return history_; }
 
   void loadView() override;
-  const char* className() const override { return "SideMenuContainer"; }
 
  private:
   void layOut(bool menuVisible);
