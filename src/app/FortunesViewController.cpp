@@ -20,9 +20,13 @@ void FortunesViewController::viewDidDisappear(bool animated) {
   isVisible_ = false;
 }
 
-void FortunesViewController::rootViewTapped() { dismissViewControllerAnimated(true); }
+void FortunesViewController::rootViewTapped() {
+  dismissViewControllerAnimated(true);
+}
 
-void FortunesViewController::closeButtonTouched() { dismissViewControllerAnimated(true); }
+void FortunesViewController::closeButtonTouched() {
+  dismissViewControllerAnimated(true);
+}
 
 void FortunesViewController::showFortune() {
   if (auto label = labelView.lock()) label->setText(fortune_);

@@ -42,7 +42,6 @@ class FortunesViewController : public platform::UIViewController {
   platform::UIStatusBarStyle preferredStatusBarStyle() const override {
     return platform::UIStatusBarStyle::lightContent;
   }
-  const char* className() const override { return "FortunesViewController"; }
 
  private:
   void showFortune();

@@ -1,0 +1,26 @@
+// The storyboard "Buscar": the search screen.
+#include "SceneBuilding.h"
+#include "app/AppStoryboards.h"
+#include "browse/BuscarViewController.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIStoryboard.h"
+#include "ui/Globals.h"
+#include "ui/IconFont.h"
+
+using namespace platform;
+
+void registerBuscarStoryboard() {
+  registerStoryboardScene("Buscar", "search-view-controller",
+                          [](const std::shared_ptr<UIStoryboard>&) {
+                            auto search = std::make_shared<BuscarViewController>();
+                            search->setTitle(std::string("Buscar"));
+                            auto menu = std::make_shared<UIBarButtonItem>(
+                                std::string(IconFont::menu), UIBarButtonItemStyle::plain);
+                            NSAttributes attributes;
+                            attributes.font = Globals::iconFont();
+                            menu->setTitleTextAttributes(attributes, UIControlState::normal);
+                            menu->setTarget(search.get(), &BuscarViewController::showMenu);
+                            search->navigationItem().setLeftBarButtonItem(menu);
+                            return search;
+                          });
+}

@@ -1,0 +1,121 @@
+// The storyboard "Info_Settings": the settings screen (with the segue "show-user-defaults" to the
+// user-defaults viewer) and the info screen.
+#include "SceneBuilding.h"
+#include "app/AppStoryboards.h"
+#include "app/SettingSwitch.h"
+#include "app/SettingsTableViewController.h"
+#include "app/UserDefaultsTableViewController.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIStoryboard.h"
+#include "platform/uikit/UIStoryboardSegue.h"
+#include "platform/uikit/UITableView.h"
+#include "ui/Globals.h"
+#include "updates/InfoTableViewController.h"
+
+using namespace platform;
+using namespace scenes;
+
+namespace {
+
+constexpr const char* kStoryboard = "Info_Settings";
+
+std::shared_ptr<UITableViewCell> makeHeaderCell() {
+  auto cell = makeCell("settings-header-cell", 40);
+  addLabel(cell->contentView(), CGRect::make(16, 14, 288, 22), 1, "OpenSans-Semibold", 13,
+           Globals::colourA29476());
+  cell->setSelectionStyle(UITableViewCellSelectionStyle::none);
+  return cell;
+}
+
+std::shared_ptr<UITableViewCell> makeLanguageCell() {
+  auto cell = makeCell("settings-language-cell", 44);
+  UIView& content = cell->contentView();
+  auto mark = addLabel(content, CGRect::make(16, 10, 24, 24), 1, "Zarbuto-Icons", 18);
+  addLabel(content, CGRect::make(48, 10, 240, 24), 2, "OpenSans-Light", 17);
+  addConstraint(content, mark.get(), NSLayoutAttribute::leading,
+                SettingsTableViewController::kShadowLeadingPrototypeConstant,
+                "shadow-leading-constraint");
+  return cell;
+}
+
+std::shared_ptr<UITableViewCell> makeToggleCell() {
+  auto cell = makeCell("settings-toggle-cell", 52);
+  addLabel(cell->contentView(), CGRect::make(16, 10, 220, 32), 1, "OpenSans-Light", 16);
+  auto toggle = std::make_shared<SettingSwitch>(CGRect::make(254, 10, 51, 31));
+  toggle->setTag(2);
+  toggle->setOnTintColor(Globals::colour68B213());
+  cell->contentView().addSubview(toggle);
+  cell->setSelectionStyle(UITableViewCellSelectionStyle::none);
+  return cell;
+}
+
+std::shared_ptr<UITableViewCell> makeActionCell() {
+  auto cell = makeCell("settings-action-cell", 44);
+  addLabel(cell->contentView(), CGRect::make(16, 10, 288, 24), 1, "OpenSans-Light", 16);
+  return cell;
+}
+
+std::shared_ptr<UITableViewCell> makeSubscribedCell() {
+  auto cell = makeCell("settings-subscribed-cell", 44);
+  addLabel(cell->contentView(), CGRect::make(16, 10, 180, 24), 1, "OpenSans-Light", 16);
+  addLabel(cell->contentView(), CGRect::make(196, 10, 108, 24), 2, "OpenSans-Semibold", 14);
+  cell->setAccessoryType(UITableViewCellAccessoryType::disclosureIndicator);
+  return cell;
+}
+
+std::shared_ptr<UITableViewCell> makeUserDefaultCell() {
+  auto cell = makeCell("user-default-cell", 100);
+  addLabel(cell->contentView(), CGRect::make(16, 8, 288, 20), 1, "OpenSans-Semibold", 13);
+  addLabel(cell->contentView(), CGRect::make(16, 30, 288, 64), 2, "OpenSans-Light", 13);
+  return cell;
+}
+
+std::shared_ptr<UIViewController> makeUserDefaultsViewer() {
+  auto viewer = std::make_shared<UserDefaultsTableViewController>();
+  viewer->setTitle(std::string("User Defaults"));
+  viewer->setViewBuilder([](UIViewController&) -> std::shared_ptr<UIView> {
+    auto table = std::make_shared<UITableView>(screenBounds());
+    table->registerCellFactory("user-default-cell", makeUserDefaultCell, true);
+    return table;
+  });
+  return viewer;
+}
+
+std::shared_ptr<UIViewController> makeSettings(const std::shared_ptr<UIStoryboard>&) {
+  auto settings = std::make_shared<SettingsTableViewController>();
+  // The title label shows in the navigation bar; the left item is the menu button.
+  auto title = std::make_shared<UILabel>(CGRect::make(0, 0, 200, 44));
+  title->setFont(Globals::lightFont());
+  title->setTextColor(UIColor::whiteColor());
+  title->setTextAlignment(NSTextAlignment::center);
+  settings->navigationItem().setTitleView(title);
+  settings->titleLabel = title;
+  settings->navigationItem().setLeftBarButtonItem(
+      std::make_shared<UIBarButtonItem>(std::string(), UIBarButtonItemStyle::plain));
+  SegueTemplate segue;
+  segue.kind = UIStoryboardSegueKind::show;
+  segue.destination = makeUserDefaultsViewer;
+  settings->addSegue(SettingsTableViewController::kUserDefaultsSegue, segue);
+  settings->setViewBuilder([](UIViewController&) -> std::shared_ptr<UIView> {
+    auto table = std::make_shared<UITableView>(screenBounds(), UITableViewStyle::plain);
+    table->registerCellFactory("settings-header-cell", makeHeaderCell, true);
+    table->registerCellFactory("settings-language-cell", makeLanguageCell, true);
+    table->registerCellFactory("settings-toggle-cell", makeToggleCell, true);
+    table->registerCellFactory("settings-action-cell", makeActionCell, true);
+    table->registerCellFactory("settings-subscribed-cell", makeSubscribedCell, true);
+    return table;
+  });
+  return settings;
+}
+
+}  // namespace
+
+void registerInfoSettingsStoryboard() {
+  registerStoryboardScene(kStoryboard, "settings-view-controller", makeSettings);
+  registerStoryboardScene(kStoryboard, "info-view-controller",
+                          [](const std::shared_ptr<UIStoryboard>&) {
+                            auto info = std::make_shared<InfoTableViewController>();
+                            info->setTitle(std::string("Info"));
+                            return info;
+                          });
+}

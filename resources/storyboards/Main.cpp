@@ -1,0 +1,145 @@
+// The storyboard "Main": the launch placeholder, the side menu with its embedded table, the main
+// navigation controller, the fortunes overlay, and the map and my-places screens.
+#include "SceneBuilding.h"
+#include "app/AppStoryboards.h"
+#include "app/FortunesViewController.h"
+#include "app/SideMenuTableViewController.h"
+#include "app/SideMenuViewController.h"
+#include "card/MyPlacesViewController.h"
+#include "map/MapViewController.h"
+#include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIStoryboard.h"
+#include "platform/uikit/UITableView.h"
+#include "ui/Globals.h"
+
+using namespace platform;
+using namespace scenes;
+
+namespace {
+
+constexpr const char* kStoryboard = "Main";
+constexpr CGFloat kMenuWidth = 260;
+
+std::shared_ptr<UITableViewCell> makeLogoCell() {
+  auto cell = makeCell("Logo Cell", 120);
+  addView(cell->contentView(), CGRect::make(20, 20, 160, 80));  // the logo picture
+  return cell;
+}
+
+std::shared_ptr<UITableViewCell> makeEntryCell() {
+  auto cell = makeCell("Entry Cell", 56);
+  UIView& content = cell->contentView();
+  addLabel(content, CGRect::make(64, 14, 150, 28), 1, "OpenSans-Light", 15, UIColor::whiteColor());
+  addLabel(content, CGRect::make(20, 14, 32, 28), 2, "Zarbuto-Icons", 22, UIColor::whiteColor());
+  auto badge = addLabel(content, CGRect::make(214, 18, 28, 20), 3, "OpenSans-Semibold", 12,
+                        UIColor::whiteColor());
+  badge->setBackgroundColor(Globals::colourD95b43());
+  badge->setTextAlignment(NSTextAlignment::center);
+  badge->setHidden(true);
+  return cell;
+}
+
+std::shared_ptr<SideMenuTableViewController> makeSideMenuTable() {
+  auto table = std::make_shared<SideMenuTableViewController>();
+  table->setViewBuilder([](UIViewController&) -> std::shared_ptr<UIView> {
+    auto view = std::make_shared<UITableView>(CGRect::make(0, 0, kMenuWidth, 420));
+    view->setBackgroundColor(UIColor::clearColor());
+    view->setSeparatorStyle(UITableViewCellSeparatorStyle::none);
+    view->registerCellFactory("Logo Cell", makeLogoCell, true);
+    view->registerCellFactory("Entry Cell", makeEntryCell, true);
+    return view;
+  });
+  return table;
+}
+
+std::shared_ptr<UIViewController> makeSideMenu(const std::shared_ptr<UIStoryboard>&) {
+  auto menu = std::make_shared<SideMenuViewController>();
+  menu->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
+    auto& screen = static_cast<SideMenuViewController&>(controller);
+    auto root = std::make_shared<UIView>(screenBounds());
+    root->setBackgroundColor(UIColor::clearColor());
+    auto container = addView(*root, CGRect::make(0, 40, kMenuWidth, 420));
+    screen.tableViewContainer = container;
+    // The embedded menu table (embed segue): the screen's first child.
+    auto table = makeSideMenuTable();
+    screen.addChildViewController(table);
+    container->addSubview(table->view());
+    table->didMoveToParentViewController(&screen);
+    auto button = addButton(*root, CGRect::make(20, 480, kMenuWidth - 40, 44));
+    button->titleLabel().setNumberOfLines(0);
+    button->setTitleColor(UIColor::whiteColor(), UIControlState::normal);
+    button->addTarget(&screen, &SideMenuViewController::moreInfoTouched,
+                      UIControlEvents::touchUpInside);
+    screen.moreInfoButton = button;
+    return root;
+  });
+  return menu;
+}
+
+std::shared_ptr<UIViewController> makeFortunes(const std::shared_ptr<UIStoryboard>&) {
+  auto fortunes = std::make_shared<FortunesViewController>();
+  fortunes->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
+    auto& screen = static_cast<FortunesViewController&>(controller);
+    auto root = std::make_shared<UIView>(screenBounds());
+    root->addGestureRecognizer(
+        std::make_shared<UITapGestureRecognizer>(&screen, &FortunesViewController::rootViewTapped));
+    auto frame = addView(*root, CGRect::make(30, 184, 260, 200));
+    frame->setBackgroundColor(UIColor::whiteColor());
+    screen.frameView = frame;
+    screen.labelView = addLabel(*frame, CGRect::make(16, 40, 228, 140), 0, "OpenSans-Light", 18,
+                                UIColor::blackColor());
+    screen.labelView.lock()->setTextAlignment(NSTextAlignment::center);
+    auto close = addButton(*frame, CGRect::make(216, 4, 40, 32));
+    close->setTitle(std::string("×"), UIControlState::normal);
+    close->setTitleColor(UIColor::blackColor(), UIControlState::normal);
+    close->addTarget(&screen, &FortunesViewController::closeButtonTouched,
+                     UIControlEvents::touchUpInside);
+    return root;
+  });
+  return fortunes;
+}
+
+std::shared_ptr<UIViewController> makeMyPlaces(const std::shared_ptr<UIStoryboard>&) {
+  auto screen = std::make_shared<MyPlacesViewController>();
+  screen->setTitle(std::string("My places"));
+  screen->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
+    auto& myPlaces = static_cast<MyPlacesViewController&>(controller);
+    auto root = std::make_shared<UIView>(screenBounds());
+    auto explore = addButton(*root, CGRect::make(60, 400, 200, 44));
+    explore->setTitle(std::string("Explore"), UIControlState::normal);
+    explore->addTarget(&myPlaces, &MyPlacesViewController::exploreButtonTouched,
+                       UIControlEvents::touchUpInside);
+    return root;
+  });
+  return screen;
+}
+
+}  // namespace
+
+void registerMainStoryboard() {
+  registerStoryboardScene(
+      kStoryboard, "launch-view-controller",
+      [](const std::shared_ptr<UIStoryboard>&) { return std::make_shared<UIViewController>(); },
+      /*initial=*/true);
+  registerStoryboardScene(kStoryboard, "side-menu-view-controller", makeSideMenu);
+  registerStoryboardScene(kStoryboard, "main-nav-controller",
+                          [](const std::shared_ptr<UIStoryboard>&) {
+                            return std::make_shared<UINavigationController>();
+                          });
+  registerStoryboardScene(kStoryboard, "fortunes-view-controller", makeFortunes);
+  registerStoryboardScene(kStoryboard, "map-view-controller",
+                          [](const std::shared_ptr<UIStoryboard>&) {
+                            auto map = std::make_shared<MapViewController>();
+                            map->setTitle(std::string("Map"));
+                            return map;
+                          });
+  registerStoryboardScene(kStoryboard, "my-places-view-controller", makeMyPlaces);
+}
+
+void registerAppStoryboards() {
+  registerMainStoryboard();
+  registerWalkthroughStoryboard();
+  registerInfoSettingsStoryboard();
+  registerBuscarStoryboard();
+}

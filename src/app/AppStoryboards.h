@@ -1,0 +1,23 @@
+// The storyboards of the app's bundle, registered by code (resources/storyboards/*.cpp).
+//
+// Each function registers (or registers again) every scene of one storyboard: its controllers
+// with their views, outlets, actions, cell prototypes and segues. The program registers them all
+// before launching; test fixtures register the ones they use (the registry is emptied by each
+// test reset).
+// Thread contract: main thread only.
+#pragma once
+
+// "Main": the launch placeholder (initial scene), "side-menu-view-controller",
+// "main-nav-controller", "fortunes-view-controller", "map-view-controller",
+// "my-places-view-controller".
+void registerMainStoryboard();
+// "Walkthrough": "walkthrough-page1", "subscribe-intro", "subscribe-provinces".
+void registerWalkthroughStoryboard();
+// "Info_Settings": "settings-view-controller" (with the segue "show-user-defaults"),
+// "info-view-controller".
+void registerInfoSettingsStoryboard();
+// "Buscar": "search-view-controller".
+void registerBuscarStoryboard();
+
+// All of the above.
+void registerAppStoryboards();

@@ -1,0 +1,223 @@
+#include "app/SettingsTableViewController.h"
+
+#include "app/AppDelegate.h"
+#include "app/AppKeys.h"
+#include "app/SettingSwitch.h"
+#include "app/ShellServices.h"
+#include "app/SubscribeProvincesViewController.h"
+#include "app/Subscription.h"
+#include "database/Restaurants.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIStoryboard.h"
+#include "ui/Globals.h"
+#include "ui/IconFont.h"
+
+using platform::Localization;
+using platform::NSIndexPath;
+using platform::UIColor;
+
+namespace {
+
+std::string localized(const std::string& key) {
+  return Localization::shared().localized(key);
+}
+
+std::optional<UIColor> colourOf(SettingsCell::Colour colour) {
+  switch (colour) {
+    case SettingsCell::Colour::prototype:
+      return std::nullopt;
+    case SettingsCell::Colour::chosen:
+      return Globals::colour68B213();
+    case SettingsCell::Colour::notChosen:
+      return Globals::colourA29476();
+    case SettingsCell::Colour::subscribedYes:
+      return Globals::colour94cf3c();
+    case SettingsCell::Colour::subscribedNo:
+      return Globals::colour897C5E();
+    case SettingsCell::Colour::darkText:
+      return UIColor::blackColor();  // the platform's dark text colour
+    case SettingsCell::Colour::red:
+      return UIColor::redColor();
+  }
+  return std::nullopt;
+}
+
+void setLabel(platform::UITableViewCell& cell, int tag, const std::string& text,
+              SettingsCell::Colour colour) {
+  auto label = cell.viewWithTagAs<platform::UILabel>(tag);
+  if (!label) return;
+  label->setText(text);
+  if (auto c = colourOf(colour)) label->setTextColor(*c);
+}
+
+}  // namespace
+
+SettingsTableViewController::SettingsTableViewController()
+    : defaults_(platform::NSUserDefaults::standardUserDefaults()),
+      restaurants_(Restaurants::shared()),
+      model_(defaults_) {}
+
+SettingsTableViewController::~SettingsTableViewController() = default;
+
+void SettingsTableViewController::viewDidLoad() {
+  UITableViewController::viewDidLoad();
+  if (auto item = navigationItem().leftBarButtonItem()) {
+    item->setTitle(std::string(IconFont::menu));
+    platform::NSAttributes attributes;
+    attributes.font = Globals::iconFont();
+    item->setTitleTextAttributes(attributes, platform::UIControlState::normal);
+    item->setTarget(this, &SettingsTableViewController::showMenu);
+  }
+  tableView().setRowHeight(platform::UITableViewAutomaticDimension);
+  tableView().setEstimatedRowHeight(44);
+  auto& center = platform::NSNotificationCenter::defaultCenter();
+  languageObserver_ = center.addObserver(Localization::kLanguageChangeNotification, nullptr,
+                                         [this](const platform::NSNotification&) { localize(); });
+  subscriptionObserver_ =
+      center.addObserver(appkeys::kUserSubscriptionChangedNotification, nullptr,
+                         [this](const platform::NSNotification&) { subscriptionChanged(); });
+  populateCells();
+  if (auto label = titleLabel.lock()) label->setText(localized("settings_title"));
+  tableView().reloadData();
+}
+
+void SettingsTableViewController::localize() {
+  populateCells();
+  if (auto label = titleLabel.lock()) label->setText(localized("settings_title"));
+  tableView().reloadData();
+}
+
+void SettingsTableViewController::subscriptionChanged() {
+  tableView().reloadData();
+}
+
+void SettingsTableViewController::populateCells() {
+  model_.populateCells(Subscription::canSubscribe(), localized);
+}
+
+void SettingsTableViewController::showMenu() {
+  if (auto delegate = appDelegate()) delegate->showSideMenu(true);
+}
+
+int SettingsTableViewController::numberOfRowsInSection(platform::UITableView&, int) {
+  return static_cast<int>(model_.rows().size());
+}
+
+std::shared_ptr<platform::UITableViewCell> SettingsTableViewController::cellForRowAtIndexPath(
+    platform::UITableView& table, const NSIndexPath& indexPath) {
+  const SettingsRow& row = model_.rows().at(indexPath.row);
+  const bool subscribed = row.kind == SettingsRow::Kind::subscribed && Subscription::isSubscribed();
+  const SettingsCell content =
+      model_.cell(indexPath.row, Localization::shared().currentLanguage(), subscribed, localized);
+  auto cell = table.dequeueReusableCellWithIdentifier(content.identifier, indexPath);
+  setLabel(*cell, 1, content.label1, content.label1Colour);
+  if (content.label2) setLabel(*cell, 2, *content.label2, content.label2Colour);
+  if (content.shadowLeadingZero) {
+    const platform::CGFloat constant =
+        *content.shadowLeadingZero ? 0 : kShadowLeadingPrototypeConstant;
+    for (const auto& constraint : cell->contentView().constraints())
+      if (constraint->identifier() == "shadow-leading-constraint")
+        constraint->setConstant(constant);
+  }
+  if (content.switchKey) {
+    if (auto toggle = cell->viewWithTagAs<SettingSwitch>(2)) {
+      toggle->setSetting_name(*content.switchKey);
+      toggle->setOn(content.switchOn, false);
+      toggle->addTarget(this, &SettingsTableViewController::toggleChanged,
+                        platform::UIControlEvents::valueChanged);
+    }
+  }
+  return cell;
+}
+
+void SettingsTableViewController::didSelectRowAtIndexPath(platform::UITableView& table,
+                                                          const NSIndexPath& indexPath) {
+  const SettingsModel::Tap tap =
+      model_.tap(indexPath.row, Localization::shared().currentLanguage());
+  switch (tap.effect) {
+    case SettingsModel::TapEffect::none:
+      break;
+    case SettingsModel::TapEffect::developerModeFlipped:
+      populateCells();
+      table.reloadData();
+      break;
+    case SettingsModel::TapEffect::changeLanguage:
+      // The database object first: the helper's notification makes screens read it again.
+      restaurants_->setLang(tap.value);
+      Localization::shared().setCurrentLanguage(tap.value);
+      break;
+    case SettingsModel::TapEffect::openProvinceSelection:
+      openProvinceSelection();
+      break;
+    case SettingsModel::TapEffect::performAction:
+      performAction(tap.value);
+      break;
+  }
+  table.deselectRowAtIndexPath(indexPath, true);
+}
+
+void SettingsTableViewController::openProvinceSelection() {
+  auto storyboard = platform::UIStoryboard::storyboardWithName("Walkthrough");
+  auto provinces =
+      storyboard ? storyboard->instantiate<SubscribeProvincesViewController>("subscribe-provinces")
+                 : nullptr;
+  auto* nav = navigationController();
+  if (!provinces || !nav) return;
+  provinces->setDelegate(std::dynamic_pointer_cast<SubscribeProvincesDelegate>(sharedFromThis()));
+  nav->pushViewController(provinces, true);
+}
+
+void SettingsTableViewController::performAction(const std::string& name) {
+  if (name == kActionUserDefaults) {
+    performSegueWithIdentifier(kUserDefaultsSegue, sharedFromThis());
+  } else if (name == kActionBuildFtsIndex) {
+    restaurants_->openSearchIndex(true);
+  } else if (name == kActionClearUrlCache) {
+    shellServices().removeAllCachedURLResponses();
+  } else if (name == kActionDeleteDatabase) {
+    confirmDatabaseDeletion();
+  }
+}
+
+void SettingsTableViewController::confirmDatabaseDeletion() {
+  auto alert = platform::UIAlertController::alertControllerWithTitle(
+      "Delete Database", "Are you sure? Restart app afterwards.",
+      platform::UIAlertControllerStyle::alert);
+  std::weak_ptr<Restaurants> restaurants = restaurants_;
+  alert->addAction(platform::UIAlertAction::actionWithTitle(
+      "Delete", platform::UIAlertActionStyle::destructive, [restaurants](platform::UIAlertAction&) {
+        if (auto db = restaurants.lock()) db->removeDatabase();
+      }));
+  alert->addAction(platform::UIAlertAction::actionWithTitle(
+      "Cancel", platform::UIAlertActionStyle::cancel, nullptr));
+  presentViewController(alert, true);
+}
+
+void SettingsTableViewController::toggleChanged(platform::UIControl& sender) {
+  auto* toggle = dynamic_cast<SettingSwitch*>(&sender);
+  if (!toggle) return;
+  switch (model_.toggleChanged(toggle->setting_name(), toggle->isOn())) {
+    case SettingsModel::ToggleEffect::none:
+      break;
+    case SettingsModel::ToggleEffect::reloadRestaurants:
+      platform::NSNotificationCenter::defaultCenter().post(appkeys::kReloadRestaurantsNotification);
+      break;
+    case SettingsModel::ToggleEffect::analytics:
+      shellServices().setAnalyticsOptOut(!toggle->isOn());
+      break;
+    case SettingsModel::ToggleEffect::reloadInfoScreen:
+      platform::NSNotificationCenter::defaultCenter().post(appkeys::kReloadInfoScreenNotification);
+      break;
+  }
+}
+
+void SettingsTableViewController::provinceSelectionDidFinish(const std::set<int64_t>&) {
+  if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void SettingsTableViewController::provinceSelectionDidCancel() {
+  if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+}

@@ -1,0 +1,83 @@
+// The platform services the app shell reaches beyond the user interface: the map kit started at
+// launch, location updates stopped at launch, the usage-analytics reporter, the device's model
+// name and the shared URL cache.
+//
+// The shell asks them through this interface so that the program can plug in the platform's
+// services and tests can record every call. Until a program installs its own (and after a test
+// reset) the installed services are a RecordingShellServices: an analytics reporter with a
+// default tracker, the model "iPhone", and every call recorded.
+// Thread contract: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct AnalyticsEvent {
+  std::string category;
+  std::string action;
+  std::string label;
+  int64_t value = 0;
+};
+
+class ShellServices {
+ public:
+  // The map kit's offline connectivity mode.
+  static constexpr int kMapConnectivityOffline = 1;
+
+  virtual ~ShellServices() = default;
+
+  // Starts the map kit with the deployment's key in the given connectivity mode.
+  virtual void startMapKit(int connectivityMode) = 0;
+  // Stops location updates: the map kit's positioner, then a new location manager (not kept).
+  virtual void cancelLocationUpdates() = 0;
+
+  // Configures the reporter from its service-information resource; false on a configuration
+  // error.
+  virtual bool configureAnalytics() = 0;
+  // Whether the reporter's shared instance exists.
+  virtual bool hasAnalyticsReporter() const = 0;
+  virtual void reportUncaughtExceptions() = 0;
+  virtual void setAnalyticsOptOut(bool optOut) = 0;
+  virtual bool hasDefaultTracker() const = 0;
+  virtual void sendAnalyticsEvent(const AnalyticsEvent& event) = 0;
+
+  // The device's localised model name ("iPhone").
+  virtual std::string localizedModel() const = 0;
+  // Empties the platform's shared URL cache.
+  virtual void removeAllCachedURLResponses() = 0;
+};
+
+// Services that record every call as one line ("startMapKit(1)", "setAnalyticsOptOut(true)",
+// "sendAnalyticsEvent(Navigation,Opened side menu,,0)", …) with settable answers.
+class RecordingShellServices : public ShellServices {
+ public:
+  void startMapKit(int connectivityMode) override;
+  void cancelLocationUpdates() override;
+  bool configureAnalytics() override;
+  bool hasAnalyticsReporter() const override { return reporter; }
+  void reportUncaughtExceptions() override;
+  void setAnalyticsOptOut(bool optOut) override;
+  bool hasDefaultTracker() const override { return tracker; }
+  void sendAnalyticsEvent(const AnalyticsEvent& event) override;
+  std::string localizedModel() const override { return model; }
+  void removeAllCachedURLResponses() override;
+
+  // Answers.
+  bool configurationSucceeds = true;
+  bool reporter = true;
+  bool tracker = true;
+  std::string model = "iPhone";
+
+  // What happened.
+  std::vector<std::string> calls;
+  bool optedOut = false;
+};
+
+// The installed services.
+ShellServices& shellServices();
+// Installs services (nullptr: a new RecordingShellServices).
+void setShellServices(std::shared_ptr<ShellServices> services);
+// The installed services when they are the recording ones (tests), else nullptr.
+RecordingShellServices* recordingShellServices();
