@@ -229,8 +229,13 @@ void NSOperationQueue::addOperation(std::shared_ptr<NSOperation> operation) {
   if (operation->enqueued_.exchange(true)) {
     throw std::logic_error("NSOperationQueue::addOperation: operation already added to a queue");
   }
-  std::lock_guard lock(state_->mutex);
-  if (state_->stopping) return;
+  std::unique_lock lock(state_->mutex);
+  if (state_->stopping) {  // added while the queue is being destroyed: dropped like the rest
+    lock.unlock();
+    operation->cancel();
+    operation->finishWithoutRunning();
+    return;
+  }
   state_->pending.push_back(operation);
   if (state_->isMain) {
     platform::mainQueue().async(

@@ -249,18 +249,24 @@ TEST(RunLoop, RealClockSleepsUntilTheNextDeadline) {
   std::vector<double> firedAfter;
   auto timer = NSTimer::scheduledTimer(0.01, true, [&](NSTimer& t) {
     firedAfter.push_back(now() - start);
-    if (firedAfter.size() == 2) t.invalidate();
+    if (firedAfter.size() == 2) {
+      t.invalidate();
+      stopMainLoop();
+    }
   });
-  mainQueue().asyncAfter(0.05, [] { stopMainLoop(); });
   runMainLoop();
   ASSERT_EQ(firedAfter.size(), 2u);
   EXPECT_GE(firedAfter[0], 0.01);
   EXPECT_GE(firedAfter[1], 0.02);
-  EXPECT_GE(now() - start, 0.05);
 
-  double before = now();
+  start = now();
+  mainQueue().asyncAfter(0.03, [] { stopMainLoop(); });
+  runMainLoop();
+  EXPECT_GE(now() - start, 0.03);
+
+  start = now();
   advance(0.02);
-  EXPECT_GE(now() - before, 0.02);
+  EXPECT_GE(now() - start, 0.02);
 }
 
 TEST(RunLoop, ResetClearsTasksTimersAndTheClock) {
