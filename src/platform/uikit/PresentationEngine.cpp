@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/Log.h"
+#include "platform/uikit/UIKitInternal.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIViewControllerTransitioning.h"
 #include "platform/uikit/UIWindow.h"
@@ -15,7 +16,6 @@ namespace {
 class UITransitionView final : public UIView {
  public:
   using UIView::UIView;
-  const char* className() const override { return "UITransitionView"; }
 };
 
 bool removesPresenterByStyle(UIModalPresentationStyle style) {
@@ -209,8 +209,10 @@ void PresentationEngine::present(UIViewController& presenterRef,
   if (animated) presented->coordinator_ = presenting->coordinator_ = ctx;
 
   std::weak_ptr<UIPresentationController> weakPc = pc;
+  if (animated) uikit_internal::beginIgnoringInteractionEvents();
   ctx->onComplete = [presenting, presented, weakPc, removes, animator, completion,
-                     ctxWeak = std::weak_ptr<TransitionContext>(ctx)](bool didComplete) {
+                     animated](bool didComplete) {
+    if (animated) uikit_internal::endIgnoringInteractionEvents();
     auto pc = weakPc.lock();
     presented->beingPresented_ = false;
     presented->coordinator_.reset();
@@ -329,8 +331,10 @@ void PresentationEngine::dismiss(UIViewController& presenterRef, bool animated,
   };
   if (removes) restorePresenterView();
 
-  ctx->onComplete = [presenting, presented, pc, removes, animator, completion,
-                     restorePresenterView](bool didComplete) {
+  if (animated) uikit_internal::beginIgnoringInteractionEvents();
+  ctx->onComplete = [presenting, presented, pc, removes, animator, completion, restorePresenterView,
+                     animated](bool didComplete) {
+    if (animated) uikit_internal::endIgnoringInteractionEvents();
     presented->beingDismissed_ = false;
     presented->coordinator_.reset();
     presenting->coordinator_.reset();

@@ -31,7 +31,6 @@ class UIActivityIndicatorView : public UIView {
   void setColor(std::optional<UIColor> c) { color_ = std::move(c); }
 
   std::string debugDescription() const override;
-  const char* className() const override { return "UIActivityIndicatorView"; }
 
  private:
   UIActivityIndicatorViewStyle style_;

@@ -45,7 +45,7 @@ std::shared_ptr<UIAlertAction> UIAlertController::actionWithTitle(const std::str
 }
 
 void UIAlertController::userTapAction(const std::shared_ptr<UIAlertAction>& action) {
-  auto keepAlive = sharedFromThis();
+  auto keepAlive = weak_from_this().lock();
   dismissViewControllerAnimated(true, [action] {
     if (action->handler()) action->handler()(*action);
   });

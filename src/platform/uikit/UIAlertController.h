@@ -69,7 +69,6 @@ class UIAlertController : public UIViewController {
 
   void viewWillAppear(bool animated) override;
   void viewDidDisappear(bool animated) override;
-  const char* className() const override { return "UIAlertController"; }
 
  private:
   std::optional<std::string> message_;

@@ -74,7 +74,6 @@ class UIButton : public UIControl {
   void setHighlighted(bool highlighted) override;
 
   std::string debugDescription() const override;
-  const char* className() const override { return "UIButton"; }
 
  private:
   template <typename V>

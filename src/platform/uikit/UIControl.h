@@ -98,8 +98,6 @@ class UIControl : public UIView {
   // flips and sends value changed).
   virtual void performUserTap();
 
-  const char* className() const override { return "UIControl"; }
-
  private:
   bool enabled_ = true;
   bool selected_ = false;

@@ -2,6 +2,10 @@
 
 namespace platform {
 
+std::string UIGestureRecognizer::className() const {
+  return classNameOf(typeid(*this));
+}
+
 void UIGestureRecognizer::requireGestureRecognizerToFail(
     const std::shared_ptr<UIGestureRecognizer>& other) {
   if (other) requiredToFail_.push_back(other);

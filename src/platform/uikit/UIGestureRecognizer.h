@@ -114,7 +114,8 @@ class UIGestureRecognizer : public std::enable_shared_from_this<UIGestureRecogni
   // Moves to a state and, for began/changed/ended/cancelled, sends the actions.
   void setStateAndNotify(UIGestureRecognizerState state);
 
-  virtual const char* className() const = 0;
+  // The class name without namespaces, e.g. "UITapGestureRecognizer".
+  std::string className() const;
 
   // Set by UIView::addGestureRecognizer/removeGestureRecognizer.
   void setView(UIView* view) { view_ = view; }
@@ -141,7 +142,6 @@ class UITapGestureRecognizer : public UIGestureRecognizer {
   int numberOfTouchesRequired() const { return touches_; }
   void setNumberOfTouchesRequired(int touches) { touches_ = touches; }
   bool recognizes(const UIGestureInput& input) const override;
-  const char* className() const override { return "UITapGestureRecognizer"; }
 
  private:
   int taps_ = 1;
@@ -161,7 +161,6 @@ class UISwipeGestureRecognizer : public UIGestureRecognizer {
   int numberOfTouchesRequired() const { return touches_; }
   void setNumberOfTouchesRequired(int touches) { touches_ = touches; }
   bool recognizes(const UIGestureInput& input) const override;
-  const char* className() const override { return "UISwipeGestureRecognizer"; }
 
  private:
   UISwipeGestureRecognizerDirection direction_ = UISwipeGestureRecognizerDirection::right;
@@ -179,7 +178,6 @@ class UILongPressGestureRecognizer : public UIGestureRecognizer {
   void setMinimumPressDuration(double seconds) { minimumPressDuration_ = seconds; }
   bool recognizes(const UIGestureInput& input) const override;
   void deliver(const UIGestureInput& input) override;
-  const char* className() const override { return "UILongPressGestureRecognizer"; }
 
  private:
   double minimumPressDuration_ = 0.5;
@@ -203,7 +201,6 @@ class UIPanGestureRecognizer : public UIGestureRecognizer {
   }
   bool recognizes(const UIGestureInput& input) const override;
   void deliver(const UIGestureInput& input) override;
-  const char* className() const override { return "UIPanGestureRecognizer"; }
 
  private:
   CGPoint translation_;

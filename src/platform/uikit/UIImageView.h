@@ -29,7 +29,6 @@ class UIImageView : public UIView {
   void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
 
   std::string debugDescription() const override;
-  const char* className() const override { return "UIImageView"; }
 
  private:
   std::shared_ptr<const UIImage> image_;

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 namespace platform {
 
@@ -40,6 +41,9 @@ class InputRefused : public std::runtime_error {
  public:
   explicit InputRefused(const std::string& why) : std::runtime_error(why) {}
 };
+
+// The demangled name of a class without its namespaces ("platform::UILabel" → "UILabel").
+std::string classNameOf(const std::type_info& type);
 
 // Throws std::logic_error naming `what` when not called on the main thread.
 void requireMainThread(const char* what);

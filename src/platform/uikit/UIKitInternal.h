@@ -19,6 +19,10 @@ void noteAnimatableChange(UIView& view, const char* property, const std::string&
 void viewLeftWindow(UIView& view);
 // The layer's animations were removed.
 void removeAnimationsOfView(UIView& view);
+// Animated controller transitions ignore user input while they run, as on the platform.
+void beginIgnoringInteractionEvents();
+void endIgnoringInteractionEvents();
+bool isIgnoringInteractionEvents();
 // A controller's root view entered (inWindow) or left a window.
 void rootViewMovedWindow(UIViewController& controller, bool inWindow);
 

@@ -67,7 +67,6 @@ class UILabel : public UIView {
   void setPreferredMaxLayoutWidth(CGFloat width) { preferredMaxLayoutWidth_ = width; }
 
   std::string debugDescription() const override;
-  const char* className() const override { return "UILabel"; }
 
  private:
   std::optional<std::string> text_;

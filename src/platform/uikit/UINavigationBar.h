@@ -58,8 +58,6 @@ class UINavigationBar : public UIView {
     backgroundImage_ = std::move(image);
   }
 
-  const char* className() const override { return "UINavigationBar"; }
-
  private:
   std::vector<std::shared_ptr<UINavigationItem>> items_;
   std::optional<UIColor> barTintColor_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/uikit/UIKitInternal.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIView.h"
 
@@ -123,7 +124,7 @@ void UINavigationController::finishPendingTransition() {
 void UINavigationController::transition(std::vector<std::shared_ptr<UIViewController>> stack,
                                         bool animated, bool push) {
   finishPendingTransition();
-  auto keepAlive = sharedFromThis();
+  auto keepAlive = weak_from_this().lock();  // empty while constructing
   const auto oldStack = viewControllers();
   auto from = oldStack.empty() ? nullptr : oldStack.back();
   auto to = stack.empty() ? nullptr : stack.back();
@@ -169,10 +170,9 @@ void UINavigationController::transition(std::vector<std::shared_ptr<UIViewContro
     if (to) to->beginAppearanceTransition(true, animate);
   }
 
-  std::weak_ptr<UIResponder> weakSelf = weak_from_this();
-  auto finish = [weakSelf, from, to, added, removed, changesTop, visible, animate]() {
-    auto self = std::static_pointer_cast<UINavigationController>(weakSelf.lock());
-    if (!self) return;
+  // Runs now, or from finishPendingTransition (which this navigation controller owns).
+  auto finish = [this, from, to, added, removed, changesTop, visible, animate]() {
+    UINavigationController* self = this;
     if (changesTop && from && from->viewIfLoaded() &&
         from->viewIfLoaded()->superview() == self->viewIfLoaded() &&
         from != self->topViewController()) {
@@ -184,13 +184,12 @@ void UINavigationController::transition(std::vector<std::shared_ptr<UIViewContro
     }
     for (auto& c : removed) {
       c->movingFromParent_ = false;
-      if (c->parent_ == self.get() && !contains(self->viewControllers(), c.get()))
-        c->parent_ = nullptr;
+      if (c->parent_ == self && !contains(self->viewControllers(), c.get())) c->parent_ = nullptr;
       c->didMoveToParentViewController(nullptr);
     }
     for (auto& c : added) {
       c->movingToParent_ = false;
-      c->didMoveToParentViewController(self.get());
+      c->didMoveToParentViewController(self);
     }
     if (changesTop && to && self->delegate_)
       self->delegate_->didShowViewController(*self, *to, animate);
@@ -200,8 +199,13 @@ void UINavigationController::transition(std::vector<std::shared_ptr<UIViewContro
     finish();
     return;
   }
-  pendingFinish_ = finish;
+  uikit_internal::beginIgnoringInteractionEvents();
+  pendingFinish_ = [finish] {
+    uikit_internal::endIgnoringInteractionEvents();
+    finish();
+  };
   const uint64_t serial = ++transitionSerial_;
+  std::weak_ptr<UIResponder> weakSelf = weak_from_this();
   const CGFloat width = viewIfLoaded()->bounds().width();
   auto fromView = from ? from->viewIfLoaded() : nullptr;
   auto toView = to ? to->viewIfLoaded() : nullptr;

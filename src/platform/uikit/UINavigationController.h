@@ -91,7 +91,6 @@ class UINavigationController : public UIViewController {
   std::vector<std::shared_ptr<UIViewController>> childViewControllersForAppearance() const override;
   UIStatusBarStyle preferredStatusBarStyle() const override;
   UIInterfaceOrientationMask supportedInterfaceOrientations() const override;
-  const char* className() const override { return "UINavigationController"; }
 
  private:
   // Replaces the stack with `stack` and shows its top instead of `from`.

@@ -34,7 +34,6 @@ class UIProgressView : public UIView {
   void setTrackTintColor(std::optional<UIColor> c) { trackTint_ = std::move(c); }
 
   std::string debugDescription() const override;
-  const char* className() const override { return "UIProgressView"; }
 
  private:
   float progress_ = 0;

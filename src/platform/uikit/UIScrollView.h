@@ -69,8 +69,6 @@ class UIScrollView : public UIView {
   // A user's drag to the offset (UserInput::scroll calls it after its checks).
   void performUserScroll(CGPoint offset);
 
-  const char* className() const override { return "UIScrollView"; }
-
  private:
   CGSize contentSize_;
   UIEdgeInsets contentInset_;

@@ -29,7 +29,6 @@ class UISwitch : public UIControl {
 
   void performUserTap() override;
   std::string debugDescription() const override;
-  const char* className() const override { return "UISwitch"; }
 
  private:
   bool on_ = false;

@@ -332,7 +332,6 @@ class UITableView : public UIScrollView {
   void setFrame(CGRect frame) override;
   void setContentOffset(CGPoint offset, bool animated) override;
   using UIScrollView::setContentOffset;
-  const char* className() const override { return "UITableView"; }
 
  private:
   struct Update {

@@ -85,7 +85,6 @@ class UITableViewCell : public UIView {
   std::function<void(UITableViewCell&)>& selectionAction() { return selectionAction_; }
 
   std::string debugDescription() const override;
-  const char* className() const override { return "UITableViewCell"; }
 
  private:
   std::string reuseIdentifier_;
@@ -122,7 +121,6 @@ class UITableViewHeaderFooterView : public UIView {
   void setBackgroundView(std::shared_ptr<UIView> view) { backgroundView_ = std::move(view); }
   virtual void prepareForReuse() {}
   std::string debugDescription() const override;
-  const char* className() const override { return "UITableViewHeaderFooterView"; }
 
  private:
   std::string reuseIdentifier_;

@@ -14,7 +14,7 @@ void UITableViewController::loadView() {
     // The default view (no scene) becomes a table; a scene's view that is not a table is a
     // fault of the scene.
     if (viewIfLoaded() && viewIfLoaded()->subviews().empty() &&
-        std::string(viewIfLoaded()->className()) == "UIView") {
+        viewIfLoaded()->className() == "UIView") {
       table = std::make_shared<UITableView>(UIScreen::mainScreen().bounds(), style_);
       setView(table);
     } else {

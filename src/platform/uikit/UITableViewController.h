@@ -46,8 +46,6 @@ class UITableViewController : public UIViewController,
     return nullptr;
   }
 
-  const char* className() const override { return "UITableViewController"; }
-
  private:
   UITableViewStyle style_;
   bool clearsSelection_ = true;

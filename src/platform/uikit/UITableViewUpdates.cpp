@@ -127,11 +127,12 @@ void UITableView::addUpdate(Update update) {
 
 void UITableView::applyUpdates(std::vector<Update> updates) {
   using Kind = RecordedTableUpdate::Kind;
-  if (updates.empty()) return;
+  // An empty batch still checks the counts, as on the platform.
   const bool batched = updates.size() > 1;
   auto record = [&] {
     for (auto& u : updates) updates_.push_back({u.kind, u.paths, u.sections, u.animation, batched});
   };
+  if (!countsLoaded_ && updates.empty()) return;
   if (!countsLoaded_) {
     // The table never loaded its rows: it loads them now, as the platform does.
     record();

@@ -290,7 +290,7 @@ void UIView::sendSubviewToBack(const UIView* view) {
 void UIView::removeFromSuperview() {
   requireMainThread("UIView::removeFromSuperview");
   if (!superview_) return;
-  auto keepAlive = sharedFromThis();
+  auto keepAlive = weak_from_this().lock();
   superview_->detachSubview(this, nullptr);
 }
 
@@ -423,6 +423,10 @@ std::string UIView::whyNotVisible() const {
 
 bool UIView::isVisibleOnScreen() const {
   return whyNotVisible().empty();
+}
+
+std::string UIView::className() const {
+  return classNameOf(typeid(*this));
 }
 
 std::string UIView::debugDescription() const {

@@ -240,7 +240,8 @@ class UIView : public UIResponder {
   std::string whyNotVisible() const;
   // A short description for messages and screen dumps, e.g. "UILabel tag 2 \"Hello\"".
   virtual std::string debugDescription() const;
-  virtual const char* className() const { return "UIView"; }
+  // The dynamic class name without namespaces, e.g. "UILabel".
+  std::string className() const;
 
   // --- Animations (UIViewAnimation.cpp). The animation block's changes apply to the model at
   // once and are recorded with the duration and options; the completion runs on the main queue

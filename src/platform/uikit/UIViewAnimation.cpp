@@ -137,6 +137,27 @@ void noteAnimatableChange(UIView& view, const char* property, const std::string&
   if (!touchesView(e, view)) e.views.push_back(weak);
 }
 
+namespace {
+int& ignoringCount() {
+  static int count = 0;
+  static std::once_flag once;
+  std::call_once(once, [] { addResetHook([] { count = 0; }); });
+  return count;
+}
+}  // namespace
+
+void beginIgnoringInteractionEvents() {
+  ++ignoringCount();
+}
+
+void endIgnoringInteractionEvents() {
+  if (ignoringCount() > 0) --ignoringCount();
+}
+
+bool isIgnoringInteractionEvents() {
+  return ignoringCount() > 0;
+}
+
 void viewLeftWindow(UIView& view) {
   cancelWhere([&](const Entry& e) { return touchesView(e, view); });
 }

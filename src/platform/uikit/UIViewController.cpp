@@ -153,7 +153,7 @@ void UIViewController::addChildViewController(std::shared_ptr<UIViewController> 
 void UIViewController::removeFromParentViewController() {
   requireMainThread("UIViewController::removeFromParentViewController");
   if (!parent_) return;
-  auto keepAlive = sharedFromThis();
+  auto keepAlive = weak_from_this().lock();
   auto& siblings = parent_->children_;
   siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
                                 [&](const auto& c) { return c.get() == this; }),
@@ -296,6 +296,10 @@ UIResponder* UIViewController::nextResponder() const {
 
 UIWindow* UIViewController::responderWindow() const {
   return view_ ? view_->window() : nullptr;
+}
+
+std::string UIViewController::className() const {
+  return classNameOf(typeid(*this));
 }
 
 std::string UIViewController::debugDescription() const {

@@ -241,7 +241,8 @@ class UIViewController : public UIResponder {
   UIWindow* responderWindow() const override;
 
   // --- Inspection.
-  virtual const char* className() const { return "UIViewController"; }
+  // The dynamic class name without namespaces, e.g. "UINavigationController".
+  std::string className() const;
   // "<ClassName \"title\">" for messages and dumps.
   std::string debugDescription() const;
 

@@ -19,6 +19,7 @@ void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controlle
   auto old = root_;
   const bool visible = !isHidden();
   if (old && old->presented_) old->dismissViewControllerAnimated(false);
+  if (controller) controller->view();
   if (visible && old) old->beginAppearanceTransition(false, false);
   if (visible && controller) controller->beginAppearanceTransition(true, false);
   if (old && old->view_ && old->view_->superview() == this) old->view_->removeFromSuperview();

@@ -41,7 +41,6 @@ class UIWindow : public UIView {
   void setFirstResponder(UIResponder* responder) { firstResponder_ = responder; }
 
   UIResponder* nextResponder() const override;
-  const char* className() const override { return "UIWindow"; }
 
   // The top-most controller a user sees: following presented controllers from the root.
   std::shared_ptr<UIViewController> topmostViewController() const;

@@ -6,6 +6,7 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIKitInternal.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableView.h"
@@ -65,8 +66,8 @@ bool deliverGesture(UIView& view, const UIGestureInput& input, bool controlTap) 
     winners.push_back(g);
   }
   std::vector<std::shared_ptr<UIGestureRecognizer>> keep;
-  for (auto* g : winners) keep.push_back(g->shared_from_this());
-  for (auto& g : keep) g->deliver(input);
+  for (auto* g : winners) keep.push_back(g->weak_from_this().lock());
+  for (auto* g : winners) g->deliver(input);
   return !winners.empty();
 }
 
@@ -89,6 +90,9 @@ void settle() {
 }  // namespace
 
 std::string UserInput::whyNotTouchable(const UIView& view) {
+  if (uikit_internal::isIgnoringInteractionEvents()) {
+    return "a transition is under way (the screen ignores touches until it ends)";
+  }
   UIWindow* window = view.window();
   if (!window) return view.debugDescription() + " is not in a window";
   if (!window->isKeyWindow()) return view.debugDescription() + " is not in the key window";
@@ -112,7 +116,7 @@ std::string UserInput::whyNotTouchable(const UIView& view) {
 
 bool UserInput::tap(UIView& view) {
   if (std::string why = whyNotTouchable(view); !why.empty()) refuse("tap", why);
-  auto keepAlive = view.sharedFromThis();
+  auto keepAlive = view.weak_from_this().lock();
   UIGestureInput input;
   input.kind = UIGestureInput::Kind::tap;
   bool handled = false;
@@ -143,7 +147,7 @@ bool UserInput::tap(UIView& view) {
 
 bool UserInput::doubleTap(UIView& view) {
   if (std::string why = whyNotTouchable(view); !why.empty()) refuse("double tap", why);
-  auto keepAlive = view.sharedFromThis();
+  auto keepAlive = view.weak_from_this().lock();
   UIGestureInput input;
   input.kind = UIGestureInput::Kind::tap;
   input.taps = 2;
@@ -162,7 +166,7 @@ bool UserInput::doubleTap(UIView& view) {
 
 bool UserInput::longPress(UIView& view, double seconds) {
   if (std::string why = whyNotTouchable(view); !why.empty()) refuse("long press", why);
-  auto keepAlive = view.sharedFromThis();
+  auto keepAlive = view.weak_from_this().lock();
   UIGestureInput input;
   input.kind = UIGestureInput::Kind::longPress;
   input.duration = seconds;
@@ -173,7 +177,7 @@ bool UserInput::longPress(UIView& view, double seconds) {
 
 bool UserInput::swipe(UIView& view, UISwipeGestureRecognizerDirection direction) {
   if (std::string why = whyNotTouchable(view); !why.empty()) refuse("swipe", why);
-  auto keepAlive = view.sharedFromThis();
+  auto keepAlive = view.weak_from_this().lock();
   UIGestureInput input;
   input.kind = UIGestureInput::Kind::swipe;
   input.direction = direction;
@@ -188,7 +192,7 @@ void UserInput::tapRow(UITableView& table, const NSIndexPath& indexPath) {
   if (std::string why = table.whyRowNotSelectable(indexPath); !why.empty()) {
     refuse("tap on row " + indexPath.toString(), why);
   }
-  auto keepAlive = table.sharedFromThis();
+  auto keepAlive = table.weak_from_this().lock();
   table.userSelectRow(indexPath);
   settle();
 }
@@ -228,7 +232,7 @@ void UserInput::tapBackButton(UINavigationController& nav) {
     refuse("tap on the back button",
            "the navigation bar of " + nav.debugDescription() + " shows no back button");
   }
-  auto keepAlive = nav.sharedFromThis();
+  auto keepAlive = nav.weak_from_this().lock();
   nav.popViewControllerAnimated(true);
   settle();
 }
@@ -256,21 +260,21 @@ void UserInput::tapBarButtonItem(UIViewController& controller, UIBarButtonItem& 
     tap(*item.customView());
     return;
   }
-  auto keepAlive = item.shared_from_this();
+  auto keepAlive = item.weak_from_this().lock();
   item.sendAction();
   settle();
 }
 
 void UserInput::tapAlertAction(UIAlertController& alert, const std::string& title) {
   const std::string what = "tap on the alert action \"" + title + "\"";
-  if (!alert.viewIfLoaded() || !alert.presentingViewController() || alert.isBeingDismissed()) {
+  if (!alert.viewIfLoaded() || !alert.presentingViewController()) {
     refuse(what, alert.debugDescription() + " is not on screen");
   }
   if (std::string why = whyNotTouchable(*alert.viewIfLoaded()); !why.empty()) refuse(what, why);
   auto action = alert.actionWithTitle(title);
   if (!action) refuse(what, alert.debugDescription() + " has no action with that title");
   if (!action->isEnabled()) refuse(what, "the action is disabled");
-  auto keepAlive = alert.sharedFromThis();
+  auto keepAlive = alert.weak_from_this().lock();
   alert.userTapAction(action);
   settle();
 }
