@@ -40,7 +40,6 @@ class DownloadProgressView : public platform::UIProgressView {
   void setBouncing(bool bouncing) { bouncing_ = bouncing; }
 
   void didMoveToWindow() override;
-  const char* className() const override { return "DownloadProgressView"; }
 
  private:
   std::shared_ptr<platform::UIView> bouncer_;

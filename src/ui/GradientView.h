@@ -64,7 +64,6 @@ class GradientView : public platform::UIView {
   void drawRect(platform::CGRect rect) override;
   void tintColorDidChange() override;
   void didMoveToWindow() override;
-  const char* className() const override { return "GradientView"; }
 
  private:
   std::optional<Colors> colors_;

@@ -25,8 +25,6 @@ class ShadowView : public platform::UIView {
   std::optional<platform::UIColor> backgroundColor() const override { return defaultBGColor_; }
   void setBackgroundColor(std::optional<platform::UIColor> colour) override;
 
-  const char* className() const override { return "ShadowView"; }
-
  private:
   std::optional<platform::UIColor> defaultBGColor_;
 };
