@@ -1,0 +1,250 @@
+#include "platform/device/DeviceInput.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "platform/device/ScreenElements.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UserInput.h"
+
+namespace platform {
+
+namespace {
+
+using Kind = ScreenElement::Kind;
+
+InputOutcome done(std::string message) {
+  return {true, std::move(message)};
+}
+InputOutcome refused(std::string message) {
+  return {false, std::move(message)};
+}
+
+std::string describe(const ScreenElement& e) {
+  switch (e.kind) {
+    case Kind::button:
+      return "button " + debugForm(e.text);
+    case Kind::toggle:
+      return "switch";
+    case Kind::backButton:
+      return "back button " + debugForm(e.text);
+    case Kind::barButton:
+      return "bar button " + debugForm(e.text);
+    case Kind::row:
+      return "row " + e.indexPath.toString() + " " + debugForm(e.text);
+    case Kind::alertAction:
+      return "alert action " + debugForm(e.text);
+    case Kind::label:
+      return "label " + debugForm(e.text);
+    default:
+      return debugForm(e.text);
+  }
+}
+
+bool showsText(const ScreenElement& e, const std::string& text) {
+  if (e.text == text) return true;
+  return e.kind == Kind::row && std::find(e.texts.begin(), e.texts.end(), text) != e.texts.end();
+}
+
+// The elements of the key window that satisfy `wanted`, top-most layer first, each layer in
+// reading order. Empty without a key window.
+std::vector<ScreenElement> find(const std::function<bool(const ScreenElement&)>& wanted) {
+  UIWindow* window = UIApplication::sharedApplication().keyWindow();
+  if (!window) return {};
+  std::vector<ScreenElement> found;
+  for (auto& e : screenElements(*window)) {
+    if (wanted(e)) found.push_back(std::move(e));
+  }
+  std::stable_sort(found.begin(), found.end(), [](const ScreenElement& a, const ScreenElement& b) {
+    return a.layer > b.layer;
+  });
+  return found;
+}
+
+// Runs the action on each candidate in turn until one is done; otherwise the first refusal.
+InputOutcome firstDone(const std::vector<ScreenElement>& candidates, const std::string& what,
+                       const std::function<InputOutcome(const ScreenElement&)>& act) {
+  std::optional<InputOutcome> firstRefusal;
+  for (const ScreenElement& e : candidates) {
+    InputOutcome outcome;
+    if (!e.visible) {
+      outcome = refused(what + " " + describe(e) + " refused: " + e.whyNotVisible);
+    } else {
+      try {
+        outcome = act(e);
+      } catch (const InputRefused& refusal) {
+        outcome = refused(refusal.what());
+      }
+    }
+    if (outcome.done) return outcome;
+    if (!firstRefusal) firstRefusal = outcome;
+  }
+  return *firstRefusal;
+}
+
+InputOutcome tapElement(const ScreenElement& e) {
+  const std::string what = "tapped " + describe(e);
+  switch (e.kind) {
+    case Kind::row:
+      UserInput::tapRow(*e.table, e.indexPath);
+      return done(what);
+    case Kind::backButton:
+      UserInput::tapBackButton(dynamic_cast<UINavigationController&>(*e.controller));
+      return done(what);
+    case Kind::barButton:
+      UserInput::tapBarButtonItem(*e.controller, *e.item);
+      return done(what);
+    case Kind::alertAction:
+      UserInput::tapAlertAction(dynamic_cast<UIAlertController&>(*e.controller), e.text);
+      return done(what);
+    default:
+      if (!UserInput::tap(*e.view)) return refused("tap on " + describe(e) + ": nothing takes it");
+      return done(what);
+  }
+}
+
+bool tappable(const ScreenElement& e) {
+  switch (e.kind) {
+    case Kind::button:
+    case Kind::toggle:
+    case Kind::backButton:
+    case Kind::barButton:
+    case Kind::row:
+    case Kind::alertAction:
+    case Kind::label:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The deepest view at the point (window coordinates) that a finger meets: visible, taking
+// touches, the last added first.
+UIView* hit(UIView& view, CGPoint point) {
+  if (view.isHidden() || view.alpha() < 0.01 || !view.isUserInteractionEnabled()) return nullptr;
+  const CGRect frame = view.convertRect(view.bounds(), nullptr);
+  if (!frame.containsPoint(point)) return nullptr;
+  const auto& subviews = view.subviews();
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+    if (UIView* found = hit(**it, point)) return found;
+  }
+  return &view;
+}
+
+std::string pointText(CGPoint point) {
+  return point.toString();
+}
+
+}  // namespace
+
+InputOutcome DeviceInput::tap(const std::string& text) {
+  auto candidates = find([&](const ScreenElement& e) { return tappable(e) && showsText(e, text); });
+  if (candidates.empty())
+    return refused("tap refused: nothing on the screen shows " + debugForm(text));
+  return firstDone(candidates, "tap on", tapElement);
+}
+
+InputOutcome DeviceInput::tapAt(CGPoint point) {
+  UIWindow* window = UIApplication::sharedApplication().keyWindow();
+  if (!window) return refused("tap refused: no window on the screen");
+  UIView* view = hit(*window, point);
+  if (!view || view == window) return refused("tap at " + pointText(point) + " meets nothing");
+  try {
+    if (!UserInput::tap(*view)) {
+      return refused("tap at " + pointText(point) + " on " + view->debugDescription() +
+                     ": nothing takes it");
+    }
+  } catch (const InputRefused& refusal) {
+    return refused(refusal.what());
+  }
+  return done("tapped " + view->debugDescription() + " at " + pointText(point));
+}
+
+InputOutcome DeviceInput::tapRow(int section, int row) {
+  auto tables = find([](const ScreenElement& e) { return e.kind == Kind::table && e.visible; });
+  const NSIndexPath path{section, row};
+  if (tables.empty())
+    return refused("tap on row " + path.toString() + " refused: no table on the screen");
+  const ScreenElement& table = tables.front();
+  if (section < 0 || row < 0 || section >= table.table->numberOfSections() ||
+      row >= table.table->numberOfRowsInSection(section)) {
+    return refused("tap on row " + path.toString() + " refused: the table has no such row");
+  }
+  try {
+    UserInput::tapRow(*table.table, path);
+  } catch (const InputRefused& refusal) {
+    return refused(refusal.what());
+  }
+  return done("tapped row " + path.toString());
+}
+
+InputOutcome DeviceInput::swipe(const std::string& text,
+                                UISwipeGestureRecognizerDirection direction) {
+  auto candidates = find([&](const ScreenElement& e) { return e.view && showsText(e, text); });
+  if (candidates.empty()) {
+    return refused("swipe refused: nothing on the screen shows " + debugForm(text));
+  }
+  return firstDone(candidates, "swipe on", [&](const ScreenElement& e) {
+    if (!UserInput::swipe(*e.view, direction)) {
+      return refused("swipe on " + describe(e) + ": nothing takes it");
+    }
+    return done("swiped " + describe(e));
+  });
+}
+
+InputOutcome DeviceInput::swipeAt(CGPoint point, UISwipeGestureRecognizerDirection direction) {
+  UIWindow* window = UIApplication::sharedApplication().keyWindow();
+  if (!window) return refused("swipe refused: no window on the screen");
+  UIView* view = hit(*window, point);
+  if (!view || view == window) return refused("swipe at " + pointText(point) + " meets nothing");
+  try {
+    if (!UserInput::swipe(*view, direction)) {
+      return refused("swipe at " + pointText(point) + " on " + view->debugDescription() +
+                     ": nothing takes it");
+    }
+  } catch (const InputRefused& refusal) {
+    return refused(refusal.what());
+  }
+  return done("swiped " + view->debugDescription() + " at " + pointText(point));
+}
+
+InputOutcome DeviceInput::shake() {
+  UserInput::shake();
+  return done("shook the device");
+}
+
+InputOutcome DeviceInput::back() {
+  auto bars = find([](const ScreenElement& e) { return e.kind == Kind::backButton; });
+  if (bars.empty()) return refused("back refused: no back button on the screen");
+  return firstDone(bars, "tap on", tapElement);
+}
+
+InputOutcome DeviceInput::answerComposer(MessageComposeResult result) {
+  auto composers = find([](const ScreenElement& e) { return e.kind == Kind::composer; });
+  if (composers.empty()) return refused("answer refused: no message composer on the screen");
+  const ScreenElement& e = composers.front();
+  if (!e.visible) return refused("answer refused: " + e.whyNotVisible);
+  auto& composer = dynamic_cast<MFMessageComposeViewController&>(*e.controller);
+  composer.finishWithResult(result);
+  runUntilIdle();
+  static constexpr const char* kNames[] = {"cancelled", "sent", "failed"};
+  return done("message " + std::string(kNames[int(result)]));
+}
+
+InputOutcome DeviceInput::answerAlert(const std::string& actionTitle) {
+  auto actions = find(
+      [&](const ScreenElement& e) { return e.kind == Kind::alertAction && e.text == actionTitle; });
+  if (actions.empty()) {
+    auto alerts = find([](const ScreenElement& e) { return e.kind == Kind::alert; });
+    if (alerts.empty()) return refused("answer refused: no alert on the screen");
+    return refused("answer refused: the alert has no action " + debugForm(actionTitle));
+  }
+  return firstDone(actions, "tap on", tapElement);
+}
+
+}  // namespace platform

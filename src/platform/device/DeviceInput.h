@@ -1,0 +1,54 @@
+// What a person does to the simulated device: taps, swipes, shakes, going back, and answering a
+// message composer or an alert.
+//
+// Each input acts on the key window the way a finger would, through UserInput (which checks
+// that a person could do it and runs the main queue until idle afterwards; it does not move
+// the clock). Elements are found by the text they show (ScreenElements.h): a button, switch,
+// bar button, back button, table row (by any of its texts or all of them joined with " | "),
+// alert action or label. When several show the text, the one on the top-most layer (what is
+// presented last) wins, then the first in reading order. An input a person could not perform
+// is refused and says why: nothing shows the text, the element is hidden, transparent,
+// covered, disabled or takes no touches.
+// Thread contract: main thread only.
+#pragma once
+
+#include <string>
+
+#include "platform/services/MFMessageComposeViewController.h"
+#include "platform/uikit/CGGeometry.h"
+#include "platform/uikit/UIGestureRecognizer.h"
+
+namespace platform {
+
+// What became of an input: done, or refused; the message says what happened or why not.
+struct InputOutcome {
+  bool done = false;
+  std::string message;
+
+  explicit operator bool() const { return done; }
+};
+
+class DeviceInput final {
+ public:
+  DeviceInput() = delete;
+
+  // Taps the element that shows `text`.
+  static InputOutcome tap(const std::string& text);
+  // Taps whatever a finger meets at the point of the window (the deepest visible view that
+  // takes touches).
+  static InputOutcome tapAt(CGPoint point);
+  // Taps the row of the top-most visible table (scrolled into view first).
+  static InputOutcome tapRow(int section, int row);
+  // Swipes across the element that shows `text`, or at a point of the window.
+  static InputOutcome swipe(const std::string& text, UISwipeGestureRecognizerDirection direction);
+  static InputOutcome swipeAt(CGPoint point, UISwipeGestureRecognizerDirection direction);
+  static InputOutcome shake();
+  // Taps the back button of the top-most navigation bar that shows one.
+  static InputOutcome back();
+  // Sends, cancels or fails the message in the composer on screen.
+  static InputOutcome answerComposer(MessageComposeResult result);
+  // Taps the action of the alert on screen.
+  static InputOutcome answerAlert(const std::string& actionTitle);
+};
+
+}  // namespace platform

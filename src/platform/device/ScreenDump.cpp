@@ -1,0 +1,107 @@
+#include "platform/device/ScreenDump.h"
+
+#include "platform/device/ScreenElements.h"
+#include "platform/foundation/Log.h"
+#include "platform/uikit/UIApplication.h"
+
+namespace platform {
+
+namespace {
+
+using Kind = ScreenElement::Kind;
+
+std::string quoted(const std::string& text) {
+  return debugForm(text);
+}
+
+std::string withNote(std::string line, const std::string& note) {
+  return note.empty() ? line : line + " " + note;
+}
+
+std::string lineFor(const ScreenElement& e) {
+  switch (e.kind) {
+    case Kind::screen: {
+      std::string line = "screen " + e.controller->className();
+      if (!e.text.empty()) line += " " + quoted(e.text);
+      return line;
+    }
+    case Kind::navigationBar:
+      return "nav " + quoted(e.text);
+    case Kind::backButton:
+      return "back " + quoted(e.text);
+    case Kind::barButton: {
+      // note: "left" or "right", then "disabled" when so
+      const auto space = e.note.find(' ');
+      const std::string side = e.note.substr(0, space);
+      std::string line = side + " " + quoted(e.text);
+      if (space != std::string::npos) line += " (" + e.note.substr(space + 1) + ")";
+      return line;
+    }
+    case Kind::label:
+      return "label " + quoted(e.text);
+    case Kind::button:
+      return withNote(e.text.empty() ? "button" : "button " + quoted(e.text), e.note);
+    case Kind::toggle:
+      return "switch " + e.note;
+    case Kind::progress:
+      return "progress " + e.note;
+    case Kind::activity:
+      return "spinner " + e.note;
+    case Kind::table:
+      return "table";
+    case Kind::section:
+      return "section " + quoted(e.text);
+    case Kind::row: {
+      std::string line = "row " + e.indexPath.toString();
+      for (auto& t : e.texts) line += " " + quoted(t);
+      return withNote(line, e.note);
+    }
+    case Kind::alert: {
+      std::string line = "alert " + quoted(e.text);
+      if (!e.note.empty()) line += " " + quoted(e.note);
+      return line;
+    }
+    case Kind::alertAction:
+      return withNote("action " + quoted(e.text), e.note);
+    case Kind::composer:
+      return "composer to " + quoted(e.note) + " " + quoted(e.text);
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string dumpScreen(UIWindow& window) {
+  std::string out = "window";
+  if (auto root = window.rootViewController()) {
+    out += " " + root->className();
+    if (root->title() && !root->title()->empty()) out += " " + quoted(*root->title());
+  }
+  if (UIApplication::sharedApplication().statusBarStyle() == UIStatusBarStyle::lightContent) {
+    out += " status bar light";
+  }
+  out += "\n";
+  const auto elements = screenElements(window);
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const ScreenElement& e = elements[i];
+    if (!e.visible) continue;
+    std::string line = lineFor(e);
+    if (e.kind == Kind::navigationBar) {
+      // The bar's buttons go on its line.
+      while (i + 1 < elements.size() && (elements[i + 1].kind == Kind::backButton ||
+                                         elements[i + 1].kind == Kind::barButton)) {
+        line += " " + lineFor(elements[++i]);
+      }
+    }
+    out += std::string(size_t(e.depth) * 2, ' ') + line + "\n";
+  }
+  return out;
+}
+
+std::string dumpScreen() {
+  UIWindow* window = UIApplication::sharedApplication().keyWindow();
+  if (!window) return "no window\n";
+  return dumpScreen(*window);
+}
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// The visible screen as text: what a person sees, one element a line, for the program's
+// output and for tests to compare.
+//
+// First line: "window" with the class and title of the window's root controller (and
+// "status bar light" when the status bar shows light content). Then, in reading and stacking
+// order, each visible element of ScreenElements.h, indented two spaces per nesting of screens:
+//   screen BuscarViewController "Buscar"
+//   nav "Buscar" back "Atrás" left "a" right "d" (disabled items say so)
+//   label "Madrid"
+//   button "Filtros" / button [icon] disabled selected
+//   switch on / progress 50% / spinner spinning
+//   table, then section "A" and row [0,1] "Asador" "Calle Mayor 1" selected
+//   alert "Title" "Message" with action "OK" lines
+//   composer to "600000000" "body"
+// Texts are quoted in debug form (quotes, backslashes and line breaks escaped), so the dump
+// stays one line per element whatever the texts hold. "no window" when there is no key window.
+// Thread contract: main thread only.
+#pragma once
+
+#include <string>
+
+#include "platform/uikit/UIWindow.h"
+
+namespace platform {
+
+// The key window's screen.
+std::string dumpScreen();
+std::string dumpScreen(UIWindow& window);
+
+}  // namespace platform
