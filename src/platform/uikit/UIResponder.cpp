@@ -13,9 +13,8 @@ bool UIResponder::becomeFirstResponder() {
   if (!window || !canBecomeFirstResponder()) return false;
   UIResponder* current = window->firstResponder();
   if (current == this) return true;
-  if (current && !current->canResignFirstResponder()) return false;
-  window->setFirstResponder(this);
-  return true;
+  if (current && !current->resignFirstResponder()) return false;
+  return window->setFirstResponder(this);
 }
 
 bool UIResponder::resignFirstResponder() {

@@ -52,6 +52,20 @@ void UIScrollView::scrollRectToVisible(CGRect rect, bool animated) {
   setContentOffset(offset, animated);
 }
 
+void UIScrollView::setZoomScale(CGFloat scale, bool animated) {
+  scale = std::clamp(scale, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
+  UIView* zoomed = scrollDelegate_ ? scrollDelegate_->viewForZoomingInScrollView(*this) : nullptr;
+  if (!zoomed) return;  // no zooming view: the platform does not zoom
+  zoomScale_ = scale;
+  auto apply = [&] { zoomed->setTransform(CGAffineTransform::makeScale(scale, scale)); };
+  if (animated) {
+    UIView::animateWithDuration(0.3, apply);
+  } else {
+    apply();
+  }
+  scrollDelegate_->scrollViewDidZoom(*this);
+}
+
 void UIScrollView::performUserScroll(CGPoint offset) {
   dragging_ = true;
   if (scrollDelegate_) scrollDelegate_->scrollViewWillBeginDragging(*this);

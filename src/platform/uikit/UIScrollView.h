@@ -27,6 +27,11 @@ class UIScrollViewDelegate {
   }
   virtual void scrollViewDidEndDecelerating(UIScrollView& scrollView) { (void)scrollView; }
   virtual void scrollViewDidEndScrollingAnimation(UIScrollView& scrollView) { (void)scrollView; }
+  virtual UIView* viewForZoomingInScrollView(UIScrollView& scrollView) {
+    (void)scrollView;
+    return nullptr;
+  }
+  virtual void scrollViewDidZoom(UIScrollView& scrollView) { (void)scrollView; }
 };
 
 class UIScrollView : public UIView {
@@ -62,6 +67,13 @@ class UIScrollView : public UIView {
   bool scrollsToTop() const { return scrollsToTop_; }
   void setScrollsToTop(bool s) { scrollsToTop_ = s; }
   bool isDragging() const { return dragging_; }
+  // Zooming: the scale applies to the delegate's zooming view as its transform.
+  CGFloat zoomScale() const { return zoomScale_; }
+  void setZoomScale(CGFloat scale, bool animated = false);
+  CGFloat minimumZoomScale() const { return minimumZoomScale_; }
+  void setMinimumZoomScale(CGFloat scale) { minimumZoomScale_ = scale; }
+  CGFloat maximumZoomScale() const { return maximumZoomScale_; }
+  void setMaximumZoomScale(CGFloat scale) { maximumZoomScale_ = scale; }
 
   UIScrollViewDelegate* scrollDelegate() const { return scrollDelegate_; }
   void setScrollDelegate(UIScrollViewDelegate* delegate) { scrollDelegate_ = delegate; }
@@ -81,6 +93,9 @@ class UIScrollView : public UIView {
   bool showsHorizontal_ = true;
   bool scrollsToTop_ = true;
   bool dragging_ = false;
+  CGFloat zoomScale_ = 1;
+  CGFloat minimumZoomScale_ = 1;
+  CGFloat maximumZoomScale_ = 1;
   UIScrollViewDelegate* scrollDelegate_ = nullptr;
   uint64_t scrollSerial_ = 0;
 };

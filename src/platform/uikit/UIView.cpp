@@ -304,6 +304,13 @@ void UIView::detachSubview(UIView* view, UIWindow* newWindow) {
   willRemoveSubview(view);
   view->willMoveToSuperview(nullptr);
   if (windowChanges) forEachInTree(*view, [&](UIView& v) { v.willMoveToWindow(newWindow); });
+  if (windowChanges && oldWindow) {
+    if (auto* first = dynamic_cast<UIView*>(oldWindow->firstResponder());
+        first && first->isDescendantOfView(view)) {
+      first->resignFirstResponder();
+      if (oldWindow->firstResponder() == first) oldWindow->setFirstResponder(nullptr);
+    }
+  }
   it = std::find(subviews_.begin(), subviews_.end(), keep);
   if (it != subviews_.end()) subviews_.erase(it);
   view->superview_ = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStoryboardSegue.h"
+#include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace platform {
@@ -167,6 +168,18 @@ UINavigationController* UIViewController::navigationController() const {
     if (auto* nav = dynamic_cast<UINavigationController*>(p)) return nav;
   }
   return nullptr;
+}
+
+UITabBarController* UIViewController::tabBarController() const {
+  for (UIViewController* p = parent_; p; p = p->parent_) {
+    if (auto* tabs = dynamic_cast<UITabBarController*>(p)) return tabs;
+  }
+  return nullptr;
+}
+
+UITabBarItem& UIViewController::tabBarItem() {
+  if (!tabBarItem_) tabBarItem_ = std::make_shared<UITabBarItem>(title_, nullptr, 0);
+  return *tabBarItem_;
 }
 
 UIViewController* UIViewController::rootAncestor() {

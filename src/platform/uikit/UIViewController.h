@@ -43,12 +43,14 @@
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIResponder.h"
+#include "platform/uikit/UITabBarItem.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewControllerTransitioning.h"
 
 namespace platform {
 
 class UINavigationController;
+class UITabBarController;
 class UIStoryboard;
 class UIStoryboardSegue;
 struct SegueTemplate;
@@ -148,6 +150,12 @@ class UIViewController : public UIResponder {
   virtual void setTitle(std::optional<std::string> title);
   UINavigationItem& navigationItem() { return *navigationItem_; }
   const std::shared_ptr<UINavigationItem>& navigationItemPointer() const { return navigationItem_; }
+  // The item the controller shows in a tab bar; made on first use with the controller's title.
+  UITabBarItem& tabBarItem();
+  const std::shared_ptr<UITabBarItem>& tabBarItemPointer() {
+    tabBarItem();
+    return tabBarItem_;
+  }
   bool hidesBottomBarWhenPushed() const { return hidesBottomBarWhenPushed_; }
   void setHidesBottomBarWhenPushed(bool hides) { hidesBottomBarWhenPushed_ = hides; }
 
@@ -168,6 +176,8 @@ class UIViewController : public UIResponder {
   // The nearest navigation controller among this controller and its ancestors... excluding
   // itself: the nearest ancestor that is a navigation controller.
   UINavigationController* navigationController() const;
+  // The nearest ancestor that is a tab bar controller.
+  UITabBarController* tabBarController() const;
 
   // --- Presentation.
   void presentViewController(std::shared_ptr<UIViewController> controller, bool animated,
@@ -250,6 +260,8 @@ class UIViewController : public UIResponder {
   friend class PresentationEngine;
   friend class UINavigationController;
   friend class UIWindow;
+  friend class UITabBarController;
+  friend class UIPageViewController;
 
   UIViewController* rootAncestor();
   const UIViewController* rootAncestor() const;
@@ -264,6 +276,7 @@ class UIViewController : public UIResponder {
   std::optional<std::string> title_;
   std::shared_ptr<UINavigationItem> navigationItem_;
   std::shared_ptr<UIBarButtonItem> editButtonItem_;
+  std::shared_ptr<UITabBarItem> tabBarItem_;
   bool hidesBottomBarWhenPushed_ = false;
   bool editing_ = false;
   // Containment: owned children, non-owning parent (cleared when the parent goes).

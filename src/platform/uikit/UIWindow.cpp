@@ -24,7 +24,7 @@ void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controlle
   if (visible && controller) controller->beginAppearanceTransition(true, false);
   if (old && old->view_ && old->view_->superview() == this) old->view_->removeFromSuperview();
   root_ = std::move(controller);
-  firstResponder_ = nullptr;
+  firstResponder_.reset();
   if (root_) {
     auto& view = root_->view();
     view->setFrame(bounds());
@@ -55,6 +55,17 @@ void UIWindow::setHidden(bool hidden) {
   if (!root_) return;
   root_->beginAppearanceTransition(!hidden, false);
   root_->endAppearanceTransition();
+}
+
+bool UIWindow::setFirstResponder(UIResponder* responder) {
+  if (!responder) {
+    firstResponder_.reset();
+    return true;
+  }
+  auto weak = responder->weak_from_this();
+  if (weak.expired()) return false;
+  firstResponder_ = weak;
+  return true;
 }
 
 UIResponder* UIWindow::nextResponder() const {

@@ -36,9 +36,11 @@ class UIWindow : public UIView {
   double windowLevel() const { return windowLevel_; }
   void setWindowLevel(double level) { windowLevel_ = level; }
 
-  UIResponder* firstResponder() const { return firstResponder_; }
-  // Used by UIResponder.
-  void setFirstResponder(UIResponder* responder) { firstResponder_ = responder; }
+  // The first responder, or nullptr (also once it has been destroyed).
+  UIResponder* firstResponder() const { return firstResponder_.lock().get(); }
+  // Used by UIResponder. Only responders owned by shared_ptr can be first responder; false
+  // for others.
+  bool setFirstResponder(UIResponder* responder);
 
   UIResponder* nextResponder() const override;
 
@@ -47,8 +49,7 @@ class UIWindow : public UIView {
 
  private:
   std::shared_ptr<UIViewController> root_;
-  // Non-owning: a responder resigns (or its window forgets it) before it goes.
-  UIResponder* firstResponder_ = nullptr;
+  std::weak_ptr<UIResponder> firstResponder_;
   double windowLevel_ = 0;
 };
 

@@ -7,9 +7,13 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIKitInternal.h"
+#include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace platform {
@@ -276,6 +280,124 @@ void UserInput::tapAlertAction(UIAlertController& alert, const std::string& titl
   if (!action->isEnabled()) refuse(what, "the action is disabled");
   auto keepAlive = alert.weak_from_this().lock();
   alert.userTapAction(action);
+  settle();
+}
+
+namespace {
+
+// The UTF-8 characters of a text.
+std::vector<std::string> characters(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t len = c < 0x80         ? 1
+                       : (c >> 5) == 6  ? 2
+                       : (c >> 4) == 14 ? 3
+                       : (c >> 3) == 30 ? 4
+                                        : 1;
+    out.push_back(text.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
+template <typename Input>
+void focus(Input& input, const char* what) {
+  if (input.isFirstResponder()) return;
+  if (std::string why = UserInput::whyNotTouchable(input); !why.empty()) refuse(what, why);
+  if (!input.becomeFirstResponder())
+    refuse(what, input.debugDescription() + " does not start editing");
+}
+
+}  // namespace
+
+size_t UserInput::typeText(UITextField& field, const std::string& text) {
+  if (!field.isEnabled()) refuse("typing", field.debugDescription() + " is disabled");
+  focus(field, "typing");
+  size_t accepted = 0;
+  for (const std::string& ch : characters(text)) {
+    const size_t end = utf16Length(field.text());
+    if (field.userReplace({end, 0}, ch)) ++accepted;
+  }
+  settle();
+  return accepted;
+}
+
+size_t UserInput::typeText(UITextView& view, const std::string& text) {
+  if (!view.isEditable()) refuse("typing", view.debugDescription() + " is not editable");
+  focus(view, "typing");
+  size_t accepted = 0;
+  for (const std::string& ch : characters(text)) {
+    const size_t end = utf16Length(view.text());
+    if (view.userReplace({end, 0}, ch)) ++accepted;
+  }
+  settle();
+  return accepted;
+}
+
+void UserInput::pressReturn(UITextField& field) {
+  if (!field.isFirstResponder()) refuse("return key", field.debugDescription() + " is not editing");
+  field.userReturn();
+  settle();
+}
+
+void UserInput::pressReturn(UITextView& view) {
+  if (!view.isFirstResponder()) refuse("return key", view.debugDescription() + " is not editing");
+  view.userReplace({utf16Length(view.text()), 0}, "\n");
+  settle();
+}
+
+void UserInput::clearText(UITextField& field) {
+  if (std::string why = whyNotTouchable(field); !why.empty()) refuse("clear button", why);
+  field.userClear();
+  settle();
+}
+
+void UserInput::tapSegment(UISegmentedControl& control, int index) {
+  const std::string what = "tap on segment " + std::to_string(index);
+  if (std::string why = whyNotTouchable(control); !why.empty()) refuse(what, why);
+  if (!control.isEnabled()) refuse(what, control.debugDescription() + " is disabled");
+  if (index < 0 || index >= control.numberOfSegments()) {
+    refuse(what, control.debugDescription() + " has " + std::to_string(control.numberOfSegments()) +
+                     " segments");
+  }
+  if (!control.isEnabledForSegmentAtIndex(index)) refuse(what, "the segment is disabled");
+  control.userSelectSegment(index);
+  settle();
+}
+
+void UserInput::tapTab(UITabBarController& controller, int index) {
+  const std::string what = "tap on tab " + std::to_string(index);
+  if (!controller.isViewLoaded()) refuse(what, controller.debugDescription() + " is not loaded");
+  if (std::string why = whyNotTouchable(controller.tabBar()); !why.empty()) refuse(what, why);
+  const auto& items = controller.tabBar().items();
+  if (index < 0 || size_t(index) >= items.size()) {
+    refuse(what, "the tab bar has " + std::to_string(items.size()) + " tabs");
+  }
+  if (!items[size_t(index)]->isEnabled()) refuse(what, "the tab is disabled");
+  auto keepAlive = controller.weak_from_this().lock();
+  controller.userSelectTab(index);
+  settle();
+}
+
+void UserInput::tapMenuItem(const std::string& title) {
+  auto& menu = UIMenuController::sharedMenuController();
+  if (!menu.isMenuVisible()) refuse("tap on the menu item \"" + title + "\"", "no menu is showing");
+  if (!menu.userTapItem(title))
+    refuse("tap on the menu item \"" + title + "\"", "the menu has no such item");
+  settle();
+}
+
+void UserInput::finishActivity(UIActivityViewController& sheet,
+                               std::optional<std::string> activityType, bool completed) {
+  if (!sheet.viewIfLoaded() || !sheet.presentingViewController()) {
+    refuse("finishing the share sheet", sheet.debugDescription() + " is not on screen");
+  }
+  if (std::string why = whyNotTouchable(*sheet.viewIfLoaded()); !why.empty()) {
+    refuse("finishing the share sheet", why);
+  }
+  auto keepAlive = sheet.weak_from_this().lock();
+  sheet.userFinish(std::move(activityType), completed);
   settle();
 }
 

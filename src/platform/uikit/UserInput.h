@@ -17,11 +17,16 @@
 // - tapBackButton, tapBarButtonItem: the navigation bar of the top controller.
 // - tapAlertAction: an action of the alert on screen, by title.
 // - scroll: drags a scroll view to an offset.
+// - typeText, pressReturn, clearText: the keyboard on a text field or view (a tap focuses it
+//   first when it is not editing).
+// - tapSegment, tapTab, tapMenuItem, finishActivity: segmented controls, tab bars, the edit
+//   menu and the share sheet.
 // - shake: a shake motion to the key window's first responder.
 // - rotate: turns the device.
 // Thread contract: main thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/uikit/NSIndexPath.h"
@@ -36,6 +41,11 @@ class UIScrollView;
 class UIBarButtonItem;
 class UINavigationController;
 class UIAlertController;
+class UITextField;
+class UITextView;
+class UISegmentedControl;
+class UITabBarController;
+class UIActivityViewController;
 
 class UserInput final {
  public:
@@ -53,6 +63,17 @@ class UserInput final {
   // controller, or be the controller's own item when it has no navigation controller.
   static void tapBarButtonItem(UIViewController& controller, UIBarButtonItem& item);
   static void tapAlertAction(UIAlertController& alert, const std::string& title);
+  // Types the text character by character; returns how many characters were accepted.
+  static size_t typeText(UITextField& field, const std::string& text);
+  static size_t typeText(UITextView& view, const std::string& text);
+  static void pressReturn(UITextField& field);
+  static void pressReturn(UITextView& view);
+  static void clearText(UITextField& field);
+  static void tapSegment(UISegmentedControl& control, int index);
+  static void tapTab(UITabBarController& controller, int index);
+  static void tapMenuItem(const std::string& title);
+  static void finishActivity(UIActivityViewController& sheet,
+                             std::optional<std::string> activityType, bool completed);
   static void shake();
   static void rotate(UIInterfaceOrientation orientation);
 

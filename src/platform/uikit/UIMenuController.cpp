@@ -1,0 +1,64 @@
+#include "platform/uikit/UIMenuController.h"
+
+#include <mutex>
+
+#include "platform/foundation/TestHooks.h"
+#include "platform/uikit/UIApplication.h"
+
+namespace platform {
+
+UIMenuController& UIMenuController::sharedMenuController() {
+  static UIMenuController menu;
+  static std::once_flag once;
+  std::call_once(once, [] { addResetHook([] { menu.reset(); }); });
+  return menu;
+}
+
+void UIMenuController::reset() {
+  items_.clear();
+  targetRect_ = {};
+  targetView_.reset();
+  visible_ = false;
+}
+
+void UIMenuController::setTargetRect(CGRect rect, UIView* view) {
+  targetRect_ = rect;
+  targetView_ = view ? view->weak_from_this() : std::weak_ptr<UIResponder>{};
+}
+
+void UIMenuController::setMenuVisible(bool visible, bool animated) {
+  (void)animated;
+  requireMainThread("UIMenuController::setMenuVisible");
+  if (!visible) {
+    visible_ = false;
+    return;
+  }
+  UIWindow* key = UIApplication::sharedApplication().keyWindow();
+  visible_ = key && key->firstResponder() && !items_.empty();
+}
+
+bool UIMenuController::userTapItem(const std::string& title) {
+  if (!visible_) return false;
+  for (auto& item : items_) {
+    if (item.title != title) continue;
+    visible_ = false;
+    auto action = item.action;
+    if (action) action();
+    return true;
+  }
+  return false;
+}
+
+UIActivityViewController::UIActivityViewController(std::vector<UIActivityItem> activityItems)
+    : items_(std::move(activityItems)) {
+  setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
+}
+
+void UIActivityViewController::userFinish(std::optional<std::string> activityType, bool completed) {
+  auto handler = handler_;
+  dismissViewControllerAnimated(true, [handler, activityType, completed] {
+    if (handler) handler(activityType, completed);
+  });
+}
+
+}  // namespace platform

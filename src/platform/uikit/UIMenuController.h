@@ -1,0 +1,85 @@
+// The edit menu (the callout with Copy and custom items) and the share sheet.
+//
+// UIMenuController models the platform's shared menu controller: its items (title and action),
+// target rectangle and view, and whether it shows. Showing needs a first responder, as on the
+// platform (without one the menu stays hidden). A user's tap on an item
+// (UserInput::tapMenuItem) hides the menu and runs the item's action.
+// UIActivityViewController models the platform's share sheet: the items handed to it (texts,
+// images, URLs), the excluded activity types, and the completion handler, run when a user picks
+// an activity or cancels (UserInput::finishActivity).
+// Ownership: the menu controller is process-wide (reset after each test); items are values.
+// Not modelled: the system's activities themselves, arrow directions, menu layout.
+// Thread contract: main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/foundation/NSURL.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIViewController.h"
+
+namespace platform {
+
+struct UIMenuItem {
+  std::string title;
+  std::function<void()> action;
+};
+
+class UIMenuController final {
+ public:
+  static UIMenuController& sharedMenuController();
+
+  const std::vector<UIMenuItem>& menuItems() const { return items_; }
+  void setMenuItems(std::vector<UIMenuItem> items) { items_ = std::move(items); }
+  // The rectangle (in the view's coordinates) the menu points at; the view is not owned.
+  void setTargetRect(CGRect rect, UIView* view);
+  CGRect targetRect() const { return targetRect_; }
+  // Shows or hides the menu; showing needs a first responder in the key window.
+  void setMenuVisible(bool visible, bool animated);
+  bool isMenuVisible() const { return visible_; }
+
+  // A user's tap on the item with the title (false when there is none or the menu is hidden).
+  bool userTapItem(const std::string& title);
+
+  UIMenuController(const UIMenuController&) = delete;
+  UIMenuController& operator=(const UIMenuController&) = delete;
+
+ private:
+  UIMenuController() = default;
+  void reset();
+  std::vector<UIMenuItem> items_;
+  CGRect targetRect_;
+  std::weak_ptr<UIResponder> targetView_;
+  bool visible_ = false;
+};
+
+using UIActivityItem = std::variant<std::string, std::shared_ptr<const UIImage>, NSURL>;
+
+class UIActivityViewController : public UIViewController {
+ public:
+  using CompletionHandler =
+      std::function<void(std::optional<std::string> activityType, bool completed)>;
+
+  explicit UIActivityViewController(std::vector<UIActivityItem> activityItems);
+
+  const std::vector<UIActivityItem>& activityItems() const { return items_; }
+  const std::vector<std::string>& excludedActivityTypes() const { return excluded_; }
+  void setExcludedActivityTypes(std::vector<std::string> types) { excluded_ = std::move(types); }
+  void setCompletionWithItemsHandler(CompletionHandler handler) { handler_ = std::move(handler); }
+
+  // A user picks an activity (or cancels with nothing): the sheet is dismissed and the handler
+  // runs when the dismissal has ended.
+  void userFinish(std::optional<std::string> activityType, bool completed);
+
+ private:
+  std::vector<UIActivityItem> items_;
+  std::vector<std::string> excluded_;
+  CompletionHandler handler_;
+};
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+#include "platform/uikit/UIImage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UIScreen.h"
+#include "support/TempDir.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace platform {
+namespace {
+
+// A PNG of w x h pixels, each (r, g, b, 255).
+std::vector<uint8_t> png(int w, int h, uint8_t r = 10, uint8_t g = 20, uint8_t b = 30) {
+  std::vector<uint8_t> pixels;
+  for (int i = 0; i < w * h; ++i) pixels.insert(pixels.end(), {r, g, b, 255});
+  std::vector<uint8_t> out;
+  stbi_write_png_to_func(
+      [](void* context, void* data, int size) {
+        auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+        bytes->insert(bytes->end(), static_cast<uint8_t*>(data),
+                      static_cast<uint8_t*>(data) + size);
+      },
+      &out, w, h, 4, pixels.data(), w * 4);
+  return out;
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+}
+
+TEST(UIImageTest, DataDecodesToPixelsWithASizeInPoints) {
+  auto image = UIImage::imageWithData(png(40, 20), 2);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->size(), (CGSize{20, 10}));
+  EXPECT_EQ(image->pixelWidth(), 40);
+  EXPECT_EQ(image->rgba().size(), 40u * 20u * 4u);
+  EXPECT_EQ(image->rgba()[0], 10);
+  EXPECT_EQ(image->toString(), "image 20x10@2");
+}
+
+TEST(UIImageTest, DataThatIsNoImageGivesNothing) {
+  EXPECT_EQ(UIImage::imageWithData({}), nullptr);
+  EXPECT_EQ(UIImage::imageWithData({'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}),
+            nullptr);
+  auto truncated = png(8, 8);
+  truncated.resize(truncated.size() / 2);
+  EXPECT_EQ(UIImage::imageWithData(truncated), nullptr);
+}
+
+TEST(UIImageTest, NamedImagesComeFromTheBundlePreferringTheScreensScale) {
+  test::TempDir bundle;
+  std::filesystem::create_directories(bundle.file("images"));
+  writeFile(bundle.file("images/menu-bg.png"), png(10, 10));
+  writeFile(bundle.file("images/menu-bg@2x.png"), png(20, 20));
+  writeFile(bundle.file("images/logo.jpg.png"), png(1, 1));
+  NSBundle::setMainBundlePath(bundle.path());
+  auto image = UIImage::imageNamed("menu-bg");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->scale(), 2);
+  EXPECT_EQ(image->size(), (CGSize{10, 10}));
+  EXPECT_EQ(image->name(), "menu-bg");
+  EXPECT_EQ(UIImage::imageNamed("menu-bg"), image) << "named images are cached";
+  EXPECT_EQ(UIImage::imageNamed("missing"), nullptr);
+  UIImageView view(image);
+  EXPECT_EQ(view.frame(), CGRect::make(0, 0, 10, 10));
+  EXPECT_FALSE(view.isUserInteractionEnabled());
+}
+
+TEST(UIImageTest, PixelsMustMatchTheSize) {
+  LogCapture console;
+  EXPECT_THROW(UIImage::imageWithPixels(2, 2, 1, std::vector<uint8_t>(3)), std::exception);
+}
+
+}  // namespace
+}  // namespace platform
