@@ -1,5 +1,6 @@
 // A small sample screen for tests of the device (screen dump, inputs): a navigation stack whose
-// search screen shows a styled label, buttons in every state, a switch and a table of two sections.
+// search screen shows a styled label, buttons in every state, a switch, a text field, a segmented
+// control and a table of two sections.
 #pragma once
 
 #include <memory>
@@ -11,8 +12,10 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace device_test {
@@ -25,6 +28,8 @@ class SearchScreen final : public platform::UIViewController,
   std::shared_ptr<platform::UILabel> styled;
   std::shared_ptr<platform::UIButton> filters, save, secret;
   std::shared_ptr<platform::UISwitch> toggle;
+  std::shared_ptr<platform::UITextField> field;
+  std::shared_ptr<platform::UISegmentedControl> tabs;
   std::shared_ptr<platform::UITableView> table;
 
   SearchScreen() { setTitle("Buscar"); }
@@ -46,6 +51,20 @@ class SearchScreen final : public platform::UIViewController,
     toggle = std::make_shared<UISwitch>(CGRect::make(10, 120, 51, 31));
     toggle->setOn(true);
     root.addSubview(toggle);
+    field = std::make_shared<UITextField>(CGRect::make(70, 120, 240, 30));
+    field->setPlaceholder("Buscar restaurante");
+    root.addSubview(field);
+    tabs = std::make_shared<UISegmentedControl>(
+        std::vector<std::string>{"Lugares", "Descubre", "Ofertas"});
+    tabs->setFrame(CGRect::make(10, 150, 300, 10));
+    tabs->setSelectedSegmentIndex(0);
+    tabs->setEnabled(false, 2);
+    tabs->addAction(
+        [this](UIControl&) {
+          log.push_back("segment " + std::to_string(tabs->selectedSegmentIndex()));
+        },
+        UIControlEvents::valueChanged);
+    root.addSubview(tabs);
     table = std::make_shared<UITableView>(CGRect::make(0, 160, 320, 400));
     table->registerCellFactory("row", [] {
       return std::make_shared<UITableViewCell>(UITableViewCellStyle::subtitle, "row");

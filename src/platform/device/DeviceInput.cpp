@@ -10,6 +10,9 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UITabBarController.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UserInput.h"
 
 namespace platform {
@@ -41,6 +44,14 @@ std::string describe(const ScreenElement& e) {
       return "alert action " + debugForm(e.text);
     case Kind::label:
       return "label " + debugForm(e.text);
+    case Kind::textField:
+      return "text field " + debugForm(e.text);
+    case Kind::textView:
+      return "text view " + debugForm(e.text);
+    case Kind::segment:
+      return "segment " + debugForm(e.text);
+    case Kind::tab:
+      return "tab " + debugForm(e.text);
     default:
       return debugForm(e.text);
   }
@@ -102,6 +113,14 @@ InputOutcome tapElement(const ScreenElement& e) {
     case Kind::alertAction:
       UserInput::tapAlertAction(dynamic_cast<UIAlertController&>(*e.controller), e.text);
       return done(what);
+    case Kind::segment:
+      UserInput::tapSegment(dynamic_cast<UISegmentedControl&>(*e.view), e.index);
+      return done(what);
+    case Kind::tab:
+      if (!e.controller)
+        return refused("tap on " + describe(e) + ": the tab bar has no controller");
+      UserInput::tapTab(dynamic_cast<UITabBarController&>(*e.controller), e.index);
+      return done(what);
     default:
       if (!UserInput::tap(*e.view)) return refused("tap on " + describe(e) + ": nothing takes it");
       return done(what);
@@ -117,6 +136,10 @@ bool tappable(const ScreenElement& e) {
     case Kind::row:
     case Kind::alertAction:
     case Kind::label:
+    case Kind::textField:
+    case Kind::textView:
+    case Kind::segment:
+    case Kind::tab:
       return true;
     default:
       return false;
@@ -245,6 +268,68 @@ InputOutcome DeviceInput::answerAlert(const std::string& actionTitle) {
     return refused("answer refused: the alert has no action " + debugForm(actionTitle));
   }
   return firstDone(actions, "tap on", tapElement);
+}
+
+namespace {
+
+// The text input being edited in the key window, or nullptr.
+UIResponder* editedInput() {
+  UIWindow* window = UIApplication::sharedApplication().keyWindow();
+  if (!window) return nullptr;
+  UIResponder* responder = window->firstResponder();
+  if (dynamic_cast<UITextField*>(responder) || dynamic_cast<UITextView*>(responder))
+    return responder;
+  return nullptr;
+}
+
+InputOutcome typeIn(UIResponder& input, const std::string& text, const std::string& where) {
+  size_t accepted = 0;
+  try {
+    if (auto* field = dynamic_cast<UITextField*>(&input)) {
+      accepted = UserInput::typeText(*field, text);
+    } else {
+      accepted = UserInput::typeText(dynamic_cast<UITextView&>(input), text);
+    }
+  } catch (const InputRefused& refusal) {
+    return refused(refusal.what());
+  }
+  return done("typed " + debugForm(text) + " into " + where + " (" + std::to_string(accepted) +
+              " characters accepted)");
+}
+
+}  // namespace
+
+InputOutcome DeviceInput::type(const std::string& text) {
+  UIResponder* input = editedInput();
+  if (!input) return refused("typing refused: no text field is being edited");
+  return typeIn(*input, text, dynamic_cast<UIView&>(*input).debugDescription());
+}
+
+InputOutcome DeviceInput::typeInto(const std::string& target, const std::string& text) {
+  auto candidates = find([&](const ScreenElement& e) {
+    return (e.kind == Kind::textField || e.kind == Kind::textView) && e.text == target;
+  });
+  if (candidates.empty()) {
+    return refused("typing refused: no text field on the screen shows " + debugForm(target));
+  }
+  return firstDone(candidates, "typing into", [&](const ScreenElement& e) {
+    return typeIn(dynamic_cast<UIResponder&>(*e.view), text, describe(e));
+  });
+}
+
+InputOutcome DeviceInput::pressReturn() {
+  UIResponder* input = editedInput();
+  if (!input) return refused("return key refused: no text field is being edited");
+  try {
+    if (auto* field = dynamic_cast<UITextField*>(input)) {
+      UserInput::pressReturn(*field);
+    } else {
+      UserInput::pressReturn(dynamic_cast<UITextView&>(*input));
+    }
+  } catch (const InputRefused& refusal) {
+    return refused(refusal.what());
+  }
+  return done("pressed return");
 }
 
 }  // namespace platform

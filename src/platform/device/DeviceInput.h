@@ -5,11 +5,11 @@
 // that a person could do it and runs the main queue until idle afterwards; it does not move
 // the clock). Elements are found by the text they show (ScreenElements.h): a button, switch,
 // bar button, back button, table row (by any of its texts or all of them joined with " | "),
-// alert action or label. When several show the text, the one on the top-most layer (what is
-// presented last) wins, then the first in reading order. An input a person could not perform
-// is refused and says why: nothing shows the text, the element is hidden, transparent,
-// covered, disabled or takes no touches.
-// Thread contract: main thread only.
+// alert action, text field (by its text or placeholder), segment, tab or label. When several show
+// the text, the one on the top-most layer (what is presented last) wins, then the first in reading
+// order. An input a person could not perform is refused and says why: nothing shows the text, the
+// element is hidden, transparent, covered, disabled or takes no touches. Thread contract: main
+// thread only.
 #pragma once
 
 #include <string>
@@ -49,6 +49,14 @@ class DeviceInput final {
   static InputOutcome answerComposer(MessageComposeResult result);
   // Taps the action of the alert on screen.
   static InputOutcome answerAlert(const std::string& actionTitle);
+
+  // Types on the keyboard into the text field or view being edited.
+  static InputOutcome type(const std::string& text);
+  // Types into the text field or view that shows `target` (its text or placeholder), focusing
+  // it first.
+  static InputOutcome typeInto(const std::string& target, const std::string& text);
+  // The keyboard's return key on the text field or view being edited.
+  static InputOutcome pressReturn();
 };
 
 }  // namespace platform

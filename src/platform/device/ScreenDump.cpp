@@ -65,6 +65,18 @@ std::string lineFor(const ScreenElement& e) {
       return withNote("action " + quoted(e.text), e.note);
     case Kind::composer:
       return "composer to " + quoted(e.note) + " " + quoted(e.text);
+    case Kind::textField:
+      return withNote("field " + quoted(e.text), e.note);
+    case Kind::textView:
+      return withNote("text " + quoted(e.text), e.note);
+    case Kind::segment:
+    case Kind::tab: {
+      // Shown on the line of their control: the selected one in brackets.
+      const bool selected = e.note.rfind("selected", 0) == 0;
+      std::string item = selected ? "[" + quoted(e.text) + "]" : quoted(e.text);
+      if (e.note.find("disabled") != std::string::npos) item += " (disabled)";
+      return item;
+    }
   }
   return "";
 }
@@ -86,7 +98,14 @@ std::string dumpScreen(UIWindow& window) {
     const ScreenElement& e = elements[i];
     if (!e.visible) continue;
     std::string line = lineFor(e);
-    if (e.kind == Kind::navigationBar) {
+    if (e.kind == Kind::segment || e.kind == Kind::tab) {
+      // One line per control: "segments" or "tabs", then its items.
+      line = std::string(e.kind == Kind::tab ? "tabs " : "segments ") + line;
+      while (i + 1 < elements.size() && elements[i + 1].kind == e.kind &&
+             elements[i + 1].view == e.view && elements[i + 1].index > 0) {
+        line += " " + lineFor(elements[++i]);
+      }
+    } else if (e.kind == Kind::navigationBar) {
       // The bar's buttons go on its line.
       while (i + 1 < elements.size() && (elements[i + 1].kind == Kind::backButton ||
                                          elements[i + 1].kind == Kind::barButton)) {

@@ -10,7 +10,10 @@
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIProgressView.h"
+#include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UITabBarController.h"
+#include "platform/uikit/UITextField.h"
 
 namespace platform {
 
@@ -163,6 +166,47 @@ class Walker {
       auto& e = add(Kind::toggle, depth, layer, visible, why, shared);
       e.note = toggle->isOn() ? "on" : "off";
       if (!toggle->isEnabled()) e.note += " disabled";
+      return;
+    } else if (auto* field = dynamic_cast<UITextField*>(&view)) {
+      auto& e = add(Kind::textField, depth, layer, visible, why, shared);
+      e.text = field->text();
+      if (e.text.empty()) {
+        if (field->attributedPlaceholder()) {
+          e.text = field->attributedPlaceholder()->string();
+        } else {
+          e.text = field->placeholder().value_or("");
+        }
+        e.note = "placeholder";
+      }
+      if (field->isEditing()) e.note += std::string(e.note.empty() ? "" : " ") + "editing";
+      if (!field->isEnabled()) e.note += std::string(e.note.empty() ? "" : " ") + "disabled";
+      return;
+    } else if (auto* textView = dynamic_cast<UITextView*>(&view)) {
+      auto& e = add(Kind::textView, depth, layer, visible, why, shared);
+      e.text = textView->text();
+      if (textView->isEditing()) e.note = "editing";
+      return;
+    } else if (auto* segmented = dynamic_cast<UISegmentedControl*>(&view)) {
+      for (int i = 0; i < segmented->numberOfSegments(); ++i) {
+        auto& e = add(Kind::segment, depth, layer, visible, why, shared);
+        e.text = segmented->titleForSegmentAtIndex(i).value_or("");
+        e.index = i;
+        if (i == segmented->selectedSegmentIndex()) e.note = "selected";
+        if (!segmented->isEnabled() || !segmented->isEnabledForSegmentAtIndex(i)) {
+          e.note += std::string(e.note.empty() ? "" : " ") + "disabled";
+        }
+      }
+      return;
+    } else if (auto* tabBar = dynamic_cast<UITabBar*>(&view)) {
+      auto* owner = dynamic_cast<UITabBarController*>(tabBar->delegate());
+      for (size_t i = 0; i < tabBar->items().size(); ++i) {
+        const auto& item = tabBar->items()[i];
+        auto& e = add(Kind::tab, depth, layer, visible, why, shared);
+        e.text = item->title().value_or("");
+        e.index = int(i);
+        if (item.get() == tabBar->selectedItem()) e.note = "selected";
+        if (owner) e.controller = owner->sharedFromThis();
+      }
       return;
     } else if (auto* progress = dynamic_cast<UIProgressView*>(&view)) {
       add(Kind::progress, depth, layer, visible, why, shared).note = percent(progress->progress());

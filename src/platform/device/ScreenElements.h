@@ -3,7 +3,8 @@
 // The walk behind the screen dump and the device's inputs: it goes through the window's view
 // tree (root controller's view first, then what is presented over it, in stacking order) and
 // lists the screens (controllers' root views), navigation bars with their buttons, labels,
-// buttons, switches, progress bars, activity indicators, tables with their visible rows,
+// buttons, switches, text fields and views, segmented controls and tab bars with their
+// segments and tabs, progress bars, activity indicators, tables with their visible rows,
 // alerts with their actions and message composers. Labels and button titles give their plain
 // text, so styled text reads as its characters and icon-font glyphs as their letters.
 // Elements a person cannot see (a hidden or transparent view or ancestor, a view covered by a
@@ -44,7 +45,11 @@ struct ScreenElement {
     row,      // text = the row's texts joined with " | "
     alert,    // text = title, note = message
     alertAction,
-    composer,  // a message composer: text = body, note = recipients
+    composer,   // a message composer: text = body, note = recipients
+    textField,  // text = its text; note = "placeholder" when it shows its placeholder
+    textView,
+    segment,  // one segment of a segmented control: note "selected" when so
+    tab,      // one tab of a tab bar: note "selected" when so
   };
 
   Kind kind = Kind::label;
@@ -60,6 +65,7 @@ struct ScreenElement {
   std::shared_ptr<UIBarButtonItem> item;         // bar buttons
   std::shared_ptr<UITableView> table;            // rows and sections
   NSIndexPath indexPath;                         // rows
+  int index = 0;                                 // segments and tabs
   std::vector<std::string> texts;                // rows: each text of the row
 };
 

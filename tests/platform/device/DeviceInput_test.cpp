@@ -5,6 +5,7 @@
 #include "platform/device/ScreenDump.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UITabBarController.h"
 #include "support/SampleScreen.h"
 
 using namespace platform;
@@ -146,6 +147,45 @@ TEST_F(DeviceInputTest, SwipesReachTheRecognisersOfWhatShowsTheText) {
 TEST_F(DeviceInputTest, ShakeReachesTheWindow) {
   EXPECT_TRUE(DeviceInput::shake());
   EXPECT_EQ(sample_.window->motions, (std::vector<std::string>{"shake"}));
+}
+
+TEST_F(DeviceInputTest, TypesIntoTheFieldBeingEdited) {
+  EXPECT_EQ(DeviceInput::type("Madrid").message, "typing refused: no text field is being edited");
+  EXPECT_EQ(DeviceInput::typeInto("Buscar restaurante", "Asa").message,
+            "typed \"Asa\" into text field \"Buscar restaurante\" (3 characters accepted)");
+  EXPECT_TRUE(DeviceInput::type("dor"));
+  EXPECT_EQ(sample_.search->field->text(), "Asador");
+  EXPECT_NE(dumpScreen().find("field \"Asador\" editing"), std::string::npos) << dumpScreen();
+  EXPECT_EQ(DeviceInput::pressReturn().message, "pressed return");
+  EXPECT_EQ(DeviceInput::typeInto("Cocina", "x").message,
+            "typing refused: no text field on the screen shows \"Cocina\"");
+}
+
+TEST_F(DeviceInputTest, SegmentsByTitle) {
+  EXPECT_EQ(DeviceInput::tap("Descubre").message, "tapped segment \"Descubre\"");
+  EXPECT_EQ(sample_.search->tabs->selectedSegmentIndex(), 1);
+  EXPECT_EQ(log(), (std::vector<std::string>{"segment 1"}));
+  EXPECT_FALSE(DeviceInput::tap("Ofertas"));
+  EXPECT_EQ(sample_.search->tabs->selectedSegmentIndex(), 1);
+}
+
+TEST(DeviceInputTabsTest, TabsByTitle) {
+  auto first = std::make_shared<UIViewController>();
+  first->tabBarItem().setTitle("Lugares");
+  auto second = std::make_shared<UIViewController>();
+  second->tabBarItem().setTitle("Ofertas");
+  auto tabs = std::make_shared<UITabBarController>();
+  tabs->setViewControllers({first, second});
+  auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+  window->setRootViewController(tabs);
+  window->makeKeyAndVisible();
+  EXPECT_EQ(dumpScreen(),
+            "window UITabBarController\n"
+            "screen UITabBarController\n"
+            "  screen UIViewController\n"
+            "  tabs [\"Lugares\"] \"Ofertas\"\n");
+  EXPECT_EQ(DeviceInput::tap("Ofertas").message, "tapped tab \"Ofertas\"");
+  EXPECT_EQ(tabs->selectedIndex(), 1);
 }
 
 TEST(DeviceInputWithoutWindowTest, RefusesEverything) {

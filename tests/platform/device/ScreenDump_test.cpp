@@ -23,6 +23,8 @@ TEST(ScreenDumpTest, PrintsTheVisibleScreenInReadingOrder) {
             "    button \"Filtros\"\n"
             "    button \"Guardar\" disabled\n"
             "    switch on\n"
+            "    field \"Buscar restaurante\" placeholder\n"
+            "    segments [\"Lugares\"] \"Descubre\" \"Ofertas\" (disabled)\n"
             "    table\n"
             "      section \"A\"\n"
             "      row [0,0] \"Asador Donostiarra\" \"Calle Mayor 1\"\n"
