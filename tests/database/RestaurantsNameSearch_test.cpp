@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <time.h>
+
+#include <algorithm>
 
 #include "database/Restaurants.h"
 #include "support/GuideFixture.h"
@@ -70,7 +72,17 @@ TEST_F(RestaurantsNameSearchTest, AnEmptySetTouchesNothing) {
   EXPECT_EQ(r->guideBlockCount(), blocks);
 }
 
+// CPU time of the calling thread, in milliseconds (not disturbed by other busy processes).
+double threadMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 TEST_F(RestaurantsNameSearchTest, TenThousandPlacesWellInsideAFrame) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "timing means nothing in a sanitizer build";
+#endif
   guide::SyntheticOptions options;
   options.places = 10000;
   options.pictureBytes = 16;
@@ -83,17 +95,15 @@ TEST_F(RestaurantsNameSearchTest, TenThousandPlacesWellInsideAFrame) {
     all.insert(province->restaurants.begin(), province->restaurants.end());
   ASSERT_GE(all.size(), 9000u);
   ASSERT_EQ(r->searchByName(all, "").size(), all.size());  // fills the maps
-  using Clock = std::chrono::steady_clock;
-  auto best = Clock::duration::max();
+  double best = 1e9;
   for (int i = 0; i < 5; ++i) {
-    const auto start = Clock::now();
+    const double start = threadMilliseconds();
     auto result = r->searchByName(all, "casa");
-    best = std::min(best, Clock::now() - start);
+    best = std::min(best, threadMilliseconds() - start);
     ASSERT_EQ(result.size(), all.size());
   }
-  // A 60 Hz frame lasts 16.7 ms; sanitizer builds are slower, so the bound is generous.
-  const double milliseconds = std::chrono::duration<double, std::milli>(best).count();
-  EXPECT_LT(milliseconds, 50.0);
+  // A 60 Hz frame lasts 16.7 ms; the search takes a few.
+  EXPECT_LT(best, 8.0);
 }
 
 }  // namespace
