@@ -4,18 +4,11 @@
 #include "database/DateFormatters.h"
 #include "database/RestaurantsInternal.h"
 #include "platform/foundation/Deployment.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
-
-#if __has_include("platform/services/Localization.h")
-#include "platform/services/Localization.h"
-#define ZARBUTO_HAS_LOCALIZATION 1
-#elif __has_include("platform/foundation/Localization.h")
-#include "platform/foundation/Localization.h"
-#define ZARBUTO_HAS_LOCALIZATION 1
-#endif
 
 namespace restaurants_detail {
 
@@ -27,14 +20,6 @@ void postDidReload() {
 }  // namespace restaurants_detail
 
 namespace {
-
-std::string interfaceLanguage() {
-#ifdef ZARBUTO_HAS_LOCALIZATION
-  return platform::Localization::shared().currentLanguage();
-#else
-  return "en";
-#endif
-}
 
 struct Slot {
   std::mutex mutex;
@@ -71,7 +56,8 @@ std::shared_ptr<Restaurants> Restaurants::create() {
 }
 
 Restaurants::Restaurants(Private)
-    : dbkey_(platform::deploymentSetting("GuideKey")), lang_(interfaceLanguage()) {
+    : dbkey_(platform::deploymentSetting("GuideKey")),
+      lang_(platform::Localization::shared().currentLanguage()) {
   // The lookup tables start with language "" and no connection until a guide opens.
 }
 

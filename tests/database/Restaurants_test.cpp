@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "database/DateFormatters.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "support/GuideFixture.h"
 
@@ -59,6 +60,16 @@ TEST_F(RestaurantsTest, CreationOpensTheGuideAndLoadsIt) {
   EXPECT_TRUE(r->hasSearchIndex());
   EXPECT_EQ(r->provinces().size(), 3u);
   EXPECT_EQ(r->phoneNumber(), "+5352000000");
+}
+
+TEST_F(RestaurantsTest, CreationTakesTheInterfaceLanguage) {
+  writeGuide(test::smallGuide());
+  EXPECT_EQ(openGuide()->lang(), "en");
+  platform::Localization::shared().setCurrentLanguage("es");
+  auto r = openGuide();
+  EXPECT_EQ(r->lang(), "es");
+  EXPECT_EQ(r->brief(100)->cuisines, (std::vector<std::string>{"Criolla", "Italiana"}));
+  EXPECT_EQ(r->province(1)->name, "La Habana");
 }
 
 TEST_F(RestaurantsTest, PhoneNumberTakesTheLastRow) {
