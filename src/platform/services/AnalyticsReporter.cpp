@@ -138,11 +138,11 @@ std::optional<NSError> AnalyticsReporter::configure() {
   }
   std::lock_guard lock(mutex_);
   if (error) {
-    history_.push_back("configure: failed (" + error->toString() + ")");
+    appendRecorded(history_, "configure: failed (" + error->toString() + ")");
     return error;
   }
   if (!tracker_) tracker_ = std::make_shared<AnalyticsTracker>(trackingId, generation_);
-  history_.push_back("configure: ok");
+  appendRecorded(history_, "configure: ok");
   return std::nullopt;
 }
 
@@ -155,7 +155,7 @@ void AnalyticsReporter::setTrackUncaughtExceptions(bool track) {
   }
   std::lock_guard lock(mutex_);
   trackUncaughtExceptions_ = track;
-  history_.push_back("trackUncaughtExceptions: " + onOff(track));
+  appendRecorded(history_, "trackUncaughtExceptions: " + onOff(track));
 }
 
 bool AnalyticsReporter::trackUncaughtExceptions() const {
@@ -168,7 +168,7 @@ void AnalyticsReporter::setOptOut(bool optOut) {
                     ")");
   std::lock_guard lock(mutex_);
   optOut_ = optOut;
-  history_.push_back("optOut: " + onOff(optOut));
+  appendRecorded(history_, "optOut: " + onOff(optOut));
 }
 
 bool AnalyticsReporter::optOut() const {
@@ -200,7 +200,7 @@ void AnalyticsReporter::deliver(uint64_t generation, const std::string& tracking
   std::lock_guard lock(mutex_);
   if (generation != generation_) return;  // a tracker from before a reset
   if (optOut_) {
-    history_.push_back("not written (opted out): " + hit.toString());
+    appendRecorded(history_, "not written (opted out): " + hit.toString());
     return;
   }
   write(trackingId, hit);
@@ -233,14 +233,14 @@ void AnalyticsReporter::write(const std::string& trackingId, const AnalyticsHit&
   out << text;
   out.flush();
   if (!out) {
-    history_.push_back("not written (" + path + " failed): " + hit.toString());
+    appendRecorded(history_, "not written (" + path + " failed): " + hit.toString());
     if (!writeFailing_) log("analytics: cannot write " + path);
     writeFailing_ = true;
     return;
   }
   writeFailing_ = false;
-  history_.push_back("written: " + hit.toString());
-  written_.push_back(hit);
+  appendRecorded(history_, "written: " + hit.toString());
+  appendRecorded(written_, hit);
 }
 
 void AnalyticsReporter::onTerminate() {

@@ -18,8 +18,9 @@
 //    "time":1800000000.0,"trackingId":"zarbuto-usage","value":0}
 //   A write that fails prints one console line (until a write succeeds again).
 // Test inspection: history() lists every call and what became of each hit, writtenHits() the
-// hits written; each call is also recorded in the service call log (ServiceCallLog.h). The
-// reset hook brings back a fresh, unconfigured reporter that is not opted out.
+// hits written (the newest kMaxRecorded of each); each call is also recorded in the service call
+// log (ServiceCallLog.h). The reset hook brings back a fresh, unconfigured reporter that is not
+// opted out.
 // Not modelled: dispatch intervals, batching, sampling, sessions, campaigns, custom dimensions
 // and metrics, timings, social hits, e-commerce, client identifiers, the network.
 // Ownership: the reporter lives for the process; it owns its default tracker, which callers may

@@ -24,7 +24,7 @@ CallLog& callLog() {
 void recordServiceCall(std::string line) {
   CallLog& log = callLog();
   std::lock_guard lock(log.mutex);
-  log.lines.push_back(std::move(line));
+  appendRecorded(log.lines, std::move(line));
 }
 
 std::vector<std::string> serviceCalls() {
