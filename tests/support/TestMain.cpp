@@ -3,6 +3,10 @@
 // clock and an empty main queue after each test.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
@@ -13,10 +17,32 @@ class ResetListener final : public testing::EmptyTestEventListener {
   void OnTestEnd(const testing::TestInfo&) override { platform::resetForTests(); }
 };
 
+// The default data container of a test process lives in a folder of its own, removed at exit,
+// so a test that does not make its own container never touches the user's real one.
+class DefaultContainer final {
+ public:
+  DefaultContainer() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "zarbuto-tests-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+      setenv("XDG_DATA_HOME", path_.c_str(), 1);
+    }
+  }
+  ~DefaultContainer() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+
+ private:
+  std::string path_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  DefaultContainer container;
   platform::makeCurrentThreadMain();
   platform::useManualClock();
   platform::pendingMainTasks();  // registers the main queue's reset hook before any test
