@@ -17,6 +17,7 @@
 #include "guide/GuideBuilder.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Deployment.h"
+#include "platform/foundation/RunLoop.h"
 #include "support/ScopedContainer.h"
 
 namespace test {
@@ -73,6 +74,8 @@ inline guide::GuideDescription smallGuide() {
 class GuideTest : public ::testing::Test {
  protected:
   GuideTest() { platform::overrideDeploymentSettingForTests("GuideKey", kTestGuideKey); }
+  // Runs what a test left queued (reloads, notifications) while its container is still there.
+  void TearDown() override { platform::runUntilIdle(); }
 
   std::string documents() const { return platform::documentsPath(); }
   std::string documentsFile(const std::string& name) const { return documents() + "/" + name; }
