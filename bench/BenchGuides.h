@@ -1,0 +1,155 @@
+// Guides and folders for the database benchmarks: synthetic guides cached on disk by size and
+// seed, a temporary folder for the run, data containers that hold a guide in Documents, the
+// 1,000-statement patch, and the process's resident memory.
+//
+// Cached guides live in ZARBUTO_BENCH_GUIDES, else in the build folder's "bench-guides"; a
+// cached file is reused only when it opens with the benchmark key and holds the expected
+// version and number of places, otherwise it is built again. Containers link (or copy) the
+// cached guide into their Documents, so nothing the benchmarks do touches the cache.
+// Thread contract: main thread (the data container's home is process-wide).
+// Ownership: the run folder is removed when its `RunFolder` is destroyed.
+#pragma once
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "RawDatabase.h"
+#include "guide/GuideBuilder.h"
+#include "platform/foundation/Container.h"
+
+#ifndef ZARBUTO_BENCH_CACHE_DIR
+#define ZARBUTO_BENCH_CACHE_DIR "build/bench-guides"
+#endif
+
+namespace bench {
+
+// Ten characters, letters and punctuation, no single quote: the key of the benchmark guides.
+inline constexpr const char* kBenchGuideKey = "b3nch;K3y!";
+inline constexpr const char* kVersionDate = "20170301";
+inline constexpr const char* kPatchedDate = "20170315";
+inline constexpr uint64_t kSeed = 7;
+// Profile, gallery, promotion and campaign pictures are padded to this size.
+inline constexpr size_t kPictureBytes = 2048;
+
+inline std::string cacheFolder() {
+  if (const char* folder = std::getenv("ZARBUTO_BENCH_GUIDES"); folder != nullptr && *folder) {
+    return folder;
+  }
+  return ZARBUTO_BENCH_CACHE_DIR;
+}
+
+// Whether a guide file opens with the benchmark key and holds the expected guide.
+inline bool guideLooksRight(const std::string& path, int places) {
+  if (!std::filesystem::exists(path)) return false;
+  RawDatabase db(path, SQLITE_OPEN_READONLY, kBenchGuideKey);
+  std::string version;
+  int64_t count = -1;
+  db.query("SELECT val FROM extras WHERE key = 'version_date'", {},
+           [&](sqlite3_stmt* row) { version = std::string(textColumn(row, 0)); });
+  db.query("SELECT count(*) FROM restaurants", {},
+           [&](sqlite3_stmt* row) { count = sqlite3_column_int64(row, 0); });
+  return version == kVersionDate && count == places;
+}
+
+// The path of the cached synthetic guide of `places` places, built first when missing.
+inline std::string cachedGuide(int places) {
+  const std::filesystem::path folder = cacheFolder();
+  std::filesystem::create_directories(folder);
+  const std::string path =
+      (folder / ("guide-" + std::to_string(places) + "-seed" + std::to_string(kSeed) + "-pic" +
+                 std::to_string(kPictureBytes) + ".db"))
+          .string();
+  if (guideLooksRight(path, places)) return path;
+  std::fprintf(stderr, "Building the %d-place guide in %s ...\n", places, path.c_str());
+  guide::SyntheticOptions options;
+  options.places = places;
+  options.seed = kSeed;
+  options.pictureBytes = kPictureBytes;
+  options.versionDate = kVersionDate;
+  std::string error;
+  if (!guide::buildSyntheticGuide(options, path, std::string(kBenchGuideKey), &error)) {
+    throw std::runtime_error("cannot build the benchmark guide: " + error);
+  }
+  return path;
+}
+
+// A temporary folder for one run, removed with everything in it at the end.
+class RunFolder final {
+ public:
+  RunFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "zarbuto-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temp folder");
+    path_ = pattern;
+  }
+  ~RunFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A data container whose Documents holds one guide, "zarbuto-<version>.db".
+struct Home {
+  std::string root;
+  std::string guidePath;
+
+  void enter() const { platform::setContainerHome(root); }
+  std::string documents() const { return root + "/Documents"; }
+  std::string caches() const { return root + "/Library/Caches"; }
+  std::string indexPath() const { return caches() + "/fts.db"; }
+  std::string support() const { return root + "/Library/Application Support"; }
+};
+
+inline Home makeHome(const std::string& root, const std::string& guide) {
+  Home home{root, root + "/Documents/zarbuto-" + kVersionDate + ".db"};
+  std::filesystem::create_directories(home.documents());
+  std::filesystem::create_directories(home.caches());
+  std::filesystem::create_directories(home.support());
+  std::error_code linkError;
+  std::filesystem::create_hard_link(guide, home.guidePath, linkError);
+  if (linkError) std::filesystem::copy_file(guide, home.guidePath);
+  return home;
+}
+
+// The 1,000 statements of the benchmark patch: 999 place updates, then the new version date.
+inline std::vector<std::string> patchStatements() {
+  std::vector<std::string> statements;
+  for (int id = 1; id <= 999; ++id) {
+    statements.push_back("UPDATE restaurants SET phone = '+53 7 86" + std::to_string(10000 + id) +
+                         "', oof = 0 WHERE id = " + std::to_string(id));
+  }
+  statements.push_back(std::string("UPDATE extras SET val = '") + kPatchedDate +
+                       "' WHERE key = 'version_date'");
+  return statements;
+}
+
+// Resident memory of the process, in bytes, after giving freed heap back to the system.
+inline int64_t residentBytes() {
+  malloc_trim(0);
+  std::ifstream statm("/proc/self/statm");
+  int64_t size = 0;
+  int64_t resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<int64_t>(sysconf(_SC_PAGESIZE));
+}
+
+inline double megabytes(int64_t bytes) {
+  return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+}  // namespace bench
