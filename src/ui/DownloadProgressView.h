@@ -7,7 +7,8 @@
 // was hidden. It also ends when the view leaves its window or a leg's animation ends unfinished,
 // and starts again when the view enters a window while the bouncer is shown.
 // The bouncer takes the progress tint colour (the tint colour when that is unset) once, when
-// the view is set up.
+// the view is set up; a scene that sets the progress tint after making the bar calls
+// setupBouncer again.
 // Ownership: owned like any view (shared_ptr); the bouncer is a subview. The animation
 // completions hold the view weakly.
 // Thread contract: main thread only; callers switch to the main queue before setProgress.

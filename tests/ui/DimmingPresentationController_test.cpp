@@ -117,6 +117,8 @@ TEST_F(DimmingPresentationTest, TheDimmingLayerFadesAlongsideTheTransitions) {
   EXPECT_EQ(dimming->alpha(), 0);
   EXPECT_NE(platform::recordedAnimationsText().find("alpha 1 -> 0"), std::string::npos)
       << platform::recordedAnimationsText();
+  platform::advance(1);
+  EXPECT_EQ(root_->presentedViewController(), nullptr);
 }
 
 TEST_F(DimmingPresentationTest, WithoutAnimationTheLayerJumpsToFullAlpha) {

@@ -165,6 +165,8 @@ TEST_F(TipTest, PresentFortunesWithoutAControllerDoesNothing) {
   presentFortunes(parent_.get(), "Patience");
   ASSERT_NE(overlay(), nullptr);
   EXPECT_EQ(overlay()->fortune(), "Patience");
+  platform::advance(1);
+  EXPECT_TRUE(overlay()->isVisible());
 }
 
 }  // namespace
