@@ -1,0 +1,84 @@
+// A test fixture for the app shell's screens: a fresh data container with the test guide key,
+// the app's storyboards registered, a phone whose carrier and text ability the test sets, the
+// recording shell services, and helpers to launch the app as the process entry does.
+// Header-only: it needs the whole app, which only the app's test programs link.
+// Thread contract: main thread of the test.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/AppDelegate.h"
+#include "app/AppStoryboards.h"
+#include "app/ShellServices.h"
+#include "app/Subscription.h"
+#include "app/ZarbutoWindow.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TestHooks.h"
+#include "platform/services/MFMessageComposeViewController.h"
+#include "platform/uikit/UIApplication.h"
+#include "support/GuideFixture.h"
+
+namespace test {
+
+// A phone with a carrier country code (nothing: no SIM) that can or cannot send texts; it
+// answers MFMessageComposeViewController's setting for the text ability.
+class FakePhone final : public PhoneCapabilities {
+ public:
+  explicit FakePhone(std::optional<std::string> countryCode)
+      : countryCode_(std::move(countryCode)) {}
+  std::optional<Carrier> subscriberCellularProvider() const override {
+    if (!countryCode_) return std::nullopt;
+    return Carrier{*countryCode_};
+  }
+  bool canSendText() const override {
+    return platform::MFMessageComposeViewController::canSendText();
+  }
+
+ private:
+  std::optional<std::string> countryCode_;
+};
+
+class AppShellTest : public GuideTest {
+ protected:
+  AppShellTest() { registerAppStoryboards(); }
+
+  // A phone on the subscription's network that can send texts (or not).
+  void useSubscribingPhone(bool canSubscribe = true) {
+    Subscription::setPhoneCapabilities(std::make_shared<FakePhone>("368"));
+    platform::MFMessageComposeViewController::setCanSendText(canSubscribe);
+  }
+
+  RecordingShellServices& services() { return *recordingShellServices(); }
+
+  // Launches the app as the process entry does, with the app's window; returns the delegate.
+  std::shared_ptr<AppDelegate> launch() {
+    auto delegate = std::make_shared<AppDelegate>();
+    platform::UIApplicationMainOptions options;
+    options.makeWindow = [](platform::CGRect frame) {
+      return std::make_shared<ZarbutoWindow>(frame);
+    };
+    platform::UIApplication::sharedApplication().launch(delegate, options);
+    platform::runUntilIdle();
+    return delegate;
+  }
+
+  // Puts the platform back in its initial state with a new empty container, for tables of
+  // cases that each launch the app.
+  void startOver() {
+    platform::resetForTests();
+    caseContainer_.reset();  // first: its end points the container back at the default home
+    caseContainer_ = std::make_unique<ScopedContainer>();
+    platform::overrideDeploymentSettingForTests("GuideKey", kTestGuideKey);
+    registerAppStoryboards();
+  }
+
+  // Lets every animation and transition finish.
+  void settle(double seconds = 2) { platform::advance(seconds); }
+
+ private:
+  std::unique_ptr<ScopedContainer> caseContainer_;
+};
+
+}  // namespace test
