@@ -1,12 +1,14 @@
 #include "platform/device/DeviceInput.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
 #include "platform/device/ScreenElements.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/SKPositionerService.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
@@ -239,6 +241,18 @@ InputOutcome DeviceInput::swipeAt(CGPoint point, UISwipeGestureRecognizerDirecti
 InputOutcome DeviceInput::shake() {
   UserInput::shake();
   return done("shook the device");
+}
+
+InputOutcome DeviceInput::moveTo(double latitude, double longitude) {
+  if (!(std::fabs(latitude) <= 90) || !(std::fabs(longitude) <= 180)) {
+    return refused(
+        "move refused: a position needs a latitude within ±90 and a longitude within "
+        "±180");
+  }
+  const CLLocation where = CLLocation::at(latitude, longitude);
+  SKPositionerService::sharedInstance().reportLocation(where);
+  runUntilIdle();
+  return done("moved to " + where.toString());
 }
 
 InputOutcome DeviceInput::back() {

@@ -43,6 +43,9 @@ class DeviceInput final {
   static InputOutcome swipe(const std::string& text, UISwipeGestureRecognizerDirection direction);
   static InputOutcome swipeAt(CGPoint point, UISwipeGestureRecognizerDirection direction);
   static InputOutcome shake();
+  // The person walks: the device's known position becomes (latitude, longitude), which the
+  // location services report to their users.
+  static InputOutcome moveTo(double latitude, double longitude);
   // Taps the back button of the top-most navigation bar that shows one.
   static InputOutcome back();
   // Sends, cancels or fails the message in the composer on screen.

@@ -10,7 +10,10 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NumberReading.h"
 #include "platform/foundation/TestHooks.h"
+#include "platform/services/CLLocationManager.h"
+#include "platform/services/CTTelephonyNetworkInfo.h"
 #include "platform/services/MFMessageComposeViewController.h"
+#include "platform/services/UIDevice.h"
 #include "platform/uikit/UIKitErrors.h"
 #include "platform/uikit/UIScreen.h"
 
@@ -231,6 +234,15 @@ void installDeviceSettings(const DeviceSettings& settings) {
   UIScreen::mainScreen().setScale(settings.screenScale);
   MFMessageComposeViewController::setCanSendText(settings.canSendText);
   setPreferredLanguages(settings.preferredLanguages);
+  UIDevice::currentDevice().setModel(settings.modelName);
+  CTTelephonyNetworkInfo::setSubscriberCellularProvider(
+      settings.carrierCountryCode ? std::optional<CTCarrier>(CTCarrier{settings.carrierCountryCode})
+                                  : std::nullopt);
+  CLLocationManager::setDeviceLocation(
+      settings.lastKnownLocation
+          ? std::optional<CLLocation>(CLLocation::at(settings.lastKnownLocation->latitude,
+                                                     settings.lastKnownLocation->longitude))
+          : std::nullopt);
 }
 
 const DeviceSettings& currentDeviceSettings() {

@@ -8,9 +8,10 @@
 //    "location": {"latitude": 40.4168, "longitude": -3.7038},
 //    "screen": {"width": 320, "height": 568, "scale": 2}, "languages": ["es-ES"]}
 // and the program's flags override them (applyDeviceFlags). installDeviceSettings hands them to
-// the stand-ins that answer for the device (screen, message composer availability, preferred
-// languages) and keeps them as the current device for the rest (currentDeviceSettings). The
-// reset hook puts the default device back.
+// the stand-ins that answer for the device (UIScreen, UIDevice, CTTelephonyNetworkInfo,
+// CLLocationManager, the message composer's availability, the preferred languages) and keeps
+// them as the current device (currentDeviceSettings). The reset hook puts the default device
+// back here; each stand-in resets its own setting.
 // Not modelled: reachability, battery, orientation (UIApplication), time zone (CivilDate).
 // Thread contract: reading and installing on the main thread; the file functions on any thread.
 #pragma once
@@ -63,9 +64,10 @@ std::optional<std::string> applyDeviceFlags(std::vector<std::string>& args,
 // One line per flag, for the program's usage text.
 std::string deviceFlagsHelp();
 
-// Makes the settings the device's: sets the main screen's bounds and scale, whether the
-// message composer can send texts (posting its availability notification when that changes)
-// and the preferred languages, and keeps them for currentDeviceSettings().
+// Makes the settings the device's: the main screen's bounds and scale, the model name, the
+// SIM card's carrier (none without a country code), the known location, whether the message
+// composer can send texts (posting its availability notification when that changes) and the
+// preferred languages; keeps them for currentDeviceSettings().
 void installDeviceSettings(const DeviceSettings& settings);
 const DeviceSettings& currentDeviceSettings();
 

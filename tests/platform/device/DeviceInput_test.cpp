@@ -4,6 +4,7 @@
 
 #include "platform/device/ScreenDump.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/CLLocationManager.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UITabBarController.h"
 #include "support/SampleScreen.h"
@@ -186,6 +187,13 @@ TEST(DeviceInputTabsTest, TabsByTitle) {
             "  tabs [\"Lugares\"] \"Ofertas\"\n");
   EXPECT_EQ(DeviceInput::tap("Ofertas").message, "tapped tab \"Ofertas\"");
   EXPECT_EQ(tabs->selectedIndex(), 1);
+}
+
+TEST(DeviceInputMoveTest, MovingChangesTheKnownPosition) {
+  EXPECT_EQ(DeviceInput::moveTo(40.4168, -3.7038).message, "moved to 40.416800,-3.703800");
+  ASSERT_TRUE(CLLocationManager::deviceLocation());
+  EXPECT_EQ(CLLocationManager::deviceLocation()->toString(), "40.416800,-3.703800");
+  EXPECT_FALSE(DeviceInput::moveTo(95, 0));
 }
 
 TEST(DeviceInputWithoutWindowTest, RefusesEverything) {

@@ -7,7 +7,10 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/services/CLLocationManager.h"
+#include "platform/services/CTTelephonyNetworkInfo.h"
 #include "platform/services/MFMessageComposeViewController.h"
+#include "platform/services/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
 #include "support/TempDir.h"
 
@@ -141,11 +144,23 @@ TEST(DeviceSettingsTest, InstallingHandsTheSettingsToTheDevicesStandIns) {
   EXPECT_EQ(notifications, 1);
   EXPECT_EQ(platform::preferredLanguages(), (std::vector<std::string>{"es-ES"}));
   EXPECT_EQ(platform::currentDeviceSettings().modelName, "iPhone 5s");
+  EXPECT_EQ(platform::UIDevice::currentDevice().localizedModel(), "iPhone 5s");
+  EXPECT_EQ(platform::CTTelephonyNetworkInfo().subscriberCellularProvider(),
+            (platform::CTCarrier{"214"}));
+  EXPECT_EQ(platform::CLLocationManager::deviceLocation(), std::nullopt);
 
   s.canSendText = false;
   platform::installDeviceSettings(s);
   EXPECT_FALSE(platform::MFMessageComposeViewController::canSendText());
   EXPECT_EQ(notifications, 2);
+
+  // No SIM card, and a known position.
+  s.carrierCountryCode.reset();
+  s.lastKnownLocation = GeoLocation{43.2630, -2.9350};
+  platform::installDeviceSettings(s);
+  EXPECT_EQ(platform::CTTelephonyNetworkInfo().subscriberCellularProvider(), std::nullopt);
+  ASSERT_TRUE(platform::CLLocationManager::deviceLocation());
+  EXPECT_EQ(platform::CLLocationManager::deviceLocation()->toString(), "43.263000,-2.935000");
 }
 
 TEST(DeviceSettingsTest, TheDefaultDeviceComesBackAfterAReset) {
