@@ -25,14 +25,21 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
+// The text of the link; nothing for other kinds, an empty address or a number with no digits.
 std::optional<std::string> linkText(const Ad& ad) {
   if (ad.type == "email") {
+    const std::string_view address = trimmed(ad.value);
+    if (address.empty()) return std::nullopt;
     const std::string subject = platform::Localization::shared().localized(kEmailSubjectKey);
-    return "mailto:" + platform::percentEncodePathComponent(trimmed(ad.value)) +
+    return "mailto:" + platform::percentEncodePathComponent(address) +
            "?subject=" + platform::percentEncodeQueryComponent(subject);
   }
   if (ad.type == "url") return ad.value;
-  if (ad.type == "call") return "tel:" + dialableNumber(ad.value);
+  if (ad.type == "call") {
+    const std::string number = dialableNumber(ad.value);
+    if (number.find_first_of("0123456789") == std::string::npos) return std::nullopt;
+    return "tel:" + number;
+  }
   return std::nullopt;
 }
 
@@ -59,8 +66,6 @@ std::string dialableNumber(std::string_view text) {
 std::optional<NSURL> linkActionURL(const Ad& ad) {
   const auto text = linkText(ad);
   if (!text) return std::nullopt;
-  if (ad.type == "email" && trimmed(ad.value).empty()) return std::nullopt;
-  if (ad.type == "call" && text->size() == std::string_view("tel:").size()) return std::nullopt;
   return NSURL::URLWithString(*text);
 }
 

@@ -81,6 +81,7 @@ TEST(LinkActionsTest, OpensWellFormedLinksForEachKind) {
       {"en", ad("call", "+34 (91) 123-45-67"), "tel:+34911234567", ""},
       {"en", ad("call", "*123#"), "tel:*123%23", ""},
       {"en", ad("call", "9+1"), "tel:91", ""},
+      {"en", ad("call", "+ *"), "", "Cannot open the \"call\" link of campaign 7: \"+ *\""},
       {"en", ad("call", "ask for Ana"), "",
        "Cannot open the \"call\" link of campaign 7: \"ask for Ana\""},
       {"en", ad("EMAIL", "info@zarbuto.es"), "", ""},
