@@ -19,11 +19,17 @@ UIInterfaceOrientationMask UIApplicationDelegate::supportedInterfaceOrientations
 }
 
 UIApplication& UIApplication::sharedApplication() {
-  static UIApplication* app =
-      new UIApplication();  // lives for the process; windows outlive statics
+  static UIApplication app;
   static std::once_flag once;
-  std::call_once(once, [] { addResetHook([] { app->reset(); }); });
-  return *app;
+  std::call_once(once, [] { addResetHook([] { app.reset(); }); });
+  return app;
+}
+
+UIApplication::~UIApplication() {
+  // The delegate owns the main window, whose destructor unregisters it here: release it while
+  // the window list still exists.
+  auto delegate = std::move(delegate_);
+  delegate.reset();
 }
 
 void UIApplication::reset() {

@@ -140,6 +140,7 @@ class UIApplication final : public UIResponder {
   void unregisterWindow(UIWindow* window);
   void setKeyWindow(UIWindow* window) { keyWindow_ = window; }
 
+  ~UIApplication() override;
   UIApplication(const UIApplication&) = delete;
   UIApplication& operator=(const UIApplication&) = delete;
 
