@@ -8,6 +8,7 @@
 // layer or a test sets one, and after a reset, there is no provider.
 // Not modelled: the carrier's name, network code, ISO country code and VoIP flag, radio access
 // technology, dual SIMs, the provider-change notifier.
+// Ownership: info objects are plain values; the setting is process-wide.
 // Thread contract: any thread (the setting is internally locked).
 #pragma once
 

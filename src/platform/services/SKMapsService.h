@@ -8,6 +8,7 @@
 // ignored, as the kit starts once per process. The reset hook forgets the start.
 // Not modelled: licence checks, map downloads and versions, online tiles, caches, the kit's
 // own storage; the map view itself belongs to the map screen's stand-in.
+// Ownership: one instance for the process; it keeps a copy of the key.
 // Thread contract: main thread only, except the inspection functions (any thread).
 #pragma once
 

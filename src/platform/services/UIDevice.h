@@ -6,6 +6,7 @@
 // (setModel); it is "iPhone" until then and after a reset.
 // Not modelled: orientation, battery, proximity, identifier for vendor, user interface idiom,
 // the device's own name, multitasking support.
+// Ownership: one instance for the process.
 // Thread contract: any thread (the setting is internally locked).
 #pragma once
 
