@@ -2,10 +2,9 @@
 // launch, location updates stopped at launch, the usage-analytics reporter, the device's model
 // name and the shared URL cache.
 //
-// The shell asks them through this interface so that the program can plug in the platform's
-// services and tests can record every call. Until a program installs its own (and after a test
-// reset) the installed services are a RecordingShellServices: an analytics reporter with a
-// default tracker, the model "iPhone", and every call recorded.
+// The shell asks them through this interface. The installed services are the platform's
+// (PlatformShellServices) unless a test installs others; a RecordingShellServices records every
+// call with settable answers. A test reset puts the platform's back.
 // Thread contract: main thread only.
 #pragma once
 
@@ -49,6 +48,23 @@ class ShellServices {
   virtual void removeAllCachedURLResponses() = 0;
 };
 
+// The platform's services: the map kit with the deployment setting "MapKitKey", its positioner
+// and a location manager, the usage-analytics reporter and its default tracker, the device's
+// model. The platform models no URL cache: emptying it is only recorded in the service call log.
+class PlatformShellServices : public ShellServices {
+ public:
+  void startMapKit(int connectivityMode) override;
+  void cancelLocationUpdates() override;
+  bool configureAnalytics() override;
+  bool hasAnalyticsReporter() const override;
+  void reportUncaughtExceptions() override;
+  void setAnalyticsOptOut(bool optOut) override;
+  bool hasDefaultTracker() const override;
+  void sendAnalyticsEvent(const AnalyticsEvent& event) override;
+  std::string localizedModel() const override;
+  void removeAllCachedURLResponses() override;
+};
+
 // Services that record every call as one line ("startMapKit(1)", "setAnalyticsOptOut(true)",
 // "sendAnalyticsEvent(Navigation,Opened side menu,,0)", …) with settable answers.
 class RecordingShellServices : public ShellServices {
@@ -77,7 +93,7 @@ class RecordingShellServices : public ShellServices {
 
 // The installed services.
 ShellServices& shellServices();
-// Installs services (nullptr: a new RecordingShellServices).
+// Installs services (nullptr: the platform's).
 void setShellServices(std::shared_ptr<ShellServices> services);
 // The installed services when they are the recording ones (tests), else nullptr.
 RecordingShellServices* recordingShellServices();

@@ -3,21 +3,30 @@
 #include "app/AppKeys.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/TestHooks.h"
+#include "platform/services/CTTelephonyNetworkInfo.h"
+#include "platform/services/MFMessageComposeViewController.h"
 
 namespace {
 
 using platform::NSUserDefaults;
 
-class NoPhone final : public PhoneCapabilities {
+// The platform's answers: the SIM card's carrier and the message composer's availability.
+class PlatformPhone final : public PhoneCapabilities {
  public:
-  std::optional<Carrier> subscriberCellularProvider() const override { return std::nullopt; }
-  bool canSendText() const override { return false; }
+  std::optional<Carrier> subscriberCellularProvider() const override {
+    auto carrier = platform::CTTelephonyNetworkInfo().subscriberCellularProvider();
+    if (!carrier) return std::nullopt;
+    return Carrier{carrier->mobileCountryCode};
+  }
+  bool canSendText() const override {
+    return platform::MFMessageComposeViewController::canSendText();
+  }
 };
 
 std::shared_ptr<const PhoneCapabilities>& installedPhone() {
   static std::shared_ptr<const PhoneCapabilities> phone = [] {
-    platform::addResetHook([] { installedPhone() = std::make_shared<NoPhone>(); });
-    return std::make_shared<NoPhone>();
+    platform::addResetHook([] { installedPhone() = std::make_shared<PlatformPhone>(); });
+    return std::make_shared<PlatformPhone>();
   }();
   return phone;
 }
@@ -72,7 +81,7 @@ bool Subscription::invitationButtonVisible() {
 }
 
 void Subscription::setPhoneCapabilities(std::shared_ptr<const PhoneCapabilities> phone) {
-  installedPhone() = phone ? std::move(phone) : std::make_shared<NoPhone>();
+  installedPhone() = phone ? std::move(phone) : std::make_shared<PlatformPhone>();
 }
 
 std::shared_ptr<const PhoneCapabilities> Subscription::phoneCapabilities() {

@@ -19,8 +19,8 @@ struct Carrier {
   std::optional<std::string> mobileCountryCode;
 };
 
-// What the phone reports about its carrier and text messages. The program installs one backed by
-// the platform's telephony and message services; tests install their own.
+// What the phone reports about its carrier and text messages. By default the platform's
+// telephony (CTTelephonyNetworkInfo) and message composer answer; tests may install their own.
 class PhoneCapabilities {
  public:
   virtual ~PhoneCapabilities() = default;
@@ -53,8 +53,8 @@ class Subscription {
   // The side menu's invitation button shows: subscribing is possible and nothing is subscribed.
   static bool invitationButtonVisible();
 
-  // The phone asked by canSubscribe. Until one is installed (and after a test reset) the phone
-  // has no carrier and cannot send text messages.
+  // The phone asked by canSubscribe: the platform's unless another is installed (nullptr puts
+  // the platform's back, as does a test reset).
   static void setPhoneCapabilities(std::shared_ptr<const PhoneCapabilities> phone);
   static std::shared_ptr<const PhoneCapabilities> phoneCapabilities();
 };

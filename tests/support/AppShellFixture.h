@@ -1,8 +1,8 @@
 // A test fixture for the app shell's screens: a fresh data container with the test guide key,
 // the app's storyboards registered, a phone whose carrier and text ability the test sets, the
-// recording shell services, and helpers to launch the app as the process entry does.
-// Header-only: it needs the whole app, which only the app's test programs link.
-// Thread contract: main thread of the test.
+// recording shell services (the platform's services are tested on their own), and helpers to launch
+// the app as the process entry does. Header-only: it needs the whole app, which only the app's test
+// programs link. Thread contract: main thread of the test.
 #pragma once
 
 #include <memory>
@@ -42,7 +42,10 @@ class FakePhone final : public PhoneCapabilities {
 
 class AppShellTest : public GuideTest {
  protected:
-  AppShellTest() { registerAppStoryboards(); }
+  AppShellTest() {
+    registerAppStoryboards();
+    setShellServices(std::make_shared<RecordingShellServices>());
+  }
 
   // A phone on the subscription's network that can send texts (or not).
   void useSubscribingPhone(bool canSubscribe = true) {
@@ -72,6 +75,7 @@ class AppShellTest : public GuideTest {
     caseContainer_ = std::make_unique<ScopedContainer>();
     platform::overrideDeploymentSettingForTests("GuideKey", kTestGuideKey);
     registerAppStoryboards();
+    setShellServices(std::make_shared<RecordingShellServices>());
   }
 
   // Lets every animation and transition finish.
