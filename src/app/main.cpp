@@ -1,0 +1,64 @@
+// zarbuto: the app on the simulated phone, driven from the terminal or a script.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/AppStoryboards.h"
+#include "app/ZarbutoWindow.h"
+#include "platform/device/CommandSession.h"
+#include "platform/device/ProgramArguments.h"
+#include "platform/uikit/UIApplication.h"
+#include "ui/Globals.h"
+
+int main(int argc, char** argv) {
+  const std::string program = argc > 0 ? argv[0] : "zarbuto";
+  auto read = platform::ProgramArguments::read(std::vector<std::string>(argv + 1, argv + argc));
+  if (auto* error = std::get_if<std::string>(&read)) {
+    std::cerr << program << ": " << *error << "\n" << platform::ProgramArguments::usage(program);
+    return 2;
+  }
+  const auto& args = std::get<platform::ProgramArguments>(read);
+  if (args.help) {
+    std::cout << platform::ProgramArguments::usage(program);
+    return 0;
+  }
+  std::ifstream script;
+  if (args.script) {
+    script.open(*args.script);
+    if (!script) {
+      std::cerr << program << ": cannot read the script " << *args.script << "\n";
+      return 2;
+    }
+  }
+  if (auto error = args.startDevice()) {
+    std::cerr << program << ": " << *error << "\n";
+    return 2;
+  }
+
+  // The process entry: the app's bundle and services, then the launch.
+  registerAppStoryboards();
+  platform::UIApplicationMainOptions options;
+  options.makeWindow = [](platform::CGRect frame) {
+    return std::make_shared<ZarbutoWindow>(frame);
+  };
+  platform::UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>(), options);
+
+  platform::CommandSession session(
+      [] { Globals::operationQueue().waitUntilAllOperationsAreFinished(); });
+  session.start(std::cout);
+  int status = 0;
+  if (args.script) {
+    status = session.runScript(script, std::cout) > 0 ? 1 : 0;
+  } else {
+    session.runInteractive(std::cin, std::cout, isatty(STDIN_FILENO) != 0);
+  }
+  std::cout.flush();
+  return status;
+}

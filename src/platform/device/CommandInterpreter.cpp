@@ -1,0 +1,361 @@
+#include "platform/device/CommandInterpreter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <set>
+#include <vector>
+
+#include "platform/device/DeviceInput.h"
+#include "platform/device/ScreenElements.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NumberReading.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewAnimation.h"
+
+namespace platform {
+
+namespace {
+
+using Kind = ScreenElement::Kind;
+using Status = CommandOutcome::Status;
+
+// The longest `wait` a command may ask for: a day.
+constexpr double kLongestWait = 24 * 60 * 60;
+
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+// Splits off the first word; `rest` gets the trimmed remainder.
+std::string_view firstWord(std::string_view line, std::string_view& rest) {
+  const auto space = line.find_first_of(" \t");
+  if (space == std::string_view::npos) {
+    rest = {};
+    return line;
+  }
+  rest = trimmed(line.substr(space));
+  return line.substr(0, space);
+}
+
+ParsedLine invalid(std::string error) {
+  return ParsedLine{std::nullopt, std::move(error)};
+}
+
+Command commandOf(Command::Kind kind) {
+  Command c;
+  c.kind = kind;
+  return c;
+}
+
+ParsedLine command(Command c) {
+  return ParsedLine{std::move(c), ""};
+}
+
+std::optional<UISwipeGestureRecognizerDirection> directionNamed(std::string_view name) {
+  if (name == "left") return UISwipeGestureRecognizerDirection::left;
+  if (name == "right") return UISwipeGestureRecognizerDirection::right;
+  if (name == "up") return UISwipeGestureRecognizerDirection::up;
+  if (name == "down") return UISwipeGestureRecognizerDirection::down;
+  return std::nullopt;
+}
+
+std::optional<MessageComposeResult> resultNamed(std::string_view name) {
+  if (name == "sent") return MessageComposeResult::sent;
+  if (name == "cancelled") return MessageComposeResult::cancelled;
+  if (name == "failed") return MessageComposeResult::failed;
+  return std::nullopt;
+}
+
+CommandOutcome outcomeOf(const InputOutcome& input) {
+  return {input.done ? Status::done : Status::refused, input.message};
+}
+
+bool tappable(const ScreenElement& e) {
+  switch (e.kind) {
+    case Kind::button:
+    case Kind::toggle:
+    case Kind::backButton:
+    case Kind::barButton:
+    case Kind::row:
+    case Kind::alertAction:
+    case Kind::label:
+    case Kind::textField:
+    case Kind::textView:
+    case Kind::segment:
+    case Kind::tab:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool showsExactly(const ScreenElement& e, const std::string& text) {
+  return e.text == text || std::find(e.texts.begin(), e.texts.end(), text) != e.texts.end();
+}
+
+// The visible elements of the key window that satisfy `wanted`: the top-most layer first, each
+// layer in reading order.
+std::vector<ScreenElement> visibleElements(
+    const std::function<bool(const ScreenElement&)>& wanted) {
+  UIWindow* window = UIApplication::sharedApplication().keyWindow();
+  if (!window) return {};
+  std::vector<ScreenElement> found;
+  for (auto& e : screenElements(*window)) {
+    if (e.visible && wanted(e)) found.push_back(std::move(e));
+  }
+  std::stable_sort(found.begin(), found.end(), [](const ScreenElement& a, const ScreenElement& b) {
+    return a.layer > b.layer;
+  });
+  return found;
+}
+
+// When the latest running animation that will end by itself ends (process clock); nothing
+// when none runs. Repeating animations end only when removed, so they are not waited for.
+std::optional<double> animationsEnd() {
+  std::optional<double> end;
+  for (const RecordedAnimation& a : recordedAnimations()) {
+    if (a.completed) continue;
+    const bool repeats =
+        a.animationsEnabled && (static_cast<unsigned>(a.options) &
+                                static_cast<unsigned>(UIViewAnimationOptions::repeat)) != 0;
+    if (repeats) continue;
+    const double at = a.startTime + (a.animationsEnabled ? a.delay + a.duration : 0);
+    end = std::max(end.value_or(at), at);
+  }
+  return end;
+}
+
+}  // namespace
+
+CommandInterpreter::CommandInterpreter(std::function<void()> waitForBackgroundWork)
+    : waitForBackgroundWork_(std::move(waitForBackgroundWork)) {}
+
+ParsedLine CommandInterpreter::parse(std::string_view line) {
+  line = trimmed(line);
+  if (line.empty() || line.front() == '#') return {};
+  std::string_view rest;
+  const std::string_view word = firstWord(line, rest);
+  const std::string name(word);
+  auto noArguments = [&](Command::Kind kind) {
+    if (!rest.empty()) return invalid(name + " takes nothing after it");
+    return command(commandOf(kind));
+  };
+  if (word == "screen") return noArguments(Command::Kind::screen);
+  if (word == "back") return noArguments(Command::Kind::back);
+  if (word == "return") return noArguments(Command::Kind::pressReturn);
+  if (word == "shake") return noArguments(Command::Kind::shake);
+  if (word == "help") return noArguments(Command::Kind::help);
+  if (word == "quit") return noArguments(Command::Kind::quit);
+  if (word == "tap" || word == "type" || word == "alert") {
+    if (rest.empty()) return invalid(name + " needs a text");
+    const auto kind = word == "tap"    ? Command::Kind::tap
+                      : word == "type" ? Command::Kind::type
+                                       : Command::Kind::alert;
+    Command c = commandOf(kind);
+    c.text = std::string(rest);
+    return command(std::move(c));
+  }
+  if (word == "row") {
+    std::string_view rowText;
+    const std::string_view sectionText = firstWord(rest, rowText);
+    const auto section = readInteger(sectionText);
+    const auto row = readInteger(rowText);
+    if (!section || !row || *section < 0 || *row < 0 || *section > INT32_MAX || *row > INT32_MAX)
+      return invalid("row needs a section and a row: two whole numbers from 0");
+    Command c = commandOf(Command::Kind::row);
+    c.section = int(*section);
+    c.row = int(*row);
+    return command(std::move(c));
+  }
+  if (word == "swipe") {
+    std::string_view target;
+    const auto direction = directionNamed(firstWord(rest, target));
+    if (!direction) return invalid("swipe needs a direction: left, right, up or down");
+    Command c = commandOf(Command::Kind::swipe);
+    c.text = std::string(target);
+    c.direction = *direction;
+    return command(std::move(c));
+  }
+  if (word == "sms") {
+    const auto result = resultNamed(rest);
+    if (!result) return invalid("sms needs an answer: sent, cancelled or failed");
+    Command c = commandOf(Command::Kind::sms);
+    c.result = *result;
+    return command(std::move(c));
+  }
+  if (word == "move") {
+    std::string_view longitudeText;
+    const auto latitude = readNumber(firstWord(rest, longitudeText));
+    const auto longitude = readNumber(longitudeText);
+    if (!latitude || !longitude) return invalid("move needs a latitude and a longitude");
+    Command c = commandOf(Command::Kind::move);
+    c.latitude = *latitude;
+    c.longitude = *longitude;
+    return command(std::move(c));
+  }
+  if (word == "wait") {
+    const auto seconds = readNumber(rest);
+    if (!seconds || *seconds < 0 || *seconds > kLongestWait)
+      return invalid("wait needs a number of seconds from 0 to 86400");
+    Command c = commandOf(Command::Kind::wait);
+    c.seconds = *seconds;
+    return command(std::move(c));
+  }
+  return invalid("unknown command " + debugForm(name) + " (help lists the commands)");
+}
+
+std::optional<CommandOutcome> CommandInterpreter::performLine(std::string_view line) {
+  ParsedLine parsed = parse(line);
+  if (parsed.isBlank()) return std::nullopt;
+  if (!parsed.command) {
+    ++failures_;
+    return CommandOutcome{Status::invalid, parsed.error};
+  }
+  return perform(*parsed.command);
+}
+
+CommandOutcome CommandInterpreter::perform(const Command& c) {
+  CommandOutcome outcome;
+  try {
+    switch (c.kind) {
+      case Command::Kind::screen:
+        outcome = {Status::done, ""};
+        break;
+      case Command::Kind::tap:
+        outcome = tap(c.text);
+        break;
+      case Command::Kind::row:
+        outcome = outcomeOf(DeviceInput::tapRow(c.section, c.row));
+        break;
+      case Command::Kind::back:
+        outcome = outcomeOf(DeviceInput::back());
+        break;
+      case Command::Kind::type:
+        outcome = type(c.text);
+        break;
+      case Command::Kind::pressReturn:
+        outcome = outcomeOf(DeviceInput::pressReturn());
+        break;
+      case Command::Kind::swipe:
+        outcome = swipe(c);
+        break;
+      case Command::Kind::shake:
+        outcome = outcomeOf(DeviceInput::shake());
+        break;
+      case Command::Kind::move:
+        outcome = outcomeOf(DeviceInput::moveTo(c.latitude, c.longitude));
+        break;
+      case Command::Kind::alert:
+        outcome = outcomeOf(DeviceInput::answerAlert(c.text));
+        break;
+      case Command::Kind::sms:
+        outcome = outcomeOf(DeviceInput::answerComposer(c.result));
+        break;
+      case Command::Kind::wait:
+        outcome = wait(c.seconds);
+        break;
+      case Command::Kind::help:
+        return {Status::info, help()};
+      case Command::Kind::quit:
+        return {Status::quit, ""};
+    }
+    settle();
+  } catch (const std::exception& error) {
+    // The app or the stand-in failed while handling the input: say so and go on.
+    outcome = {Status::refused, std::string("the app failed: ") + error.what()};
+  }
+  if (outcome.failed()) ++failures_;
+  return outcome;
+}
+
+void CommandInterpreter::settle() {
+  const double limit = now() + kSettleLimit;
+  for (;;) {
+    runUntilIdle();
+    if (waitForBackgroundWork_) {
+      waitForBackgroundWork_();
+      runUntilIdle();
+    }
+    const std::optional<double> end = animationsEnd();
+    const double current = now();
+    // Nothing left that time would end, or the limit reached.
+    if (!end || *end <= current || current >= limit) return;
+    advance(std::min(*end, limit) - current);
+  }
+}
+
+CommandOutcome CommandInterpreter::tap(const std::string& text) {
+  auto exact =
+      visibleElements([&](const ScreenElement& e) { return tappable(e) && showsExactly(e, text); });
+  if (!exact.empty()) return outcomeOf(DeviceInput::tap(text));
+  // Else the first element whose text contains it; one that takes no tap gives way to the next.
+  auto containing = visibleElements([&](const ScreenElement& e) {
+    return tappable(e) && e.text.find(text) != std::string::npos;
+  });
+  std::set<std::string> tried;
+  std::optional<InputOutcome> firstRefusal;
+  for (const ScreenElement& e : containing) {
+    if (!tried.insert(e.text).second) continue;
+    InputOutcome outcome = DeviceInput::tap(e.text);
+    if (outcome.done) return outcomeOf(outcome);
+    if (!firstRefusal) firstRefusal = outcome;
+  }
+  if (firstRefusal) return outcomeOf(*firstRefusal);
+  return outcomeOf(DeviceInput::tap(text));  // says why nothing shows it
+}
+
+CommandOutcome CommandInterpreter::type(const std::string& text) {
+  UIWindow* window = UIApplication::sharedApplication().keyWindow();
+  UIResponder* responder = window ? window->firstResponder() : nullptr;
+  if (dynamic_cast<UITextField*>(responder) || dynamic_cast<UITextView*>(responder))
+    return outcomeOf(DeviceInput::type(text));
+  // Nothing is being edited: the front text field or view takes the typing.
+  auto fields = visibleElements(
+      [](const ScreenElement& e) { return e.kind == Kind::textField || e.kind == Kind::textView; });
+  if (fields.empty()) return outcomeOf(DeviceInput::type(text));
+  return outcomeOf(DeviceInput::typeInto(fields.front().text, text));
+}
+
+CommandOutcome CommandInterpreter::swipe(const Command& c) {
+  if (!c.text.empty()) return outcomeOf(DeviceInput::swipe(c.text, c.direction));
+  UIWindow* window = UIApplication::sharedApplication().keyWindow();
+  if (!window) return {Status::refused, "swipe refused: no window on the screen"};
+  const CGRect bounds = window->bounds();
+  return outcomeOf(DeviceInput::swipeAt(
+      CGPoint{bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2},
+      c.direction));
+}
+
+CommandOutcome CommandInterpreter::wait(double seconds) {
+  advance(seconds);
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "waited %g s", seconds);
+  return {Status::done, buffer};
+}
+
+std::string CommandInterpreter::help() {
+  return "commands:\n"
+         "  screen                          print the screen\n"
+         "  tap TEXT                        tap what shows TEXT (else the first that contains it)\n"
+         "  row SECTION ROW                 tap a row of the front table\n"
+         "  back                            the navigation bar's back button\n"
+         "  type TEXT                       type into the field being edited\n"
+         "  return                          the keyboard's return key\n"
+         "  swipe left|right|up|down [TEXT] swipe across TEXT, else the screen's middle\n"
+         "  shake                           shake the device\n"
+         "  move LATITUDE LONGITUDE         walk: the device's known position changes\n"
+         "  alert TITLE                     tap an action of the alert on screen\n"
+         "  sms sent|cancelled|failed       answer the message composer\n"
+         "  wait SECONDS                    let time pass\n"
+         "  help                            this list\n"
+         "  quit                            end the session";
+}
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+// The device's command line: what a person at the terminal (or a script) does to the phone,
+// one command a line, each answered with a line saying what happened and the screen.
+//
+// Commands (words are case-sensitive; TEXT is the rest of the line):
+//   screen                       prints the screen
+//   tap TEXT                     taps the visible button, bar button, row, label, switch, field,
+//                                segment or tab that shows TEXT, else the first that contains
+//                                it; the top-most layer first (a presented sheet over the
+//                                screen), then reading order (an open side menu before the
+//                                content beside it)
+//   row SECTION ROW              taps a row of the front table (an open side menu, a presented
+//                                sheet, else the top screen's)
+//   back                         the back button of the navigation bar
+//   type TEXT                    types into the field being edited (else the front field)
+//   return                       the keyboard's return key
+//   swipe left|right|up|down [TEXT]   across the element showing TEXT, else the screen's middle
+//   shake                        shakes the device
+//   move LATITUDE LONGITUDE      the person walks: the device's known position changes
+//   alert TITLE                  taps the action TITLE of the alert on screen
+//   sms sent|cancelled|failed    answers the message composer on screen
+//   wait SECONDS                 lets time pass (the app runs meanwhile)
+//   help                         lists the commands
+//   quit                         ends the session
+// Blank lines and lines starting with "#" are skipped.
+//
+// After each command the app settles: the main queue runs until idle, background work the
+// program names is waited for, and running animations and transitions (not repeating ones) are
+// let end, moving the process clock to their ends: with the manual clock this is what makes a
+// scripted run deterministic; with the real clock it waits that long in real time. Settling
+// stops after kSettleLimit seconds of clock time.
+// Ownership: the interpreter holds no screen object between commands.
+// Thread contract: main thread only.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/services/MFMessageComposeViewController.h"
+#include "platform/uikit/UIGestureRecognizer.h"
+
+namespace platform {
+
+// One parsed command line.
+struct Command {
+  enum class Kind {
+    screen,
+    tap,
+    row,
+    back,
+    type,
+    pressReturn,
+    swipe,
+    shake,
+    move,
+    alert,
+    sms,
+    wait,
+    help,
+    quit,
+  };
+
+  Kind kind = Kind::screen;
+  std::string text;  // tap, type, alert; swipe (optional target)
+  int section = 0;   // row
+  int row = 0;       // row
+  UISwipeGestureRecognizerDirection direction = UISwipeGestureRecognizerDirection::left;
+  MessageComposeResult result = MessageComposeResult::cancelled;  // sms
+  double seconds = 0;                                             // wait
+  double latitude = 0;                                            // move
+  double longitude = 0;                                           // move
+
+  bool operator==(const Command&) const = default;
+};
+
+// A command line read: a command, nothing (blank or comment), or what is wrong with it.
+struct ParsedLine {
+  std::optional<Command> command;
+  std::string error;  // set when the line is not a command
+
+  bool isBlank() const { return !command && error.empty(); }
+};
+
+// What one command did.
+struct CommandOutcome {
+  enum class Status {
+    done,     // performed
+    refused,  // a person could not do it (nothing shows the text, covered, disabled, …)
+    invalid,  // not a command, or malformed
+    info,     // a text to read (help): no screen after it
+    quit,
+  };
+
+  Status status = Status::done;
+  std::string message;  // one line: what happened or why not
+
+  bool failed() const { return status == Status::refused || status == Status::invalid; }
+  // Whether the screen is printed after it.
+  bool showsScreen() const { return status == Status::done || status == Status::refused; }
+};
+
+class CommandInterpreter final {
+ public:
+  // Clock seconds that settling lets pass at most after one command.
+  static constexpr double kSettleLimit = 10;
+
+  // `waitForBackgroundWork` (may be empty) blocks until the app's background queues have
+  // finished what they hold; settling calls it between runs of the main queue.
+  explicit CommandInterpreter(std::function<void()> waitForBackgroundWork = {});
+
+  static ParsedLine parse(std::string_view line);
+
+  // Performs the command; then settles (not after quit, help or an invalid command).
+  CommandOutcome perform(const Command& command);
+  // Parses and performs one line; a blank line or comment gives nothing.
+  std::optional<CommandOutcome> performLine(std::string_view line);
+
+  // Runs the app until it is idle (see the header comment).
+  void settle();
+
+  // How many commands failed (refused or invalid) so far.
+  int failureCount() const { return failures_; }
+
+  // The command list, for "help" and the program's usage text.
+  static std::string help();
+
+ private:
+  CommandOutcome tap(const std::string& text);
+  CommandOutcome type(const std::string& text);
+  CommandOutcome swipe(const Command& command);
+  CommandOutcome wait(double seconds);
+
+  const std::function<void()> waitForBackgroundWork_;
+  int failures_ = 0;
+};
+
+}  // namespace platform

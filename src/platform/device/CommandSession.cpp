@@ -1,0 +1,94 @@
+#include "platform/device/CommandSession.h"
+
+#include <exception>
+#include <future>
+#include <istream>
+#include <ostream>
+#include <thread>
+
+#include "platform/device/ScreenDump.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace platform {
+
+CommandSession::CommandSession(std::function<void()> waitForBackgroundWork)
+    : interpreter_(std::move(waitForBackgroundWork)) {}
+
+void CommandSession::start(std::ostream& out) {
+  interpreter_.settle();
+  out << dumpScreen() << std::flush;
+}
+
+bool CommandSession::handleLine(const std::string& line, std::ostream& out, bool echo) {
+  std::optional<CommandOutcome> outcome;
+  std::string screen;
+  try {
+    outcome = interpreter_.performLine(line);
+    if (outcome && outcome->showsScreen()) screen = dumpScreen();
+  } catch (const std::exception& error) {
+    // The screen itself could not be read: say so and go on.
+    outcome = CommandOutcome{CommandOutcome::Status::refused,
+                             std::string("the screen cannot be shown: ") + error.what()};
+  }
+  if (!outcome) return true;  // a blank line or a comment
+  if (outcome->status == CommandOutcome::Status::quit) return false;
+  out << "\n";
+  if (echo) out << "> " << line << "\n";
+  if (!outcome->message.empty()) out << outcome->message << "\n";
+  out << screen << std::flush;
+  return true;
+}
+
+int CommandSession::runScript(std::istream& in, std::ostream& out) {
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!handleLine(line, out, /*echo=*/true)) break;
+  }
+  return interpreter_.failureCount();
+}
+
+void CommandSession::runInteractive(std::istream& in, std::ostream& out, bool prompt) {
+  // Only the main thread touches the app and prints answers; the reader waits for each answer
+  // before it prints the next prompt, so the two never write at once.
+  std::thread reader([&] {
+    std::string line;
+    for (;;) {
+      if (prompt) out << "> " << std::flush;
+      if (!std::getline(in, line)) break;
+      std::promise<bool> answered;
+      std::future<bool> goOn = answered.get_future();
+      mainQueue().async([&] {
+        bool keepGoing = true;
+        try {
+          keepGoing = handleLine(line, out, /*echo=*/false);
+        } catch (...) {
+          answered.set_exception(std::current_exception());
+          return;
+        }
+        answered.set_value(keepGoing);
+      });
+      bool keepGoing = true;
+      try {
+        keepGoing = goOn.get();
+      } catch (const std::exception& error) {
+        log(std::string("The command failed: ") + error.what());
+      }
+      if (!keepGoing) break;
+    }
+    if (prompt && !in) out << "\n" << std::flush;
+    stopMainLoop();
+  });
+  for (;;) {
+    try {
+      runMainLoop();
+      break;
+    } catch (const std::exception& error) {
+      // A task of the app failed; the loop goes on with the next one.
+      log(std::string("A task of the app failed: ") + error.what());
+    }
+  }
+  reader.join();
+}
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// A session at the device's command line: the screen after launch, then one command a line
+// (CommandInterpreter.h), each answered with what happened and the screen.
+//
+// Two ways to run:
+// - runScript: the commands of a script, one after the other on the calling (main) thread,
+//   each line echoed as "> LINE" before its answer. Meant for the manual clock: the app only
+//   moves on through the commands, so the same script prints the same screens every time.
+// - runInteractive: the commands a person types, on the real clock. The main run loop runs all
+//   the time (timers and animations go on between commands); a reader thread takes each line
+//   and hands it to the main loop, reading the next only when its answer is printed. With a
+//   prompt, "> " is printed before each line is read.
+// Both end at "quit" or the end of the input. An answer is blocks separated by blank lines: the
+// outcome's line (when there is one), then the screen (ScreenDump.h).
+// Ownership: the session borrows the streams; they must outlive the run.
+// Thread contract: run on the main thread; runInteractive starts and joins its reader thread.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+#include "platform/device/CommandInterpreter.h"
+
+namespace platform {
+
+class CommandSession final {
+ public:
+  // See CommandInterpreter for `waitForBackgroundWork`.
+  explicit CommandSession(std::function<void()> waitForBackgroundWork = {});
+
+  // Lets the launched app settle and prints its screen.
+  void start(std::ostream& out);
+  // Runs the script's commands; returns how many failed (refused or not commands).
+  int runScript(std::istream& in, std::ostream& out);
+  // Runs the typed commands until quit or the end of the input.
+  void runInteractive(std::istream& in, std::ostream& out, bool prompt);
+
+  // Performs one line and prints its answer (echoing the line first when `echo`). Returns
+  // false when the session should end (quit).
+  bool handleLine(const std::string& line, std::ostream& out, bool echo);
+
+  const CommandInterpreter& interpreter() const { return interpreter_; }
+
+ private:
+  CommandInterpreter interpreter_;
+};
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+#include "platform/device/ProgramArguments.h"
+
+#include <memory>
+#include <mutex>
+#include <random>
+
+#include "platform/device/CommandInterpreter.h"
+#include "platform/device/DeviceSettings.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Random.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint32_t kScriptSeed = 20170301;
+
+// Device flags that take a value after them.
+bool takesValue(const std::string& flag) {
+  return flag == "--model" || flag == "--carrier" || flag == "--location" || flag == "--screen" ||
+         flag == "--language";
+}
+
+bool isDeviceFlag(const std::string& flag) {
+  return takesValue(flag) || flag == "--no-carrier" || flag == "--sms" || flag == "--no-sms" ||
+         flag == "--no-location";
+}
+
+}  // namespace
+
+std::variant<ProgramArguments, std::string> ProgramArguments::read(
+    const std::vector<std::string>& args) {
+  ProgramArguments out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string flag = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (flag == "--help" || flag == "-h") {
+      out.help = true;
+    } else if (flag == "--home" || flag == "--script") {
+      if (!hasValue || args[i + 1].empty()) return flag + " needs a path";
+      (flag == "--home" ? out.home : out.script.emplace()) = args[++i];
+    } else if (isDeviceFlag(flag) || flag == "--device-language") {
+      if (flag == "--device-language") flag = "--language";
+      out.deviceFlags.push_back(flag);
+      if (takesValue(flag)) {
+        if (!hasValue) return args[i] + " needs a value";
+        out.deviceFlags.push_back(args[++i]);
+      }
+    } else {
+      return "unknown argument " + flag;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> ProgramArguments::startDevice() const {
+  setContainerHome(home);
+  DeviceSettings settings;
+  if (auto error = loadDeviceSettingsFile(deviceSettingsPath(), settings)) return error;
+  std::vector<std::string> flags = deviceFlags;
+  if (auto error = applyDeviceFlags(flags, settings)) return error;
+  if (!flags.empty()) return "unknown argument " + flags.front();
+  if (script) {
+    // A script runs the same every time: the clock moves only with its commands, and random
+    // draws (the order of the fortunes, for one) come from a fixed seed.
+    useManualClock();
+    auto engine = std::make_shared<std::mt19937>(kScriptSeed);
+    auto lock = std::make_shared<std::mutex>();
+    setRandomSource([engine, lock](uint32_t upper) -> uint32_t {
+      if (upper == 0) return 0;
+      std::lock_guard guard(*lock);
+      return std::uniform_int_distribution<uint32_t>(0, upper - 1)(*engine);
+    });
+  } else {
+    useRealClock();
+  }
+  installDeviceSettings(settings);
+  return std::nullopt;
+}
+
+std::string ProgramArguments::usage(const std::string& program) {
+  return "usage: " + program +
+         " [--home DIR] [--script FILE] [device flags]\n"
+         "Starts the phone with its data container in DIR (default: the XDG data folder\n"
+         "zarbuto), launches the app, prints the screen, then reads commands one a line from\n"
+         "FILE or the terminal and prints the screen after each. A script runs on a clock that\n"
+         "only its commands move, so the same script prints the same screens; its exit code is\n"
+         "1 when a command failed. Put a guide file (zarbuto-YYYYMMDD.db) into DIR/Documents to\n"
+         "give the app its data. Device settings come from DIR/Library/device.json and these\n"
+         "flags:\n" +
+         deviceFlagsHelp() + "  --device-language CODE  the same as --language CODE\n" +
+         CommandInterpreter::help() + "\n";
+}
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+// The command line of the device program and the device it starts.
+//
+//   zarbuto [--home DIR] [--script FILE] [device flags]
+// --home names the data container (default: the XDG data folder, Container.h); --script reads
+// the commands from FILE instead of the terminal and runs on the manual clock; the device flags
+// are those of DeviceSettings.h, plus --device-language CODE, the same as --language CODE.
+// startDevice() then makes the device: the container's home, the settings of its
+// Library/device.json with the flags over them, and the clock (manual for a script, real for
+// the terminal; a script also draws its random numbers from a fixed seed).
+// Thread contract: startDevice on the main thread, before the app launches.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+struct ProgramArguments {
+  std::string home;                   // "" for the default container
+  std::optional<std::string> script;  // the script file
+  bool help = false;
+  std::vector<std::string> deviceFlags;  // for applyDeviceFlags, in order
+
+  // Reads the arguments after the program's name; an error message for an unknown or
+  // incomplete one.
+  static std::variant<ProgramArguments, std::string> read(const std::vector<std::string>& args);
+
+  // Sets up the device as described above; the error message of a bad device.json or flag.
+  std::optional<std::string> startDevice() const;
+
+  // The usage text, with `program` as the program's name.
+  static std::string usage(const std::string& program);
+};
+
+}  // namespace platform

@@ -1,0 +1,248 @@
+#include "platform/device/CommandInterpreter.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/device/DeviceInput.h"
+#include "platform/device/ScreenDump.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/CLLocationManager.h"
+#include "platform/uikit/UIViewAnimation.h"
+#include "support/SampleScreen.h"
+
+using namespace platform;
+
+namespace {
+
+// A parsed line as a short text: the command's fields that matter, or "error: …", or "blank".
+std::string describe(const ParsedLine& parsed) {
+  if (parsed.isBlank()) return "blank";
+  if (!parsed.command) return "error: " + parsed.error;
+  const Command& c = *parsed.command;
+  switch (c.kind) {
+    case Command::Kind::screen:
+      return "screen";
+    case Command::Kind::tap:
+      return "tap [" + c.text + "]";
+    case Command::Kind::row:
+      return "row " + std::to_string(c.section) + " " + std::to_string(c.row);
+    case Command::Kind::back:
+      return "back";
+    case Command::Kind::type:
+      return "type [" + c.text + "]";
+    case Command::Kind::pressReturn:
+      return "return";
+    case Command::Kind::swipe:
+      return "swipe " + std::to_string(unsigned(c.direction)) + " [" + c.text + "]";
+    case Command::Kind::shake:
+      return "shake";
+    case Command::Kind::move:
+      return "move " + std::to_string(c.latitude) + " " + std::to_string(c.longitude);
+    case Command::Kind::alert:
+      return "alert [" + c.text + "]";
+    case Command::Kind::sms:
+      return std::string("sms ") + toString(c.result);
+    case Command::Kind::wait:
+      return "wait " + std::to_string(c.seconds);
+    case Command::Kind::help:
+      return "help";
+    case Command::Kind::quit:
+      return "quit";
+  }
+  return "?";
+}
+
+TEST(CommandInterpreterParseTest, ReadsEachCommandAndSaysWhatIsWrongWithTheRest) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "blank"},
+      {"   \t", "blank"},
+      {"# launch, then the menu", "blank"},
+      {"screen", "screen"},
+      {"  screen \r", "screen"},
+      {"tap Yes, sure", "tap [Yes, sure]"},
+      {"tap   two  spaces ", "tap [two  spaces]"},
+      {"tap", "error: tap needs a text"},
+      {"row 0 12", "row 0 12"},
+      {"row 1", "error: row needs a section and a row: two whole numbers from 0"},
+      {"row -1 0", "error: row needs a section and a row: two whole numbers from 0"},
+      {"row a b", "error: row needs a section and a row: two whole numbers from 0"},
+      {"row 0 99999999999", "error: row needs a section and a row: two whole numbers from 0"},
+      {"back", "back"},
+      {"back now", "error: back takes nothing after it"},
+      {"type Casa Pepe", "type [Casa Pepe]"},
+      {"return", "return"},
+      {"swipe left", "swipe 2 []"},
+      {"swipe right Casa Pepe", "swipe 1 [Casa Pepe]"},
+      {"swipe sideways", "error: swipe needs a direction: left, right, up or down"},
+      {"shake", "shake"},
+      {"move 23.1 -82.38", "move 23.100000 -82.380000"},
+      {"move 23.1", "error: move needs a latitude and a longitude"},
+      {"alert Delete", "alert [Delete]"},
+      {"sms sent", "sms sent"},
+      {"sms cancelled", "sms cancelled"},
+      {"sms failed", "sms failed"},
+      {"sms maybe", "error: sms needs an answer: sent, cancelled or failed"},
+      {"wait 0.5", "wait 0.500000"},
+      {"wait 30", "wait 30.000000"},
+      {"wait -1", "error: wait needs a number of seconds from 0 to 86400"},
+      {"wait soon", "error: wait needs a number of seconds from 0 to 86400"},
+      {"wait 86401", "error: wait needs a number of seconds from 0 to 86400"},
+      {"help", "help"},
+      {"quit", "quit"},
+      {"Tap Menu", "error: unknown command \"Tap\" (help lists the commands)"},
+      {"dance", "error: unknown command \"dance\" (help lists the commands)"},
+  };
+  for (const auto& [line, expected] : cases) {
+    EXPECT_EQ(describe(CommandInterpreter::parse(line)), expected) << "line: " << line;
+  }
+}
+
+class CommandInterpreterTest : public testing::Test {
+ protected:
+  device_test::Sample sample_;
+  CommandInterpreter interpreter_;
+  std::vector<std::string>& log() { return sample_.search->log; }
+
+  CommandOutcome perform(const std::string& line) {
+    auto outcome = interpreter_.performLine(line);
+    EXPECT_TRUE(outcome) << line;
+    return outcome.value_or(CommandOutcome{});
+  }
+};
+
+TEST_F(CommandInterpreterTest, TapsTheExactTextFirstThenTheFirstThatContainsItAndTakesTheTap) {
+  struct Case {
+    const char* text;
+    const char* message;
+    const char* logged;  // "" when nothing ran
+  };
+  const Case cases[] = {
+      // A row by one of its texts, or by a part of it.
+      {"Azafrán", "tapped row [0,1] \"Azafrán\"", "select [0,1]"},
+      {"Donostiarra", "tapped row [0,0] \"Asador Donostiarra | Calle Mayor 1\"", "select [0,0]"},
+      {"Filt", "tapped button \"Filtros\"", "Filtros"},
+      // The exact "a" (the bar button) wins over every text that contains an "a".
+      {"a", "tapped bar button \"a\"", "menu"},
+      // "ar": the label takes no touches and "Guardar" is disabled, so the field gets the tap;
+      // the hidden "Secreto" never counts.
+      {"ar", "tapped text field \"Buscar restaurante\"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    log().clear();
+    const CommandOutcome outcome = perform(std::string("tap ") + c.text);
+    EXPECT_EQ(outcome.status, CommandOutcome::Status::done);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_EQ(log(), *c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{});
+  }
+  EXPECT_EQ(interpreter_.failureCount(), 0);
+}
+
+TEST_F(CommandInterpreterTest, RefusedAndInvalidCommandsAreCountedAndSayWhy) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"tap Nada", "tap refused: nothing on the screen shows \"Nada\""},
+      {"tap Guardar", "tap refused: UIButton \"Guardar\" (disabled) is disabled"},
+      {"tap Secreto", "tap on button \"Secreto\" refused: UIButton \"Secreto\" is hidden"},
+      {"tap Llamar",
+       "tap refused: UILabel \"T Llamar\" does not take user interaction (it has "
+       "user interaction disabled)"},
+      {"row 3 0", "tap on row [3,0] refused: the table has no such row"},
+      {"back", "back refused: no back button on the screen"},
+      {"alert OK", "answer refused: no alert on the screen"},
+      {"sms sent", "answer refused: no message composer on the screen"},
+      {"dance", "unknown command \"dance\" (help lists the commands)"},
+  };
+  int failures = 0;
+  for (const auto& [line, message] : cases) {
+    SCOPED_TRACE(line);
+    const CommandOutcome outcome = perform(line);
+    EXPECT_TRUE(outcome.failed());
+    EXPECT_EQ(outcome.message, message);
+    EXPECT_EQ(interpreter_.failureCount(), ++failures);
+  }
+  EXPECT_TRUE(log().empty());
+  EXPECT_FALSE(interpreter_.performLine("# a comment"));
+  EXPECT_EQ(perform("quit").status, CommandOutcome::Status::quit);
+  EXPECT_EQ(interpreter_.failureCount(), failures);
+}
+
+TEST_F(CommandInterpreterTest, RowsOfTheFrontTableAndTypingIntoTheFrontField) {
+  EXPECT_EQ(perform("row 1 0").message, "tapped row [1,0]");
+  EXPECT_EQ(log(), (std::vector<std::string>{"select [1,0]"}));
+  // Nothing is being edited: the front field takes the text, and keeps it for more.
+  EXPECT_EQ(perform("type Asa").message,
+            "typed \"Asa\" into text field \"Buscar restaurante\" (3 characters accepted)");
+  EXPECT_EQ(perform("type dor").status, CommandOutcome::Status::done);
+  EXPECT_EQ(sample_.search->field->text(), "Asador");
+  EXPECT_EQ(perform("return").message, "pressed return");
+}
+
+TEST_F(CommandInterpreterTest, SettlingLetsTransitionsEndButNotRepeatingAnimations) {
+  auto card = std::make_shared<UIViewController>();
+  card->setTitle("Lugar");
+  sample_.nav->pushViewController(card, true);
+  // A spinner-like animation on the new screen that only ends when removed.
+  UIView::animateWithDuration(
+      1, 0, UIViewAnimationOptions::repeat, [&] { card->view()->setAlpha(0.5); }, nullptr);
+  // While the transition runs the screen takes no touches; settling lets it end.
+  EXPECT_FALSE(DeviceInput::back());
+  const double start = now();
+  EXPECT_EQ(perform("screen").status, CommandOutcome::Status::done);
+  EXPECT_GT(now(), start);
+  EXPECT_LT(now(), start + 2);             // the end of the transition, not the limit
+  EXPECT_EQ(runningAnimationCount(), 1u);  // the repeating one
+  const double settled = now();
+  EXPECT_EQ(perform("screen").status, CommandOutcome::Status::done);
+  EXPECT_EQ(now(), settled);
+
+  EXPECT_EQ(perform("back").message, "tapped back button \"Buscar\"");
+  EXPECT_EQ(sample_.nav->viewControllers().size(), 1u);
+  EXPECT_GT(now(), settled);
+  EXPECT_LT(now(), settled + 2);
+  EXPECT_TRUE(DeviceInput::tap("Filtros"));  // no transition under way any more
+}
+
+TEST_F(CommandInterpreterTest, WaitLetsExactlyThatMuchTimePass) {
+  std::vector<double> fired;
+  auto timer = NSTimer::scheduledTimer(5, true, [&](NSTimer&) { fired.push_back(now()); });
+  const double start = now();
+  EXPECT_EQ(perform("wait 12.5").message, "waited 12.5 s");
+  EXPECT_EQ(now(), start + 12.5);
+  EXPECT_EQ(fired, (std::vector<double>{start + 5, start + 10}));
+  timer->invalidate();
+}
+
+TEST_F(CommandInterpreterTest, BackgroundWorkIsWaitedForWhileSettling) {
+  int waits = 0;
+  CommandInterpreter interpreter([&] {
+    ++waits;
+    // What the background work posts back is run before the command's answer.
+    if (waits == 1) mainQueue().async([&] { log().push_back("posted back"); });
+  });
+  ASSERT_TRUE(interpreter.performLine("screen"));
+  EXPECT_EQ(log(), (std::vector<std::string>{"posted back"}));
+  EXPECT_GE(waits, 1);
+}
+
+TEST_F(CommandInterpreterTest, ShakeSwipeAndMoveReachTheDevice) {
+  EXPECT_EQ(perform("shake").message, "shook the device");
+  EXPECT_EQ(sample_.window->motions, (std::vector<std::string>{"shake"}));
+  EXPECT_EQ(perform("move 23.13 -82.38").message, "moved to 23.130000,-82.380000");
+  EXPECT_EQ(CLLocationManager::deviceLocation()->toString(), "23.130000,-82.380000");
+  // Without a text the swipe goes across the middle of the screen: the table takes none.
+  const CommandOutcome swipe = perform("swipe left");
+  EXPECT_EQ(swipe.status, CommandOutcome::Status::refused);
+  EXPECT_NE(swipe.message.find("nothing takes it"), std::string::npos) << swipe.message;
+}
+
+TEST_F(CommandInterpreterTest, HelpListsEveryCommand) {
+  const CommandOutcome outcome = perform("help");
+  EXPECT_EQ(outcome.status, CommandOutcome::Status::info);
+  EXPECT_FALSE(outcome.showsScreen());
+  for (const char* word : {"screen", "tap", "row", "back", "type", "return", "swipe", "shake",
+                           "move", "alert", "sms", "wait", "help", "quit"}) {
+    EXPECT_NE(outcome.message.find("\n  " + std::string(word) + " "), std::string::npos) << word;
+  }
+}
+
+}  // namespace
