@@ -42,6 +42,9 @@ std::shared_ptr<Restaurants> Restaurants::shared() {
     platform::addResetHook([] {
       Slot& r = slot();
       std::lock_guard resetLock(r.mutex);
+      // The downloader and the database object hold each other for the life of the process;
+      // a test reset breaks that cycle.
+      if (r.instance) r.instance->setPatchDelegate(nullptr);
       r.instance.reset();
     });
   }
@@ -112,8 +115,10 @@ std::string Restaurants::databasePath() const {
 }
 
 void Restaurants::setPatchDelegate(std::shared_ptr<PatchDelegate> delegate) {
-  std::lock_guard lock(mutex_);
-  patchDelegate_ = std::move(delegate);
+  std::unique_lock lock(mutex_);
+  std::swap(patchDelegate_, delegate);
+  lock.unlock();
+  // The previous delegate is let go outside the exclusion.
 }
 
 std::shared_ptr<PatchDelegate> Restaurants::patchDelegate() const {
