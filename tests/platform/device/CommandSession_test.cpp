@@ -1,0 +1,69 @@
+#include "platform/device/CommandSession.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/device/ScreenDump.h"
+#include "platform/foundation/RunLoop.h"
+#include "support/SampleScreen.h"
+
+using namespace platform;
+
+namespace {
+
+class CommandSessionTest : public testing::Test {
+ protected:
+  device_test::Sample sample_;
+  CommandSession session_;
+  std::ostringstream out_;
+};
+
+TEST_F(CommandSessionTest, AScriptEchoesEachCommandWithItsAnswerAndTheScreen) {
+  session_.start(out_);
+  const std::string launch = dumpScreen();
+  EXPECT_EQ(out_.str(), launch);
+
+  std::istringstream script(
+      "# the filters\n"
+      "tap Filtros\n"
+      "\n"
+      "tap Nada\n"
+      "dance\n"
+      "quit\n"
+      "tap Filtros\n");
+  EXPECT_EQ(session_.runScript(script, out_), 2);
+  EXPECT_EQ(out_.str(), launch + "\n> tap Filtros\ntapped button \"Filtros\"\n" + launch +
+                            "\n> tap Nada\ntap refused: nothing on the screen shows \"Nada\"\n" +
+                            launch +
+                            "\n> dance\nunknown command \"dance\" (help lists the commands)\n");
+  // Nothing after quit ran.
+  EXPECT_EQ(sample_.search->log, std::vector<std::string>{"Filtros"});
+}
+
+TEST_F(CommandSessionTest, AScriptEndsWithItsInput) {
+  std::istringstream script("tap Filtros\ntap Filtros");
+  EXPECT_EQ(session_.runScript(script, out_), 0);
+  EXPECT_EQ(sample_.search->log, (std::vector<std::string>{"Filtros", "Filtros"}));
+}
+
+TEST_F(CommandSessionTest, TypedCommandsRunOnTheMainLoopWhileItRuns) {
+  // A task the main loop runs besides the commands shows that the loop runs.
+  int fired = 0;
+  mainQueue().async([&] { ++fired; });
+  std::istringstream typed("tap Filtros\nhelp\nquit\ntap Filtros\n");
+  session_.runInteractive(typed, out_, /*prompt=*/true);
+  const std::string screen = dumpScreen();
+  EXPECT_EQ(out_.str(), "> \ntapped button \"Filtros\"\n" + screen + "> \n" +
+                            CommandInterpreter::help() + "\n> ");
+  EXPECT_EQ(sample_.search->log, std::vector<std::string>{"Filtros"});
+  EXPECT_EQ(fired, 1);
+}
+
+TEST_F(CommandSessionTest, TheEndOfTypedInputEndsTheSession) {
+  std::istringstream typed("tap Filtros");
+  session_.runInteractive(typed, out_, /*prompt=*/false);
+  EXPECT_EQ(out_.str(), "\ntapped button \"Filtros\"\n" + dumpScreen());
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "platform/device/ProgramArguments.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/device/DeviceSettings.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Random.h"
+#include "platform/services/MFMessageComposeViewController.h"
+#include "support/TempDir.h"
+
+using namespace platform;
+
+namespace {
+
+// The arguments as a short text, or "error: …".
+std::string describe(const std::vector<std::string>& args) {
+  auto read = ProgramArguments::read(args);
+  if (auto* error = std::get_if<std::string>(&read)) return "error: " + *error;
+  const auto& a = std::get<ProgramArguments>(read);
+  std::string out = "home=" + a.home + " script=" + a.script.value_or("-");
+  if (a.help) out += " help";
+  for (const auto& flag : a.deviceFlags) out += " " + flag;
+  return out;
+}
+
+TEST(ProgramArgumentsTest, ReadsTheHomeTheScriptAndTheDeviceFlags) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{}, "home= script=-"},
+      {{"--home", "/tmp/h", "--script", "s.txt"}, "home=/tmp/h script=s.txt"},
+      {{"--carrier", "368", "--sms", "--model", "iPad"},
+       "home= script=- --carrier 368 --sms --model iPad"},
+      {{"--device-language", "es", "--language", "en"},
+       "home= script=- --language es --language en"},
+      {{"--no-carrier", "--no-sms", "--no-location", "--screen", "375x667@2", "--location",
+        "23.1,-82.4"},
+       "home= script=- --no-carrier --no-sms --no-location --screen 375x667@2 --location "
+       "23.1,-82.4"},
+      {{"--help"}, "home= script=- help"},
+      {{"--home"}, "error: --home needs a path"},
+      {{"--home", ""}, "error: --home needs a path"},
+      {{"--script"}, "error: --script needs a path"},
+      {{"--carrier"}, "error: --carrier needs a value"},
+      {{"--device-language"}, "error: --device-language needs a value"},
+      {{"--verbose"}, "error: unknown argument --verbose"},
+      {{"guide.db"}, "error: unknown argument guide.db"},
+  };
+  for (const auto& [args, expected] : cases) {
+    std::string line;
+    for (const auto& a : args) line += a + " ";
+    EXPECT_EQ(describe(args), expected) << line;
+  }
+}
+
+class StartDeviceTest : public testing::Test {
+ protected:
+  ~StartDeviceTest() override { setContainerHome(""); }
+
+  ProgramArguments arguments(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--home", home_.path()});
+    return std::get<ProgramArguments>(ProgramArguments::read(args));
+  }
+  void writeDeviceFile(const std::string& json) {
+    std::filesystem::create_directories(home_.file("Library"));
+    std::ofstream(home_.file("Library/device.json")) << json;
+  }
+
+  test::TempDir home_;
+};
+
+TEST_F(StartDeviceTest, TheFlagsGoOverTheContainersDeviceFile) {
+  writeDeviceFile(R"({"model": "iPad", "carrierCountryCode": "214", "canSendText": false})");
+  ASSERT_EQ(arguments({"--carrier", "368", "--sms", "--device-language", "es"}).startDevice(),
+            std::nullopt);
+  EXPECT_EQ(containerHome(), home_.path());
+  const DeviceSettings& device = currentDeviceSettings();
+  EXPECT_EQ(device.modelName, "iPad");
+  EXPECT_EQ(device.carrierCountryCode, "368");
+  EXPECT_TRUE(device.canSendText);
+  EXPECT_TRUE(MFMessageComposeViewController::canSendText());
+  EXPECT_EQ(device.preferredLanguages, std::vector<std::string>{"es"});
+}
+
+TEST_F(StartDeviceTest, ABadDeviceFileOrFlagValueStopsTheStart) {
+  EXPECT_EQ(arguments({"--carrier", "36"}).startDevice(),
+            "--carrier: a carrier's mobile country code is three digits, not \"36\"");
+  writeDeviceFile("{\"model\": 3}");
+  const auto error = arguments({}).startDevice();
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("\"model\": expected a text"), std::string::npos) << *error;
+}
+
+TEST_F(StartDeviceTest, AScriptRunsOnTheManualClockWithTheSameRandomDrawsEachTime) {
+  auto draws = [] {
+    std::vector<uint32_t> out;
+    for (uint32_t bound : {2u, 10u, 1000u, 7u, 0u})
+      out.push_back(platform::arc4random_uniform(bound));
+    return out;
+  };
+  ASSERT_EQ(arguments({"--script", "s.txt"}).startDevice(), std::nullopt);
+  EXPECT_TRUE(isManualClock());
+  const double start = now();
+  const auto first = draws();
+  EXPECT_EQ(first.back(), 0u);
+  ASSERT_EQ(arguments({"--script", "s.txt"}).startDevice(), std::nullopt);
+  EXPECT_EQ(draws(), first);
+  EXPECT_EQ(now(), start);
+
+  ASSERT_EQ(arguments({}).startDevice(), std::nullopt);
+  EXPECT_FALSE(isManualClock());
+}
+
+TEST(ProgramUsageTest, NamesTheFlagsAndTheCommands) {
+  const std::string usage = ProgramArguments::usage("zarbuto");
+  for (const char* word :
+       {"usage: zarbuto", "--home DIR", "--script FILE", "--carrier MCC", "--sms", "--model NAME",
+        "--device-language CODE", "tap TEXT", "wait SECONDS"}) {
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+  }
+}
+
+}  // namespace
