@@ -1,6 +1,7 @@
 #include "platform/uikit/UIWindow.h"
 
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScreen.h"
 
 namespace platform {
 
@@ -34,6 +35,10 @@ void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controlle
   }
   if (visible && old) old->endAppearanceTransition();
   if (visible && root_) root_->endAppearanceTransition();
+}
+
+UIScreen* UIWindow::screen() const {
+  return &UIScreen::mainScreen();
 }
 
 void UIWindow::makeKeyAndVisible() {

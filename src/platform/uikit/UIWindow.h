@@ -20,6 +20,8 @@
 
 namespace platform {
 
+class UIScreen;
+
 class UIWindow : public UIView {
  public:
   explicit UIWindow(CGRect frame);
@@ -33,6 +35,8 @@ class UIWindow : public UIView {
   void makeKeyWindow();
   bool isKeyWindow() const;
   void setHidden(bool hidden) override;
+  // The screen the window shows on (the main screen; the one screen modelled).
+  UIScreen* screen() const;
   double windowLevel() const { return windowLevel_; }
   void setWindowLevel(double level) { windowLevel_ = level; }
 
