@@ -6,6 +6,13 @@ namespace platform {
 
 UITableViewController::UITableViewController(UITableViewStyle style) : style_(style) {}
 
+UITableViewController::~UITableViewController() {
+  if (auto* table = dynamic_cast<UITableView*>(viewIfLoaded())) {
+    if (table->dataSource() == this) table->setDataSource(nullptr);
+    if (table->delegate() == this) table->setDelegate(nullptr);
+  }
+}
+
 void UITableViewController::loadView() {
   UIViewController::loadView();
   auto table = std::dynamic_pointer_cast<UITableView>(

@@ -22,6 +22,9 @@ class UITableViewController : public UIViewController,
                               public UITableViewDelegate {
  public:
   explicit UITableViewController(UITableViewStyle style = UITableViewStyle::plain);
+  // Clears the table's data source and delegate when they are this controller (a table kept
+  // alive elsewhere must not call a destroyed controller).
+  ~UITableViewController() override;
 
   // The table (loads the view).
   UITableView& tableView();
