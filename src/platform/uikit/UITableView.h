@@ -213,8 +213,9 @@ class UITableView : public UIScrollView {
   void setRowHeight(CGFloat height);
   CGFloat estimatedRowHeight() const { return estimatedRowHeight_; }
   void setEstimatedRowHeight(CGFloat height);
-  // UITableViewAutomaticDimension (the default): 28 for a section with a title or view, else
-  // 0 (plain) or 18 (grouped).
+  // UITableViewAutomaticDimension (the default): 28 for a section with a title, else 0 (plain)
+  // or 18 (grouped). A header or footer that is a view without a title needs its height from
+  // the delegate (heightForHeaderInSection) or a fixed sectionHeaderHeight.
   CGFloat sectionHeaderHeight() const { return sectionHeaderHeight_; }
   void setSectionHeaderHeight(CGFloat height);
   CGFloat sectionFooterHeight() const { return sectionFooterHeight_; }
