@@ -170,8 +170,11 @@ void openObject(benchmark::State& state, bool cold) {
       if (cold) fs::remove(f.open.indexPath(), ignored);
       state.ResumeTiming();
       std::shared_ptr<Restaurants> opened = Restaurants::create();
+      if (!opened->ready() || !opened->hasSearchIndex()) {
+        state.SkipWithError("the guide did not open");
+        break;
+      }
       state.PauseTiming();
-      if (!opened->ready() || !opened->hasSearchIndex()) state.SkipWithError("not opened");
       opened.reset();
       state.ResumeTiming();
     }
@@ -371,16 +374,19 @@ std::string pendingPatchPath(const SizeFixture& f) {
   return f.patch.root + "/tmp/" + guide::patchFileName(kVersionDate, kPatchedDate);
 }
 
+// Leaves the patch container as it was made: the guide alone in Documents, the patch pending
+// in tmp (without telling anyone yet).
 void preparePatch(const SizeFixture& f) {
-  fs::create_directories(f.patch.root + "/tmp");
-  fs::copy_file(f.patchFile, pendingPatchPath(f), fs::copy_options::overwrite_existing);
   std::error_code ignored;
   fs::remove(f.patch.documents() + "/zarbuto-" + kPatchedDate + ".db", ignored);
+  fs::create_directories(f.patch.root + "/tmp");
+  fs::copy_file(f.patchFile, pendingPatchPath(f), fs::copy_options::overwrite_existing);
 }
 
 void patchObject(benchmark::State& state) {
   withFixture(state, [&](SizeFixture& f) {
     f.patch.enter();
+    preparePatch(f);  // a patched guide left in Documents would be opened instead
     std::shared_ptr<Restaurants> object = Restaurants::create();
     const std::optional<platform::NSDate> date = object->databaseVersionDate();
     if (!date) {
@@ -393,8 +399,12 @@ void patchObject(benchmark::State& state) {
       platform::NSUserDefaults::standardUserDefaults().setString(DefaultKeys::patchAvailable,
                                                                  pendingPatchPath(f));
       state.ResumeTiming();
-      if (!object->applyPatches(*date, f.patch.guidePath)) state.SkipWithError("patch failed");
+      if (!object->applyPatches(*date, f.patch.guidePath)) {
+        state.SkipWithError("the patch was not applied");
+        break;
+      }
     }
+    preparePatch(f);
   });
 }
 
@@ -404,8 +414,12 @@ void patchBaseline(benchmark::State& state) {
       state.PauseTiming();
       preparePatch(f);
       state.ResumeTiming();
-      if (!baseline::applyPatch(f.patch, pendingPatchPath(f))) state.SkipWithError("failed");
+      if (!baseline::applyPatch(f.patch, pendingPatchPath(f))) {
+        state.SkipWithError("the patch was not applied");
+        break;
+      }
     }
+    preparePatch(f);
   });
 }
 
