@@ -1,0 +1,84 @@
+// The program's first screens and its command line.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/ZarbutoProgram.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+class LaunchTest : public test::ZarbutoProgramTest {};
+
+TEST_F(LaunchTest, WithoutAGuideTheWalkthroughPageShows) {
+  const auto run = runScript("screen\n");
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
+  EXPECT_THAT(run.launchScreen, StartsWith("window WTPage1ViewController status bar light\n"
+                                           "screen WTPage1ViewController\n"));
+  ASSERT_EQ(run.steps.size(), 1u);
+  EXPECT_EQ(run.step(0).command, "screen");
+  EXPECT_EQ(run.step(0).screen, run.launchScreen);
+}
+
+TEST_F(LaunchTest, WithTheSampleGuideTheMainInterfaceShows) {
+  copyInSampleGuide();
+  const auto run = runScript("");
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
+  EXPECT_THAT(run.launchScreen, StartsWith("window SideMenuContainer status bar light\n"));
+  EXPECT_THAT(run.launchScreen, HasSubstr("screen BuscarViewController"));
+  EXPECT_THAT(run.launchScreen, HasSubstr(" left \"F\""));  // the menu button
+  EXPECT_TRUE(run.steps.empty());
+}
+
+TEST_F(LaunchTest, FailedAndUnknownCommandsSayWhyAndTheScriptGoesOnButFails) {
+  copyInSampleGuide();
+  const auto run = runScript(
+      "# no such button\n"
+      "tap Nothing here\n"
+      "dance\n"
+      "tap F\n");
+  EXPECT_EQ(run.result.exitCode, 1);
+  ASSERT_EQ(run.steps.size(), 3u);
+  EXPECT_EQ(run.step(0).answer, "tap refused: nothing on the screen shows \"Nothing here\"");
+  EXPECT_EQ(run.step(0).screen, run.launchScreen);
+  EXPECT_EQ(run.step(1).answer, "unknown command \"dance\" (help lists the commands)");
+  EXPECT_EQ(run.step(1).screen, "");
+  EXPECT_EQ(run.step(2).answer, "tapped bar button \"F\"");
+  EXPECT_THAT(run.step(2).screen, HasSubstr("screen SideMenuTableViewController"));
+}
+
+TEST_F(LaunchTest, TheSameScriptPrintsTheSameScreens) {
+  copyInSampleGuide();
+  const std::string script = "tap F\ntap Settings\nshake\nwait 2\n";
+  const auto first = runScript(script);
+  EXPECT_EQ(first.result.exitCode, 0) << first.result.out;
+  const auto second = runScript(script);
+  EXPECT_EQ(second.result.out, first.result.out);
+}
+
+TEST_F(LaunchTest, TypedCommandsRunOnTheRealClock) {
+  copyInSampleGuide();
+  const auto result = runTyped("tap F\nquit\n");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const auto run = test::splitOutput(result);
+  EXPECT_THAT(run.launchScreen, HasSubstr("screen BuscarViewController"));
+  // No echo in the terminal mode: the answer comes first.
+  ASSERT_EQ(run.steps.size(), 0u);
+  EXPECT_THAT(result.out, HasSubstr("\n\ntapped bar button \"F\"\nwindow SideMenuContainer"));
+  EXPECT_THAT(result.out, HasSubstr("row [0,5] \"Settings\""));
+}
+
+TEST_F(LaunchTest, BadArgumentsStopBeforeLaunch) {
+  const auto result = runTyped("", {"--carrier", "36"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_THAT(result.err, HasSubstr("--carrier: a carrier's mobile country code is three digits"));
+  EXPECT_EQ(result.out, "");
+  const auto unknown = runTyped("", {"--fast"});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_THAT(unknown.err, HasSubstr("unknown argument --fast"));
+  EXPECT_THAT(unknown.err, HasSubstr("usage:"));
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The side menu's destinations, the interface language and the developer section, driven as a
+// person does through the program.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/ZarbutoProgram.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+class SideMenuTest : public test::ZarbutoProgramTest {
+ protected:
+  void SetUp() override { copyInSampleGuide(); }
+};
+
+// The menu's rows as the screen shows them, in one language.
+std::vector<std::string> menuRows(const std::vector<std::string>& names) {
+  std::vector<std::string> rows;
+  for (size_t i = 0; i < names.size(); ++i)
+    rows.push_back("row [0," + std::to_string(i + 1) + "] \"" + names[i] + "\"");
+  return rows;
+}
+
+void expectMenu(const std::string& screen, const std::vector<std::string>& names) {
+  EXPECT_THAT(screen, HasSubstr("screen SideMenuTableViewController"));
+  for (const std::string& row : menuRows(names)) EXPECT_THAT(screen, HasSubstr(row));
+}
+
+const std::vector<std::string> kEnglishMenu{"Search", "Map", "My places", "Information",
+                                            "Settings"};
+const std::vector<std::string> kSpanishMenu{"Buscar", "Mapa", "Mis lugares", "Información",
+                                            "Ajustes"};
+
+TEST_F(SideMenuTest, ReachesEveryDestinationAndBackWithTheSearchScreenAlwaysBelow) {
+  // Each destination sits right above the search screen: one step back reaches the search
+  // screen, whatever was shown before (settings gives way to my places, not covered by it).
+  struct Step {
+    const char* command;
+    const char* shows;  // a line the screen shows after it
+  };
+  const Step steps[] = {
+      {"tap F", "screen SideMenuTableViewController"},
+      {"tap Map", "screen MapViewController"},
+      {"back", "screen BuscarViewController"},
+      {"tap F", "screen SideMenuTableViewController"},
+      {"tap My places", "screen MyPlacesViewController"},
+      {"back", "screen BuscarViewController"},
+      {"tap F", "screen SideMenuTableViewController"},
+      {"tap Information", "screen InfoTableViewController"},
+      {"back", "screen BuscarViewController"},
+      {"tap F", "screen SideMenuTableViewController"},
+      {"tap Settings", "screen SettingsTableViewController"},
+      {"tap F", "screen SideMenuTableViewController"},
+      {"tap My places", "screen MyPlacesViewController"},
+      {"back", "screen BuscarViewController"},
+      {"tap F", "screen SideMenuTableViewController"},
+      {"tap Settings", "screen SettingsTableViewController"},
+      {"tap F", "screen SideMenuTableViewController"},
+      {"tap Search", "screen BuscarViewController"},
+  };
+  std::string script;
+  for (const Step& s : steps) script += std::string(s.command) + "\n";
+  const auto run = runScript(script);
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
+  ASSERT_EQ(run.steps.size(), std::size(steps));
+  expectMenu(run.step(0).screen, kEnglishMenu);
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const test::ProgramStep& step = run.step(i);
+    SCOPED_TRACE(std::to_string(i) + ": " + step.command);
+    EXPECT_THAT(step.screen, HasSubstr(steps[i].shows));
+    const bool menuOpen = step.command == "tap F";
+    if (!menuOpen) {
+      EXPECT_THAT(step.screen, Not(HasSubstr("SideMenuTableViewController")));
+    }
+    // A destination pushed on the search screen goes back to it; the search screen and the
+    // settings screen are roots with the menu button.
+    const bool pushed = std::string(steps[i].shows) != "screen BuscarViewController" &&
+                        std::string(steps[i].shows) != "screen SettingsTableViewController";
+    if (!menuOpen && pushed) {
+      EXPECT_THAT(step.screen, HasSubstr(" back \"Buscar\""));
+    }
+    if (std::string(step.command) == "back") {
+      EXPECT_THAT(step.screen, HasSubstr("nav \"Buscar\" left \"F\"\n"));  // nothing below it
+    }
+  }
+}
+
+TEST_F(SideMenuTest, SwitchingTheLanguageInSettingsChangesTheMenusTexts) {
+  const auto run = runScript(
+      "tap F\n"
+      "tap Settings\n"
+      "tap Español\n"
+      "tap F\n"
+      "tap Ajustes\n"
+      "tap English\n"
+      "tap F\n");
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
+  ASSERT_EQ(run.steps.size(), 7u);
+  expectMenu(run.step(0).screen, kEnglishMenu);
+  EXPECT_THAT(run.step(2).screen, HasSubstr("nav \"Ajustes\" left \"F\""));
+  EXPECT_THAT(run.step(2).screen, HasSubstr("\"IDIOMA\""));
+  expectMenu(run.step(3).screen, kSpanishMenu);
+  EXPECT_THAT(run.step(5).screen, HasSubstr("nav \"Settings\" left \"F\""));
+  expectMenu(run.step(6).screen, kEnglishMenu);
+}
+
+TEST_F(SideMenuTest, TheFirstLanguageIsTheDevicesThenTheUsersChoiceIsKept) {
+  const auto spanish = runScript("tap F\n", {"--device-language", "es"});
+  expectMenu(spanish.step(0).screen, kSpanishMenu);
+  const auto chosen = runScript("tap F\ntap Ajustes\ntap English\n", {"--device-language", "es"});
+  EXPECT_THAT(chosen.lastScreen(), HasSubstr("nav \"Settings\""));
+  // The next launch keeps English on the Spanish phone.
+  const auto again = runScript("tap F\n", {"--device-language", "es"});
+  expectMenu(again.step(0).screen, kEnglishMenu);
+}
+
+TEST_F(SideMenuTest, TenTapsOnTheCurrentLanguageShowTheDeveloperSection) {
+  std::string script = "tap F\ntap Settings\n";
+  for (int i = 0; i < 10; ++i) script += "tap English\n";
+  const auto run = runScript(script);
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
+  ASSERT_EQ(run.steps.size(), 12u);
+  for (size_t i = 1; i < 11; ++i) {
+    EXPECT_THAT(run.step(i).screen, Not(HasSubstr("DEVELOPER TOOLS"))) << i;
+  }
+  EXPECT_THAT(run.step(11).screen, HasSubstr("\"DEVELOPER TOOLS\""));
+  EXPECT_THAT(run.step(11).screen, HasSubstr("\"Force enable subscriptions\""));
+  // Developer mode is kept. Tapping the other language starts the count again: nine taps on
+  // English, one on Español and nine more on Español leave it on; the tenth turns it off.
+  std::string other = "tap F\ntap Settings\n";
+  for (int i = 0; i < 9; ++i) other += "tap English\n";
+  for (int i = 0; i < 11; ++i) other += "tap Español\n";
+  const auto again = runScript(other);
+  EXPECT_EQ(again.result.exitCode, 0) << again.result.out;
+  ASSERT_EQ(again.steps.size(), 22u);
+  EXPECT_THAT(again.step(1).screen, HasSubstr("\"DEVELOPER TOOLS\""));
+  EXPECT_THAT(again.step(20).screen, HasSubstr("\"DEVELOPER TOOLS\""));
+  EXPECT_THAT(again.step(21).screen, HasSubstr("nav \"Ajustes\""));
+  EXPECT_THAT(again.step(21).screen, Not(HasSubstr("DEVELOPER TOOLS")));
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// Runs a program of the build as a child process and collects what it printed.
+//
+// The child gets the test's environment with the given variables set over it, its standard
+// input from a text (through a file), and its standard output and error captured separately.
+// A child that runs longer than the time limit is killed (and the result says so).
+// Thread contract: any thread; one call runs one child to its end.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace test {
+
+struct ProgramResult {
+  int exitCode = -1;  // -1 when the child did not exit normally
+  bool timedOut = false;
+  std::string out;
+  std::string err;
+};
+
+struct ProgramRun {
+  std::string path;
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> environment;  // set over the test's
+  std::string input;                                             // its standard input
+  double timeLimitSeconds = 60;
+};
+
+ProgramResult runProgram(const ProgramRun& run);
+
+}  // namespace test
