@@ -173,7 +173,7 @@ UIColor UIView::tintColor() const {
 
 void UIView::setTintColor(std::optional<UIColor> colour) {
   tintColor_ = std::move(colour);
-  notifyTintChange();
+  notifyTintChange(true);
 }
 
 UIViewTintAdjustmentMode UIView::tintAdjustmentMode() const {
@@ -188,17 +188,16 @@ UIViewTintAdjustmentMode UIView::tintAdjustmentMode() const {
 void UIView::setTintAdjustmentMode(UIViewTintAdjustmentMode mode) {
   const UIViewTintAdjustmentMode old = tintAdjustmentMode();
   tintAdjustmentMode_ = mode;
-  if (old != tintAdjustmentMode()) notifyTintChange();
+  if (old != tintAdjustmentMode()) notifyTintChange(false);
 }
 
-void UIView::notifyTintChange() {
+void UIView::notifyTintChange(bool colour) {
   tintColorDidChange();
   auto subviews = subviews_;
   for (auto& sub : subviews) {
-    // A descendant that sets both its own colour and its own mode inherits nothing.
-    if (!sub->tintColor_ || sub->tintAdjustmentMode_ == UIViewTintAdjustmentMode::automatic) {
-      sub->notifyTintChange();
-    }
+    const bool inherits =
+        colour ? !sub->tintColor_ : sub->tintAdjustmentMode_ == UIViewTintAdjustmentMode::automatic;
+    if (inherits) sub->notifyTintChange(colour);
   }
 }
 

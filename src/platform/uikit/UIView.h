@@ -276,7 +276,8 @@ class UIView : public UIResponder {
   void moveSubviewToIndex(std::shared_ptr<UIView> view, size_t index);
   void detachSubview(UIView* view, UIWindow* newWindow);
   void resizeSubviews(CGSize oldSize);
-  void notifyTintChange();
+  // Tells this view and the descendants that inherit the property (colour or mode).
+  void notifyTintChange(bool colour);
 
   // Geometry.
   CGPoint center_;
