@@ -6,7 +6,7 @@
 
 namespace {
 
-struct RowSpec {
+struct RowInfo {
   const char* name;
   const char* titleKey;
   const char* thinGlyph;
@@ -14,7 +14,7 @@ struct RowSpec {
 };
 
 // Destinations with their title keys and icon glyphs (thin, full) of the icon font.
-constexpr RowSpec kRowSpecs[] = {
+constexpr RowInfo kRowInfos[] = {
     {"browse", "sidemenu_search", "H", "8"},
     {"map", "sidemenu_map", "E", "n"},
     {"myplaces", "sidemenu_myplaces", "A", "1"},
@@ -39,14 +39,14 @@ SideMenuRows::SideMenuRows() : rows_{"logo", "browse", "map", "myplaces", "info"
 void SideMenuRows::load(bool showNotifications) {
   if (showNotifications)
     rows_.insert(rows_.begin() + std::min<std::size_t>(4, rows_.size()), "notifications");
-  for (const RowSpec& spec : kRowSpecs) {
-    rowThinIcons_[spec.name] = spec.thinGlyph;
-    rowFullIcons_[spec.name] = spec.fullGlyph;
+  for (const RowInfo& info : kRowInfos) {
+    rowThinIcons_[info.name] = info.thinGlyph;
+    rowFullIcons_[info.name] = info.fullGlyph;
   }
 }
 
 void SideMenuRows::localize(const std::function<std::string(const std::string& key)>& localized) {
-  for (const RowSpec& spec : kRowSpecs) rowText_[spec.name] = localized(spec.titleKey);
+  for (const RowInfo& info : kRowInfos) rowText_[info.name] = localized(info.titleKey);
 }
 
 SideMenuRows::Entry SideMenuRows::entry(std::size_t row, bool highlighted) const {

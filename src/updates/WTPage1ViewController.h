@@ -25,7 +25,6 @@ class WTPage1ViewController : public platform::UIViewController {
     if (auto delegate = delegate_.lock()) delegate->databaseReady();
   }
 
-
  private:
   std::weak_ptr<DatabaseReadyDelegate> delegate_;
 };
