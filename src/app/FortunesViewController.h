@@ -17,8 +17,9 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
+#include "ui/FortuneOverlay.h"
 
-class FortunesViewController : public platform::UIViewController {
+class FortunesViewController : public platform::UIViewController, public FortuneOverlay {
  public:
   static constexpr double kFrameCornerRadius = 10.0;
 
@@ -26,9 +27,9 @@ class FortunesViewController : public platform::UIViewController {
   std::weak_ptr<platform::UIView> frameView;
   std::weak_ptr<platform::UILabel> labelView;
 
-  const std::string& fortune() const { return fortune_; }
-  void setFortune(std::string fortune) { fortune_ = std::move(fortune); }
-  bool isVisible() const { return isVisible_; }
+  const std::string& fortune() const override { return fortune_; }
+  void setFortune(std::string fortune) override { fortune_ = std::move(fortune); }
+  bool isVisible() const override { return isVisible_; }
   void setIsVisible(bool visible) { isVisible_ = visible; }
 
   void viewDidLoad() override;
