@@ -20,7 +20,8 @@ void CommandSession::start(std::ostream& out) {
   out << dumpScreen() << std::flush;
 }
 
-bool CommandSession::handleLine(const std::string& line, std::ostream& out, bool echo) {
+bool CommandSession::handleLine(const std::string& line, std::ostream& out, bool echo,
+                                bool separate) {
   std::optional<CommandOutcome> outcome;
   std::string screen;
   try {
@@ -33,7 +34,7 @@ bool CommandSession::handleLine(const std::string& line, std::ostream& out, bool
   }
   if (!outcome) return true;  // a blank line or a comment
   if (outcome->status == CommandOutcome::Status::quit) return false;
-  out << "\n";
+  if (separate) out << "\n";
   if (echo) out << "> " << line << "\n";
   if (!outcome->message.empty()) out << outcome->message << "\n";
   out << screen << std::flush;
@@ -43,7 +44,7 @@ bool CommandSession::handleLine(const std::string& line, std::ostream& out, bool
 int CommandSession::runScript(std::istream& in, std::ostream& out) {
   std::string line;
   while (std::getline(in, line)) {
-    if (!handleLine(line, out, /*echo=*/true)) break;
+    if (!handleLine(line, out, /*echo=*/true, /*separate=*/true)) break;
   }
   return interpreter_.failureCount();
 }
@@ -54,14 +55,14 @@ void CommandSession::runInteractive(std::istream& in, std::ostream& out, bool pr
   std::thread reader([&] {
     std::string line;
     for (;;) {
-      if (prompt) out << "> " << std::flush;
+      if (prompt) out << "\n> " << std::flush;
       if (!std::getline(in, line)) break;
       std::promise<bool> answered;
       std::future<bool> goOn = answered.get_future();
       mainQueue().async([&] {
         bool keepGoing = true;
         try {
-          keepGoing = handleLine(line, out, /*echo=*/false);
+          keepGoing = handleLine(line, out, /*echo=*/false, /*separate=*/!prompt);
         } catch (...) {
           answered.set_exception(std::current_exception());
           return;

@@ -8,9 +8,10 @@
 // - runInteractive: the commands a person types, on the real clock. The main run loop runs all
 //   the time (timers and animations go on between commands); a reader thread takes each line
 //   and hands it to the main loop, reading the next only when its answer is printed. With a
-//   prompt, "> " is printed before each line is read.
-// Both end at "quit" or the end of the input. An answer is blocks separated by blank lines: the
-// outcome's line (when there is one), then the screen (ScreenDump.h).
+//   prompt, "\n> " is printed before each line is read, so that the terminal shows what the
+//   script mode prints.
+// Both end at "quit" or the end of the input. The answers are blocks separated by blank lines:
+// the outcome's line (when there is one), then the screen (ScreenDump.h).
 // Ownership: the session borrows the streams; they must outlive the run.
 // Thread contract: run on the main thread; runInteractive starts and joins its reader thread.
 #pragma once
@@ -35,9 +36,9 @@ class CommandSession final {
   // Runs the typed commands until quit or the end of the input.
   void runInteractive(std::istream& in, std::ostream& out, bool prompt);
 
-  // Performs one line and prints its answer (echoing the line first when `echo`). Returns
-  // false when the session should end (quit).
-  bool handleLine(const std::string& line, std::ostream& out, bool echo);
+  // Performs one line and prints its answer: a blank line first when `separate`, then the line
+  // as "> LINE" when `echo`. Returns false when the session should end (quit).
+  bool handleLine(const std::string& line, std::ostream& out, bool echo, bool separate);
 
   const CommandInterpreter& interpreter() const { return interpreter_; }
 

@@ -54,8 +54,9 @@ TEST_F(CommandSessionTest, TypedCommandsRunOnTheMainLoopWhileItRuns) {
   std::istringstream typed("tap Filtros\nhelp\nquit\ntap Filtros\n");
   session_.runInteractive(typed, out_, /*prompt=*/true);
   const std::string screen = dumpScreen();
-  EXPECT_EQ(out_.str(), "> \ntapped button \"Filtros\"\n" + screen + "> \n" +
-                            CommandInterpreter::help() + "\n> ");
+  // The prompt opens each answer as the script mode's echo does.
+  EXPECT_EQ(out_.str(), "\n> tapped button \"Filtros\"\n" + screen + "\n> " +
+                            CommandInterpreter::help() + "\n\n> ");
   EXPECT_EQ(sample_.search->log, std::vector<std::string>{"Filtros"});
   EXPECT_EQ(fired, 1);
 }
