@@ -77,25 +77,6 @@ CommandOutcome outcomeOf(const InputOutcome& input) {
   return {input.done ? Status::done : Status::refused, input.message};
 }
 
-bool tappable(const ScreenElement& e) {
-  switch (e.kind) {
-    case Kind::button:
-    case Kind::toggle:
-    case Kind::backButton:
-    case Kind::barButton:
-    case Kind::row:
-    case Kind::alertAction:
-    case Kind::label:
-    case Kind::textField:
-    case Kind::textView:
-    case Kind::segment:
-    case Kind::tab:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool showsExactly(const ScreenElement& e, const std::string& text) {
   return e.text == text || std::find(e.texts.begin(), e.texts.end(), text) != e.texts.end();
 }
@@ -292,12 +273,12 @@ void CommandInterpreter::settle() {
 }
 
 CommandOutcome CommandInterpreter::tap(const std::string& text) {
-  auto exact =
-      visibleElements([&](const ScreenElement& e) { return tappable(e) && showsExactly(e, text); });
+  auto exact = visibleElements(
+      [&](const ScreenElement& e) { return isTappable(e) && showsExactly(e, text); });
   if (!exact.empty()) return outcomeOf(DeviceInput::tap(text));
   // Else the first element whose text contains it; one that takes no tap gives way to the next.
   auto containing = visibleElements([&](const ScreenElement& e) {
-    return tappable(e) && e.text.find(text) != std::string::npos;
+    return isTappable(e) && e.text.find(text) != std::string::npos;
   });
   std::set<std::string> tried;
   std::optional<InputOutcome> firstRefusal;

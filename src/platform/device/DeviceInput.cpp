@@ -129,25 +129,6 @@ InputOutcome tapElement(const ScreenElement& e) {
   }
 }
 
-bool tappable(const ScreenElement& e) {
-  switch (e.kind) {
-    case Kind::button:
-    case Kind::toggle:
-    case Kind::backButton:
-    case Kind::barButton:
-    case Kind::row:
-    case Kind::alertAction:
-    case Kind::label:
-    case Kind::textField:
-    case Kind::textView:
-    case Kind::segment:
-    case Kind::tab:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The deepest view at the point (window coordinates) that a finger meets: visible, taking
 // touches, the last added first.
 UIView* hit(UIView& view, CGPoint point) {
@@ -168,7 +149,8 @@ std::string pointText(CGPoint point) {
 }  // namespace
 
 InputOutcome DeviceInput::tap(const std::string& text) {
-  auto candidates = find([&](const ScreenElement& e) { return tappable(e) && showsText(e, text); });
+  auto candidates =
+      find([&](const ScreenElement& e) { return isTappable(e) && showsText(e, text); });
   if (candidates.empty())
     return refused("tap refused: nothing on the screen shows " + debugForm(text));
   return firstDone(candidates, "tap on", tapElement);

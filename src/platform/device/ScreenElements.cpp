@@ -305,6 +305,25 @@ class Walker {
 
 }  // namespace
 
+bool isTappable(const ScreenElement& e) {
+  switch (e.kind) {
+    case ScreenElement::Kind::button:
+    case ScreenElement::Kind::toggle:
+    case ScreenElement::Kind::backButton:
+    case ScreenElement::Kind::barButton:
+    case ScreenElement::Kind::row:
+    case ScreenElement::Kind::alertAction:
+    case ScreenElement::Kind::label:
+    case ScreenElement::Kind::textField:
+    case ScreenElement::Kind::textView:
+    case ScreenElement::Kind::segment:
+    case ScreenElement::Kind::tab:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::vector<ScreenElement> screenElements(UIWindow& window) {
   std::vector<ScreenElement> out;
   Walker(out).walkWindow(window);

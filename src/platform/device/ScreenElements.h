@@ -69,6 +69,10 @@ struct ScreenElement {
   std::vector<std::string> texts;                // rows: each text of the row
 };
 
+// Whether a person can tap the element: controls, bar and back buttons, rows, alert actions,
+// labels, text fields and views, segments and tabs.
+bool isTappable(const ScreenElement& element);
+
 // The elements of the window, in reading and stacking order.
 std::vector<ScreenElement> screenElements(UIWindow& window);
 
