@@ -234,7 +234,8 @@ inline std::vector<int64_t> fullTextSearch(RawDatabase& index, std::string_view 
   return ids;
 }
 
-inline void appendIds(std::string& sql, const std::set<int64_t>& ids) {
+template <typename Ids>
+inline void appendIds(std::string& sql, const Ids& ids) {
   bool first = true;
   for (int64_t id : ids) {
     if (!first) sql += ',';
@@ -273,8 +274,8 @@ inline std::vector<int64_t> filter(RawDatabase& db, const LookupData& lookup,
 
 // Name search with nothing kept between calls: every name is read, its initial made and, with
 // a term, its score computed on each call.
-inline std::vector<std::pair<int64_t, std::string>> searchByName(RawDatabase& db,
-                                                                 const std::set<int64_t>& ids,
+template <typename Ids>
+inline std::vector<std::pair<int64_t, std::string>> searchByName(RawDatabase& db, const Ids& ids,
                                                                  std::string_view term) {
   struct Item {
     int64_t id;

@@ -51,7 +51,7 @@ struct SizeFixture {
   std::unique_ptr<RawDatabase> guide;
   std::unique_ptr<RawDatabase> index;
   baseline::LookupData lookup;
-  std::set<int64_t> allIds;
+  IdSet allIds;
   std::set<int64_t> municipalities;  // those of province 1
   std::string patchFile;             // the 1,000-statement patch, copied before each use
 };
@@ -79,10 +79,10 @@ void checkAgreement(SizeFixture& f) {
     if (f.object->profileImage(id) != baseline::profileImage(*f.guide, id)) complain("picture");
   }
   for (const char* prefix : {"c", "caf", "cafete"}) {
-    const std::set<int64_t> object = f.object->fullTextSearch(prefix);
+    const IdSet object = f.object->fullTextSearch(prefix);
     const std::vector<int64_t> raw =
         baseline::fullTextSearch(*f.index, search_text::matchExpression(prefix));
-    if (object != std::set<int64_t>(raw.begin(), raw.end())) complain("text search");
+    if (object != IdSet::fromUnsorted(raw)) complain("text search");
   }
   Filters filters;
   filters.municipalities = f.municipalities;
@@ -90,7 +90,7 @@ void checkAgreement(SizeFixture& f) {
   filters.cuisines = {1, 4};
   const std::vector<int64_t> raw = baseline::filter(*f.guide, f.lookup, filters.municipalities,
                                                     filters.prices, filters.cuisines);
-  if (f.object->restaurantIds(filters, true) != std::set<int64_t>(raw.begin(), raw.end())) {
+  if (f.object->restaurantIds(filters, true) != IdSet::fromUnsorted(raw)) {
     complain("filter");
   }
   for (std::string term : {"", "taberna"}) {
@@ -125,7 +125,9 @@ SizeFixture& fixture(int places) {
       std::make_unique<RawDatabase>(f->query.guidePath, SQLITE_OPEN_READONLY, kBenchGuideKey);
   f->index = std::make_unique<RawDatabase>(f->query.indexPath(), SQLITE_OPEN_READONLY);
   f->lookup = baseline::loadLookupData(*f->guide);
-  for (int id = 1; id <= places; ++id) f->allIds.insert(id);
+  std::vector<int64_t> ids;
+  for (int id = 1; id <= places; ++id) ids.push_back(id);
+  f->allIds = IdSet::fromAscending(std::move(ids));
   for (const auto& [id, name] : f->object->province(1)->municipalities) {
     f->municipalities.insert(id);
   }

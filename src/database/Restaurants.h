@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "database/Filters.h"
+#include "database/IdSet.h"
 #include "database/LocalizableTable.h"
 #include "database/Menu.h"
 #include "database/PictureCache.h"
@@ -59,11 +60,15 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
     bool operator==(const VerificationResult&) const = default;
   };
 
-  // A candidate guide file: its full path and version date.
+  // A candidate guide file: its full path and version date, and the read-only connection that
+  // verified it, already keyed, so opening the candidate derives the key only once.
   struct Candidate {
     std::string path;
     platform::NSDate date;
-    bool operator==(const Candidate&) const = default;
+    std::shared_ptr<platform::DatabaseQueue> connection;
+    bool operator==(const Candidate& other) const {
+      return path == other.path && date == other.date;
+    }
   };
 
   // The shared instance, created (and so opened) on first use. Any thread.
@@ -173,14 +178,14 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   std::shared_ptr<Menu> menu(int64_t rid);
 
   // --- Filters and search --------------------------------------------------------------------
-  std::set<int64_t> restaurantIds(const Filters& filters, bool hideClosed);
+  IdSet restaurantIds(const Filters& filters, bool hideClosed);
   // Opens the side index, rebuilding it when its version differs from the guide's or `force`.
   void openSearchIndex(bool force);
   // Places whose index text holds every typed word as a word prefix.
-  std::set<int64_t> fullTextSearch(std::string_view text);
+  IdSet fullTextSearch(std::string_view text);
   // (identifier, initial) of the places with a search name, by initial, closeness to the term
   // and search name (by search name alone without a term).
-  std::vector<std::pair<int64_t, std::string>> searchByName(const std::set<int64_t>& ids,
+  std::vector<std::pair<int64_t, std::string>> searchByName(const IdSet& ids,
                                                             std::string_view term);
 
   // --- Test inspection -----------------------------------------------------------------------
@@ -206,9 +211,15 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
 
   // Runs a block on the guide connection (counted). REQUIRES: mutex_ held, dbq_ present.
   void inGuide(const std::function<void(platform::Database&)>& block) const;
-  // Opens a guide file read-only, keys it and runs the probe; the keyed connection when the
-  // probe yields a row.
-  std::shared_ptr<platform::DatabaseQueue> openAndProbe(const std::string& path) const;
+  // Opens a guide file read-only and keys it; the version date and the keyed connection when
+  // the date can be read (the connection is absent otherwise).
+  std::pair<std::optional<platform::NSDate>, std::shared_ptr<platform::DatabaseQueue>> openKeyed(
+      const std::string& path) const;
+  // True when the probe yields a row on a keyed connection.
+  bool passesProbe(platform::DatabaseQueue& queue) const;
+  // Version date, probe and "PRAGMA quick_check" of a patched copy, on its own keyed
+  // connection; the version date when all three pass.
+  std::optional<platform::NSDate> checkPatchedCopy(platform::DatabaseQueue& copy) const;
   bool loadGuide(Guide& guide) const;
   void loadMaps(Guide& guide) const;
   void loadCuisines(Guide& guide) const;

@@ -44,16 +44,18 @@ std::vector<Restaurants::Candidate> Restaurants::findDatabaseFiles() const {
        platform::NSFileManager::defaultManager().contentsOfDirectory(documents)) {
     if (!isCandidateName(name)) continue;
     const std::string path = documents + "/" + name;
-    if (std::optional<platform::NSDate> date = verify(path)) candidates.push_back({path, *date});
+    auto [date, connection] = openKeyed(path);
+    if (date) candidates.push_back({path, *date, std::move(connection)});
   }
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.date > b.date; });
   return candidates;
 }
 
-std::optional<platform::NSDate> Restaurants::verify(const std::string& path) const {
+std::pair<std::optional<platform::NSDate>, std::shared_ptr<platform::DatabaseQueue>>
+Restaurants::openKeyed(const std::string& path) const {
   auto queue = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
-  if (!queue) return std::nullopt;
+  if (!queue) return {};
   std::optional<platform::NSDate> date;
   queue->inDatabase([&](platform::Database& db) {
     if (!db.setKey(dbkey_)) return;
@@ -63,7 +65,16 @@ std::optional<platform::NSDate> Restaurants::verify(const std::string& path) con
       date = dateFormatterA().dateFromString(*text);
     }
   });
-  queue->close();
+  if (!date) {
+    queue->close();
+    return {};
+  }
+  return {date, std::move(queue)};
+}
+
+std::optional<platform::NSDate> Restaurants::verify(const std::string& path) const {
+  auto [date, connection] = openKeyed(path);
+  if (connection) connection->close();
   return date;
 }
 
@@ -99,36 +110,33 @@ Restaurants::VerificationResult Restaurants::verifyDownloaded(const std::string&
   return VerificationResult::ok(*date);
 }
 
-std::shared_ptr<platform::DatabaseQueue> Restaurants::openAndProbe(const std::string& path) const {
-  auto queue = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
-  if (!queue) return nullptr;
+bool Restaurants::passesProbe(platform::DatabaseQueue& queue) const {
   bool passed = false;
-  queue->inDatabase([&](platform::Database& db) {
-    if (!db.setKey(dbkey_)) return;
+  queue.inDatabase([&](platform::Database& db) {
     auto probe = db.executeQuery(kProbe);
     passed = probe && probe->next();
   });
-  if (!passed) return nullptr;
-  return queue;
+  return passed;
 }
 
 void Restaurants::open() {
   std::lock_guard lock(mutex_);
-  const std::vector<Candidate> candidates = findDatabaseFiles();
+  std::vector<Candidate> candidates = findDatabaseFiles();
+  // Connections of the candidates not taken close when the list goes.
   for (size_t i = 0; i < candidates.size(); ++i) {
-    const Candidate& candidate = candidates[i];
+    Candidate& candidate = candidates[i];
     // A candidate that fails here is passed over and kept: it may still be arriving.
-    auto queue = openAndProbe(candidate.path);
-    if (!queue) continue;
+    if (!passesProbe(*candidate.connection)) continue;
     if (applyPatches(candidate.date, candidate.path)) return;  // a reload is queued
     Guide guide;
-    guide.dbq = std::move(queue);
+    guide.dbq = std::move(candidate.connection);
     guide.path = candidate.path;
     if (!loadGuide(guide)) continue;
     install(std::move(guide));
     // Only now that a guide is in place are the older files (listed after it) given up.
     if (!platform::NSUserDefaults::standardUserDefaults().boolForKey(kKeepOldDatabasesKey)) {
       for (size_t j = i + 1; j < candidates.size(); ++j) {
+        candidates[j].connection->close();
         platform::NSFileManager::defaultManager().removeItem(candidates[j].path);
       }
     }

@@ -50,6 +50,11 @@ inline constexpr const char* kKeepOldDatabasesKey = "dev-keep-old-dbs";
 inline constexpr const char* kProbe = "SELECT id FROM price_ranks LIMIT 1";
 inline constexpr const char* kVersionDateQuery =
     "SELECT val FROM extras WHERE key = 'version_date'";
+// The same, naming the file's own schema: a patch's connection may hold temporary tables or
+// views of the same names, which would otherwise answer in place of the file's.
+inline constexpr const char* kMainProbe = "SELECT id FROM main.price_ranks LIMIT 1";
+inline constexpr const char* kMainVersionDateQuery =
+    "SELECT val FROM main.extras WHERE key = 'version_date'";
 inline constexpr const char* kDidReloadNotification = "RestaurantsDidReload";
 
 // "es" selects the plain columns, any other language the "_en" ones.

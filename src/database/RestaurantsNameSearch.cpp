@@ -10,7 +10,7 @@
 
 using namespace restaurants_detail;
 
-std::vector<std::pair<int64_t, std::string>> Restaurants::searchByName(const std::set<int64_t>& ids,
+std::vector<std::pair<int64_t, std::string>> Restaurants::searchByName(const IdSet& ids,
                                                                        std::string_view term) {
   std::lock_guard lock(mutex_);
   std::vector<std::pair<int64_t, std::string>> result;

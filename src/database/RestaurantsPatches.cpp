@@ -79,6 +79,24 @@ std::pair<std::string, std::string> Restaurants::dateRange(std::string_view name
   return {std::string(from), std::string(to)};
 }
 
+std::optional<platform::NSDate> Restaurants::checkPatchedCopy(platform::DatabaseQueue& copy) const {
+  std::optional<platform::NSDate> date;
+  bool sound = false;
+  copy.inDatabase([&](platform::Database& db) {
+    if (auto rows = db.executeQuery(kMainVersionDateQuery); rows && rows->next()) {
+      std::optional<std::string> text = rows->stringForColumn("val");
+      date = text ? dateFormatterA().dateFromString(*text) : std::nullopt;
+    }
+    if (!date) return;
+    auto probe = db.executeQuery(kMainProbe);
+    if (!probe || !probe->next()) return;
+    probe->close();
+    auto check = db.executeQuery("PRAGMA main.quick_check");
+    sound = check && check->next() && check->stringForColumn(0).value_or("") == "ok";
+  });
+  return sound ? date : std::nullopt;
+}
+
 bool Restaurants::applyPatches(platform::NSDate versionDate, const std::string& currentPath) {
   std::lock_guard lock(mutex_);
   platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
@@ -164,8 +182,8 @@ bool Restaurants::applyPatches(platform::NSDate versionDate, const std::string& 
   });
   if (!ran || !committed) success = false;
   patch->close();
-  copy->close();
   if (!success) {
+    copy->close();
     // The patch is given up; the full download is the way forward.
     dropPendingPatch(patchPath);
     return fail("failed to apply patches", PatchFailedAction::downloadFullDB);
@@ -175,21 +193,14 @@ bool Restaurants::applyPatches(platform::NSDate versionDate, const std::string& 
 
   const std::string documents = platform::documentsPath();
   if (documents.empty()) {
+    copy->close();
     return fail("Couldn't find Documents to move new db into", PatchFailedAction::doNothing);
   }
-  // The patched copy must be a sound guide before it may replace the one in use.
-  std::optional<platform::NSDate> newDate = verify(working);
-  bool sound = false;
-  if (newDate) {
-    if (auto checked = openAndProbe(working)) {
-      checked->inDatabase([&](platform::Database& db) {
-        auto rows = db.executeQuery("PRAGMA quick_check");
-        sound = rows && rows->next() && rows->stringForColumn(0).value_or("") == "ok";
-      });
-      checked->close();
-    }
-  }
-  if (!newDate || !sound) {
+  // The patched copy must be a sound guide before it may replace the one in use. The check
+  // runs on the connection that wrote it, already keyed, once the transaction has committed.
+  const std::optional<platform::NSDate> newDate = checkPatchedCopy(*copy);
+  copy->close();
+  if (!newDate) {
     return fail("Couldn't read version from new db", PatchFailedAction::downloadFullDB);
   }
   const std::string target =

@@ -21,7 +21,8 @@ constexpr const char* kCreateIndexTables =
     "CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts4(terms, tokenize=unicode61, "
     "prefix=\"1,2,3\", content=\"\")";
 
-void appendIds(std::string& sql, const std::set<int64_t>& ids) {
+template <typename Ids>
+void appendIds(std::string& sql, const Ids& ids) {
   bool first = true;
   for (int64_t id : ids) {
     if (!first) sql += ',';
@@ -56,10 +57,10 @@ class Statement final {
 
 }  // namespace
 
-std::set<int64_t> Restaurants::restaurantIds(const Filters& filters, bool hideClosed) {
+IdSet Restaurants::restaurantIds(const Filters& filters, bool hideClosed) {
   std::lock_guard lock(mutex_);
-  std::set<int64_t> out;
-  if (!dbq_) return out;
+  std::vector<int64_t> out;
+  if (!dbq_) return {};
   std::string sql = "SELECT id FROM restaurants WHERE (county_id IN (";
   appendIds(sql, filters.municipalities);
   sql += "))";
@@ -82,11 +83,12 @@ std::set<int64_t> Restaurants::restaurantIds(const Filters& filters, bool hideCl
                                         [&](int64_t c) { return filters.cuisines.contains(c); });
         if (!shares) continue;
       }
-      out.insert(out.end(), id);
+      out.push_back(id);
     }
     if (rows->failed()) out.clear();
   });
-  return out;
+  // Rows come in the order of the index used, municipality by municipality.
+  return IdSet::fromUnsorted(std::move(out));
 }
 
 void Restaurants::openSearchIndex(bool force) {
@@ -168,17 +170,18 @@ void Restaurants::buildSearchIndex(const std::shared_ptr<platform::DatabaseQueue
   });
 }
 
-std::set<int64_t> Restaurants::fullTextSearch(std::string_view text) {
+IdSet Restaurants::fullTextSearch(std::string_view text) {
   std::lock_guard lock(mutex_);
-  std::set<int64_t> out;
-  if (!fts_dbq_) return out;
+  std::vector<int64_t> out;
+  if (!fts_dbq_) return {};
   const std::string expression = search_text::matchExpression(text);
-  if (expression.empty()) return out;
+  if (expression.empty()) return {};
   fts_dbq_->inDatabase([&](platform::Database& db) {
     auto rows = db.executeQuery("SELECT docid FROM fts WHERE terms MATCH (?)", {expression});
     if (!rows) return;
-    while (rows->next()) out.insert(rows->longLongIntForColumn(0));
+    while (rows->next()) out.push_back(rows->longLongIntForColumn(0));
     if (rows->failed()) out.clear();
   });
-  return out;
+  // The index hands back docids in ascending order.
+  return IdSet::fromAscending(std::move(out));
 }

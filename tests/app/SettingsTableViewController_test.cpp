@@ -211,7 +211,7 @@ TEST_F(SettingsTest, DeveloperActions) {
   std::filesystem::remove(platform::cachesPath() + "/fts.db");
   tap(rowOf("action(build-fts-index)"));
   EXPECT_TRUE(std::filesystem::exists(platform::cachesPath() + "/fts.db"));
-  EXPECT_EQ(Restaurants::shared()->fullTextSearch("pepe"), (std::set<int64_t>{100}));
+  EXPECT_EQ(Restaurants::shared()->fullTextSearch("pepe"), (IdSet{100}));
   // Deleting the database asks first.
   const std::string path = documentsFile("zarbuto-20170301.db");
   tap(rowOf("action(delete-database)"));

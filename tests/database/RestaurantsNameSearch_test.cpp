@@ -90,9 +90,10 @@ TEST_F(RestaurantsNameSearchTest, TenThousandPlacesWellInsideAFrame) {
                                          std::string(test::kTestGuideKey)));
   auto r = openGuide();
   ASSERT_TRUE(r->ready());
-  std::set<int64_t> all;
+  std::vector<int64_t> placeIds;
   for (auto& [id, province] : r->provinces())
-    all.insert(province->restaurants.begin(), province->restaurants.end());
+    placeIds.insert(placeIds.end(), province->restaurants.begin(), province->restaurants.end());
+  const IdSet all = IdSet::fromUnsorted(placeIds);
   ASSERT_GE(all.size(), 9000u);
   ASSERT_EQ(r->searchByName(all, "").size(), all.size());  // fills the maps
   double best = 1e9;

@@ -136,7 +136,7 @@ TEST_F(RestaurantsPatchesTest, APatchIsAppliedInstalledAndOpened) {
   EXPECT_FALSE(inDocuments("zarbuto-20170301.db"));
   EXPECT_EQ(r_->brief(100)->name, "Casa Pepe Dos");
   EXPECT_EQ(r_->cuisinesOf(101), (std::vector<int64_t>{1, 3}));
-  EXPECT_EQ(r_->fullTextSearch("dos"), (std::set<int64_t>{100}));  // the index was rebuilt
+  EXPECT_EQ(r_->fullTextSearch("dos"), (IdSet{100}));  // the index was rebuilt
 }
 
 TEST_F(RestaurantsPatchesTest, ReportsArriveOnTheApplyingThread) {
@@ -261,11 +261,17 @@ TEST_F(RestaurantsPatchesTest, APatchFileThatIsNoDatabaseStopsAtOnce) {
   EXPECT_TRUE(r_->ready());
 }
 
-// The patched copy must pass the probe and an integrity check before it is installed.
-TEST_F(RestaurantsPatchesTest, APatchedCopyThatFailsTheProbeIsNotInstalled) {
-  pend({"DELETE FROM price_ranks", kNewVersion});
+// The patched copy must pass the probe and an integrity check before it is installed; the
+// check reads the file itself, not temporary objects the patch left on its connection.
+class PatchedCopyProbeTest : public RestaurantsPatchesTest,
+                             public testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(PatchedCopyProbeTest, APatchedCopyThatFailsTheProbeIsNotInstalled) {
+  const std::vector<std::string>& statements = GetParam();
+  pend(statements);
   r_->reload();
-  EXPECT_EQ(delegate_->events(), (Events{"progress 1/2", "progress 2/2",
+  const std::string total = std::to_string(statements.size());
+  EXPECT_EQ(delegate_->events(), (Events{"progress 1/" + total, "progress " + total + "/" + total,
                                          "failed: Couldn't read version from new db / "
                                          "downloadFullDB"}));
   EXPECT_FALSE(inDocuments("zarbuto-20170315.db"));
@@ -273,6 +279,13 @@ TEST_F(RestaurantsPatchesTest, APatchedCopyThatFailsTheProbeIsNotInstalled) {
   EXPECT_TRUE(r_->ready());
   EXPECT_EQ(guideName(), "zarbuto-20170301.db");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Patches, PatchedCopyProbeTest,
+    testing::Values(std::vector<std::string>{"DELETE FROM price_ranks", kNewVersion},
+                    std::vector<std::string>{"DROP TABLE price_ranks",
+                                             "CREATE TEMP VIEW price_ranks AS SELECT 1 AS id",
+                                             kNewVersion}));
 
 TEST_F(RestaurantsPatchesTest, APatchWithoutANewVersionCannotBeMoved) {
   pend({"UPDATE restaurants SET phone='1' WHERE id=100"});

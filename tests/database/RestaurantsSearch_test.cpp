@@ -43,7 +43,7 @@ TEST_F(RestaurantsFilterTest, RestaurantIdsPassingTheFilters) {
     Ids prices;
     Ids cuisines;
     bool hideClosed;
-    Ids result;
+    IdSet result;
   };
   const Case cases[] = {
       {"no municipality selects nothing", {}, {}, {}, false, {}},
@@ -89,7 +89,7 @@ TEST_F(RestaurantsIndexTest, FullTextSearch) {
   auto r = openGuide(guideForSearch());
   struct Case {
     const char* text;
-    Ids result;
+    IdSet result;
   };
   const Case cases[] = {
       {"pe", {100, 102}},  // "Pepe" holds "pe"; the address word "Pedroso" begins so
@@ -133,31 +133,31 @@ TEST_F(RestaurantsIndexTest, IndexIsReusedWhileTheVersionMatches) {
     });
   }
   r->openSearchIndex(false);
-  EXPECT_EQ(r->fullTextSearch("marca"), (Ids{999}));
+  EXPECT_EQ(r->fullTextSearch("marca"), (IdSet{999}));
   auto again = openGuide();
-  EXPECT_EQ(again->fullTextSearch("marca"), (Ids{999}));
+  EXPECT_EQ(again->fullTextSearch("marca"), (IdSet{999}));
   r->openSearchIndex(true);
-  EXPECT_EQ(r->fullTextSearch("marca"), Ids{});
-  EXPECT_EQ(r->fullTextSearch("pepe"), (Ids{100}));
+  EXPECT_EQ(r->fullTextSearch("marca"), IdSet{});
+  EXPECT_EQ(r->fullTextSearch("pepe"), (IdSet{100}));
 }
 
 TEST_F(RestaurantsIndexTest, IndexIsRebuiltForANewGuideVersion) {
   auto d = guideForSearch();
   writeGuide(d);
   auto r = openGuide();
-  EXPECT_EQ(r->fullTextSearch("bodeguita"), (Ids{101}));
+  EXPECT_EQ(r->fullTextSearch("bodeguita"), (IdSet{101}));
   d.restaurants[1].name = "La Bodega";
   writeGuideDated(d, "20170302");
   r->reload();
-  EXPECT_EQ(r->fullTextSearch("bodeguita"), Ids{});
-  EXPECT_EQ(r->fullTextSearch("bodega"), (Ids{101}));
+  EXPECT_EQ(r->fullTextSearch("bodeguita"), IdSet{});
+  EXPECT_EQ(r->fullTextSearch("bodega"), (IdSet{101}));
 }
 
 TEST_F(RestaurantsIndexTest, AMissingIndexFileIsBuiltAgain) {
   auto r = openGuide(guideForSearch());
   std::filesystem::remove(indexPath());
   auto again = openGuide();
-  EXPECT_EQ(again->fullTextSearch("pepe"), (Ids{100}));
+  EXPECT_EQ(again->fullTextSearch("pepe"), (IdSet{100}));
 }
 
 // A failed build leaves no version row, so the next open builds the index again.
@@ -178,12 +178,12 @@ TEST_F(RestaurantsIndexTest, AFailedBuildIsDoneAgainAtTheNextOpen) {
     EXPECT_EQ(
         capture.lines(),
         (std::vector<std::string>{"\"ERROR inserting into fts db: no such column: address\""}));
-    EXPECT_EQ(r->fullTextSearch("pepe"), Ids{});
+    EXPECT_EQ(r->fullTextSearch("pepe"), IdSet{});
   }
   writeGuide(d);  // the same version date, sound
   auto r = openGuide();
-  EXPECT_EQ(r->fullTextSearch("pepe"), (Ids{100}));
-  EXPECT_EQ(r->fullTextSearch("bodeguita"), (Ids{101}));
+  EXPECT_EQ(r->fullTextSearch("pepe"), (IdSet{100}));
+  EXPECT_EQ(r->fullTextSearch("bodeguita"), (IdSet{101}));
 }
 
 TEST_F(RestaurantsIndexTest, AnInterruptedBuildIsDoneAgain) {
@@ -200,7 +200,7 @@ TEST_F(RestaurantsIndexTest, AnInterruptedBuildIsDoneAgain) {
     });
   }
   auto r = openGuide();
-  EXPECT_EQ(r->fullTextSearch("bodeguita"), (Ids{101}));
+  EXPECT_EQ(r->fullTextSearch("bodeguita"), (IdSet{101}));
 }
 
 TEST_F(RestaurantsIndexTest, TablesThatCannotBeMadeAreReported) {
@@ -215,10 +215,10 @@ TEST_F(RestaurantsIndexTest, TablesThatCannotBeMadeAreReported) {
   EXPECT_EQ(capture.lines(),
             (std::vector<std::string>{"\"Error creating tables in fts db: database is locked\""}));
   EXPECT_TRUE(r->ready());
-  EXPECT_EQ(r->fullTextSearch("pepe"), Ids{});
+  EXPECT_EQ(r->fullTextSearch("pepe"), IdSet{});
   index->inDatabase([](platform::Database& db) { db.executeStatements("ROLLBACK"); });
   r->openSearchIndex(false);
-  EXPECT_EQ(r->fullTextSearch("pepe"), (Ids{100}));
+  EXPECT_EQ(r->fullTextSearch("pepe"), (IdSet{100}));
 }
 
 TEST_F(RestaurantsIndexTest, NoIndexWithoutAVersionDate) {
@@ -228,7 +228,7 @@ TEST_F(RestaurantsIndexTest, NoIndexWithoutAVersionDate) {
   EXPECT_TRUE(r->ready());
   EXPECT_FALSE(r->databaseVersionDate());
   EXPECT_FALSE(r->hasSearchIndex());
-  EXPECT_EQ(r->fullTextSearch("pepe"), Ids{});
+  EXPECT_EQ(r->fullTextSearch("pepe"), IdSet{});
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace {
 
 using test::GuideTest;
-using Ids = std::set<int64_t>;
+using Ids = IdSet;
 
 class RestaurantsThreadsTest : public GuideTest {};
 
@@ -24,10 +24,11 @@ TEST_F(RestaurantsThreadsTest, SearchesFromWorkersSeeWholeGuidesWhileReloadsRun)
                                          std::string(test::kTestGuideKey)));
   auto r = openGuide();
   ASSERT_TRUE(r->ready());
-  std::set<int64_t> all;
+  std::vector<int64_t> placeIds;
   for (auto& [id, province] : r->provinces()) {
-    all.insert(province->restaurants.begin(), province->restaurants.end());
+    placeIds.insert(placeIds.end(), province->restaurants.begin(), province->restaurants.end());
   }
+  const IdSet all = IdSet::fromUnsorted(placeIds);
   const size_t named = r->searchByName(all, "").size();
   const Ids expectedText = r->fullTextSearch("a");
   ASSERT_FALSE(expectedText.empty());
@@ -50,7 +51,7 @@ TEST_F(RestaurantsThreadsTest, SearchesFromWorkersSeeWholeGuidesWhileReloadsRun)
         if (r->restaurantIds(filters, false) != expectedIds) ++mismatches;
         r->brief(*all.begin() + rounds.load() % 50);
         r->profileImage(*all.begin());
-        r->info(*all.rbegin());
+        r->info(all.values().back());
         ++rounds;
       }
     });
