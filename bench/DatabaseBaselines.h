@@ -334,6 +334,8 @@ inline bool applyPatch(const Home& home, const std::string& patchPath) {
   fs::copy_file(home.guidePath, working);
   fs::permissions(working, fs::perms(0644));
   bool success = true;
+  std::string newDate;
+  bool sound = false;
   {
     RawDatabase patch(patchPath, SQLITE_OPEN_READONLY);
     RawDatabase copy(working, SQLITE_OPEN_READWRITE, kBenchGuideKey);
@@ -353,21 +355,20 @@ inline bool applyPatch(const Home& home, const std::string& patchPath) {
     });
     success = success && done == total && copy.exec("COMMIT TRANSACTION");
     if (!success) copy.exec("ROLLBACK TRANSACTION");
+    if (success) {
+      copy.query("SELECT val FROM main.extras WHERE key = 'version_date'", {},
+                 [&](sqlite3_stmt* row) {
+                   if (newDate.empty()) newDate = std::string(textColumn(row, 0));
+                 });
+      bool probed = false;
+      copy.query("SELECT id FROM main.price_ranks LIMIT 1", {},
+                 [&](sqlite3_stmt*) { probed = true; });
+      copy.query("PRAGMA main.quick_check", {},
+                 [&](sqlite3_stmt* row) { sound = probed && textColumn(row, 0) == "ok"; });
+    }
   }
   fs::remove(patchPath, ignored);
   if (!success) return false;
-  std::string newDate;
-  bool sound = false;
-  {
-    RawDatabase check(working, SQLITE_OPEN_READONLY, kBenchGuideKey);
-    check.query("SELECT val FROM extras WHERE key = 'version_date'", {}, [&](sqlite3_stmt* row) {
-      if (newDate.empty()) newDate = std::string(textColumn(row, 0));
-    });
-    bool probed = false;
-    check.query("SELECT id FROM price_ranks LIMIT 1", {}, [&](sqlite3_stmt*) { probed = true; });
-    check.query("PRAGMA quick_check", {},
-                [&](sqlite3_stmt* row) { sound = probed && textColumn(row, 0) == "ok"; });
-  }
   if (newDate.empty() || !sound) return false;
   const std::string target = home.documents() + "/zarbuto-" + newDate + ".db";
   if (fs::exists(target)) return false;

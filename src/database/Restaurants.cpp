@@ -8,7 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TestHooks.h"
+#include "platform/foundation/SharedSlot.h"
 
 namespace restaurants_detail {
 
@@ -19,37 +19,12 @@ void postDidReload() {
 
 }  // namespace restaurants_detail
 
-namespace {
-
-struct Slot {
-  std::mutex mutex;
-  std::shared_ptr<Restaurants> instance;
-  bool resetRegistered = false;
-};
-
-Slot& slot() {
-  static Slot s;
-  return s;
-}
-
-}  // namespace
-
 std::shared_ptr<Restaurants> Restaurants::shared() {
-  Slot& s = slot();
-  std::lock_guard lock(s.mutex);
-  if (!s.resetRegistered) {
-    s.resetRegistered = true;
-    platform::addResetHook([] {
-      Slot& r = slot();
-      std::lock_guard resetLock(r.mutex);
-      // The downloader and the database object hold each other for the life of the process;
-      // a test reset breaks that cycle.
-      if (r.instance) r.instance->setPatchDelegate(nullptr);
-      r.instance.reset();
-    });
-  }
-  if (!s.instance) s.instance = create();
-  return s.instance;
+  // The downloader and the database object hold each other for the life of the process; a test
+  // reset breaks that cycle.
+  static platform::SharedSlot<Restaurants> slot(
+      [] { return create(); }, [](Restaurants& r) { r.setPatchDelegate(nullptr); });
+  return slot.get();
 }
 
 std::shared_ptr<Restaurants> Restaurants::create() {

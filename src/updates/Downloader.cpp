@@ -3,38 +3,14 @@
 #include "database/Restaurants.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TestHooks.h"
+#include "platform/foundation/SharedSlot.h"
 #include "ui/DefaultKeys.h"
 #include "ui/Globals.h"
 
-namespace {
-
-struct Slot {
-  std::mutex mutex;
-  std::shared_ptr<Downloader> instance;
-  bool resetRegistered = false;
-};
-
-Slot& slot() {
-  static Slot s;
-  return s;
-}
-
-}  // namespace
-
 std::shared_ptr<Downloader> Downloader::shared() {
-  Slot& s = slot();
-  std::lock_guard lock(s.mutex);
-  if (!s.resetRegistered) {
-    s.resetRegistered = true;
-    platform::addResetHook([] {
-      Slot& r = slot();
-      std::lock_guard resetLock(r.mutex);
-      r.instance.reset();
-    });
-  }
-  if (!s.instance) s.instance = std::make_shared<Downloader>(Private{});
-  return s.instance;
+  static platform::SharedSlot<Downloader> slot(
+      [] { return std::make_shared<Downloader>(Private{}); });
+  return slot.get();
 }
 
 Downloader::Downloader(Private) : restaurants_(Restaurants::shared()) {}
