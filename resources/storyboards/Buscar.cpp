@@ -6,6 +6,7 @@
 #include "platform/uikit/UIStoryboard.h"
 #include "ui/Globals.h"
 #include "ui/IconFont.h"
+#include "ui/MenuButton.h"
 
 using namespace platform;
 
@@ -14,13 +15,7 @@ void registerBuscarStoryboard() {
                           [](const std::shared_ptr<UIStoryboard>&) {
                             auto search = std::make_shared<BuscarViewController>();
                             search->setTitle(std::string("Buscar"));
-                            auto menu = std::make_shared<UIBarButtonItem>(
-                                std::string(IconFont::menu), UIBarButtonItemStyle::plain);
-                            NSAttributes attributes;
-                            attributes.font = Globals::iconFont();
-                            menu->setTitleTextAttributes(attributes, UIControlState::normal);
-                            menu->setTarget(search.get(), &BuscarViewController::showMenu);
-                            search->navigationItem().setLeftBarButtonItem(menu);
+                            addMenuButtonItem(*search);
                             return search;
                           });
 }

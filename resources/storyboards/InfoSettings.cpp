@@ -10,6 +10,7 @@
 #include "platform/uikit/UIStoryboardSegue.h"
 #include "platform/uikit/UITableView.h"
 #include "ui/Globals.h"
+#include "ui/MenuButton.h"
 #include "updates/InfoTableViewController.h"
 
 using namespace platform;
@@ -90,8 +91,7 @@ std::shared_ptr<UIViewController> makeSettings(const std::shared_ptr<UIStoryboar
   title->setTextAlignment(NSTextAlignment::center);
   settings->navigationItem().setTitleView(title);
   settings->titleLabel = title;
-  settings->navigationItem().setLeftBarButtonItem(
-      std::make_shared<UIBarButtonItem>(std::string(), UIBarButtonItemStyle::plain));
+  addMenuButtonItem(*settings);
   SegueTemplate segue;
   segue.kind = UIStoryboardSegueKind::show;
   segue.destination = makeUserDefaultsViewer;
@@ -116,6 +116,7 @@ void registerInfoSettingsStoryboard() {
                           [](const std::shared_ptr<UIStoryboard>&) {
                             auto info = std::make_shared<InfoTableViewController>();
                             info->setTitle(std::string("Info"));
+                            addMenuButtonItem(*info);
                             return info;
                           });
 }

@@ -12,6 +12,7 @@
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UITableView.h"
 #include "ui/Globals.h"
+#include "ui/MenuButton.h"
 
 using namespace platform;
 using namespace scenes;
@@ -103,6 +104,7 @@ std::shared_ptr<UIViewController> makeFortunes(const std::shared_ptr<UIStoryboar
 std::shared_ptr<UIViewController> makeMyPlaces(const std::shared_ptr<UIStoryboard>&) {
   auto screen = std::make_shared<MyPlacesViewController>();
   screen->setTitle(std::string("My places"));
+  addMenuButtonItem(*screen);
   screen->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
     auto& myPlaces = static_cast<MyPlacesViewController&>(controller);
     auto root = std::make_shared<UIView>(screenBounds());
@@ -132,6 +134,7 @@ void registerMainStoryboard() {
                           [](const std::shared_ptr<UIStoryboard>&) {
                             auto map = std::make_shared<MapViewController>();
                             map->setTitle(std::string("Map"));
+                            addMenuButtonItem(*map);
                             return map;
                           });
   registerStoryboardScene(kStoryboard, "my-places-view-controller", makeMyPlaces);

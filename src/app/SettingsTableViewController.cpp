@@ -14,6 +14,7 @@
 #include "platform/uikit/UIStoryboard.h"
 #include "ui/Globals.h"
 #include "ui/IconFont.h"
+#include "ui/MenuButton.h"
 
 using platform::Localization;
 using platform::NSIndexPath;
@@ -64,13 +65,7 @@ SettingsTableViewController::~SettingsTableViewController() = default;
 
 void SettingsTableViewController::viewDidLoad() {
   UITableViewController::viewDidLoad();
-  if (auto item = navigationItem().leftBarButtonItem()) {
-    item->setTitle(std::string(IconFont::menu));
-    platform::NSAttributes attributes;
-    attributes.font = Globals::iconFont();
-    item->setTitleTextAttributes(attributes, platform::UIControlState::normal);
-    item->setTarget(this, &SettingsTableViewController::showMenu);
-  }
+  dressMenuButton(*this, &SettingsTableViewController::showMenu);
   tableView().setRowHeight(platform::UITableViewAutomaticDimension);
   tableView().setEstimatedRowHeight(44);
   auto& center = platform::NSNotificationCenter::defaultCenter();

@@ -2,9 +2,11 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppKeys.h"
+#include "ui/MenuButton.h"
 
 void BuscarViewController::viewDidLoad() {
   UIViewController::viewDidLoad();
+  dressMenuButton(*this, &BuscarViewController::showMenu);
   auto& center = platform::NSNotificationCenter::defaultCenter();
   exploreObserver_ =
       center.addObserver(appkeys::kMyPlacesExploreNotification, nullptr,

@@ -5,6 +5,16 @@
 #include "app/SideMenuViewController.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/services/SideMenuContainer.h"
+#include "ui/MenuButton.h"
+
+void MyPlacesViewController::viewDidLoad() {
+  UIViewController::viewDidLoad();
+  dressMenuButton(*this, &MyPlacesViewController::showMenu);
+}
+
+void MyPlacesViewController::showMenu() {
+  if (auto delegate = appDelegate()) delegate->showSideMenu(true);
+}
 
 void MyPlacesViewController::exploreButtonTouched() {
   platform::NSNotificationCenter::defaultCenter().post(appkeys::kMyPlacesExploreNotification);

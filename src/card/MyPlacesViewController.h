@@ -2,8 +2,8 @@
 //
 // This is the first stage of the screen: its explore button asks the search screen to show its
 // discover tab ("MyPlacesExplore") and then sends the side menu back to the search screen
-// (goToDiscover on the menu of the app delegate's side-menu container). The lists come with the
-// card subsystem.
+// (goToDiscover on the menu of the app delegate's side-menu container); its menu button opens
+// the side menu. The lists come with the card subsystem.
 // Thread contract: main thread only.
 #pragma once
 
@@ -11,5 +11,8 @@
 
 class MyPlacesViewController : public platform::UIViewController {
  public:
+  void viewDidLoad() override;
   void exploreButtonTouched();
+  // The menu button: opens the side menu.
+  void showMenu();
 };

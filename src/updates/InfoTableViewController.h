@@ -2,7 +2,8 @@
 //
 // This is the first stage of the screen: it answers "ZarbutoReloadInfoScreen" (observed from
 // the time its view has loaded) by rebuilding its rows, so the update row follows the developer
-// switch "dev-update-always-enabled". The rows themselves come with the update machinery.
+// switch "dev-update-always-enabled"; its menu button opens the side menu. The rows themselves
+// come with the update machinery.
 // Thread contract: main thread only.
 #pragma once
 
@@ -14,6 +15,8 @@ class InfoTableViewController : public platform::UITableViewController {
   void viewDidLoad() override;
   // Rebuilds the rows.
   void reload();
+  // The menu button: opens the side menu.
+  void showMenu();
   int reloadCount() const { return reloads_; }
 
  private:

@@ -33,9 +33,9 @@ const std::vector<std::string> kEnglishMenu{"Search", "Map", "My places", "Infor
 const std::vector<std::string> kSpanishMenu{"Buscar", "Mapa", "Mis lugares", "Información",
                                             "Ajustes"};
 
-TEST_F(SideMenuTest, ReachesEveryDestinationAndBackWithTheSearchScreenAlwaysBelow) {
-  // Each destination sits right above the search screen: one step back reaches the search
-  // screen, whatever was shown before (settings gives way to my places, not covered by it).
+TEST_F(SideMenuTest, ReachesEveryDestinationEachWithItsMenuButton) {
+  // Every destination is a root screen: its menu button opens the side menu again, and the
+  // search screen comes back with nothing left above it.
   struct Step {
     const char* command;
     const char* shows;  // a line the screen shows after it
@@ -43,20 +43,14 @@ TEST_F(SideMenuTest, ReachesEveryDestinationAndBackWithTheSearchScreenAlwaysBelo
   const Step steps[] = {
       {"tap F", "screen SideMenuTableViewController"},
       {"tap Map", "screen MapViewController"},
-      {"back", "screen BuscarViewController"},
       {"tap F", "screen SideMenuTableViewController"},
       {"tap My places", "screen MyPlacesViewController"},
-      {"back", "screen BuscarViewController"},
       {"tap F", "screen SideMenuTableViewController"},
       {"tap Information", "screen InfoTableViewController"},
-      {"back", "screen BuscarViewController"},
       {"tap F", "screen SideMenuTableViewController"},
       {"tap Settings", "screen SettingsTableViewController"},
       {"tap F", "screen SideMenuTableViewController"},
       {"tap My places", "screen MyPlacesViewController"},
-      {"back", "screen BuscarViewController"},
-      {"tap F", "screen SideMenuTableViewController"},
-      {"tap Settings", "screen SettingsTableViewController"},
       {"tap F", "screen SideMenuTableViewController"},
       {"tap Search", "screen BuscarViewController"},
   };
@@ -70,21 +64,14 @@ TEST_F(SideMenuTest, ReachesEveryDestinationAndBackWithTheSearchScreenAlwaysBelo
     const test::ProgramStep& step = run.step(i);
     SCOPED_TRACE(std::to_string(i) + ": " + step.command);
     EXPECT_THAT(step.screen, HasSubstr(steps[i].shows));
-    const bool menuOpen = step.command == "tap F";
-    if (!menuOpen) {
-      EXPECT_THAT(step.screen, Not(HasSubstr("SideMenuTableViewController")));
-    }
-    // A destination pushed on the search screen goes back to it; the search screen and the
-    // settings screen are roots with the menu button.
-    const bool pushed = std::string(steps[i].shows) != "screen BuscarViewController" &&
-                        std::string(steps[i].shows) != "screen SettingsTableViewController";
-    if (!menuOpen && pushed) {
-      EXPECT_THAT(step.screen, HasSubstr(" back \"Buscar\""));
-    }
-    if (std::string(step.command) == "back") {
-      EXPECT_THAT(step.screen, HasSubstr("nav \"Buscar\" left \"F\"\n"));  // nothing below it
-    }
+    if (step.command == "tap F") continue;
+    EXPECT_THAT(step.screen, Not(HasSubstr("SideMenuTableViewController")));
+    // The menu button takes the place of the back button.
+    EXPECT_THAT(step.screen, HasSubstr(" left \"F\""));
+    EXPECT_THAT(step.screen, Not(HasSubstr(" back \"")));
   }
+  // Nothing is left above the search screen.
+  EXPECT_THAT(run.steps.back().screen, HasSubstr("nav \"Buscar\" left \"F\"\n"));
 }
 
 TEST_F(SideMenuTest, SwitchingTheLanguageInSettingsChangesTheMenusTexts) {
