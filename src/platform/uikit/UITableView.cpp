@@ -28,6 +28,13 @@ UITableView::UITableView(CGRect frame, UITableViewStyle style)
 
 UITableView::~UITableView() = default;
 
+void UITableView::setSectionIndexColor(std::optional<UIColor> colour) {
+  auto describe = [](const std::optional<UIColor>& c) { return c ? c->toString() : "nil"; };
+  if (colour != sectionIndexColor_)
+    noteAnimatableChange("sectionIndexColor", describe(sectionIndexColor_), describe(colour));
+  sectionIndexColor_ = std::move(colour);
+}
+
 void UITableView::setDataSource(UITableViewDataSource* dataSource) {
   dataSource_ = dataSource;
   countsLoaded_ = false;

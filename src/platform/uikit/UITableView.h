@@ -234,8 +234,10 @@ class UITableView : public UIScrollView {
   void setSeparatorColor(std::optional<UIColor> c) { separatorColor_ = std::move(c); }
   UIEdgeInsets separatorInset() const { return separatorInset_; }
   void setSeparatorInset(UIEdgeInsets insets) { separatorInset_ = insets; }
+  // The colour of the index titles; a change inside an animation block is recorded as the
+  // animated property "sectionIndexColor".
   const std::optional<UIColor>& sectionIndexColor() const { return sectionIndexColor_; }
-  void setSectionIndexColor(std::optional<UIColor> c) { sectionIndexColor_ = std::move(c); }
+  void setSectionIndexColor(std::optional<UIColor> c);
   const std::optional<UIColor>& sectionIndexBackgroundColor() const {
     return sectionIndexBackground_;
   }

@@ -1,5 +1,10 @@
 #include "platform/uikit/UITextField.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
 #include "platform/foundation/Log.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIWindow.h"
@@ -31,6 +36,27 @@ std::string replacingUTF16Range(const std::string& text, NSRange range, const st
   const size_t from = byteOffset(text, range.location);
   const size_t to = byteOffset(text, range.location + range.length);
   return text.substr(0, from) + with + text.substr(to);
+}
+
+std::vector<std::string> userPerceivedCharacters(const std::string& text) {
+  std::vector<std::string> out;
+  const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> breaks(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) {
+    out.push_back(text);
+    return out;
+  }
+  breaks->setText(unicode);
+  int32_t start = breaks->first();
+  for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE;
+       start = end, end = breaks->next()) {
+    std::string piece;
+    unicode.tempSubStringBetween(start, end).toUTF8String(piece);
+    out.push_back(std::move(piece));
+  }
+  return out;
 }
 
 bool keyboardVisible() {
@@ -69,6 +95,21 @@ bool UITextField::userReplace(NSRange range, const std::string& replacement) {
   text_ = replacingUTF16Range(text_, range, replacement);
   sendActionsForControlEvents(UIControlEvents::editingChanged);
   return true;
+}
+
+bool UITextField::isClearButtonShowing() const {
+  if (text_.empty()) return false;
+  switch (clearButtonMode_) {
+    case UITextFieldViewMode::never:
+      return false;
+    case UITextFieldViewMode::whileEditing:
+      return editing_;
+    case UITextFieldViewMode::unlessEditing:
+      return !editing_;
+    case UITextFieldViewMode::always:
+      return true;
+  }
+  return false;
 }
 
 void UITextField::userClear() {

@@ -5,10 +5,14 @@
 // responder (a user's tap, or code) asks should-begin, starts editing (did-begin; the field
 // also sends editing-did-begin) and shows the keyboard; resigning asks should-end and ends
 // editing (did-end). A user's typing (UserInput::typeText) replaces the selection (the end of
-// the text) one character at a time, asking shouldChangeCharactersInRange / shouldChangeText
-// first (a refused change is not applied) and then sending editing changed / did change; the
-// return key asks textFieldShouldReturn, or for a text view offers "\n" as a change; the clear
-// button asks textFieldShouldClear. Ranges count UTF-16 code units, as on the platform.
+// the text) one user-perceived character at a time (a letter with its combining marks, an
+// emoji, a flag), asking shouldChangeCharactersInRange / shouldChangeText first (a refused
+// change is not applied) and then sending editing changed / did change; the delete key
+// replaces the last user-perceived character with nothing the same way; the return key asks
+// textFieldShouldReturn, or for a text view offers "\n" as a change; the clear button (shown as
+// clearButtonMode says, and only while the field has text) asks textFieldShouldClear. Ranges
+// count UTF-16 code units, as on the platform: "é" written as "e" and a combining accent is 2
+// units long, an emoji outside the basic plane 2.
 // keyboardVisible() tells whether a text input is first responder in the key window.
 // Ownership: delegates are not owned and must outlive the input or be cleared.
 // Not modelled: selection handles, autocorrection, input views, text layout, undo.
@@ -17,6 +21,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/uikit/NSAttributedString.h"
 #include "platform/uikit/UIControl.h"
@@ -132,6 +137,8 @@ class UITextField : public UIControl {
   void performUserTap() override { becomeFirstResponder(); }
   // Types one replacement at the end of the text; returns whether it was applied.
   bool userReplace(NSRange range, const std::string& replacement);
+  // Whether the clear button shows now (its mode, editing state, and text to clear).
+  bool isClearButtonShowing() const;
   void userClear();
   void userReturn();
 
@@ -197,5 +204,8 @@ bool keyboardVisible();
 
 // Replaces a UTF-16 range of a UTF-8 text (a range past the end is clamped).
 std::string replacingUTF16Range(const std::string& text, NSRange range, const std::string& with);
+
+// The user-perceived characters (extended grapheme clusters) of a UTF-8 text, in order.
+std::vector<std::string> userPerceivedCharacters(const std::string& text);
 
 }  // namespace platform

@@ -285,20 +285,9 @@ void UserInput::tapAlertAction(UIAlertController& alert, const std::string& titl
 
 namespace {
 
-// The UTF-8 characters of a text.
+// The keys a text is typed with: its user-perceived characters.
 std::vector<std::string> characters(const std::string& text) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t len = c < 0x80         ? 1
-                       : (c >> 5) == 6  ? 2
-                       : (c >> 4) == 14 ? 3
-                       : (c >> 3) == 30 ? 4
-                                        : 1;
-    out.push_back(text.substr(i, len));
-    i += len;
-  }
-  return out;
+  return userPerceivedCharacters(text);
 }
 
 template <typename Input>
@@ -335,6 +324,20 @@ size_t UserInput::typeText(UITextView& view, const std::string& text) {
   return accepted;
 }
 
+bool UserInput::deleteBackward(UITextField& field) {
+  if (!field.isEnabled()) refuse("delete key", field.debugDescription() + " is disabled");
+  focus(field, "delete key");
+  const std::vector<std::string> keys = characters(field.text());
+  bool applied = false;
+  if (!keys.empty()) {
+    const size_t end = utf16Length(field.text());
+    const size_t last = utf16Length(keys.back());
+    applied = field.userReplace({end - last, last}, "");
+  }
+  settle();
+  return applied;
+}
+
 void UserInput::pressReturn(UITextField& field) {
   if (!field.isFirstResponder()) refuse("return key", field.debugDescription() + " is not editing");
   field.userReturn();
@@ -349,6 +352,8 @@ void UserInput::pressReturn(UITextView& view) {
 
 void UserInput::clearText(UITextField& field) {
   if (std::string why = whyNotTouchable(field); !why.empty()) refuse("clear button", why);
+  if (!field.isClearButtonShowing())
+    refuse("clear button", field.debugDescription() + " shows no clear button");
   field.userClear();
   settle();
 }

@@ -17,8 +17,9 @@
 // - tapBackButton, tapBarButtonItem: the navigation bar of the top controller.
 // - tapAlertAction: an action of the alert on screen, by title.
 // - scroll: drags a scroll view to an offset.
-// - typeText, pressReturn, clearText: the keyboard on a text field or view (a tap focuses it
-//   first when it is not editing).
+// - typeText, deleteBackward, pressReturn, clearText: the keyboard on a text field or view (a
+//   tap focuses it first when it is not editing), one user-perceived character a key; the clear
+//   button only while the field shows it.
 // - tapSegment, tapTab, tapMenuItem, finishActivity: segmented controls, tab bars, the edit
 //   menu and the share sheet.
 // - shake: a shake motion to the key window's first responder.
@@ -66,6 +67,9 @@ class UserInput final {
   // Types the text character by character; returns how many characters were accepted.
   static size_t typeText(UITextField& field, const std::string& text);
   static size_t typeText(UITextView& view, const std::string& text);
+  // The delete key: removes the last user-perceived character; returns whether the field took
+  // the change (false also for an empty text).
+  static bool deleteBackward(UITextField& field);
   static void pressReturn(UITextField& field);
   static void pressReturn(UITextView& view);
   static void clearText(UITextField& field);

@@ -1,4 +1,5 @@
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIViewAnimation.h"
 
 #include <gtest/gtest.h>
 
@@ -345,6 +346,16 @@ TEST_F(UITableViewTest, TheSectionIndexScrollsToTheSection) {
   EXPECT_EQ(table_->contentOffset().y, 20 * 44);
   EXPECT_EQ(table_->indexPathsForVisibleRows().front(), (NSIndexPath{1, 0}));
   EXPECT_EQ(table_->sectionIndexColor(), UIColor::redColor());
+  // A change of the index colour inside an animation is recorded with it.
+  UIView::animateWithDuration(
+      0.3, [&] { table_->setSectionIndexColor(UIColor::redColor().colorWithAlphaComponent(0.4)); });
+  ASSERT_FALSE(recordedAnimations().empty());
+  const RecordedAnimation dim = recordedAnimations().back();
+  EXPECT_DOUBLE_EQ(dim.duration, 0.3);
+  ASSERT_EQ(dim.changes.size(), 1u);
+  EXPECT_EQ(dim.changes[0].property, "sectionIndexColor");
+  EXPECT_EQ(table_->sectionIndexColor(), UIColor::redColor().colorWithAlphaComponent(0.4));
+  advance(0.3);
 }
 
 TEST_F(UITableViewTest, ScrollToRowPlacesTheRowAsAsked) {

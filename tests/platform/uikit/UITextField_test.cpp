@@ -68,6 +68,60 @@ TEST_F(TextInputTest, TypingAsksTheDelegateForEachCharacterInUTF16Ranges) {
   EXPECT_THROW(UserInput::pressReturn(*field_), InputRefused);
 }
 
+TEST_F(TextInputTest, KeysAreUserPerceivedCharactersWithTheirUTF16Ranges) {
+  // A letter with a combining accent and an emoji are one key each and two UTF-16 units long.
+  EXPECT_EQ(UserInput::typeText(*field_, "e\u0301😀a"), 3u);
+  EXPECT_EQ(field_->text(), "e\u0301😀a");
+  EXPECT_EQ(delegate_.log, (std::vector<std::string>{"begin", "change 0+0 'e\u0301'",
+                                                     "change 2+0 '😀'", "change 4+0 'a'"}));
+  delegate_.log.clear();
+  // The delete key removes the last character whole, whatever its length.
+  EXPECT_TRUE(UserInput::deleteBackward(*field_));
+  EXPECT_TRUE(UserInput::deleteBackward(*field_));
+  EXPECT_EQ(field_->text(), "e\u0301");
+  EXPECT_TRUE(UserInput::deleteBackward(*field_));
+  EXPECT_FALSE(UserInput::deleteBackward(*field_));  // nothing left to delete
+  EXPECT_EQ(delegate_.log,
+            (std::vector<std::string>{"change 4+1 ''", "change 2+2 ''", "change 0+2 ''"}));
+  EXPECT_EQ(field_->text(), "");
+}
+
+TEST_F(TextInputTest, TheClearButtonShowsAsItsModeSaysAndOnlyWithText) {
+  struct Case {
+    UITextFieldViewMode mode;
+    bool editing;
+    bool shows;
+  };
+  const Case cases[] = {
+      {UITextFieldViewMode::never, true, false},
+      {UITextFieldViewMode::whileEditing, true, true},
+      {UITextFieldViewMode::whileEditing, false, false},
+      {UITextFieldViewMode::unlessEditing, false, true},
+      {UITextFieldViewMode::unlessEditing, true, false},
+      {UITextFieldViewMode::always, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    field_->setClearButtonMode(c.mode);
+    field_->setText("");
+    if (c.editing) {
+      field_->becomeFirstResponder();
+    } else {
+      field_->resignFirstResponder();
+    }
+    EXPECT_FALSE(field_->isClearButtonShowing());
+    field_->setText("abc");
+    EXPECT_EQ(field_->isClearButtonShowing(), c.shows);
+    if (c.shows) {
+      UserInput::clearText(*field_);
+      EXPECT_EQ(field_->text(), "");
+    } else {
+      EXPECT_THROW(UserInput::clearText(*field_), InputRefused);
+      EXPECT_EQ(field_->text(), "abc");
+    }
+  }
+}
+
 TEST_F(TextInputTest, ATextViewRefusingTheReturnKeyEndsEditingWithItsText) {
   UserInput::typeText(*textView_, "nota");
   UserInput::pressReturn(*textView_);
