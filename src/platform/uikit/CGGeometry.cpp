@@ -81,8 +81,27 @@ CGAffineTransform CGAffineTransform::concat(const CGAffineTransform& o) const {
           c * o.b + d * o.d, tx * o.a + ty * o.c + o.tx, tx * o.b + ty * o.d + o.ty};
 }
 
+CGAffineTransform CGAffineTransform::invert() const {
+  const CGFloat det = a * d - b * c;
+  if (det == 0) return *this;
+  return {d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
+}
+
 CGPoint CGAffineTransform::apply(CGPoint p) const {
   return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty};
+}
+
+CGRect CGAffineTransform::applyToRect(const CGRect& rect) const {
+  const CGPoint corners[4] = {apply({rect.minX(), rect.minY()}), apply({rect.maxX(), rect.minY()}),
+                              apply({rect.minX(), rect.maxY()}), apply({rect.maxX(), rect.maxY()})};
+  CGFloat minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+  for (const CGPoint& p : corners) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  return CGRect::make(minX, minY, maxX - minX, maxY - minY);
 }
 
 std::string CGAffineTransform::toString() const {

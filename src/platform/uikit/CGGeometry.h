@@ -99,7 +99,12 @@ struct CGAffineTransform {
   bool isIdentity() const { return *this == CGAffineTransform{}; }
   // This transform followed by `other`.
   CGAffineTransform concat(const CGAffineTransform& other) const;
+  // The transform that undoes this one; a transform that cannot be inverted (determinant 0)
+  // is returned unchanged, as the platform does.
+  CGAffineTransform invert() const;
   CGPoint apply(CGPoint p) const;
+  // The smallest rectangle holding the four transformed corners of `rect`.
+  CGRect applyToRect(const CGRect& rect) const;
 
   bool operator==(const CGAffineTransform&) const = default;
   // "[a b c d tx ty]" in %g form.

@@ -127,10 +127,42 @@ void UIApplication::attemptRotationToDeviceOrientation() {
   const auto allowed = [&](UIInterfaceOrientation o) {
     return (mask & (1u << static_cast<int>(o))) != 0;
   };
+  const UIInterfaceOrientation before = interfaceOrientation_;
   if (deviceOrientation_ != UIInterfaceOrientation::unknown && allowed(deviceOrientation_)) {
     interfaceOrientation_ = deviceOrientation_;
   } else if (!allowed(interfaceOrientation_) && allowed(UIInterfaceOrientation::portrait)) {
     interfaceOrientation_ = UIInterfaceOrientation::portrait;
+  }
+  const auto landscape = [](UIInterfaceOrientation o) {
+    return o == UIInterfaceOrientation::landscapeLeft ||
+           o == UIInterfaceOrientation::landscapeRight;
+  };
+  if (landscape(before) != landscape(interfaceOrientation_)) turnWindows();
+}
+
+void UIApplication::turnWindows() {
+  UIScreen& screen = UIScreen::mainScreen();
+  const CGRect bounds = screen.bounds();
+  screen.setBounds(CGRect::make(bounds.origin.x, bounds.origin.y, bounds.height(), bounds.width()));
+  const std::vector<UIWindow*> windows = windows_;
+  // The controllers hear of the new size first, while their views still have the old one.
+  for (UIWindow* window : windows) {
+    const CGSize size{window->bounds().height(), window->bounds().width()};
+    for (auto c = window->rootViewController(); c; c = c->presentedViewController()) {
+      c->viewWillTransitionToSize(size, nullptr);
+    }
+  }
+  for (UIWindow* window : windows) {
+    const CGRect f = window->frame();
+    window->setFrame(CGRect::make(f.origin.x, f.origin.y, f.height(), f.width()));
+    auto root = window->rootViewController();
+    if (!root) continue;
+    if (root->isViewLoaded()) root->view()->setFrame(window->bounds());
+    for (auto c = root->presentedViewController(); c; c = c->presentedViewController()) {
+      if (auto* presentation = c->presentationController(); presentation && c->isViewLoaded())
+        c->view()->setFrame(presentation->frameOfPresentedViewInContainerView());
+    }
+    window->layoutIfNeeded();
   }
 }
 

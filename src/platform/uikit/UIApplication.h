@@ -11,7 +11,11 @@
 //   itms-apps; tests and the device settings replace the rule.
 // - The interface orientation follows the device orientation when the delegate's supported
 //   orientations for the key window allow it; attemptRotationToDeviceOrientation re-evaluates it
-//   and is counted.
+//   and is counted. When the interface turns between portrait and landscape, the screen's
+//   bounds swap width and height and so does every window: first each window's root controller
+//   and the controllers presented over it hear viewWillTransitionToSize with the new size (a
+//   controller tells its children), then the windows, their root views and presented views take
+//   the new size. The turn is instant: no transition coordinator is given.
 // - Motion events (UserInput::shake) start at the key window's first responder (the window when
 //   none) and travel the responder chain: window → application → delegate (when the delegate is
 //   a responder).
@@ -147,6 +151,8 @@ class UIApplication final : public UIResponder {
  private:
   UIApplication() = default;
   void reset();
+  // Swaps the screen's and the windows' width and height (see the header comment).
+  void turnWindows();
 
   std::shared_ptr<UIApplicationDelegate> delegate_;
   bool launched_ = false;

@@ -1,5 +1,7 @@
 #include "platform/uikit/UIGestureRecognizer.h"
 
+#include "platform/uikit/UIView.h"
+
 namespace platform {
 
 std::string UIGestureRecognizer::className() const {
@@ -27,6 +29,11 @@ void UIGestureRecognizer::setStateAndNotify(UIGestureRecognizerState state) {
   }
   auto keepAlive = weak_from_this().lock();
   actions_.send(*this, 1);
+}
+
+CGPoint UIGestureRecognizer::locationInView(const UIView* view) const {
+  if (!view) return location_;
+  return view->convertPointFromView(location_, nullptr);
 }
 
 void UIGestureRecognizer::deliver(const UIGestureInput& input) {

@@ -5,15 +5,17 @@
 // fail, asks its delegate whether it may begin, and sends its target-actions on each state it
 // reports. Recognition of a simulated input (UserInput.h) is decided from the input's kind
 // (taps, swipe direction, press duration, pan translation), not from touch coordinates:
-// recognises() answers whether this recogniser would recognise it. A discrete recogniser
+// recognises() answers whether this recogniser would recognise it. The input's touch point
+// (the middle of the touched view unless the input names one) is what locationInView answers
+// while the recogniser reports, and afterwards until the next input. A discrete recogniser
 // (tap, swipe) reports ended once; a continuous one (long press, pan) reports began, changed
 // (pan), ended. After each input the state goes back to possible.
 // Ownership: the view owns its recognisers; a recogniser points back at its view without
 // owning it. Targets are not owned (TargetAction.h). requireGestureRecognizerToFail holds the
 // other recogniser weakly. The delegate is not owned and must outlive the recogniser.
-// Not modelled: touch coordinates and hit areas, velocity, simultaneous recognition beyond the
-// delegate's answer, screen-edge and pinch/rotation recognisers.
-// Thread contract: main thread only.
+// Not modelled: hit areas (the touched view is named, not found from the point), velocity,
+// simultaneous recognition beyond the delegate's answer, screen-edge and pinch/rotation
+// recognisers. Thread contract: main thread only.
 #pragma once
 
 #include <memory>
@@ -56,6 +58,7 @@ struct UIGestureInput {
   UISwipeGestureRecognizerDirection direction = UISwipeGestureRecognizerDirection::right;
   double duration = 0;  // long press: seconds held
   CGPoint translation;  // pan
+  CGPoint location;     // where the touch is, in window coordinates
 };
 
 class UIGestureRecognizerDelegate {
@@ -113,6 +116,10 @@ class UIGestureRecognizer : public std::enable_shared_from_this<UIGestureRecogni
   virtual void deliver(const UIGestureInput& input);
   // Moves to a state and, for began/changed/ended/cancelled, sends the actions.
   void setStateAndNotify(UIGestureRecognizerState state);
+  // The touch point of the latest input in `view`'s coordinates (nullptr: the window's).
+  CGPoint locationInView(const UIView* view) const;
+  // Set by UserInput before it delivers an input (window coordinates).
+  void setLocationInWindow(CGPoint location) { location_ = location; }
 
   // The class name without namespaces, e.g. "UITapGestureRecognizer".
   std::string className() const;
@@ -128,6 +135,7 @@ class UIGestureRecognizer : public std::enable_shared_from_this<UIGestureRecogni
   UIView* view_ = nullptr;
   UIGestureRecognizerDelegate* delegate_ = nullptr;
   std::vector<std::weak_ptr<UIGestureRecognizer>> requiredToFail_;
+  CGPoint location_;  // window coordinates
 };
 
 class UITapGestureRecognizer : public UIGestureRecognizer {

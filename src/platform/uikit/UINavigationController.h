@@ -75,6 +75,10 @@ class UINavigationController : public UIViewController {
   bool isNavigationBarHidden() const { return barHidden_; }
   void setNavigationBarHidden(bool hidden, bool animated);
   void setNavigationBarHidden(bool hidden) { setNavigationBarHidden(hidden, false); }
+  // Whether a tap on the content hides and shows the bars. State only: the stand-in never
+  // hides the bars on a tap.
+  bool hidesBarsOnTap() const { return hidesBarsOnTap_; }
+  void setHidesBarsOnTap(bool hides) { hidesBarsOnTap_ = hides; }
 
   UINavigationControllerDelegate* delegate() const { return delegate_; }
   void setDelegate(UINavigationControllerDelegate* delegate) { delegate_ = delegate; }
@@ -104,6 +108,7 @@ class UINavigationController : public UIViewController {
   UINavigationControllerDelegate* delegate_ = nullptr;
   // The end of the running animated operation (runs once).
   std::function<void()> pendingFinish_;
+  bool hidesBarsOnTap_ = false;
   uint64_t transitionSerial_ = 0;
 };
 

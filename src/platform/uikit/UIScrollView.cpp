@@ -52,18 +52,56 @@ void UIScrollView::scrollRectToVisible(CGRect rect, bool animated) {
   setContentOffset(offset, animated);
 }
 
-void UIScrollView::setZoomScale(CGFloat scale, bool animated) {
-  scale = std::clamp(scale, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
-  UIView* zoomed = scrollDelegate_ ? scrollDelegate_->viewForZoomingInScrollView(*this) : nullptr;
-  if (!zoomed) return;  // no zooming view: the platform does not zoom
+CGFloat UIScrollView::clampedScale(CGFloat scale) const {
+  return std::clamp(scale, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
+}
+
+void UIScrollView::applyZoom(UIView& zoomed, CGFloat scale, CGPoint offset, bool animated) {
   zoomScale_ = scale;
-  auto apply = [&] { zoomed->setTransform(CGAffineTransform::makeScale(scale, scale)); };
+  const CGSize size = zoomed.bounds().size;
+  const CGSize scaled{size.width * scale, size.height * scale};
+  auto apply = [&] {
+    zoomed.setTransform(CGAffineTransform::makeScale(scale, scale));
+    zoomed.setCenter({scaled.width / 2, scaled.height / 2});
+  };
   if (animated) {
     UIView::animateWithDuration(0.3, apply);
   } else {
     apply();
   }
+  contentSize_ = scaled;
   scrollDelegate_->scrollViewDidZoom(*this);
+  // The delegate may have changed the insets: keep the offset inside the content.
+  const CGPoint maximum = maximumContentOffset();
+  offset.x = std::clamp(offset.x, -contentInset_.left, maximum.x);
+  offset.y = std::clamp(offset.y, -contentInset_.top, maximum.y);
+  if (offset != contentOffset()) setContentOffset(offset, animated);
+}
+
+void UIScrollView::setZoomScale(CGFloat scale, bool animated) {
+  requireMainThread("UIScrollView::setZoomScale");
+  UIView* zoomed = scrollDelegate_ ? scrollDelegate_->viewForZoomingInScrollView(*this) : nullptr;
+  if (!zoomed) return;  // no zooming view: the platform does not zoom
+  scale = clampedScale(scale);
+  // The point at the middle of the visible area stays there.
+  const CGSize visible = bounds().size;
+  const CGPoint offset = contentOffset();
+  const CGFloat ratio = zoomScale_ > 0 ? scale / zoomScale_ : 1;
+  const CGPoint next{(offset.x + visible.width / 2) * ratio - visible.width / 2,
+                     (offset.y + visible.height / 2) * ratio - visible.height / 2};
+  applyZoom(*zoomed, scale, next, animated);
+}
+
+void UIScrollView::zoomToRect(CGRect rect, bool animated) {
+  requireMainThread("UIScrollView::zoomToRect");
+  UIView* zoomed = scrollDelegate_ ? scrollDelegate_->viewForZoomingInScrollView(*this) : nullptr;
+  if (!zoomed || rect.width() <= 0 || rect.height() <= 0) return;
+  const CGSize visible = bounds().size;
+  const CGFloat scale =
+      clampedScale(std::min(visible.width / rect.width(), visible.height / rect.height()));
+  const CGPoint next{rect.midX() * scale - visible.width / 2,
+                     rect.midY() * scale - visible.height / 2};
+  applyZoom(*zoomed, scale, next, animated);
 }
 
 void UIScrollView::performUserScroll(CGPoint offset) {

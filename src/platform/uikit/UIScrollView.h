@@ -5,8 +5,16 @@
 // change of the offset calls scrollViewDidScroll at once; an animated change also records an
 // animation and calls scrollViewDidEndScrollingAnimation when it has passed on the manual clock.
 // A user's drag (UserInput::scroll) calls will-begin-dragging, did-scroll, did-end-dragging.
+// Zooming acts on the delegate's zooming view (viewForZoomingInScrollView; without one nothing
+// zooms): the scale, kept between the minimum and maximum zoom scales, becomes the view's
+// transform, the view sits at the content's origin and the content size becomes its scaled
+// size; setZoomScale keeps the point at the middle of the visible area where it was (as far as
+// the content allows), zoomToRect scales so that the rectangle (in the zooming view's
+// coordinates) fills the visible area as far as the scales allow and centres it; each then
+// calls scrollViewDidZoom and keeps the content offset inside the content and its insets.
 // Ownership: the delegate is not owned and must outlive the scroll view or be cleared.
-// Not modelled: deceleration physics, zooming, paging snap, bouncing, refresh controls.
+// Not modelled: deceleration physics, pinching, bouncing back from beyond the zoom scales,
+// paging snap, bouncing, refresh controls.
 // Thread contract: main thread only.
 #pragma once
 
@@ -67,9 +75,10 @@ class UIScrollView : public UIView {
   bool scrollsToTop() const { return scrollsToTop_; }
   void setScrollsToTop(bool s) { scrollsToTop_ = s; }
   bool isDragging() const { return dragging_; }
-  // Zooming: the scale applies to the delegate's zooming view as its transform.
+  // Zooming (see the header comment).
   CGFloat zoomScale() const { return zoomScale_; }
   void setZoomScale(CGFloat scale, bool animated = false);
+  void zoomToRect(CGRect rect, bool animated);
   CGFloat minimumZoomScale() const { return minimumZoomScale_; }
   void setMinimumZoomScale(CGFloat scale) { minimumZoomScale_ = scale; }
   CGFloat maximumZoomScale() const { return maximumZoomScale_; }
@@ -82,6 +91,11 @@ class UIScrollView : public UIView {
   void performUserScroll(CGPoint offset);
 
  private:
+  // Applies the scale to the zooming view and the content size, then moves the offset to
+  // `offset` kept inside the content; tells the delegate.
+  void applyZoom(UIView& zoomed, CGFloat scale, CGPoint offset, bool animated);
+  CGFloat clampedScale(CGFloat scale) const;
+
   CGSize contentSize_;
   UIEdgeInsets contentInset_;
   UIEdgeInsets indicatorInsets_;

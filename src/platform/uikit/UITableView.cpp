@@ -13,6 +13,12 @@ CGFloat UITableViewDelegate::heightForRowAtIndexPath(UITableView& tableView,
   return tableView.rowHeight();
 }
 
+CGFloat UITableViewDelegate::estimatedHeightForRowAtIndexPath(UITableView& tableView,
+                                                              const NSIndexPath& indexPath) {
+  (void)indexPath;
+  return tableView.estimatedRowHeight();
+}
+
 CGFloat UITableViewDelegate::heightForHeaderInSection(UITableView& tableView, int section) {
   (void)section;
   return tableView.sectionHeaderHeight();
@@ -141,9 +147,14 @@ void UITableView::ensureGeometry() {
       CGFloat h = delegate_ ? delegate_->heightForRowAtIndexPath(*this, path) : rowHeight_;
       if (h < 0) {
         auto fitted = fittedHeights_.find(path);
-        h = fitted != fittedHeights_.end() ? fitted->second
-            : estimatedRowHeight_ > 0      ? estimatedRowHeight_
-                                           : 44;
+        if (fitted != fittedHeights_.end()) {
+          h = fitted->second;
+        } else {
+          const CGFloat estimate = delegate_
+                                       ? delegate_->estimatedHeightForRowAtIndexPath(*this, path)
+                                       : estimatedRowHeight_;
+          h = estimate > 0 ? estimate : 44;
+        }
       }
       sl.rowY.push_back(y);
       sl.rowHeight.push_back(h);

@@ -9,11 +9,11 @@
 // - Only the visible rows are materialised: those whose rectangles meet the bounds (the frame's
 //   height from the content offset). Row heights come from the delegate
 //   (heightForRowAtIndexPath, whose default answers rowHeight()); UITableViewAutomaticDimension
-//   uses the cell's fittingHeight() once it has been made and estimatedRowHeight (44 when
-//   unset) before. Layout is lazy: it runs in layoutIfNeeded(), which every query of visible
-//   state (visibleCells, cellForRowAtIndexPath, indexPathsForVisibleRows, …) runs first.
-//   Rows leaving the visible area go back to the pool (didEndDisplayingCell); rows entering it
-//   are asked for (willDisplayCell).
+//   uses the cell's fittingHeight() once it has been made and the delegate's
+//   estimatedHeightForRowAtIndexPath (estimatedRowHeight by default; 44 when unset) before. Layout
+//   is lazy: it runs in layoutIfNeeded(), which every query of visible state (visibleCells,
+//   cellForRowAtIndexPath, indexPathsForVisibleRows, …) runs first. Rows leaving the visible area
+//   go back to the pool (didEndDisplayingCell); rows entering it are asked for (willDisplayCell).
 // - The table keeps its own row counts, loaded from the data source on reloadData's next
 //   layout (or first query). Insertions, deletions, reloads and moves of rows and sections,
 //   alone or batched (beginUpdates/endUpdates, performBatchUpdates), are checked against the
@@ -116,6 +116,10 @@ class UITableViewDataSource {
 class UITableViewDelegate : public UIScrollViewDelegate {
  public:
   virtual CGFloat heightForRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath);
+  // Under automatic row heights, the height of a row not yet made (the default answers
+  // estimatedRowHeight(); 44 stands for an estimate of 0 or less).
+  virtual CGFloat estimatedHeightForRowAtIndexPath(UITableView& tableView,
+                                                   const NSIndexPath& indexPath);
   virtual CGFloat heightForHeaderInSection(UITableView& tableView, int section);
   virtual CGFloat heightForFooterInSection(UITableView& tableView, int section);
   virtual std::shared_ptr<UIView> viewForHeaderInSection(UITableView& tableView, int section) {

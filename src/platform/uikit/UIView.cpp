@@ -118,30 +118,47 @@ void UIView::resizeSubviews(CGSize oldSize) {
   }
 }
 
+namespace {
+
+// The affine map from a view's coordinates to its superview's: the bounds' centre goes to the
+// view's centre through the transform. For the root, window coordinates start at its bounds.
+CGAffineTransform toSuperview(const UIView& v) {
+  const CGRect b = v.bounds();
+  if (!v.superview()) return CGAffineTransform::makeTranslation(-b.origin.x, -b.origin.y);
+  const CGPoint c = v.center();
+  return CGAffineTransform::makeTranslation(-(b.origin.x + b.size.width / 2),
+                                            -(b.origin.y + b.size.height / 2))
+      .concat(v.transform())
+      .concat(CGAffineTransform::makeTranslation(c.x, c.y));
+}
+
+CGAffineTransform toRoot(const UIView* v) {
+  CGAffineTransform m;
+  for (; v; v = v->superview()) m = m.concat(toSuperview(*v));
+  return m;
+}
+
+// From this view's coordinates into `view`'s (nullptr: the window's).
+CGAffineTransform between(const UIView* from, const UIView* to) {
+  const CGAffineTransform up = toRoot(from);
+  return to ? up.concat(toRoot(to).invert()) : up;
+}
+
+}  // namespace
+
 CGPoint UIView::convertPoint(CGPoint point, const UIView* view) const {
-  // Up to the root in window coordinates (each step: minus own bounds origin, plus frame
-  // origin), then down into `view`.
-  auto toRoot = [](const UIView* v, CGPoint p) {
-    for (; v; v = v->superview_) {
-      const CGRect f = v->frame();
-      p = {p.x - v->bounds_.origin.x + f.origin.x, p.y - v->bounds_.origin.y + f.origin.y};
-      if (!v->superview_) {
-        // The root's own frame origin is its position on the screen; window coordinates start
-        // at the root's bounds.
-        p = {p.x - f.origin.x, p.y - f.origin.y};
-      }
-    }
-    return p;
-  };
-  CGPoint inRoot = toRoot(this, point);
-  if (!view) return inRoot;
-  const CGPoint origin = toRoot(view, {0, 0});
-  return {inRoot.x - origin.x, inRoot.y - origin.y};
+  return between(this, view).apply(point);
 }
 
 CGRect UIView::convertRect(CGRect rect, const UIView* view) const {
-  const CGPoint o = convertPoint(rect.origin, view);
-  return CGRect{o, rect.size};
+  const CGAffineTransform m = between(this, view);
+  // Without scaling or rotation the rectangle keeps its size exactly.
+  if (m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1) return CGRect{m.apply(rect.origin), rect.size};
+  return m.applyToRect(rect);
+}
+
+CGPoint UIView::convertPointFromView(CGPoint point, const UIView* view) const {
+  return view ? view->convertPoint(point, this) : toRoot(this).invert().apply(point);
 }
 
 void UIView::setHidden(bool hidden) {

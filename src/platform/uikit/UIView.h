@@ -1,7 +1,8 @@
 // A view: a rectangle in a tree of views, with the state the app sets and tests read back.
 //
 // Models the platform's UIView as state and events, not pixels: frame, bounds and centre (the
-// frame ignores the transform), hidden, alpha, background and tint colour with tint adjustment
+// frame ignores the transform; converting points and rectangles between views honours it),
+// hidden, alpha, background and tint colour with tint adjustment
 // (dimming), tag and viewWithTag, subviews in order, superview and window, the layer
 // (CALayer.h), constraints the view owns (no solving), gesture recognisers, the layout pass
 // (layoutSubviews runs in layoutIfNeeded after setNeedsLayout or a size change), autoresizing of
@@ -118,9 +119,16 @@ class UIView : public UIResponder {
   bool autoresizesSubviews() const { return autoresizesSubviews_; }
   void setAutoresizesSubviews(bool value) { autoresizesSubviews_ = value; }
   // Converts a point or rectangle of this view's coordinate space into `view`'s (nullptr: the
-  // window's). REQUIRES: both views share a root.
+  // window's), through every transform on the way (a rectangle becomes the bounding box of its
+  // converted corners). REQUIRES: both views share a root.
   CGPoint convertPoint(CGPoint point, const UIView* view) const;
   CGRect convertRect(CGRect rect, const UIView* view) const;
+  // Converts a point of `view`'s coordinate space (nullptr: the window's) into this view's.
+  CGPoint convertPointFromView(CGPoint point, const UIView* view) const;
+  // Whether the view's size and position come from its autoresizing mask (true) or from
+  // constraints the scene sets up (false). State only: no constraints are solved.
+  bool translatesAutoresizingMaskIntoConstraints() const { return translatesMask_; }
+  void setTranslatesAutoresizingMaskIntoConstraints(bool value) { translatesMask_ = value; }
 
   // --- Appearance.
   bool isHidden() const { return hidden_; }
@@ -285,6 +293,7 @@ class UIView : public UIResponder {
   CGAffineTransform transform_;
   UIViewAutoresizing autoresizingMask_ = UIViewAutoresizing::none;
   bool autoresizesSubviews_ = true;
+  bool translatesMask_ = true;
   // Appearance.
   bool hidden_ = false;
   CGFloat alpha_ = 1;

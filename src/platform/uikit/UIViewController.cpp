@@ -276,6 +276,12 @@ void UIViewController::attemptRotationToDeviceOrientation() {
   UIApplication::sharedApplication().attemptRotationToDeviceOrientation();
 }
 
+void UIViewController::viewWillTransitionToSize(
+    CGSize size, UIViewControllerTransitionCoordinator* coordinator) {
+  const auto children = children_;  // a child may change the list
+  for (auto& child : children) child->viewWillTransitionToSize(size, coordinator);
+}
+
 void UIViewController::setEditing(bool editing, bool animated) {
   (void)animated;
   editing_ = editing;

@@ -28,7 +28,7 @@
 // The transitioning delegate is held weakly: its owner must keep it until the presentation has
 // begun.
 // Not modelled: trait collections, size classes, restoration, previewing, keyboard, layout
-// guides; rotation beyond the supported-orientations query.
+// guides; rotation beyond the supported-orientations query and the size-change callback.
 // Thread contract: main thread only.
 #pragma once
 
@@ -239,6 +239,11 @@ class UIViewController : public UIResponder {
     return UIInterfaceOrientationMask::allButUpsideDown;
   }
   virtual bool shouldAutorotate() const { return true; }
+  // The controller's view is about to take `size` (the device turned: UIApplication.h). The
+  // default tells the children, with the same size. `coordinator` is nullptr: the stand-in
+  // turns at once, with no transition to animate alongside.
+  virtual void viewWillTransitionToSize(CGSize size,
+                                        UIViewControllerTransitionCoordinator* coordinator);
   // Asks the application to re-evaluate the interface orientation (UIApplication.h).
   static void attemptRotationToDeviceOrientation();
   bool isEditing() const { return editing_; }

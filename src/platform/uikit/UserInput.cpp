@@ -71,7 +71,10 @@ bool deliverGesture(UIView& view, const UIGestureInput& input, bool controlTap) 
   }
   std::vector<std::shared_ptr<UIGestureRecognizer>> keep;
   for (auto* g : winners) keep.push_back(g->weak_from_this().lock());
-  for (auto* g : winners) g->deliver(input);
+  for (auto* g : winners) {
+    g->setLocationInWindow(input.location);
+    g->deliver(input);
+  }
   return !winners.empty();
 }
 
@@ -89,6 +92,15 @@ UITableViewCell* enclosingCell(UIView& view, UITableView** table) {
 
 void settle() {
   runUntilIdle();
+}
+
+// The input of a gesture touching `view` at `point` (its own coordinates; its middle when none).
+UIGestureInput touching(const UIView& view, UIGestureInput::Kind kind,
+                        std::optional<CGPoint> point = std::nullopt) {
+  UIGestureInput input;
+  input.kind = kind;
+  input.location = view.convertPoint(point.value_or(view.bounds().center()), nullptr);
+  return input;
 }
 
 }  // namespace
@@ -121,8 +133,7 @@ std::string UserInput::whyNotTouchable(const UIView& view) {
 bool UserInput::tap(UIView& view) {
   if (std::string why = whyNotTouchable(view); !why.empty()) refuse("tap", why);
   auto keepAlive = view.weak_from_this().lock();
-  UIGestureInput input;
-  input.kind = UIGestureInput::Kind::tap;
+  const UIGestureInput input = touching(view, UIGestureInput::Kind::tap);
   bool handled = false;
   if (auto* control = dynamic_cast<UIControl*>(&view)) {
     if (!control->isEnabled()) refuse("tap", view.debugDescription() + " is disabled");
@@ -135,6 +146,9 @@ bool UserInput::tap(UIView& view) {
     handled = true;
   } else if (deliverGesture(view, input, false)) {
     handled = true;
+  } else if (auto* text = dynamic_cast<UITextView*>(&view); text && text->isEditable()) {
+    // A tap on an editable text view puts the caret there: editing begins.
+    handled = text->becomeFirstResponder();
   } else {
     UITableView* table = nullptr;
     if (UITableViewCell* cell = enclosingCell(view, &table)) {
@@ -149,11 +163,10 @@ bool UserInput::tap(UIView& view) {
   return handled;
 }
 
-bool UserInput::doubleTap(UIView& view) {
+bool UserInput::doubleTap(UIView& view, std::optional<CGPoint> point) {
   if (std::string why = whyNotTouchable(view); !why.empty()) refuse("double tap", why);
   auto keepAlive = view.weak_from_this().lock();
-  UIGestureInput input;
-  input.kind = UIGestureInput::Kind::tap;
+  UIGestureInput input = touching(view, UIGestureInput::Kind::tap, point);
   input.taps = 2;
   bool handled = deliverGesture(view, input, false);
   if (!handled) {
@@ -171,8 +184,7 @@ bool UserInput::doubleTap(UIView& view) {
 bool UserInput::longPress(UIView& view, double seconds) {
   if (std::string why = whyNotTouchable(view); !why.empty()) refuse("long press", why);
   auto keepAlive = view.weak_from_this().lock();
-  UIGestureInput input;
-  input.kind = UIGestureInput::Kind::longPress;
+  UIGestureInput input = touching(view, UIGestureInput::Kind::longPress);
   input.duration = seconds;
   const bool handled = deliverGesture(view, input, false);
   settle();
@@ -182,8 +194,7 @@ bool UserInput::longPress(UIView& view, double seconds) {
 bool UserInput::swipe(UIView& view, UISwipeGestureRecognizerDirection direction) {
   if (std::string why = whyNotTouchable(view); !why.empty()) refuse("swipe", why);
   auto keepAlive = view.weak_from_this().lock();
-  UIGestureInput input;
-  input.kind = UIGestureInput::Kind::swipe;
+  UIGestureInput input = touching(view, UIGestureInput::Kind::swipe);
   input.direction = direction;
   const bool handled = deliverGesture(view, input, false);
   settle();
@@ -348,6 +359,14 @@ void UserInput::pressReturn(UITextView& view) {
   if (!view.isFirstResponder()) refuse("return key", view.debugDescription() + " is not editing");
   view.userReplace({utf16Length(view.text()), 0}, "\n");
   settle();
+}
+
+bool UserInput::pasteText(UITextView& view, const std::string& text) {
+  if (!view.isEditable()) refuse("paste", view.debugDescription() + " is not editable");
+  focus(view, "paste");
+  const bool accepted = view.userReplace({utf16Length(view.text()), 0}, text);
+  settle();
+  return accepted;
 }
 
 void UserInput::clearText(UITextField& field) {

@@ -11,15 +11,19 @@
 // - tap: gesture recognisers of the view and its ancestors that recognise a single tap
 //   (honouring requireGestureRecognizerToFail and the delegates) take it; otherwise a control
 //   performs its tap (touch down, touch up inside; a switch flips and sends value changed);
-//   otherwise a tap inside a table cell selects the row. Returns whether anything handled it.
+//   otherwise an editable text view starts editing; otherwise a tap inside a table cell
+//   selects the row. Returns whether anything handled it.
 // - doubleTap, longPress, swipe: delivered to the recognisers that recognise them.
+// Every gesture touches the middle of its view, or for a double tap the point it names (in the
+// view's coordinates); the recognisers report that point (locationInView).
 // - tapRow: selects a table row as a user does (the table scrolls it into view first).
 // - tapBackButton, tapBarButtonItem: the navigation bar of the top controller.
 // - tapAlertAction: an action of the alert on screen, by title.
 // - scroll: drags a scroll view to an offset.
-// - typeText, deleteBackward, pressReturn, clearText: the keyboard on a text field or view (a
-//   tap focuses it first when it is not editing), one user-perceived character a key; the clear
-//   button only while the field shows it.
+// - typeText, deleteBackward, pressReturn, clearText, pasteText: the keyboard (and the edit
+//   menu's Paste) on a text field or view (a tap focuses it first when it is not editing), one
+//   user-perceived character a key (a paste is one change); the clear button only while the
+//   field shows it.
 // - tapSegment, tapTab, tapMenuItem, finishActivity: segmented controls, tab bars, the edit
 //   menu and the share sheet.
 // - shake: a shake motion to the key window's first responder.
@@ -51,7 +55,7 @@ class UIActivityViewController;
 class UserInput final {
  public:
   static bool tap(UIView& view);
-  static bool doubleTap(UIView& view);
+  static bool doubleTap(UIView& view, std::optional<CGPoint> point = std::nullopt);
   static bool longPress(UIView& view, double seconds = 1.0);
   static bool swipe(UIView& view, UISwipeGestureRecognizerDirection direction);
   static void tapRow(UITableView& table, const NSIndexPath& indexPath);
@@ -72,6 +76,9 @@ class UserInput final {
   static bool deleteBackward(UITextField& field);
   static void pressReturn(UITextField& field);
   static void pressReturn(UITextView& view);
+  // Pastes the text at the end as one change (line breaks and all); returns whether the view
+  // accepted it.
+  static bool pasteText(UITextView& view, const std::string& text);
   static void clearText(UITextField& field);
   static void tapSegment(UISegmentedControl& control, int index);
   static void tapTab(UITabBarController& controller, int index);

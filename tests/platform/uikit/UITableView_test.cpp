@@ -50,6 +50,11 @@ class ListSource : public UITableViewDataSource, public UITableViewDelegate {
     return it == heights.end() ? table.rowHeight() : it->second;
   }
   CGFloat heightForHeaderInSection(UITableView&, int) override { return 0; }
+  std::map<NSIndexPath, CGFloat> estimates;
+  CGFloat estimatedHeightForRowAtIndexPath(UITableView& table, const NSIndexPath& path) override {
+    auto it = estimates.find(path);
+    return it == estimates.end() ? table.estimatedRowHeight() : it->second;
+  }
   std::optional<NSIndexPath> willSelectRowAtIndexPath(UITableView&, const NSIndexPath& p) override {
     log.add("willSelect " + p.toString());
     return p;
@@ -128,6 +133,16 @@ TEST_F(UITableViewTest, AutomaticHeightsUseTheCellsFittingHeight) {
   table_->layoutIfNeeded();
   EXPECT_EQ(table_->rectForRowAtIndexPath({0, 2}), CGRect::make(0, 120, 320, 60));
   EXPECT_EQ(table_->contentSize().height, 180);
+}
+
+TEST_F(UITableViewTest, RowsNotYetMadeTakeTheDelegatesEstimate) {
+  source_.sections = {rows(12)};
+  table_->setRowHeight(UITableViewAutomaticDimension);
+  source_.estimates[{0, 11}] = 300;
+  table_->layoutIfNeeded();  // rows of 44 fill the 440 points: ten are made
+  EXPECT_EQ(table_->rectForRowAtIndexPath({0, 10}), CGRect::make(0, 440, 320, 44));
+  EXPECT_EQ(table_->rectForRowAtIndexPath({0, 11}), CGRect::make(0, 484, 320, 300));
+  EXPECT_EQ(table_->contentSize().height, 784);
 }
 
 TEST_F(UITableViewTest, DequeueingAnUnregisteredIdentifierRaises) {

@@ -130,6 +130,15 @@ TEST_F(TextInputTest, ATextViewRefusingTheReturnKeyEndsEditingWithItsText) {
   EXPECT_FALSE(textView_->isFirstResponder());
 }
 
+TEST_F(TextInputTest, ATapStartsEditingATextViewAndAPasteKeepsItsLines) {
+  EXPECT_TRUE(UserInput::tap(*textView_));
+  EXPECT_TRUE(textView_->isEditing());
+  EXPECT_TRUE(UserInput::pasteText(*textView_, "una\ndos"));
+  EXPECT_EQ(textView_->text(), "una\ndos");
+  textView_->setEditable(false);
+  EXPECT_FALSE(UserInput::tap(*textView_)) << "a text view that cannot be edited takes no tap";
+}
+
 TEST_F(TextInputTest, FocusMovesBetweenInputsAndLeavesWithTheView) {
   UserInput::typeText(*field_, "a");
   UserInput::typeText(*textView_, "b");

@@ -4,6 +4,7 @@
 
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UIWindow.h"
 #include "support/UIKitTesting.h"
@@ -110,6 +111,22 @@ TEST_F(UserInputTest, ASingleTapWaitsForTheDoubleTapItRequiresToFail) {
   EXPECT_EQ(target_.log, (std::vector<std::string>{"single", "double"}));
 }
 
+TEST_F(UserInputTest, GesturesReportWhereTheyTouch) {
+  auto twice = std::make_shared<UITapGestureRecognizer>();
+  twice->setNumberOfTapsRequired(2);
+  std::vector<CGPoint> seen;
+  twice->addAction([&](UIGestureRecognizer& g) {
+    seen.push_back(g.locationInView(view_.get()));
+    seen.push_back(g.locationInView(nullptr));
+  });
+  auto inner = std::make_shared<UIView>(CGRect::make(20, 50, 100, 100));
+  view_->addSubview(inner);
+  view_->addGestureRecognizer(twice);
+  UserInput::doubleTap(*inner, CGPoint{30, 40});
+  UserInput::doubleTap(*inner);
+  EXPECT_EQ(seen, (std::vector<CGPoint>{{50, 90}, {50, 90}, {70, 100}, {70, 100}}));
+}
+
 TEST_F(UserInputTest, SwipesReachOnlyRecognisersOfTheirDirection) {
   auto swipe = std::make_shared<UISwipeGestureRecognizer>(&target_, &Target::single);
   swipe->setDirection(UISwipeGestureRecognizerDirection::left |
@@ -167,6 +184,46 @@ TEST_F(UserInputTest, RotationFollowsTheOrientationsTheDelegateAllows) {
   UIViewController::attemptRotationToDeviceOrientation();
   EXPECT_EQ(app.interfaceOrientation(), UIInterfaceOrientation::landscapeLeft);
   EXPECT_EQ(app.rotationAttemptCount(), 1);
+}
+
+// A controller that logs the sizes it is told of, with the size its view had then.
+class SizeWatcher : public UIViewController {
+ public:
+  SizeWatcher(std::string name, std::vector<std::string>& log)
+      : name_(std::move(name)), log_(log) {}
+  void viewWillTransitionToSize(CGSize size, UIViewControllerTransitionCoordinator* c) override {
+    UIViewController::viewWillTransitionToSize(size, c);
+    log_.push_back(name_ + " " + size.toString() + " from " + view()->bounds().size.toString());
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
+TEST_F(UserInputTest, TurningTheInterfaceResizesTheScreenAndTellsTheControllersFirst) {
+  std::vector<std::string> log;
+  auto root = std::make_shared<SizeWatcher>("root", log);
+  auto child = std::make_shared<SizeWatcher>("child", log);
+  root->addChildViewController(child);
+  root->view()->addSubview(child->view());
+  window_->setRootViewController(root);
+  auto sheet = std::make_shared<SizeWatcher>("sheet", log);
+  root->presentViewController(sheet, false);
+  UserInput::rotate(UIInterfaceOrientation::landscapeRight);
+  EXPECT_EQ(log, (std::vector<std::string>{"child (568, 320) from (320, 568)",
+                                           "root (568, 320) from (320, 568)",
+                                           "sheet (568, 320) from (320, 568)"}));
+  EXPECT_EQ(UIScreen::mainScreen().bounds(), CGRect::make(0, 0, 568, 320));
+  EXPECT_EQ(window_->bounds(), CGRect::make(0, 0, 568, 320));
+  EXPECT_EQ(root->view()->bounds().size, (CGSize{568, 320}));
+  EXPECT_EQ(sheet->view()->bounds().size, (CGSize{568, 320}));
+  log.clear();
+  UserInput::rotate(UIInterfaceOrientation::landscapeLeft);
+  EXPECT_TRUE(log.empty()) << "still landscape: nothing changes size";
+  UserInput::rotate(UIInterfaceOrientation::portrait);
+  EXPECT_EQ(log.size(), 3u);
+  EXPECT_EQ(window_->bounds(), CGRect::make(0, 0, 320, 568));
 }
 
 }  // namespace
