@@ -130,6 +130,8 @@ void Restaurants::clearDataCaches() {
   galleryImageCache_.clear();
   searchNameCache_.clear();
   nameCache_.clear();
+  placeTable_.reset();
+  ++generation_;
 }
 
 std::string Restaurants::phoneNumber() {

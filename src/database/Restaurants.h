@@ -11,8 +11,10 @@
 // operation that touches a field holds it for its whole length, so open, reload (with the
 // patch it applies and the side-index rebuild) run as one step and readers see either the old
 // or the new guide, never a mix. Statements run on a connection's serial queue inside that
-// exclusion, never the other way round. "RestaurantsDidReload" is posted through the main
-// queue. Nothing that holds the exclusion waits for the main thread.
+// exclusion, never the other way round; loadPlaceTable alone runs its one read outside the
+// exclusion, on the connection it took inside it, and keeps its table only when no other guide
+// came in meanwhile. "RestaurantsDidReload" is posted through the main queue. Nothing that
+// holds the exclusion waits for the main thread.
 // Ownership: one instance per process lives in the slot shared() for the rest of the process;
 // create() makes a free instance (tests). The object holds its patch delegate strongly.
 #pragma once
@@ -36,6 +38,7 @@
 #include "database/LocalizableTable.h"
 #include "database/Menu.h"
 #include "database/PictureCache.h"
+#include "database/PlaceTable.h"
 #include "database/Province.h"
 #include "database/ValueTypes.h"
 #include "platform/foundation/Clock.h"
@@ -184,9 +187,16 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   // Places whose index text holds every typed word as a word prefix.
   IdSet fullTextSearch(std::string_view text);
   // (identifier, initial) of the places with a search name, by initial, closeness to the term
-  // and search name (by search name alone without a term).
+  // and search name (by search name alone without a term); equal keys by identifier.
   std::vector<std::pair<int64_t, std::string>> searchByName(const IdSet& ids,
                                                             std::string_view term);
+  // Reads the places of the guide in use into the place table (PlaceTable.h) when it has none:
+  // from then on until the next reload, restaurantIds and searchByName answer from memory,
+  // with the same answers. Takes a moment on a large guide (one read of every place and the
+  // preparation of its names), during which the other queries go on: call it off the main
+  // thread. Nothing without a guide, or when one was installed meanwhile.
+  void loadPlaceTable();
+  bool hasPlaceTable() const;
 
   // --- Test inspection -----------------------------------------------------------------------
   // Blocks run on the guide connection by this object's queries (not the lookup-table loads).
@@ -233,6 +243,8 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
       int64_t rid,
       const std::function<void(platform::Database&, int64_t, std::vector<T>&)>& reader) const;
   PictureData fifoPicture(FifoPictureCache& cache, int64_t key, const char* sql);
+  // The place table of the guide in use, or nullptr.
+  std::shared_ptr<const PlaceTable> currentPlaceTable() const;
 
   // Constant after construction.
   const std::string dbkey_;
@@ -270,4 +282,8 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   FifoPictureCache promoImageCache_{12};
   std::unordered_map<int64_t, std::unique_ptr<SearchNameEntry>> searchNameCache_;
   std::unordered_map<int64_t, std::unique_ptr<NameEntry>> nameCache_;
+  // Guarded by mutex_: the place table of the guide in use (none until loaded), and the count
+  // of data-cache clearings (each install and reload), which tells a table read before one.
+  std::shared_ptr<const PlaceTable> placeTable_;
+  uint64_t generation_ = 0;
 };

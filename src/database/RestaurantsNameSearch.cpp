@@ -12,6 +12,7 @@ using namespace restaurants_detail;
 
 std::vector<std::pair<int64_t, std::string>> Restaurants::searchByName(const IdSet& ids,
                                                                        std::string_view term) {
+  if (auto table = currentPlaceTable()) return table->searchByName(ids, term);
   std::lock_guard lock(mutex_);
   std::vector<std::pair<int64_t, std::string>> result;
   if (!dbq_) return result;
@@ -65,7 +66,9 @@ std::vector<std::pair<int64_t, std::string>> Restaurants::searchByName(const IdS
 
   if (term.empty()) {
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-      return textLess(a.entry->searchName, b.entry->searchName);
+      if (a.entry->searchName != b.entry->searchName)
+        return textLess(a.entry->searchName, b.entry->searchName);
+      return a.id < b.id;
     });
   } else {
     const std::string lowerTerm = search_text::lowercased(term);
@@ -89,7 +92,9 @@ std::vector<std::pair<int64_t, std::string>> Restaurants::searchByName(const IdS
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
       if (int c = a.entry->initial.compare(b.entry->initial); c != 0) return c < 0;
       if (a.score != b.score) return a.score < b.score;
-      return textLess(a.entry->searchName, b.entry->searchName);
+      if (a.entry->searchName != b.entry->searchName)
+        return textLess(a.entry->searchName, b.entry->searchName);
+      return a.id < b.id;
     });
   }
 

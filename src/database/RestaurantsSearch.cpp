@@ -58,6 +58,7 @@ class Statement final {
 }  // namespace
 
 IdSet Restaurants::restaurantIds(const Filters& filters, bool hideClosed) {
+  if (auto table = currentPlaceTable()) return table->restaurantIds(filters, hideClosed);
   std::lock_guard lock(mutex_);
   std::vector<int64_t> out;
   if (!dbq_) return {};
@@ -184,4 +185,56 @@ IdSet Restaurants::fullTextSearch(std::string_view text) {
   });
   // The index hands back docids in ascending order.
   return IdSet::fromAscending(std::move(out));
+}
+
+std::shared_ptr<const PlaceTable> Restaurants::currentPlaceTable() const {
+  std::lock_guard lock(mutex_);
+  return dbq_ ? placeTable_ : nullptr;
+}
+
+bool Restaurants::hasPlaceTable() const {
+  return currentPlaceTable() != nullptr;
+}
+
+void Restaurants::loadPlaceTable() {
+  std::shared_ptr<platform::DatabaseQueue> guide;
+  uint64_t generation = 0;
+  std::unordered_map<int64_t, std::vector<int64_t>> cuisines;
+  {
+    std::lock_guard lock(mutex_);
+    if (!dbq_ || placeTable_) return;
+    guide = dbq_;
+    generation = generation_;
+    cuisines = restCuisines_;
+  }
+  // The read runs on the connection (whose queue orders it among the other statements) but
+  // outside the exclusion, and the table is built outside it too, so the queries of the screens
+  // go on meanwhile. A guide installed in between makes this table stale: it is dropped.
+  std::vector<PlaceTable::Source> places;
+  bool failed = true;
+  guideBlocks_.fetch_add(1);
+  guide->inDatabase([&](platform::Database& db) {
+    auto rows = db.executeQuery(
+        "SELECT id,county_id,price_rank_id,IFNULL(oof,0) != 1,search_name,name FROM restaurants");
+    if (!rows) return;
+    auto optionalInteger = [&](int column) -> std::optional<int64_t> {
+      if (rows->columnIsNull(column)) return std::nullopt;
+      return rows->longLongIntForColumn(column);
+    };
+    while (rows->next()) {
+      PlaceTable::Source place;
+      place.id = rows->longLongIntForColumn(0);
+      place.municipality = optionalInteger(1);
+      place.priceRank = optionalInteger(2);
+      place.inService = rows->longLongIntForColumn(3) != 0;
+      place.searchName = rows->stringForColumn(4);
+      place.name = rows->stringForColumn(5);
+      places.push_back(std::move(place));
+    }
+    failed = rows->failed();
+  });
+  if (failed) return;  // the statements go on answering
+  auto table = PlaceTable::build(std::move(places), cuisines, generation);
+  std::lock_guard lock(mutex_);
+  if (generation_ == generation && dbq_ == guide && !placeTable_) placeTable_ = std::move(table);
 }

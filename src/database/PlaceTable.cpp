@@ -1,0 +1,146 @@
+#include "database/PlaceTable.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+#include "database/EditDistance.h"
+#include "database/SearchText.h"
+#include "database/TextOrder.h"
+
+std::shared_ptr<const PlaceTable> PlaceTable::build(
+    std::vector<Source> places, const std::unordered_map<int64_t, std::vector<int64_t>>& cuisines,
+    uint64_t generation) {
+  auto table = std::make_shared<PlaceTable>(Private{}, generation);
+  std::sort(places.begin(), places.end(),
+            [](const Source& a, const Source& b) { return a.id < b.id; });
+  places.erase(std::unique(places.begin(), places.end(),
+                           [](const Source& a, const Source& b) { return a.id == b.id; }),
+               places.end());
+
+  // Search names and initials, ranked in text order.
+  std::vector<std::string> initials(places.size());
+  std::map<std::string, uint32_t> initialRanks;
+  std::vector<uint32_t> byName;
+  for (uint32_t i = 0; i < places.size(); ++i) {
+    const auto& searchName = places[i].searchName;
+    if (!searchName || searchName->empty()) continue;
+    initials[i] = search_text::initialOf(*searchName);
+    initialRanks.emplace(initials[i], 0);
+    byName.push_back(i);
+  }
+  for (auto& [initial, rank] : initialRanks) {
+    rank = static_cast<uint32_t>(table->initials_.size());
+    table->initials_.push_back(initial);
+  }
+  std::sort(byName.begin(), byName.end(), [&](uint32_t a, uint32_t b) {
+    return textLess(*places[a].searchName, *places[b].searchName);
+  });
+  std::vector<uint32_t> nameRanks(places.size(), 0);
+  for (size_t k = 0; k < byName.size(); ++k) {
+    const bool same = k > 0 && *places[byName[k]].searchName == *places[byName[k - 1]].searchName;
+    nameRanks[byName[k]] = same ? nameRanks[byName[k - 1]] : static_cast<uint32_t>(k);
+  }
+
+  table->rows_.reserve(places.size());
+  for (uint32_t i = 0; i < places.size(); ++i) {
+    Source& place = places[i];
+    Row row;
+    row.id = place.id;
+    row.hasPriceRank = place.priceRank.has_value();
+    row.priceRank = place.priceRank.value_or(0);
+    row.inService = place.inService;
+    row.cuisinesBegin = static_cast<uint32_t>(table->cuisines_.size());
+    if (auto own = cuisines.find(place.id); own != cuisines.end()) {
+      table->cuisines_.insert(table->cuisines_.end(), own->second.begin(), own->second.end());
+    }
+    row.cuisinesEnd = static_cast<uint32_t>(table->cuisines_.size());
+    if (place.searchName && !place.searchName->empty()) {
+      row.initialRank = initialRanks.at(initials[i]);
+      row.nameRank = nameRanks[i];
+    }
+    if (place.name) {
+      row.name = static_cast<uint32_t>(table->names_.size());
+      table->names_.push_back(
+          {search_text::lowercased(*place.name), search_text::codePoints(*place.name)});
+    }
+    if (place.municipality) {
+      table->byMunicipality_[*place.municipality].push_back(
+          static_cast<uint32_t>(table->rows_.size()));
+    }
+    table->rows_.push_back(row);
+  }
+  return table;
+}
+
+const PlaceTable::Row* PlaceTable::find(int64_t id) const {
+  auto at = std::lower_bound(rows_.begin(), rows_.end(), id,
+                             [](const Row& row, int64_t value) { return row.id < value; });
+  return at != rows_.end() && at->id == id ? &*at : nullptr;
+}
+
+IdSet PlaceTable::restaurantIds(const Filters& filters, bool hideClosed) const {
+  std::vector<int64_t> out;
+  for (int64_t municipality : filters.municipalities) {
+    auto places = byMunicipality_.find(municipality);
+    if (places == byMunicipality_.end()) continue;
+    for (uint32_t index : places->second) {
+      const Row& row = rows_[index];
+      if (hideClosed && !row.inService) continue;
+      if (!filters.prices.empty() &&
+          (!row.hasPriceRank || !filters.prices.contains(row.priceRank))) {
+        continue;
+      }
+      if (!filters.cuisines.empty()) {
+        const bool shares =
+            std::any_of(cuisines_.begin() + row.cuisinesBegin, cuisines_.begin() + row.cuisinesEnd,
+                        [&](int64_t c) { return filters.cuisines.contains(c); });
+        if (!shares) continue;
+      }
+      out.push_back(row.id);
+    }
+  }
+  return IdSet::fromUnsorted(std::move(out));
+}
+
+std::vector<std::pair<int64_t, std::string>> PlaceTable::searchByName(const IdSet& ids,
+                                                                      std::string_view term) const {
+  struct Item {
+    const Row* row;
+    int score;
+  };
+  std::vector<Item> items;
+  items.reserve(ids.size());
+  for (int64_t id : ids) {
+    const Row* row = find(id);
+    if (row && row->initialRank != kNone) items.push_back({row, 0});
+  }
+  if (term.empty()) {
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+      if (a.row->nameRank != b.row->nameRank) return a.row->nameRank < b.row->nameRank;
+      return a.row->id < b.row->id;
+    });
+  } else {
+    const std::string lowerTerm = search_text::lowercased(term);
+    const EditDistanceFrom distance(search_text::codePoints(term));
+    for (Item& item : items) {
+      if (item.row->name == kNone) {
+        item.score = std::numeric_limits<int>::max();
+        continue;
+      }
+      const Name& name = names_[item.row->name];
+      item.score = name.lower.find(lowerTerm) != std::string::npos ? 0 : distance.to(name.scalars);
+    }
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+      if (a.row->initialRank != b.row->initialRank) return a.row->initialRank < b.row->initialRank;
+      if (a.score != b.score) return a.score < b.score;
+      if (a.row->nameRank != b.row->nameRank) return a.row->nameRank < b.row->nameRank;
+      return a.row->id < b.row->id;
+    });
+  }
+  std::vector<std::pair<int64_t, std::string>> result;
+  result.reserve(items.size());
+  for (const Item& item : items)
+    result.emplace_back(item.row->id, initials_[item.row->initialRank]);
+  return result;
+}

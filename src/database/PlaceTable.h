@@ -1,0 +1,93 @@
+// The place table: a compact in-memory copy of the few columns of the guide's places that the
+// filter query and the name search read, so that both answer while a person types without a
+// statement on the guide.
+//
+// Built once per opened guide (Restaurants::loadPlaceTable, off the main thread) from one read
+// of the places (identifier, municipality, price rank, whether out of service, search name and
+// display name) and the cuisines the database object already holds. Everything the two queries
+// compute per place is computed here once: the initial of the search name, the rank of the
+// search name and of the initial in text order, the lower-cased display name and its scalar
+// values for the edit distance.
+// Its answers are the answers of Restaurants::restaurantIds and Restaurants::searchByName over
+// the same guide, pair for pair and in the same order (the ties those leave open broken by
+// identifier in both).
+// Thread contract: immutable once built; any thread. Building is a pure function of its input.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "database/Filters.h"
+#include "database/IdSet.h"
+
+class PlaceTable final {
+ public:
+  // One place as the guide holds it.
+  struct Source {
+    int64_t id = 0;
+    std::optional<int64_t> municipality;  // county_id; nothing when NULL
+    std::optional<int64_t> priceRank;     // price_rank_id; nothing when NULL
+    bool inService = true;                // IFNULL(oof,0) != 1
+    std::optional<std::string> searchName;
+    std::optional<std::string> name;
+  };
+
+  // `cuisines`: each place's cuisine identifiers, sorted (the database object's own map).
+  // `generation`: the database object's count of guides installed when the rows were read.
+  static std::shared_ptr<const PlaceTable> build(
+      std::vector<Source> places, const std::unordered_map<int64_t, std::vector<int64_t>>& cuisines,
+      uint64_t generation);
+
+  uint64_t generation() const { return generation_; }
+  size_t size() const { return rows_.size(); }
+
+  // The places of the filters' municipalities (none when that set is empty) whose price rank is
+  // among the filters' prices and which have one of the filters' cuisines (each when that set is
+  // not empty), leaving out places out of service when `hideClosed`.
+  IdSet restaurantIds(const Filters& filters, bool hideClosed) const;
+
+  // (identifier, initial) of the places among `ids` with a non-empty search name: by search
+  // name without a term; with one by initial, then score (0 when the lower-cased name holds the
+  // lower-cased term, else the edit distance of term and name; a place without a name last),
+  // then search name; then by identifier.
+  std::vector<std::pair<int64_t, std::string>> searchByName(const IdSet& ids,
+                                                            std::string_view term) const;
+
+  struct Private {};
+  PlaceTable(Private, uint64_t generation) : generation_(generation) {}
+
+ private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  struct Row {
+    int64_t id = 0;
+    int64_t priceRank = 0;
+    bool hasPriceRank = false;
+    bool inService = true;
+    uint32_t cuisinesBegin = 0;  // into cuisines_
+    uint32_t cuisinesEnd = 0;
+    uint32_t initialRank = kNone;  // kNone: no search name (never listed)
+    uint32_t nameRank = 0;         // rank of the search name in text order
+    uint32_t name = kNone;         // into names_; kNone: no display name
+  };
+  struct Name {
+    std::string lower;
+    std::u32string scalars;
+  };
+
+  // The row of the identifier, or nullptr.
+  const Row* find(int64_t id) const;
+
+  uint64_t generation_;
+  std::vector<Row> rows_;  // ascending by identifier
+  std::vector<int64_t> cuisines_;
+  std::vector<Name> names_;
+  std::vector<std::string> initials_;                                  // by rank
+  std::unordered_map<int64_t, std::vector<uint32_t>> byMunicipality_;  // rows, ascending
+};

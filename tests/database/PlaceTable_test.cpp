@@ -1,0 +1,113 @@
+#include "database/PlaceTable.h"
+
+#include <gtest/gtest.h>
+
+#include "database/Restaurants.h"
+#include "support/GuideFixture.h"
+
+namespace {
+
+using test::GuideTest;
+using test::place;
+
+// Places that exercise every column the two queries read: missing and empty search names, a
+// missing display name, repeated search names, accents and case, digits, places out of service
+// (oof 1), in service (0) and unknown (NULL), places without a price rank or without cuisines.
+guide::GuideDescription mixedGuide() {
+  guide::GuideDescription d = test::smallGuide();
+  auto add = [&](int64_t id, int64_t county, guide::Text name, guide::Text searchName,
+                 std::optional<int64_t> price, std::optional<int64_t> oof) {
+    guide::Restaurant r = place(id, county, name.value_or("x"));
+    r.name = std::move(name);
+    r.search_name = std::move(searchName);
+    r.price_rank_id = price;
+    r.oof = oof;
+    d.restaurants.push_back(r);
+  };
+  add(1, 10, "Casa Pepe", "casa pepe", 2, 0);
+  add(2, 10, "Café Pepito", "cafe pepito", 3, std::nullopt);
+  add(3, 11, "CASA blanca", "casa blanca", std::nullopt, 1);
+  add(4, 11, std::nullopt, "casa sin nombre", 2, 0);
+  add(5, 10, "Ñame Frito", "ñame frito", 4, 1);
+  add(6, 11, "1830", "1830", 2, 0);
+  add(7, 10, "Sin búsqueda", std::nullopt, 2, 0);
+  add(8, 10, "Vacía", "", 2, 0);
+  add(9, 20, "Casa Pepe", "casa pepe", 2, 0);  // same search name as 1, another municipality
+  add(10, 11, "Ávila", "ávila", 3, 0);
+  add(11, 10, "el patio", "el patio", 5, 0);
+  d.restaurants_cuisines = {{1, 1}, {1, 2}, {2, 3},  {3, 1},  {3, 1}, {5, 2},
+                            {6, 3}, {9, 1}, {10, 2}, {11, 3}, {11, 1}};
+  return d;
+}
+
+class PlaceTableTest : public GuideTest {};
+
+TEST_F(PlaceTableTest, AnswersAsTheStatementsDo) {
+  writeGuide(mixedGuide());
+  auto statements = openGuide();
+  auto table = openGuide();
+  ASSERT_TRUE(statements->ready() && table->ready());
+  EXPECT_FALSE(table->hasPlaceTable());
+  table->loadPlaceTable();
+  ASSERT_TRUE(table->hasPlaceTable());
+  const uint64_t blocks = table->guideBlockCount();
+
+  struct FilterCase {
+    std::set<int64_t> municipalities, cuisines, prices;
+  };
+  const FilterCase filters[] = {
+      {{10, 11, 20}, {}, {}}, {{10}, {}, {}},          {{}, {}, {}},   {{10, 11}, {1}, {}},
+      {{10, 11}, {}, {2, 3}}, {{10, 11}, {2, 3}, {2}}, {{99}, {}, {}}, {{10, 11, 20}, {9}, {}},
+  };
+  for (const FilterCase& c : filters) {
+    Filters f;
+    f.municipalities = c.municipalities;
+    f.cuisines = c.cuisines;
+    f.prices = c.prices;
+    for (bool hideClosed : {false, true}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "filters "
+                   << IdSet::fromUnsorted({c.municipalities.begin(), c.municipalities.end()})
+                   << " hide " << hideClosed);
+      EXPECT_EQ(table->restaurantIds(f, hideClosed), statements->restaurantIds(f, hideClosed));
+    }
+  }
+
+  const IdSet all{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 404};
+  const char* terms[] = {"", "pepe", "PEPE", "casa", "cafe", "café", "xyz", "1", "ñ", "a"};
+  for (const char* term : terms) {
+    SCOPED_TRACE(term);
+    EXPECT_EQ(table->searchByName(all, term), statements->searchByName(all, term));
+    EXPECT_EQ(table->searchByName({2, 9, 1}, term), statements->searchByName({2, 9, 1}, term));
+  }
+  EXPECT_TRUE(table->searchByName({}, "pepe").empty());
+  // Answered from memory: no statement ran on the guide.
+  EXPECT_EQ(table->guideBlockCount(), blocks);
+}
+
+TEST_F(PlaceTableTest, AReloadDropsTheTableUntilItIsLoadedAgain) {
+  auto d = mixedGuide();
+  auto r = openGuide(d);
+  r->loadPlaceTable();
+  ASSERT_TRUE(r->hasPlaceTable());
+  // A newer guide with one place more replaces the file; the reload opens it.
+  d.restaurants.push_back(place(12, 10, "Nueva"));
+  writeGuideDated(d, "20170401");
+  r->reload();
+  EXPECT_FALSE(r->hasPlaceTable());
+  Filters f;
+  f.municipalities = {10};
+  EXPECT_TRUE(r->restaurantIds(f, false).contains(12));
+  r->loadPlaceTable();
+  EXPECT_TRUE(r->hasPlaceTable());
+  EXPECT_TRUE(r->restaurantIds(f, false).contains(12));
+}
+
+TEST_F(PlaceTableTest, NothingWithoutAGuide) {
+  auto r = openGuide();
+  r->loadPlaceTable();
+  EXPECT_FALSE(r->hasPlaceTable());
+  EXPECT_TRUE(r->searchByName({1}, "").empty());
+}
+
+}  // namespace
