@@ -1,9 +1,9 @@
 // The storyboard "Buscar": the search screen.
 #include "SceneBuilding.h"
-#include "app/AppStoryboards.h"
 #include "browse/BuscarViewController.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIStoryboard.h"
+#include "storyboards/AppStoryboards.h"
 #include "ui/Globals.h"
 #include "ui/IconFont.h"
 #include "ui/MenuButton.h"

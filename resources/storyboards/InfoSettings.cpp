@@ -1,7 +1,6 @@
 // The storyboard "Info_Settings": the settings screen (with the segue "show-user-defaults" to the
 // user-defaults viewer) and the info screen.
 #include "SceneBuilding.h"
-#include "app/AppStoryboards.h"
 #include "app/SettingSwitch.h"
 #include "app/SettingsTableViewController.h"
 #include "app/UserDefaultsTableViewController.h"
@@ -9,6 +8,7 @@
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UIStoryboardSegue.h"
 #include "platform/uikit/UITableView.h"
+#include "storyboards/AppStoryboards.h"
 #include "ui/Globals.h"
 #include "ui/MenuButton.h"
 #include "updates/InfoTableViewController.h"

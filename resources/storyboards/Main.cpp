@@ -1,7 +1,6 @@
 // The storyboard "Main": the launch placeholder, the side menu with its embedded table, the main
 // navigation controller, the fortunes overlay, and the map and my-places screens.
 #include "SceneBuilding.h"
-#include "app/AppStoryboards.h"
 #include "app/FortunesViewController.h"
 #include "app/SideMenuTableViewController.h"
 #include "app/SideMenuViewController.h"
@@ -11,6 +10,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UITableView.h"
+#include "storyboards/AppStoryboards.h"
 #include "ui/Globals.h"
 #include "ui/MenuButton.h"
 

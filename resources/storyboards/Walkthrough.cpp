@@ -1,12 +1,12 @@
 // The storyboard "Walkthrough": the walkthrough's first page and the two screens of the SMS
 // subscription (the invitation and the province selection, joined by "show-province-selection").
 #include "SceneBuilding.h"
-#include "app/AppStoryboards.h"
 #include "app/SubscribeIntroViewController.h"
 #include "app/SubscribeProvincesViewController.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UIStoryboardSegue.h"
 #include "platform/uikit/UITableView.h"
+#include "storyboards/AppStoryboards.h"
 #include "ui/Globals.h"
 #include "updates/WTPage1ViewController.h"
 

@@ -20,10 +20,6 @@
 #include "text/ColorNotation.h"
 #include "ui/DimmingTransitioningDelegate.h"
 #include "ui/Helpers.h"
-#include "updates/Downloader.h"
-#include "updates/ServiceCenter.h"
-#include "updates/UpdateChecker.h"
-#include "updates/WTPage1ViewController.h"
 
 using platform::UIViewController;
 
@@ -50,9 +46,15 @@ void setAppDelegate(std::shared_ptr<AppDelegate> delegate) {
 
 AppDelegate::AppDelegate()
     : restaurants_(Restaurants::shared()),
-      serviceCenter_(std::make_shared<ServiceCenter>()),
-      updateChecker_(std::make_shared<UpdateChecker>()),
-      fortuneTransitioningDelegate_(std::make_shared<DimmingTransitioningDelegate>()) {}
+      fortuneTransitioningDelegate_(std::make_shared<DimmingTransitioningDelegate>()) {
+  const UpdateMachinery& machinery = updateMachinery();
+  if (!machinery.installed()) {
+    platform::log("The update machinery is not installed: no update checks, no downloads");
+    return;
+  }
+  serviceCenter_ = machinery.makeServiceCenter();
+  updateChecker_ = machinery.makeUpdateChecker();
+}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -70,7 +72,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(
     showSubscriptionUI();
   else
     showDatabaseUI();
-  updateChecker_->startMonitoring();
+  if (updateChecker_) updateChecker_->startMonitoring();
   app.setStatusBarStyle(platform::UIStatusBarStyle::lightContent);
   return true;
 }
@@ -94,10 +96,11 @@ void AppDelegate::startAnalytics() {
 
 void AppDelegate::showDatabaseUI() {
   auto storyboard = platform::UIStoryboard::storyboardWithName("Walkthrough");
-  auto page =
-      storyboard ? storyboard->instantiate<WTPage1ViewController>("walkthrough-page1") : nullptr;
-  if (!page) return;  // a fault of the bundle
-  page->setDatabaseReadyDelegate(shared_from_this());
+  auto page = storyboard ? storyboard->instantiateViewControllerWithIdentifier("walkthrough-page1")
+                         : nullptr;
+  auto source = std::dynamic_pointer_cast<DatabaseReadySource>(page);
+  if (!source) return;  // a fault of the bundle
+  source->setDatabaseReadyDelegate(shared_from_this());
   page->setModalTransitionStyle(platform::UIModalTransitionStyle::crossDissolve);
   changeRootVC(page);
 }
@@ -185,8 +188,8 @@ void AppDelegate::preventRotation() {
 
 void AppDelegate::handleEventsForBackgroundURLSession(platform::UIApplication&, const std::string&,
                                                       std::function<void()> completion) {
-  if (!downloader_) downloader_ = Downloader::shared();
-  downloader_->setBackgroundDownloadCompletionHandler(std::move(completion));
+  if (!downloader_ && updateMachinery().installed()) downloader_ = updateMachinery().downloader();
+  if (downloader_) downloader_->setBackgroundDownloadCompletionHandler(std::move(completion));
 }
 
 void AppDelegate::databaseReady() {

@@ -21,16 +21,14 @@
 #include <memory>
 #include <set>
 
+#include "app/DatabaseReadyDelegate.h"
 #include "app/Fortunes.h"
 #include "app/ShakeRecord.h"
 #include "app/SubscribeProvincesDelegate.h"
+#include "app/UpdateMachinery.h"
 #include "platform/uikit/UIApplication.h"
-#include "updates/DatabaseReadyDelegate.h"
 
 class Restaurants;
-class ServiceCenter;
-class UpdateChecker;
-class Downloader;
 class DimmingTransitioningDelegate;
 class FortunesViewController;
 
@@ -47,7 +45,8 @@ class AppDelegate : public platform::UIApplicationDelegate,
   static constexpr double kReferenceDateOffset = 978307200.0;
 
   // Takes the shared database object (creating and opening it when the slot is empty), starts
-  // the browser of local update servers and creates the update checker.
+  // the browser of local update servers and creates the update checker (both from the installed
+  // update machinery).
   AppDelegate();
   ~AppDelegate() override;
   AppDelegate(const AppDelegate&) = delete;
@@ -108,9 +107,9 @@ class AppDelegate : public platform::UIApplicationDelegate,
     fortunesViewController_ = std::move(controller);
   }
   Fortunes& fortunes() { return fortunes_; }
-  const std::shared_ptr<ServiceCenter>& serviceCenter() const { return serviceCenter_; }
-  const std::shared_ptr<UpdateChecker>& updateChecker() const { return updateChecker_; }
-  const std::shared_ptr<Downloader>& downloader() const { return downloader_; }
+  const std::shared_ptr<UpdateServerBrowser>& serviceCenter() const { return serviceCenter_; }
+  const std::shared_ptr<UpdateMonitor>& updateChecker() const { return updateChecker_; }
+  const std::shared_ptr<BackgroundDownloads>& downloader() const { return downloader_; }
   const std::shared_ptr<DimmingTransitioningDelegate>& fortuneTransitioningDelegate() const {
     return fortuneTransitioningDelegate_;
   }
@@ -125,10 +124,10 @@ class AppDelegate : public platform::UIApplicationDelegate,
   std::shared_ptr<platform::SideMenuContainer> drawer_;
   std::shared_ptr<FortunesViewController> fortunesViewController_;
   Fortunes fortunes_;
-  std::shared_ptr<ServiceCenter> serviceCenter_;
-  std::shared_ptr<UpdateChecker> updateChecker_;
+  std::shared_ptr<UpdateServerBrowser> serviceCenter_;
+  std::shared_ptr<UpdateMonitor> updateChecker_;
   bool allowRotation_ = false;
-  std::shared_ptr<Downloader> downloader_;
+  std::shared_ptr<BackgroundDownloads> downloader_;
   std::shared_ptr<DimmingTransitioningDelegate> fortuneTransitioningDelegate_;
   ShakeRecord shakes_;
 };

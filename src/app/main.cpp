@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "app/AppStoryboards.h"
 #include "app/ZarbutoWindow.h"
 #include "platform/device/CommandSession.h"
 #include "platform/device/ProgramArguments.h"
 #include "platform/uikit/UIApplication.h"
+#include "storyboards/AppStoryboards.h"
 #include "ui/Globals.h"
+#include "updates/InstallUpdateMachinery.h"
 
 int main(int argc, char** argv) {
   const std::string program = argc > 0 ? argv[0] : "zarbuto";
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
 
   // The process entry: the app's bundle and services, then the launch.
   registerAppStoryboards();
+  installUpdateMachinery();
   platform::UIApplicationMainOptions options;
   options.makeWindow = [](platform::CGRect frame) {
     return std::make_shared<ZarbutoWindow>(frame);

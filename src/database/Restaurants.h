@@ -37,13 +37,13 @@
 #include "database/IdSet.h"
 #include "database/LocalizableTable.h"
 #include "database/Menu.h"
+#include "database/PatchDelegate.h"
 #include "database/PictureCache.h"
 #include "database/PlaceTable.h"
 #include "database/Province.h"
 #include "database/ValueTypes.h"
 #include "platform/foundation/Clock.h"
 #include "platform/services/Database.h"
-#include "updates/PatchDelegate.h"
 
 class Restaurants final : public std::enable_shared_from_this<Restaurants> {
  public:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/foundation/Clock.h"
+#include "ui/Ad.h"  // the campaign record, which the link actions take
 
 // A place as list rows and map callouts show it.
 struct Brief {
@@ -66,16 +67,6 @@ struct Promo {
   platform::NSDate valid_to;  // the moment the promotion was read; nothing reads it
 
   bool operator==(const Promo&) const = default;
-};
-
-// One advertising campaign with one of its pictures.
-struct Ad {
-  int64_t ad_id = 0;
-  std::string type;  // the kind of action a tap triggers
-  int64_t image_id = 0;
-  std::string value;  // the action's argument in the current language
-
-  bool operator==(const Ad&) const = default;
 };
 
 // A place's further information; names in the current language.

@@ -17,12 +17,15 @@
 #include <optional>
 #include <string>
 
+#include "app/UpdateMachinery.h"
+#include "database/PatchDelegate.h"
 #include "updates/DownloaderDelegate.h"
-#include "updates/PatchDelegate.h"
 
 class Restaurants;
 
-class Downloader final : public PatchDelegate, public std::enable_shared_from_this<Downloader> {
+class Downloader final : public PatchDelegate,
+                         public BackgroundDownloads,
+                         public std::enable_shared_from_this<Downloader> {
  public:
   // The shared downloader, created on first use.
   static std::shared_ptr<Downloader> shared();
@@ -42,7 +45,7 @@ class Downloader final : public PatchDelegate, public std::enable_shared_from_th
 
   // The platform's completion handler for background download events, replacing any earlier
   // one; called once a downloaded full guide has been installed.
-  void setBackgroundDownloadCompletionHandler(std::function<void()> handler);
+  void setBackgroundDownloadCompletionHandler(std::function<void()> handler) override;
   std::function<void()> backgroundDownloadCompletionHandler() const;
 
   // PatchDelegate.

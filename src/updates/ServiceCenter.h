@@ -8,7 +8,9 @@
 // Thread contract: main thread only.
 #pragma once
 
-class ServiceCenter {
+#include "app/UpdateMachinery.h"
+
+class ServiceCenter final : public UpdateServerBrowser {
  public:
   static constexpr const char* kServiceType = "_zarbutoupdates._tcp.";
   static constexpr const char* kDomain = "local.";

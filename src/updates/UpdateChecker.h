@@ -12,20 +12,22 @@
 
 #include <memory>
 
+#include "app/UpdateMachinery.h"
+
 class Restaurants;
 
 namespace platform {
 class NSUserDefaults;
 }
 
-class UpdateChecker {
+class UpdateChecker final : public UpdateMonitor {
  public:
   UpdateChecker();
   UpdateChecker(const UpdateChecker&) = delete;
   UpdateChecker& operator=(const UpdateChecker&) = delete;
 
   // Starts watching whether the update server can be reached.
-  void startMonitoring();
+  void startMonitoring() override;
   bool isMonitoring() const { return monitoring_; }
 
   const std::shared_ptr<Restaurants>& restaurants() const { return restaurants_; }

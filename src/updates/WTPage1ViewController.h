@@ -10,13 +10,13 @@
 
 #include <memory>
 
+#include "app/UpdateMachinery.h"
 #include "platform/uikit/UIViewController.h"
-#include "updates/DatabaseReadyDelegate.h"
 
-class WTPage1ViewController : public platform::UIViewController {
+class WTPage1ViewController : public platform::UIViewController, public DatabaseReadySource {
  public:
   std::shared_ptr<DatabaseReadyDelegate> databaseReadyDelegate() const { return delegate_.lock(); }
-  void setDatabaseReadyDelegate(const std::shared_ptr<DatabaseReadyDelegate>& delegate) {
+  void setDatabaseReadyDelegate(const std::shared_ptr<DatabaseReadyDelegate>& delegate) override {
     delegate_ = delegate;
   }
 

@@ -24,6 +24,14 @@ using platform::Localization;
 using platform::NSUserDefaults;
 using platform::UIApplication;
 
+// The update machinery's objects the delegate keeps, as the machinery made them.
+const ServiceCenter* serviceCenter(const AppDelegate& delegate) {
+  return dynamic_cast<const ServiceCenter*>(delegate.serviceCenter().get());
+}
+const UpdateChecker* updateChecker(const AppDelegate& delegate) {
+  return dynamic_cast<const UpdateChecker*>(delegate.updateChecker().get());
+}
+
 std::string rootClass(const AppDelegate& delegate) {
   auto root = delegate.window() ? delegate.window()->rootViewController() : nullptr;
   return root ? root->className() : "none";
@@ -34,8 +42,10 @@ class AppDelegateTest : public test::AppShellTest {};
 TEST_F(AppDelegateTest, CreationTakesTheDatabaseAndStartsTheBrowser) {
   auto delegate = std::make_shared<AppDelegate>();
   EXPECT_EQ(delegate->restaurants(), Restaurants::shared());
-  EXPECT_TRUE(delegate->serviceCenter()->isBrowsing());
-  EXPECT_FALSE(delegate->updateChecker()->isMonitoring());
+  ASSERT_TRUE(serviceCenter(*delegate));
+  EXPECT_TRUE(serviceCenter(*delegate)->isBrowsing());
+  ASSERT_TRUE(updateChecker(*delegate));
+  EXPECT_FALSE(updateChecker(*delegate)->isMonitoring());
   EXPECT_FALSE(delegate->rotationAllowed());
   EXPECT_FALSE(delegate->downloader());
   EXPECT_FALSE(delegate->fortunesViewController());
@@ -55,7 +65,7 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder) {
             platform::PlistValue(1));
   EXPECT_EQ(Localization::shared().currentLanguage(), "en");
   EXPECT_EQ(rootClass(*delegate), "WTPage1ViewController");
-  EXPECT_TRUE(delegate->updateChecker()->isMonitoring());
+  EXPECT_TRUE(updateChecker(*delegate)->isMonitoring());
   EXPECT_EQ(UIApplication::sharedApplication().statusBarStyle(),
             platform::UIStatusBarStyle::lightContent);
 }

@@ -2,9 +2,9 @@
 // show, so a tip shows its text from every screen.
 #include <gtest/gtest.h>
 
-#include "app/AppStoryboards.h"
 #include "app/FortunesViewController.h"
 #include "platform/uikit/UIStoryboard.h"
+#include "storyboards/AppStoryboards.h"
 #include "ui/FortuneOverlay.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "app/AppDelegate.h"
-#include "app/AppStoryboards.h"
 #include "app/ShellServices.h"
 #include "app/Subscription.h"
 #include "app/ZarbutoWindow.h"
@@ -18,7 +17,9 @@
 #include "platform/foundation/TestHooks.h"
 #include "platform/services/MFMessageComposeViewController.h"
 #include "platform/uikit/UIApplication.h"
+#include "storyboards/AppStoryboards.h"
 #include "support/GuideFixture.h"
+#include "updates/InstallUpdateMachinery.h"
 
 namespace test {
 
@@ -44,6 +45,7 @@ class AppShellTest : public GuideTest {
  protected:
   AppShellTest() {
     registerAppStoryboards();
+    installUpdateMachinery();
     setShellServices(std::make_shared<RecordingShellServices>());
   }
 
@@ -75,6 +77,7 @@ class AppShellTest : public GuideTest {
     caseContainer_ = std::make_unique<ScopedContainer>();
     platform::overrideDeploymentSettingForTests("GuideKey", kTestGuideKey);
     registerAppStoryboards();
+    installUpdateMachinery();
     setShellServices(std::make_shared<RecordingShellServices>());
   }
 

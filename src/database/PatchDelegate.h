@@ -1,6 +1,7 @@
 // How the database object reports the application of a patch.
 //
-// The downloader implements it. The database object calls it on the thread that applies the
+// Declared here, beside the database object that calls it; the downloader of the update machinery
+// (a later layer) implements it. The database object calls it on the thread that applies the
 // patch (normally the shared operation queue) while it holds its own exclusion, so an
 // implementation must never wait for the main thread or call back into the database object
 // synchronously: it hands its own work to the main queue asynchronously.
@@ -10,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "updates/PatchFailedAction.h"
+#include "database/PatchFailedAction.h"
 
 class PatchDelegate {
  public:

@@ -1,0 +1,16 @@
+#include "updates/InstallUpdateMachinery.h"
+
+#include <memory>
+
+#include "app/UpdateMachinery.h"
+#include "updates/Downloader.h"
+#include "updates/ServiceCenter.h"
+#include "updates/UpdateChecker.h"
+
+void installUpdateMachinery() {
+  UpdateMachinery machinery;
+  machinery.makeServiceCenter = [] { return std::make_shared<ServiceCenter>(); };
+  machinery.makeUpdateChecker = [] { return std::make_shared<UpdateChecker>(); };
+  machinery.downloader = [] { return Downloader::shared(); };
+  setUpdateMachinery(std::move(machinery));
+}
