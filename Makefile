@@ -17,8 +17,12 @@ all: build
 deps:
 	@scripts/install-deps
 
+# Quiet when it works; on a failure the whole configure output (what was looked for and not
+# found) reaches the terminal.
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) > /dev/null
+	@mkdir -p $(BUILD)
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) > $(BUILD)/configure.log 2>&1 \
+	  || { cat $(BUILD)/configure.log >&2; echo "make: configuring $(BUILD) failed" >&2; exit 1; }
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -26,7 +30,9 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: build
+# Builds only the two programs it runs.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target zarbuto zarbuto-guide
 	@scripts/run-app $(BUILD) $(HOME_DIR)
 
 format:
