@@ -10,6 +10,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/Random.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ TEST(Shuffle, EveryPermutationIsReachableWithTheRealSource) {
 }
 
 TEST(ExcludeFromBackup, MarksAnExistingFileAndReportsAMissingOne) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "exclude-backup-test";
-  std::filesystem::create_directories(dir);
+  test::TempDir scratch;
+  const std::filesystem::path dir = scratch.path();
   std::string file = (dir / "guide.db").string();
   std::ofstream(file) << "data";
 
@@ -79,7 +80,6 @@ TEST(ExcludeFromBackup, MarksAnExistingFileAndReportsAMissingOne) {
   EXPECT_EQ(log.lines(), std::vector<std::string>({platform::debugForm("Excluding " + missing +
                                                                        " from backups failed")}));
   EXPECT_TRUE(std::filesystem::exists(file));
-  std::filesystem::remove_all(dir);
 }
 
 TEST(LocalizedString, LooksTheKeyUpInTheNamedLanguage) {

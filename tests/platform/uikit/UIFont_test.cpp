@@ -7,6 +7,7 @@
 
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/TestHooks.h"
+#include "support/TempDir.h"
 
 namespace platform {
 namespace {
@@ -68,8 +69,8 @@ TEST(UIFont, RegistryListsSystemFacesThenTheBundleList) {
 }
 
 TEST(UIFont, RegistryIsReadFromTheMainBundleAgainAfterAReset) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "uifont-registry-test";
-  std::filesystem::create_directories(dir);
+  test::TempDir scratch;
+  const std::filesystem::path dir = scratch.path();
   std::ofstream(dir / "fonts.txt") << "Custom-Face\n\n# a comment\n  Spaced-Face \r\n";
   resetForTests();
   NSBundle::setMainBundlePath(dir.string());
@@ -83,7 +84,6 @@ TEST(UIFont, RegistryIsReadFromTheMainBundleAgainAfterAReset) {
   NSBundle::setMainBundlePath(dir.string());
   EXPECT_EQ(UIFont::registeredFontNames(),
             std::vector<std::string>({".SFUIText", ".SFUIText-Bold"}));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
