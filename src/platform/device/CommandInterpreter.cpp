@@ -14,6 +14,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIViewAnimation.h"
 
 namespace platform {

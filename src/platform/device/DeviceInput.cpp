@@ -15,6 +15,7 @@
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
 #include "platform/uikit/UserInput.h"
 
 namespace platform {

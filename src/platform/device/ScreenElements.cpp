@@ -14,6 +14,7 @@
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
 
 namespace platform {
 

@@ -1,27 +1,20 @@
-// The edit menu (the callout with Copy and custom items) and the share sheet.
+// The edit menu: the callout with Copy and custom items.
 //
 // UIMenuController models the platform's shared menu controller: its items (title and action),
 // target rectangle and view, and whether it shows. Showing needs a first responder, as on the
 // platform (without one the menu stays hidden). A user's tap on an item
 // (UserInput::tapMenuItem) hides the menu and runs the item's action.
-// UIActivityViewController models the platform's share sheet: the items handed to it (texts,
-// images, URLs), the excluded activity types, and the completion handler, run when a user picks
-// an activity or cancels (UserInput::finishActivity).
 // Ownership: the menu controller is process-wide (reset after each test); items are values.
-// Not modelled: the system's activities themselves, arrow directions, menu layout.
+// Not modelled: arrow directions, menu layout.
 // Thread contract: main thread only.
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
-#include "platform/foundation/NSURL.h"
-#include "platform/uikit/UIImage.h"
-#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIView.h"
 
 namespace platform {
 
@@ -56,30 +49,6 @@ class UIMenuController final {
   CGRect targetRect_;
   std::weak_ptr<UIResponder> targetView_;
   bool visible_ = false;
-};
-
-using UIActivityItem = std::variant<std::string, std::shared_ptr<const UIImage>, NSURL>;
-
-class UIActivityViewController : public UIViewController {
- public:
-  using CompletionHandler =
-      std::function<void(std::optional<std::string> activityType, bool completed)>;
-
-  explicit UIActivityViewController(std::vector<UIActivityItem> activityItems);
-
-  const std::vector<UIActivityItem>& activityItems() const { return items_; }
-  const std::vector<std::string>& excludedActivityTypes() const { return excluded_; }
-  void setExcludedActivityTypes(std::vector<std::string> types) { excluded_ = std::move(types); }
-  void setCompletionWithItemsHandler(CompletionHandler handler) { handler_ = std::move(handler); }
-
-  // A user picks an activity (or cancels with nothing): the sheet is dismissed and the handler
-  // runs when the dismissal has ended.
-  void userFinish(std::optional<std::string> activityType, bool completed);
-
- private:
-  std::vector<UIActivityItem> items_;
-  std::vector<std::string> excluded_;
-  CompletionHandler handler_;
 };
 
 }  // namespace platform

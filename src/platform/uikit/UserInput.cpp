@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIActivityViewController.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIControl.h"
@@ -14,6 +15,7 @@
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace platform {

@@ -1,4 +1,5 @@
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
 
 #include <gtest/gtest.h>
 
