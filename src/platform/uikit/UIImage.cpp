@@ -71,6 +71,22 @@ std::shared_ptr<const UIImage> UIImage::imageWithPixels(int pixelWidth, int pixe
   return image;
 }
 
+std::shared_ptr<const UIImage> UIImage::imageWithCGImage(
+    std::shared_ptr<const platform::CGImage> bitmap, double scale, UIImageOrientation orientation) {
+  if (!bitmap) return nullptr;
+  auto image = std::shared_ptr<UIImage>(new UIImage());
+  image->pixelWidth_ = bitmap->width();
+  image->pixelHeight_ = bitmap->height();
+  image->scale_ = scale > 0 ? scale : 1;
+  image->pixels_ = bitmap->pixelStorage();
+  image->orientation_ = orientation;
+  return image;
+}
+
+std::shared_ptr<const CGImage> UIImage::CGImage() const {
+  return platform::CGImage::make(pixelWidth_, pixelHeight_, pixels_);
+}
+
 std::shared_ptr<const UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {
   auto data = readFile(path);
   if (!data) return nullptr;

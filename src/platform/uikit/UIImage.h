@@ -5,7 +5,8 @@
 // "name@2x.png", "name.png", "name.jpg", … preferring the main screen's scale; the scale comes
 // from the "@2x"/"@3x" suffix). Named images are cached for the process, as on the platform.
 // The pixels are kept as 8-bit RGBA rows so that image processing (scaling, blurring) can work
-// on them.
+// on them; they are shared with the bitmap (CGImage.h) an image is made of or hands out, and
+// image processing works on bitmaps (CoreImage.h).
 // Ownership: images are immutable and shared (std::shared_ptr<const UIImage>).
 // Not modelled: animated images, resizable caps beyond recording them, image assets catalogues,
 // drawing.
@@ -19,10 +20,23 @@
 #include <vector>
 
 #include "platform/uikit/CGGeometry.h"
+#include "platform/uikit/CGImage.h"
 
 namespace platform {
 
 enum class UIImageRenderingMode : int { automatic = 0, alwaysOriginal = 1, alwaysTemplate = 2 };
+
+// Only `up` is drawn as it is; the others are recorded.
+enum class UIImageOrientation : int {
+  up = 0,
+  down = 1,
+  left = 2,
+  right = 3,
+  upMirrored = 4,
+  downMirrored = 5,
+  leftMirrored = 6,
+  rightMirrored = 7,
+};
 
 class UIImage final {
  public:
@@ -35,6 +49,10 @@ class UIImage final {
   // An image from RGBA pixels (width * height * 4 bytes). REQUIRES: sizes match.
   static std::shared_ptr<const UIImage> imageWithPixels(int pixelWidth, int pixelHeight,
                                                         double scale, std::vector<uint8_t> rgba);
+  // An image of the bitmap's pixels (shared, not copied); nullptr without a bitmap.
+  static std::shared_ptr<const UIImage> imageWithCGImage(
+      std::shared_ptr<const platform::CGImage> bitmap, double scale = 1,
+      UIImageOrientation orientation = UIImageOrientation::up);
 
   // Size in points: pixels divided by the scale.
   CGSize size() const { return {pixelWidth_ / scale_, pixelHeight_ / scale_}; }
@@ -42,6 +60,9 @@ class UIImage final {
   int pixelWidth() const { return pixelWidth_; }
   int pixelHeight() const { return pixelHeight_; }
   const std::vector<uint8_t>& rgba() const { return *pixels_; }
+  // The bitmap of the image's pixels (sharing them).
+  std::shared_ptr<const platform::CGImage> CGImage() const;
+  UIImageOrientation imageOrientation() const { return orientation_; }
   // The bundle name for named images, the file path for files, "" otherwise.
   const std::string& name() const { return name_; }
   UIImageRenderingMode renderingMode() const { return renderingMode_; }
@@ -60,6 +81,7 @@ class UIImage final {
   double scale_ = 1;
   std::shared_ptr<const std::vector<uint8_t>> pixels_;
   UIImageRenderingMode renderingMode_ = UIImageRenderingMode::automatic;
+  UIImageOrientation orientation_ = UIImageOrientation::up;
   std::optional<UIEdgeInsets> capInsets_;
 };
 
