@@ -43,7 +43,7 @@ void SKPositionerService::cancelLocationUpdate() {
 
 void SKPositionerService::reportLocation(const CLLocation& location) {
   requireMainThread("SKPositionerService::reportLocation");
-  CLLocationManager::setDeviceLocation(location);
+  CLLocationManager::reportDeviceLocation(location);
   if (updating_) deliver(location);
 }
 

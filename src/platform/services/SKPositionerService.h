@@ -46,8 +46,9 @@ class SKPositionerService final {
   // The last position reported to the delegate, if any.
   const std::optional<CLLocation>& currentLocation() const { return current_; }
 
-  // The device moved: becomes the device's known position and, while updates run, reaches the
-  // delegate on the main queue.
+  // The device moved: becomes the device's known position (reported to the location managers
+  // too, CLLocationManager::reportDeviceLocation) and, while updates run, reaches the delegate on
+  // the main queue.
   void reportLocation(const CLLocation& location);
 
   SKPositionerService(const SKPositionerService&) = delete;

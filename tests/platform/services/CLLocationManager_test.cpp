@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
 #include "platform/services/ServiceCallLog.h"
 
@@ -44,6 +45,39 @@ TEST(CLLocationManager, StartsAndStopsAreRecordedAndCounted) {
                                 "CLLocationManager.startUpdatingLocation",
                                 "CLLocationManager.stopUpdatingLocation",
                             }));
+}
+
+class Heard : public CLLocationManagerDelegate {
+ public:
+  void locationManagerDidUpdateLocations(CLLocationManager&,
+                                         const std::vector<CLLocation>& locations) override {
+    for (const auto& l : locations) lines.push_back(l.toString());
+  }
+  std::vector<std::string> lines;
+};
+
+TEST(CLLocationManager, DelegatesHearPositionsOnTheMainQueueWhileUpdating) {
+  auto heard = std::make_shared<Heard>();
+  CLLocationManager manager;
+  manager.setDelegate(heard);
+  CLLocationManager::setDeviceLocation(CLLocation::at(40.4168, -3.7038));
+  CLLocationManager::reportDeviceLocation(CLLocation::at(1, 2));  // not updating: unheard
+  manager.startUpdatingLocation();                                // the known position
+  CLLocationManager::reportDeviceLocation(CLLocation::at(23.1136, -82.3666));
+  EXPECT_TRUE(heard->lines.empty());  // never inline
+  runUntilIdle();
+  EXPECT_EQ(heard->lines, (std::vector<std::string>{"1.000000,2.000000", "23.113600,-82.366600"}));
+  // A report queued before a stop, or for a manager gone since, is dropped.
+  CLLocationManager::reportDeviceLocation(CLLocation::at(5, 5));
+  manager.stopUpdatingLocation();
+  {
+    CLLocationManager gone;
+    gone.setDelegate(heard);
+    gone.startUpdatingLocation();
+  }
+  runUntilIdle();
+  EXPECT_EQ(heard->lines.size(), 2u);
+  EXPECT_EQ(manager.location()->toString(), "5.000000,5.000000");
 }
 
 TEST(CLLocationCoordinate2D, ValidWithinTheGlobesRanges) {
