@@ -7,7 +7,7 @@
 // without a key prints one console line that says so; a second start is recorded and otherwise
 // ignored, as the kit starts once per process. The reset hook forgets the start.
 // Not modelled: licence checks, map downloads and versions, online tiles, caches, the kit's
-// own storage; the map view itself belongs to the map screen's stand-in.
+// own storage; the map view is SKMapView.h.
 // Ownership: one instance for the process; it keeps a copy of the key.
 // Thread contract: main thread only, except the inspection functions (any thread).
 #pragma once

@@ -1,0 +1,229 @@
+#include "platform/services/SKMapView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/CLLocationManager.h"
+#include "platform/services/SKPositionerService.h"
+#include "platform/uikit/UIKitErrors.h"
+
+namespace platform {
+namespace {
+
+constexpr double kMaxLatitude = 85.05112878;
+
+// Web Mercator, in fractions of the world's width: x from the antimeridian eastwards, y from
+// the north edge southwards.
+double mercatorX(double longitude) {
+  return (longitude + 180.0) / 360.0;
+}
+double mercatorY(double latitude) {
+  const double phi = std::clamp(latitude, -kMaxLatitude, kMaxLatitude) * std::numbers::pi / 180;
+  return (1 - std::log(std::tan(phi) + 1 / std::cos(phi)) / std::numbers::pi) / 2;
+}
+double longitudeOf(double x) {
+  return x * 360.0 - 180.0;
+}
+double latitudeOf(double y) {
+  return std::atan(std::sinh(std::numbers::pi * (1 - 2 * y))) * 180 / std::numbers::pi;
+}
+// The world's width in points at a zoom level.
+double worldSize(float zoomLevel) {
+  return 256.0 * std::exp2(double(zoomLevel));
+}
+
+}  // namespace
+
+std::string SKCoordinateRegion::toString() const {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.6f,%.6f zoom %g", center.latitude, center.longitude,
+                double(zoomLevel));
+  return text;
+}
+
+SKMapView::SKMapView(CGRect frame) : UIView(frame), callout_(std::make_shared<SKCalloutView>()) {
+  addSubview(callout_);
+}
+
+SKMapView::~SKMapView() = default;
+
+void SKMapView::addAnnotation(const SKAnnotation& annotation,
+                              const SKAnimationSettings& animation) {
+  requireMainThread("SKMapView::addAnnotation");
+  pins_.insert_or_assign(annotation.identifier(), Pin{annotation, animation});
+}
+
+void SKMapView::removeAnnotationWithID(int32_t identifier) {
+  requireMainThread("SKMapView::removeAnnotationWithID");
+  pins_.erase(identifier);
+  if (calloutPin_ && calloutPin_->identifier() == identifier) hideCallout();
+}
+
+void SKMapView::clearAllAnnotations() {
+  requireMainThread("SKMapView::clearAllAnnotations");
+  pins_.clear();
+  hideCallout();
+}
+
+const SKAnnotation* SKMapView::annotationWithID(int32_t identifier) const {
+  auto it = pins_.find(identifier);
+  return it == pins_.end() ? nullptr : &it->second.annotation;
+}
+
+std::vector<SKAnnotation> SKMapView::annotations() const {
+  std::vector<SKAnnotation> all;
+  all.reserve(pins_.size());
+  for (const auto& [id, pin] : pins_) all.push_back(pin.annotation);
+  return all;
+}
+
+std::optional<SKAnimationSettings> SKMapView::animationSettingsOfAnnotation(
+    int32_t identifier) const {
+  auto it = pins_.find(identifier);
+  if (it == pins_.end()) return std::nullopt;
+  return it->second.animation;
+}
+
+void SKMapView::setVisibleRegion(SKCoordinateRegion region) {
+  requireMainThread("SKMapView::setVisibleRegion");
+  moveTo(region, kRegionMoveDuration);
+}
+
+void SKMapView::moveTo(SKCoordinateRegion region, double duration) {
+  region_ = region;
+  placeCallout();
+  ++regionSerial_;
+  if (window() == nullptr) {
+    reportWhenInWindow_ = true;
+    return;
+  }
+  reportWhenInWindow_ = false;
+  reportRegion(duration);
+}
+
+void SKMapView::reportRegion(double delay) {
+  std::weak_ptr<UIView> weak = sharedFromThis();
+  const uint64_t serial = regionSerial_;
+  auto report = [weak, serial](bool) {
+    auto view = std::static_pointer_cast<SKMapView>(weak.lock());
+    if (!view || view->regionSerial_ != serial) return;
+    if (auto d = view->delegate_.lock()) d->mapViewDidChangeToRegion(*view, view->region_);
+  };
+  if (delay <= 0) {
+    mainQueue().async([report] { report(true); });
+    return;
+  }
+  // The kit's move, as a view animation of the region.
+  UIView::animateWithDuration(
+      delay, [this] { noteAnimatableChange("visibleRegion", "", region_.toString()); }, report);
+}
+
+void SKMapView::didMoveToWindow() {
+  UIView::didMoveToWindow();
+  if (window() != nullptr && reportWhenInWindow_) {
+    reportWhenInWindow_ = false;
+    reportRegion(0);
+  }
+}
+
+void SKMapView::setFrame(CGRect frame) {
+  UIView::setFrame(frame);
+  placeCallout();
+}
+
+CGPoint SKMapView::pointForCoordinate(CLLocationCoordinate2D coordinate) const {
+  const double world = worldSize(region_.zoomLevel);
+  const CGRect b = bounds();
+  return {b.size.width / 2 +
+              (mercatorX(coordinate.longitude) - mercatorX(region_.center.longitude)) * world,
+          b.size.height / 2 +
+              (mercatorY(coordinate.latitude) - mercatorY(region_.center.latitude)) * world};
+}
+
+CLLocationCoordinate2D SKMapView::coordinateForPoint(CGPoint point) const {
+  const double world = worldSize(region_.zoomLevel);
+  const CGRect b = bounds();
+  const double x = mercatorX(region_.center.longitude) + (point.x - b.size.width / 2) / world;
+  const double y = mercatorY(region_.center.latitude) + (point.y - b.size.height / 2) / world;
+  return {latitudeOf(y), longitudeOf(x)};
+}
+
+bool SKMapView::isCoordinateVisible(CLLocationCoordinate2D coordinate) const {
+  const CGPoint p = pointForCoordinate(coordinate);
+  const CGRect b = bounds();
+  return p.x >= 0 && p.y >= 0 && p.x <= b.size.width && p.y <= b.size.height;
+}
+
+std::optional<CLLocationCoordinate2D> SKMapView::knownPosition() const {
+  if (const auto& reported = SKPositionerService::sharedInstance().currentLocation()) {
+    return reported->coordinate;
+  }
+  if (auto known = CLLocationManager::deviceLocation()) return known->coordinate;
+  return std::nullopt;
+}
+
+void SKMapView::centerOnCurrentPosition() {
+  requireMainThread("SKMapView::centerOnCurrentPosition");
+  auto position = knownPosition();
+  if (!position) return;
+  moveTo({*position, region_.zoomLevel}, kCenterOnPositionDuration);
+}
+
+std::optional<CLLocationCoordinate2D> SKMapView::currentPosition() const {
+  if (!settings_.showCurrentPosition) return std::nullopt;
+  return knownPosition();
+}
+
+void SKMapView::showCalloutForAnnotation(const SKAnnotation& annotation, CGPoint offset,
+                                         bool animated) {
+  requireMainThread("SKMapView::showCalloutForAnnotation");
+  calloutPin_ = annotation;
+  calloutOffset_ = offset;
+  callout_->setHidden(false);
+  bringSubviewToFront(callout_.get());
+  if (animated) {
+    moveTo({annotation.location(), region_.zoomLevel}, kRegionMoveDuration);
+  } else {
+    placeCallout();
+  }
+}
+
+void SKMapView::hideCallout() {
+  calloutPin_.reset();
+  callout_->setHidden(true);
+}
+
+void SKMapView::placeCallout() {
+  if (!calloutPin_) return;
+  const CGPoint at = pointForCoordinate(calloutPin_->location());
+  const CGSize size = callout_->bounds().size;
+  callout_->setFrame(CGRect::make(at.x - size.width / 2 + calloutOffset_.x,
+                                  at.y - calloutOffset_.y - size.height, size.width, size.height));
+}
+
+void SKMapView::performUserTapOnAnnotation(int32_t identifier) {
+  requireMainThread("SKMapView::performUserTapOnAnnotation");
+  const SKAnnotation* pin = annotationWithID(identifier);
+  if (pin == nullptr) return;
+  const SKAnnotation chosen = *pin;  // the delegate may change the pins
+  if (auto d = delegate_.lock()) d->mapViewDidSelectAnnotation(*this, chosen);
+}
+
+void SKMapView::performUserTapAtCoordinate(CLLocationCoordinate2D coordinate) {
+  requireMainThread("SKMapView::performUserTapAtCoordinate");
+  if (auto d = delegate_.lock()) d->mapViewDidTapAtCoordinate(*this, coordinate);
+}
+
+void SKMapView::performUserRegionChange(SKCoordinateRegion region) {
+  requireMainThread("SKMapView::performUserRegionChange");
+  if (auto d = delegate_.lock()) d->mapViewDidStartRegionChangeFromRegion(*this, region_);
+  region_ = region;
+  placeCallout();
+  ++regionSerial_;
+  if (auto d = delegate_.lock()) d->mapViewDidChangeToRegion(*this, region_);
+}
+
+}  // namespace platform

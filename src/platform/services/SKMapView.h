@@ -1,0 +1,156 @@
+// The map kit's map view: an offline map with pins, a visible region, the user's position and a
+// callout.
+//
+// Models the SKMaps kit's SKMapView as state and delegate calls, not tiles:
+// - Pins: added with animation settings (recorded), replaced when one of the same identifier is
+//   added, removed one by one or all at once. The map keeps its own copy of each pin.
+// - Visible region: a centre and a zoom level; pointForCoordinate and coordinateForPoint place
+//   coordinates on the view with the web map's Mercator projection (at zoom z the world is
+//   256 · 2^z points wide), centred on the region's centre. setVisibleRegion applies a region at
+//   once and reports it with mapView:didChangeToRegion: after the kit's move, a half-second view
+//   animation (UIViewAnimation.h) when the map is in a window, else as soon as it enters one.
+//   Only a user's pan or zoom (performUserRegionChange) reports
+//   mapView:didStartRegionChangeFromRegion: first; the kit's own moves do not.
+// - The user's position: the position the kit's positioner last reported, else the device's
+//   known position (CLLocationManager.h); drawn (currentPosition) only while the settings show
+//   it. centerOnCurrentPosition moves there, keeping the zoom, over 1.5 seconds.
+// - Callout (SKCalloutView.h): shown for one pin with an offset (its anchor that many points
+//   above the pin's point), hidden by hideCallout. Shown animated, the map also moves to centre
+//   the pin at the current zoom.
+// - A person's touches (performUser…; SKMapViewInput.h checks that a person could make them):
+//   a tap on a pin reports mapView:didSelectAnnotation:, a tap elsewhere
+//   mapView:didTapAtCoordinate:, a pan or zoom the region change as above.
+// Not modelled: tiles and map styles, rotation and tilt, the kit's gestures' physics, clustering,
+// overlays, routing, map downloads; the kit selecting a pin by itself.
+// Ownership: views are shared (std::shared_ptr, as views are); the map owns its callout and its
+// pins' copies; the delegate is held weakly.
+// Thread contract: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/services/CLLocation.h"
+#include "platform/services/SKAnnotation.h"
+#include "platform/services/SKCalloutView.h"
+#include "platform/uikit/UIView.h"
+
+namespace platform {
+
+class SKMapView;
+
+class SKMapViewDelegate {
+ public:
+  virtual ~SKMapViewDelegate() = default;
+  virtual void mapViewDidSelectAnnotation(SKMapView& mapView, const SKAnnotation& annotation) {
+    (void)mapView;
+    (void)annotation;
+  }
+  virtual void mapViewDidTapAtCoordinate(SKMapView& mapView, CLLocationCoordinate2D coordinate) {
+    (void)mapView;
+    (void)coordinate;
+  }
+  virtual void mapViewDidChangeToRegion(SKMapView& mapView, SKCoordinateRegion region) {
+    (void)mapView;
+    (void)region;
+  }
+  virtual void mapViewDidStartRegionChangeFromRegion(SKMapView& mapView,
+                                                     SKCoordinateRegion region) {
+    (void)mapView;
+    (void)region;
+  }
+};
+
+// The map's settings the app changes; the kit's defaults.
+struct SKMapSettings {
+  bool rotationEnabled = true;
+  bool showCurrentPosition = true;
+  bool showAccuracyCircle = true;
+  bool showCompass = false;
+
+  bool operator==(const SKMapSettings&) const = default;
+};
+
+class SKMapView final : public UIView {
+ public:
+  // Seconds the kit takes to move to a new region, and to the current position.
+  static constexpr double kRegionMoveDuration = 0.5;
+  static constexpr double kCenterOnPositionDuration = 1.5;
+
+  explicit SKMapView(CGRect frame = {});
+  ~SKMapView() override;
+
+  std::shared_ptr<SKMapViewDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(const std::shared_ptr<SKMapViewDelegate>& delegate) { delegate_ = delegate; }
+  SKMapSettings& settings() { return settings_; }
+  const SKMapSettings& settings() const { return settings_; }
+  SKCalloutView& calloutView() { return *callout_; }
+
+  // --- Pins.
+  void addAnnotation(const SKAnnotation& annotation, const SKAnimationSettings& animation);
+  void removeAnnotationWithID(int32_t identifier);
+  void clearAllAnnotations();
+  // The map's copy of the pin, or nothing.
+  const SKAnnotation* annotationWithID(int32_t identifier) const;
+  // Every pin, by ascending identifier.
+  std::vector<SKAnnotation> annotations() const;
+  size_t annotationCount() const { return pins_.size(); }
+  // The settings the pin was added with (test inspection).
+  std::optional<SKAnimationSettings> animationSettingsOfAnnotation(int32_t identifier) const;
+
+  // --- Region.
+  SKCoordinateRegion visibleRegion() const { return region_; }
+  void setVisibleRegion(SKCoordinateRegion region);
+  CGPoint pointForCoordinate(CLLocationCoordinate2D coordinate) const;
+  CLLocationCoordinate2D coordinateForPoint(CGPoint point) const;
+  // Whether the coordinate lies within the view's bounds at the current region.
+  bool isCoordinateVisible(CLLocationCoordinate2D coordinate) const;
+
+  // --- The user's position.
+  void centerOnCurrentPosition();
+  // The position the map draws: nothing while the settings hide it or none is known.
+  std::optional<CLLocationCoordinate2D> currentPosition() const;
+
+  // --- Callout.
+  void showCalloutForAnnotation(const SKAnnotation& annotation, CGPoint offset, bool animated);
+  void hideCallout();
+  // The pin whose callout shows, or nothing.
+  const std::optional<SKAnnotation>& calloutAnnotation() const { return calloutPin_; }
+
+  // --- A person's touches (after SKMapViewInput's checks).
+  void performUserTapOnAnnotation(int32_t identifier);
+  void performUserTapAtCoordinate(CLLocationCoordinate2D coordinate);
+  void performUserRegionChange(SKCoordinateRegion region);
+
+  void setFrame(CGRect frame) override;
+  void didMoveToWindow() override;
+
+ private:
+  struct Pin {
+    SKAnnotation annotation;
+    SKAnimationSettings animation;
+  };
+
+  // Applies the region and reports it after the kit's move.
+  void moveTo(SKCoordinateRegion region, double duration);
+  void reportRegion(double delay);
+  // Keeps the callout over its pin.
+  void placeCallout();
+  std::optional<CLLocationCoordinate2D> knownPosition() const;
+
+  std::weak_ptr<SKMapViewDelegate> delegate_;
+  SKMapSettings settings_;
+  std::shared_ptr<SKCalloutView> callout_;
+  std::map<int32_t, Pin> pins_;
+  SKCoordinateRegion region_;
+  // Region reports: only the newest move's report is delivered.
+  uint64_t regionSerial_ = 0;
+  bool reportWhenInWindow_ = false;
+  std::optional<SKAnnotation> calloutPin_;
+  CGPoint calloutOffset_;
+};
+
+}  // namespace platform

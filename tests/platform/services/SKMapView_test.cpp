@@ -1,0 +1,214 @@
+#include "platform/services/SKMapView.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/CLLocationManager.h"
+#include "platform/services/SKMapViewInput.h"
+#include "platform/services/SKPositionerService.h"
+#include "platform/uikit/UIViewAnimation.h"
+#include "platform/uikit/UserInput.h"
+#include "support/UIKitTesting.h"
+
+namespace platform {
+namespace {
+
+// Records the map's and the callout's delegate calls as short lines.
+class Listener : public SKMapViewDelegate, public SKCalloutViewDelegate {
+ public:
+  void mapViewDidSelectAnnotation(SKMapView&, const SKAnnotation& a) override {
+    add("select " + std::to_string(a.identifier()));
+  }
+  void mapViewDidTapAtCoordinate(SKMapView&, CLLocationCoordinate2D c) override {
+    add("tap " + CLLocation(c, 5, {}).toString());
+  }
+  void mapViewDidChangeToRegion(SKMapView&, SKCoordinateRegion r) override {
+    add("change " + r.toString());
+  }
+  void mapViewDidStartRegionChangeFromRegion(SKMapView&, SKCoordinateRegion r) override {
+    add("start " + r.toString());
+  }
+  void calloutViewDidTapRightButton(SKCalloutView&) override { add("right"); }
+  void add(std::string line) { lines += (lines.empty() ? "" : "; ") + line; }
+  std::string take() { return std::exchange(lines, ""); }
+  std::string lines;
+};
+
+SKAnnotation pin(int32_t id, double latitude, double longitude) {
+  SKAnnotation a;
+  a.setIdentifier(id);
+  a.setAnnotationType(39);
+  a.setLocation({latitude, longitude});
+  return a;
+}
+
+const SKCoordinateRegion kCuba{{21.35, -79.37}, 5.1f};
+
+// A map filling a visible window, with a listener as both delegates.
+struct Shown {
+  std::shared_ptr<SKMapView> map = std::make_shared<SKMapView>(CGRect::make(0, 0, 320, 504));
+  std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+  std::shared_ptr<UIViewController> screen = std::make_shared<UIViewController>();
+  std::shared_ptr<UIWindow> window;
+  Shown() {
+    map->setDelegate(listener);
+    map->calloutView().setDelegate(listener);
+    screen->view()->addSubview(map);
+    window = testing_support::showInWindow(screen);
+    runUntilIdle();
+  }
+};
+
+TEST(SKMapView, KeepsOnePinPerIdentifierWithItsAnimation) {
+  auto map = std::make_shared<SKMapView>();
+  map->addAnnotation(pin(1007, 23.1, -82.4), SKAnimationSettings{});
+  map->addAnnotation(pin(1002, 20.0, -76.0), SKAnimationSettings{1, 0, 0.3});
+  map->addAnnotation(pin(1007, 22.0, -80.0), SKAnimationSettings{});  // replaces
+  ASSERT_EQ(map->annotationCount(), 2u);
+  EXPECT_EQ(map->annotations()[0].identifier(), 1002);
+  EXPECT_EQ(map->annotationWithID(1007)->location(), (CLLocationCoordinate2D{22.0, -80.0}));
+  EXPECT_EQ(map->annotationWithID(1007)->annotationType(), 39);
+  EXPECT_EQ(map->animationSettingsOfAnnotation(1002), (SKAnimationSettings{1, 0, 0.3}));
+  map->removeAnnotationWithID(1002);
+  EXPECT_EQ(map->annotationWithID(1002), nullptr);
+  map->clearAllAnnotations();
+  EXPECT_EQ(map->annotationCount(), 0u);
+}
+
+TEST(SKMapView, PlacesCoordinatesWithTheWebMercatorProjection) {
+  auto map = std::make_shared<SKMapView>(CGRect::make(0, 0, 320, 480));
+  map->setVisibleRegion({{0, 0}, 0});
+  // At zoom 0 the world is 256 points wide, centred on the view's middle.
+  EXPECT_EQ(map->pointForCoordinate({0, 0}), (CGPoint{160, 240}));
+  EXPECT_NEAR(map->pointForCoordinate({0, 180}).x, 160 + 128, 1e-9);
+  map->setVisibleRegion(kCuba);
+  const CGPoint middle = map->pointForCoordinate(kCuba.center);
+  EXPECT_NEAR(middle.x, 160, 1e-9);
+  EXPECT_NEAR(middle.y, 240, 1e-9);
+  // Havana lies north-west of the centre: up and to the left.
+  const CGPoint havana = map->pointForCoordinate({23.11, -82.37});
+  EXPECT_LT(havana.x, 160);
+  EXPECT_LT(havana.y, 240);
+  EXPECT_TRUE(map->isCoordinateVisible({23.11, -82.37}));
+  EXPECT_FALSE(map->isCoordinateVisible({40.4, -3.7}));
+  const CLLocationCoordinate2D back = map->coordinateForPoint(havana);
+  EXPECT_NEAR(back.latitude, 23.11, 1e-9);
+  EXPECT_NEAR(back.longitude, -82.37, 1e-9);
+  // One zoom level more doubles distances on screen.
+  map->setVisibleRegion({kCuba.center, 6.1f});
+  EXPECT_NEAR(map->pointForCoordinate({23.11, -82.37}).x - 160, 2 * (havana.x - 160), 1e-3);
+}
+
+TEST(SKMapView, ReportsARegionAfterTheKitsMoveOrOnceItIsInAWindow) {
+  Shown s;
+  s.map->setVisibleRegion(kCuba);
+  EXPECT_EQ(s.map->visibleRegion(), kCuba);  // applied at once
+  advance(0.4);
+  EXPECT_EQ(s.listener->take(), "");
+  advance(0.1);
+  EXPECT_EQ(s.listener->take(), "change 21.350000,-79.370000 zoom 5.1");
+  EXPECT_NE(recordedAnimationsText().find("0.5s"), std::string::npos);
+  // Two moves in a row report the newest only.
+  s.map->setVisibleRegion({{20, -76}, 8});
+  s.map->setVisibleRegion({{22, -80}, 9});
+  advance(1);
+  EXPECT_EQ(s.listener->take(), "change 22.000000,-80.000000 zoom 9");
+
+  // Off screen the region waits for a window.
+  s.map->removeFromSuperview();
+  s.map->setVisibleRegion(kCuba);
+  advance(1);
+  EXPECT_EQ(s.listener->take(), "");
+  s.screen->view()->addSubview(s.map);
+  runUntilIdle();
+  EXPECT_EQ(s.listener->take(), "change 21.350000,-79.370000 zoom 5.1");
+}
+
+TEST(SKMapView, OnlyAPersonsMoveStartsARegionChange) {
+  Shown s;
+  s.map->setVisibleRegion(kCuba);
+  advance(1);
+  s.listener->take();
+  SKMapViewInput::moveTo(*s.map, {{22, -80}, 7});
+  EXPECT_EQ(s.listener->take(),
+            "start 21.350000,-79.370000 zoom 5.1; change 22.000000,-80.000000 zoom 7");
+}
+
+TEST(SKMapView, APersonsTapsReachTheDelegateAndAreRefusedWhereNoFingerCanGo) {
+  Shown s;
+  s.map->setVisibleRegion(kCuba);
+  s.map->addAnnotation(pin(1007, 23.1, -82.4), {});
+  s.map->addAnnotation(pin(1008, 40.4, -3.7), {});  // Madrid, far outside the region
+  SKMapViewInput::tapAnnotation(*s.map, 1007);
+  SKMapViewInput::tapAt(*s.map, {21, -79});
+  EXPECT_EQ(s.listener->take().substr(0, 37), "select 1007; tap 21.000000,-79.000000");
+  EXPECT_THROW(SKMapViewInput::tapAnnotation(*s.map, 1008), InputRefused);
+  EXPECT_THROW(SKMapViewInput::tapAnnotation(*s.map, 4), InputRefused);
+  s.map->setHidden(true);
+  EXPECT_THROW(SKMapViewInput::tapAnnotation(*s.map, 1007), InputRefused);
+  EXPECT_THROW(SKMapViewInput::moveTo(*s.map, kCuba), InputRefused);
+}
+
+TEST(SKMapView, CalloutOpensOverItsPinAndItsRightButtonTellsTheDelegate) {
+  Shown s;
+  s.map->setVisibleRegion({{21, -79}, 10});
+  advance(1);
+  s.listener->take();
+  SKCalloutView& callout = s.map->calloutView();
+  EXPECT_TRUE(callout.isHidden());
+  EXPECT_NE(callout.rightButton().imageForState(UIControlState::normal), nullptr);
+  const SKAnnotation havana = pin(1007, 23.1, -82.4);
+  s.map->showCalloutForAnnotation(havana, {0, 35}, true);
+  EXPECT_FALSE(callout.isHidden());
+  EXPECT_EQ(s.map->calloutAnnotation()->identifier(), 1007);
+  // Animated: the map centres the pin at the same zoom, and the callout's bottom edge lies 35
+  // points above it.
+  EXPECT_EQ(s.map->visibleRegion(), (SKCoordinateRegion{{23.1, -82.4}, 10}));
+  const CGPoint at = s.map->pointForCoordinate(havana.location());
+  EXPECT_NEAR(callout.frame().maxY(), at.y - 35, 1e-9);
+  EXPECT_NEAR(callout.frame().midX(), at.x, 1e-9);
+  UserInput::tap(callout.rightButton());
+  advance(1);
+  EXPECT_EQ(s.listener->take(), "right; change 23.100000,-82.400000 zoom 10");
+  s.map->hideCallout();
+  EXPECT_TRUE(callout.isHidden());
+  EXPECT_FALSE(s.map->calloutAnnotation());
+}
+
+TEST(SKMapView, DrawsAndCentresOnThePositionTheKitKnows) {
+  Shown s;
+  s.map->setVisibleRegion({{21, -79}, 12});
+  s.map->settings().showCurrentPosition = false;
+  CLLocationManager::setDeviceLocation(CLLocation::at(23.1, -82.4));
+  EXPECT_EQ(s.map->currentPosition(), std::nullopt);
+  s.map->settings().showCurrentPosition = true;
+  EXPECT_EQ(s.map->currentPosition(), (CLLocationCoordinate2D{23.1, -82.4}));
+  // The positioner's last report takes precedence.
+  auto& positioner = SKPositionerService::sharedInstance();
+  positioner.startLocationUpdate();
+  positioner.reportLocation(CLLocation::at(22.5, -80.1));
+  runUntilIdle();
+  EXPECT_EQ(s.map->currentPosition(), (CLLocationCoordinate2D{22.5, -80.1}));
+  s.map->centerOnCurrentPosition();
+  EXPECT_EQ(s.map->visibleRegion(), (SKCoordinateRegion{{22.5, -80.1}, 12}));
+  advance(1.4);
+  EXPECT_EQ(s.listener->take(), "");
+  advance(0.1);
+  EXPECT_EQ(s.listener->take(), "change 22.500000,-80.100000 zoom 12");
+}
+
+TEST(SKMapView, HoldsItsDelegatesWeakly) {
+  Shown s;
+  s.listener.reset();
+  s.map->setVisibleRegion(kCuba);
+  s.map->addAnnotation(pin(1, 21.35, -79.37), {});
+  SKMapViewInput::tapAnnotation(*s.map, 1);
+  s.map->showCalloutForAnnotation(*s.map->annotationWithID(1), {0, 35}, false);
+  UserInput::tap(s.map->calloutView().rightButton());
+  advance(1);
+  EXPECT_EQ(s.map->delegate(), nullptr);
+  EXPECT_EQ(s.map->calloutView().delegate(), nullptr);
+}
+
+}  // namespace
+}  // namespace platform
