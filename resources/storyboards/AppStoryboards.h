@@ -16,8 +16,11 @@ void registerWalkthroughStoryboard();
 // "Info_Settings": "settings-view-controller" (with the segue "show-user-defaults"),
 // "info-view-controller".
 void registerInfoSettingsStoryboard();
-// "Buscar": "search-view-controller".
+// "Buscar": "search-view-controller" (with the segue "present-provinces"),
+// "lugares-table-view-controller"; and the nibs "RestaurantCard" and "SearchBarView".
 void registerBuscarStoryboard();
+// "Lugar": "phone-numbers-vc" and the place card "lugar-view-controller".
+void registerLugarStoryboard();
 
 // All of the above.
 void registerAppStoryboards();

@@ -1,21 +1,170 @@
-// The storyboard "Buscar": the search screen.
+// The storyboard "Buscar": the search screen with its three tabs and the province chooser behind
+// its title ("present-provinces" to "provinces-nav-controller"), the places list on its own
+// ("lugares-table-view-controller", for my places), and the nibs the browsing screens load:
+// "RestaurantCard" (the place row) and "SearchBarView" (the search bar).
 #include "SceneBuilding.h"
 #include "browse/BuscarViewController.h"
+#include "browse/DescubreTableViewController.h"
+#include "browse/LugaresTableViewCell.h"
+#include "browse/LugaresTableViewController.h"
+#include "browse/OfertasTableViewController.h"
+#include "browse/ProvincesNavigationViewController.h"
+#include "browse/ProvincesTableViewController.h"
+#include "browse/SearchBarView.h"
+#include "platform/foundation/Localization.h"
 #include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UIStoryboard.h"
+#include "platform/uikit/UIStoryboardSegue.h"
+#include "platform/uikit/UITableView.h"
 #include "storyboards/AppStoryboards.h"
 #include "ui/Globals.h"
 #include "ui/IconFont.h"
 #include "ui/MenuButton.h"
 
 using namespace platform;
+using namespace scenes;
+
+namespace {
+
+constexpr const char* kStoryboard = "Buscar";
+constexpr CGFloat kRowHeight = 80;
+
+std::string localized(const char* key) {
+  return Localization::shared().localized(key);
+}
+
+// The place row: picture, name, cuisines, address, warning, points badge, arrow and minus icon.
+std::vector<std::shared_ptr<UIView>> makeRestaurantCard(UIResponder*) {
+  auto cell = std::make_shared<LugaresTableViewCell>(
+      LugaresTableViewController::kRowIdentifier,
+      CGRect::make(0, 0, screenBounds().size.width, kRowHeight));
+  UIView& content = cell->contentView();
+  const CGFloat width = screenBounds().size.width;
+  auto minus = addButton(content, CGRect::make(0, 25, 30, 30));
+  minus->setTitle(std::string("−"), UIControlState::normal);
+  minus->setTitleColor(Globals::colourRed(), UIControlState::normal);
+  cell->minusIcon = minus;
+  auto image = std::make_shared<UIImageView>(CGRect::make(38, 10, 60, 60));
+  content.addSubview(image);
+  cell->restImage = image;
+  cell->restName =
+      addLabel(content, CGRect::make(106, 6, width - 150, 22), 0, "OpenSans-Semibold", 15);
+  cell->cuisines = addLabel(content, CGRect::make(106, 30, width - 150, 20), 0, "OpenSans", 13);
+  cell->address =
+      addLabel(content, CGRect::make(106, 52, width - 150, 20), 0, "OpenSans-Light", 12);
+  cell->warningLabel = addLabel(content, CGRect::make(width - 64, 8, 20, 20), 0, "Zarbuto-Icons",
+                                16, Globals::colourFdad0e());
+  auto points = addLabel(content, CGRect::make(width - 64, 30, 30, 20), 0, "OpenSans-Semibold", 11,
+                         UIColor::whiteColor());
+  points->setBackgroundColor(Globals::colour68B213());
+  cell->points = points;
+  cell->rightArrow = addLabel(content, CGRect::make(width - 24, 30, 16, 20), 0, "OpenSans", 18,
+                              Globals::colourA29476());
+  cell->rightArrow.lock()->setText("›");
+  cell->pointsWidthConstraint =
+      addConstraint(content, points.get(), NSLayoutAttribute::width, 30, "points-width");
+  cell->pointsArrowSpaceConstraint =
+      addConstraint(content, points.get(), NSLayoutAttribute::trailing, 4, "points-arrow-space");
+  cell->minusIconWidthConstraint =
+      addConstraint(content, minus.get(), NSLayoutAttribute::width, 30, "minus-width");
+  cell->minusIconLeadingSpaceConstraint =
+      addConstraint(content, minus.get(), NSLayoutAttribute::leading, 0, "minus-leading");
+  cell->trailingSpaceConstraint =
+      addConstraint(content, &content, NSLayoutAttribute::trailing, 0, "trailing-space");
+  return {cell};
+}
+
+// The search bar: the search field, with its clear button while editing.
+std::vector<std::shared_ptr<UIView>> makeSearchBar(UIResponder*) {
+  auto bar = std::make_shared<SearchBarView>(CGRect::make(0, 0, 240, 30));
+  auto field = std::make_shared<UITextField>(CGRect::make(0, 0, 240, 30));
+  field->setPlaceholder(localized("search_placeholder"));
+  field->setClearButtonMode(UITextFieldViewMode::whileEditing);
+  field->setReturnKeyType(UIReturnKeyType::search);
+  field->setBackgroundColor(UIColor::whiteColor());
+  field->setAutoresizingMask(UIViewAutoresizing::flexibleWidth);
+  bar->addSubview(field);
+  bar->textField = field;
+  return {bar};
+}
+
+std::shared_ptr<LugaresTableViewController> makeLugares() {
+  auto lugares = std::make_shared<LugaresTableViewController>();
+  lugares->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
+    auto& list = static_cast<LugaresTableViewController&>(controller);
+    auto table = std::make_shared<UITableView>(screenBounds());
+    table->setRowHeight(kRowHeight);
+    table->setSectionIndexColor(Globals::colourD95b43());
+    table->setSectionIndexBackgroundColor(UIColor::clearColor());
+    auto hint = std::make_shared<UIView>(screenBounds());
+    auto text = addLabel(*hint, CGRect::make(30, 120, screenBounds().size.width - 60, 80), 0,
+                         "OpenSans-Light", 17, Globals::colourA29476());
+    text->setTextAlignment(NSTextAlignment::center);
+    text->setText(localized("search_fewer_filters"));
+    table->setBackgroundView(hint);  // the list puts it there too; the table keeps it
+    list.fewerFilters = hint;
+    return table;
+  });
+  return lugares;
+}
+
+std::shared_ptr<UITableViewCell> makeProvinceCell() {
+  auto cell = makeCell("province-selection-cell", 56);
+  addLabel(cell->contentView(), CGRect::make(20, 8, 280, 24), 1, "OpenSans-Light", 18,
+           UIColor::whiteColor());
+  addLabel(cell->contentView(), CGRect::make(20, 32, 280, 18), 2, "OpenSans", 12,
+           UIColor::colorWithWhite(1, 0.7));
+  cell->setBackgroundColor(UIColor::clearColor());
+  return cell;
+}
+
+std::shared_ptr<UIViewController> makeProvinces() {
+  auto board = UIStoryboard::storyboardWithName(kStoryboard);
+  return board ? board->instantiateViewControllerWithIdentifier("provinces-nav-controller")
+               : nullptr;
+}
+
+std::shared_ptr<UIViewController> makeProvincesScene(const std::shared_ptr<UIStoryboard>&) {
+  auto table = std::make_shared<ProvincesTableViewController>();
+  table->setViewBuilder([](UIViewController&) -> std::shared_ptr<UIView> {
+    auto view = std::make_shared<UITableView>(screenBounds());
+    view->setBackgroundColor(Globals::colourD95b43());
+    view->registerCellFactory("province-selection-cell", makeProvinceCell, true);
+    return view;
+  });
+  auto nav = std::make_shared<ProvincesNavigationViewController>(table);
+  nav->navigationBar().setBarTintColor(Globals::colourD95b43());
+  nav->navigationBar().setTranslucent(false);
+  return nav;
+}
+
+std::shared_ptr<UIViewController> makeSearch(const std::shared_ptr<UIStoryboard>&) {
+  auto search = std::make_shared<BuscarViewController>();
+  addMenuButtonItem(*search);
+  auto searchButton =
+      std::make_shared<UIBarButtonItem>(std::string(IconFont::search), UIBarButtonItemStyle::plain);
+  NSAttributes icons;
+  icons.font = Globals::iconFont();
+  searchButton->setTitleTextAttributes(icons, UIControlState::normal);
+  searchButton->setTarget(search.get(), &BuscarViewController::searchTapped);
+  search->navigationItem().setRightBarButtonItem(searchButton);
+  search->setViewControllers({std::make_shared<DescubreTableViewController>(), makeLugares(),
+                              std::make_shared<OfertasTableViewController>()});
+  SegueTemplate provinces;
+  provinces.kind = UIStoryboardSegueKind::presentModally;
+  provinces.destination = makeProvinces;
+  search->addSegue("present-provinces", provinces);
+  return search;
+}
+
+}  // namespace
 
 void registerBuscarStoryboard() {
-  registerStoryboardScene("Buscar", "search-view-controller",
-                          [](const std::shared_ptr<UIStoryboard>&) {
-                            auto search = std::make_shared<BuscarViewController>();
-                            search->setTitle(std::string("Buscar"));
-                            addMenuButtonItem(*search);
-                            return search;
-                          });
+  registerStoryboardScene(kStoryboard, "search-view-controller", makeSearch);
+  registerStoryboardScene(kStoryboard, "provinces-nav-controller", makeProvincesScene);
+  registerStoryboardScene(kStoryboard, "lugares-table-view-controller",
+                          [](const std::shared_ptr<UIStoryboard>&) { return makeLugares(); });
+  registerNib("RestaurantCard", makeRestaurantCard);
+  registerNib("SearchBarView", makeSearchBar);
 }

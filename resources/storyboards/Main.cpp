@@ -145,4 +145,5 @@ void registerAppStoryboards() {
   registerWalkthroughStoryboard();
   registerInfoSettingsStoryboard();
   registerBuscarStoryboard();
+  registerLugarStoryboard();
 }

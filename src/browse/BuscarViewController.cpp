@@ -2,31 +2,319 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppKeys.h"
-#include "ui/MenuButton.h"
+#include "browse/BrowseKeys.h"
+#include "browse/DescubreTableViewController.h"
+#include "browse/LugaresTableViewController.h"
+#include "browse/OfertasTableViewController.h"
+#include "browse/PlacesRefresh.h"
+#include "browse/ProvinceTitle.h"
+#include "browse/ProvincesNavigationViewController.h"
+#include "database/Restaurants.h"
+#include "platform/foundation/Localization.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
+#include "platform/uikit/UIStoryboardSegue.h"
+#include "ui/FiltersTransitioningDelegate.h"
+#include "ui/Globals.h"
+#include "ui/IconFont.h"
+#include "ui/SerialWorkQueue.h"
+#include "ui/TopDownAnimator.h"
+
+using platform::Localization;
+using platform::NSAttributes;
+using platform::UIControlState;
+
+BuscarViewController::BuscarViewController()
+    : defaults_(platform::NSUserDefaults::standardUserDefaults()),
+      transition_(std::make_shared<TopDownAnimator>()),
+      restDb_(Restaurants::shared()),
+      filterButton_(std::make_shared<platform::UIBarButtonItem>(
+          std::string(IconFont::glyph28), platform::UIBarButtonItemStyle::plain)),
+      filtersTransitioningDelegate_(std::make_shared<FiltersTransitioningDelegate>()),
+      lastFilters_(std::make_shared<Filters>()),
+      searchQueue_(std::make_shared<SerialWorkQueue>()) {}
+
+BuscarViewController::~BuscarViewController() = default;
+
+std::shared_ptr<BuscarViewController> BuscarViewController::self() {
+  return std::static_pointer_cast<BuscarViewController>(sharedFromThis());
+}
 
 void BuscarViewController::viewDidLoad() {
-  UIViewController::viewDidLoad();
-  dressMenuButton(*this, &BuscarViewController::showMenu);
+  UITabBarController::viewDidLoad();
+  if (auto menu = navigationItem().leftBarButtonItem()) {
+    menu->setTitle(std::string(IconFont::glyph11));
+    NSAttributes attributes;
+    attributes.font = Globals::iconFont();
+    menu->setTitleTextAttributes(attributes, UIControlState::normal);
+    menu->setTarget(this, &BuscarViewController::showMenu);
+  }
+  const auto children = viewControllers();
+  if (children.size() >= 3) {
+    descubreVC = std::dynamic_pointer_cast<DescubreTableViewController>(children[0]);
+    lugaresVC = std::dynamic_pointer_cast<LugaresTableViewController>(children[1]);
+    ofertasVC = std::dynamic_pointer_cast<OfertasTableViewController>(children[2]);
+  }
+  setupTabs(children);
+  loadPlaceTable();
+  doSearch(Filters());
+  hideUnavailableTabs();
+
+  provinceButton_ =
+      std::make_shared<platform::UIButton>(platform::CGRect{}, platform::UIButtonType::system);
+  provinceButton_->setAdjustsImageWhenHighlighted(true);
+  provinceButton_->addTarget(this, &BuscarViewController::toggleProvinces,
+                             platform::UIControlEvents::touchUpInside);
+  auto* nav = navigationController();
+  if (!nav) return;
+  const platform::CGRect bar = nav->navigationBar().frame();
+  provinceButton_->setFrame(platform::CGRect::make(0, 0, bar.width(), bar.height()));
+  navigationItem().setTitleView(provinceButton_);
+
+  if (auto nib = platform::UINib::nibWithName("SearchBarView")) {
+    auto top = nib->instantiateWithOwner(this);
+    if (!top.empty()) searchBarView_ = std::dynamic_pointer_cast<SearchBarView>(top.front());
+  }
+  if (auto field = searchField()) field->setDelegate(this);
+
+  for (auto& child : viewControllers()) {
+    if (auto list = std::dynamic_pointer_cast<LugaresTableViewController>(child)) {
+      list->loadViewIfNeeded();
+      list->hideFewerFilters();
+      list->swipeButtons = {SwipeButtonType::call};
+    }
+  }
+
   auto& center = platform::NSNotificationCenter::defaultCenter();
-  exploreObserver_ =
-      center.addObserver(appkeys::kMyPlacesExploreNotification, nullptr,
-                         [this](const platform::NSNotification&) { showDescubre(); });
-  reloadObserver_ =
-      center.addObserver(appkeys::kReloadRestaurantsNotification, nullptr,
-                         [this](const platform::NSNotification&) { reloadRestaurants(); });
-  didReloadObserver_ =
-      center.addObserver("RestaurantsDidReload", nullptr,
-                         [this](const platform::NSNotification&) { reloadRestaurants(); });
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  auto onMain = [weak](void (BuscarViewController::*method)()) {
+    return [weak, method](const platform::NSNotification&) {
+      auto run = [weak, method] {
+        if (auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock()))
+          (screen.get()->*method)();
+      };
+      if (platform::isMainThread()) {
+        run();
+      } else {
+        platform::mainQueue().async(run);
+      }
+    };
+  };
+  observers_.push_back(center.addObserver(Localization::kLanguageChangeNotification, nullptr,
+                                          onMain(&BuscarViewController::localize)));
+  observers_.push_back(center.addObserver(appkeys::kReloadRestaurantsNotification, nullptr,
+                                          onMain(&BuscarViewController::reloadRestaurants)));
+  observers_.push_back(center.addObserver(appkeys::kMyPlacesExploreNotification, nullptr,
+                                          onMain(&BuscarViewController::showDescubre)));
+  observers_.push_back(center.addObserver(
+      browsekeys::kRestaurantsDidReload, nullptr, [weak](const platform::NSNotification&) {
+        platform::mainQueue().async([weak] {
+          auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock());
+          if (!screen) return;
+          screen->loadPlaceTable();
+          screen->reloadRestaurants();
+        });
+      }));
+  localize();
 }
 
-void BuscarViewController::showDescubre() {
-  ++discoverShown_;
+void BuscarViewController::loadPlaceTable() {
+  Globals::operationQueue().addOperation(
+      [restaurants = restDb_] { restaurants->loadPlaceTable(); });
 }
+
+void BuscarViewController::viewWillAppear(bool animated) {
+  UITabBarController::viewWillAppear(animated);
+  if (auto* nav = navigationController()) {
+    platform::UINavigationBar& bar = nav->navigationBar();
+    bar.setTranslucent(false);
+    bar.setBackgroundImage(nullptr);
+    bar.setBarTintColor(Globals::colourD95b43());
+  }
+}
+
+void BuscarViewController::viewWillDisappear(bool animated) {
+  UITabBarController::viewWillDisappear(animated);
+  if (!searchVisible_) return;
+  if (auto field = searchField()) field->resignFirstResponder();
+}
+
+// --- Tabs and titles -------------------------------------------------------------------------
 
 void BuscarViewController::reloadRestaurants() {
-  ++reloads_;
+  // A reload during the search mode keeps the filters the mode applies.
+  doSearch(searchVisible_ ? *lastFilters_ : Filters());
+  hideUnavailableTabs();
+}
+
+void BuscarViewController::hideUnavailableTabs() {
+  const int64_t province = defaults_.integerForKey(browsekeys::kProvince);
+  std::vector<std::shared_ptr<platform::UIViewController>> children;
+  if (descubreVC && restDb_->provinceHasPromos(province)) children.push_back(descubreVC);
+  if (lugaresVC) children.push_back(lugaresVC);
+  if (ofertasVC && restDb_->provinceHasOffers(province)) children.push_back(ofertasVC);
+  tabBar().setHidden(children.size() == 1);
+  setViewControllers(children, false);
+  localizeTabs();
+}
+
+void BuscarViewController::localize() {
+  setProvinceName(provinceDisplayName(*restDb_, defaults_.integerForKey(browsekeys::kProvince)));
+  localizeTabs();
+}
+
+void BuscarViewController::localizeTabs() {
+  const Localization& l = Localization::shared();
+  for (auto& child : viewControllers()) {
+    if (std::dynamic_pointer_cast<DescubreTableViewController>(child)) {
+      child->tabBarItem().setTitle(l.localized("search_discover"));
+    } else if (std::dynamic_pointer_cast<LugaresTableViewController>(child)) {
+      child->tabBarItem().setTitle(l.localized("search_places"));
+    } else if (std::dynamic_pointer_cast<OfertasTableViewController>(child)) {
+      child->tabBarItem().setTitle(l.localized("search_offers"));
+    }
+  }
+}
+
+void BuscarViewController::setupTabs(
+    const std::vector<std::shared_ptr<platform::UIViewController>>& children) {
+  NSAttributes selected;
+  selected.font = Globals::semiboldFont();
+  selected.foregroundColor = Globals::colourWhite();
+  NSAttributes normal;
+  normal.font = Globals::semiboldFont();
+  normal.foregroundColor = Globals::colour5e190b();
+  for (const auto& child : children) {
+    platform::UITabBarItem& item = child->tabBarItem();
+    item.setTitleTextAttributes(selected, UIControlState::selected);
+    item.setTitleTextAttributes(normal, UIControlState::normal);
+    item.setTitlePositionAdjustment({0, -14});
+  }
+}
+
+void BuscarViewController::setProvinceName(const std::string& name) {
+  // The button is kept apart from the title view: during the search mode the search bar holds
+  // the title's place and the button waits in prevTitleView.
+  if (provinceButton_) setProvinceTitle(*provinceButton_, name, IconFont::glyph13);
 }
 
 void BuscarViewController::showMenu() {
   if (auto delegate = appDelegate()) delegate->showSideMenu(true);
+}
+
+void BuscarViewController::didSelectItem(platform::UITabBar& bar, platform::UITabBarItem& item) {
+  const auto& items = bar.items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].get() != &item) continue;
+    const auto children = viewControllers();
+    if (i < children.size() && !std::dynamic_pointer_cast<LugaresTableViewController>(children[i]))
+      cancelSearch();
+    return;
+  }
+}
+
+void BuscarViewController::showLugares() {
+  for (auto& child : viewControllers()) {
+    if (std::dynamic_pointer_cast<LugaresTableViewController>(child)) {
+      setSelectedViewController(child.get());
+      return;
+    }
+  }
+}
+
+void BuscarViewController::showDescubre() {
+  for (auto& child : viewControllers()) {
+    if (std::dynamic_pointer_cast<DescubreTableViewController>(child)) {
+      setSelectedViewController(child.get());
+      return;
+    }
+  }
+}
+
+// --- Province chooser ------------------------------------------------------------------------
+
+void BuscarViewController::toggleProvinces() {
+  performSegueWithIdentifier("present-provinces", std::any(sharedFromThis()));
+}
+
+void BuscarViewController::prepareForSegue(platform::UIStoryboardSegue& segue, const std::any&) {
+  if (segue.identifier() != "present-provinces") return;
+  auto chooser = segue.destinationAs<ProvincesNavigationViewController>();
+  if (!chooser) return;
+  auto me = self();
+  chooser->provincesDelegate = me;
+  chooser->setTransitioningDelegate(
+      std::static_pointer_cast<platform::UIViewControllerTransitioningDelegate>(me));
+}
+
+std::shared_ptr<platform::UIViewControllerAnimatedTransitioning>
+BuscarViewController::animationControllerForPresentedController(
+    const std::shared_ptr<platform::UIViewController>&,
+    const std::shared_ptr<platform::UIViewController>&, platform::UIViewController*) {
+  transition_->setPresenting(true);
+  return transition_;
+}
+
+std::shared_ptr<platform::UIViewControllerAnimatedTransitioning>
+BuscarViewController::animationControllerForDismissedController(
+    const std::shared_ptr<platform::UIViewController>&) {
+  transition_->setPresenting(false);
+  return transition_;
+}
+
+void BuscarViewController::provinceSelected(std::optional<int64_t> province) {
+  if (province) {
+    setProvinceName(provinceDisplayName(*restDb_, defaults_.integerForKey(browsekeys::kProvince)));
+    lastFilters_->municipalities.clear();
+    defaults_.setObject(browsekeys::kFilters, platform::PlistValue(lastFilters_->asDictionary()));
+  }
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  platform::mainQueue().async([weak] {
+    platform::NSNotificationCenter::defaultCenter().post(appkeys::kReloadRestaurantsNotification);
+    if (auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock()))
+      screen->dismissViewControllerAnimated(true);
+  });
+}
+
+// --- Filters and the refresh -----------------------------------------------------------------
+
+void BuscarViewController::updateFilterButtonColor() {
+  filterButton_->setTintColor(lastFilters_->isEmpty() ? Globals::colourWhite()
+                                                      : Globals::colour94cf3c());
+}
+
+void BuscarViewController::filter() {
+  // The filters sheet is not part of the app yet: the button takes the keyboard away and opens
+  // nothing.
+  if (auto field = searchField()) field->resignFirstResponder();
+}
+
+void BuscarViewController::filtersChanged(const std::shared_ptr<Filters>& filters) {
+  defaults_.setObject(browsekeys::kFilters, platform::PlistValue(filters->asDictionary()));
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  platform::mainQueue().async([weak, filters] {
+    if (auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock()))
+      screen->doSearch(*filters);
+  });
+  updateFilterButtonColor();
+}
+
+void BuscarViewController::doSearch() {
+  doSearch(*lastFilters_);
+}
+
+void BuscarViewController::doSearch(const Filters& filters) {
+  const PlacesRefresh refresh = refreshPlaces(
+      *restDb_, filters, defaults_.integerForKey(browsekeys::kProvince),
+      defaults_.boolForKey(appkeys::kShowClosedPlaces), activeSearch_, searchResults_);
+  for (auto& child : viewControllers()) {
+    auto list = std::dynamic_pointer_cast<LugaresTableViewController>(child);
+    if (!list) continue;
+    list->setEntries(refresh.ids, true, activeSearch_);
+    if (refresh.showFewerFilters) {
+      list->showFewerFilters();
+    } else {
+      list->hideFewerFilters();
+    }
+  }
 }

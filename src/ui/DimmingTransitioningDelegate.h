@@ -5,9 +5,13 @@
 // its current presentedViewFrame (none: the container's whole bounds) and dimmingColor (black
 // at 40 % by default); later changes to the delegate do not reach a presentation that has
 // begun. It supplies no animation controllers, so the platform's default animation runs.
+// shared() is the process-wide instance through which the place card's sheets and the places
+// list's phone-number sheet present: each opener writes its presentedViewFrame just before it
+// presents.
 // Ownership: the platform holds a transitioning delegate weakly and consults it only when a
-// presentation begins, so its owner keeps it at least until then. The presentation
-// controllers it makes belong to the presentations.
+// presentation begins, so its owner keeps it at least until then (the shared instance lives for
+// the process; a test reset gives it back its initial state). The presentation controllers it
+// makes belong to the presentations.
 // Thread contract: main thread only.
 #pragma once
 
@@ -20,6 +24,9 @@
 class DimmingTransitioningDelegate : public platform::UIViewControllerTransitioningDelegate {
  public:
   DimmingTransitioningDelegate();
+
+  // The process-wide instance: no presented frame and black at 40 % when first used.
+  static const std::shared_ptr<DimmingTransitioningDelegate>& shared();
 
   const std::optional<platform::CGRect>& presentedViewFrame() const { return presentedViewFrame_; }
   void setPresentedViewFrame(std::optional<platform::CGRect> frame) { presentedViewFrame_ = frame; }

@@ -6,6 +6,8 @@
 #include "app/SideMenuTableViewController.h"
 #include "app/SubscribeIntroViewController.h"
 #include "browse/BuscarViewController.h"
+#include "browse/DescubreTableViewController.h"
+#include "browse/LugaresTableViewController.h"
 #include "card/MyPlacesViewController.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -21,7 +23,10 @@ using platform::NSUserDefaults;
 class SideMenuTest : public test::AppShellTest {
  protected:
   void SetUp() override {
-    writeGuide(test::smallGuide());
+    // Province 1 has a promotion, so the search screen shows its discover tab.
+    guide::GuideDescription d = test::smallGuide();
+    d.restaurants_promoted = {{1, 100, "2099-12-31", std::nullopt}};
+    writeGuide(d);
     delegate_ = launch();
     menu_ = std::dynamic_pointer_cast<SideMenuViewController>(
         delegate_->drawer()->menuViewController());
@@ -80,6 +85,7 @@ TEST_F(SideMenuTest, DiscoverShowsTheMenuThenGoesBackToSearchHalfASecondLater) {
   settle();
   auto search = std::dynamic_pointer_cast<BuscarViewController>(
       menu_->contentController()->viewControllers().front());
+  search->showLugares();
   menu_->tableVC()->menuRows().setSelectedRow(2);
   services().calls.clear();
   menu_->goToDiscover();
@@ -93,7 +99,9 @@ TEST_F(SideMenuTest, DiscoverShowsTheMenuThenGoesBackToSearchHalfASecondLater) {
   EXPECT_EQ(menu_->tableVC()->menuRows().selectedRow(), 1u);
   EXPECT_EQ(stack(), "BuscarViewController");
   EXPECT_FALSE(delegate_->drawer()->isMenuVisible());
-  EXPECT_EQ(search->discoverShown(), 0);  // only the explore button asks for discover
+  // Only the explore button asks for the discover tab.
+  EXPECT_TRUE(
+      std::dynamic_pointer_cast<LugaresTableViewController>(search->selectedViewController()));
 }
 
 TEST_F(SideMenuTest, MyPlacesExploreAsksForDiscoverAndReturnsToSearch) {
@@ -103,9 +111,11 @@ TEST_F(SideMenuTest, MyPlacesExploreAsksForDiscoverAndReturnsToSearch) {
       std::dynamic_pointer_cast<MyPlacesViewController>(menu_->myPlacesViewController());
   auto search = std::dynamic_pointer_cast<BuscarViewController>(
       menu_->contentController()->viewControllers().front());
+  search->showLugares();
   myPlaces->exploreButtonTouched();
   settle();
-  EXPECT_EQ(search->discoverShown(), 1);
+  EXPECT_TRUE(
+      std::dynamic_pointer_cast<DescubreTableViewController>(search->selectedViewController()));
   EXPECT_EQ(stack(), "BuscarViewController");
 }
 

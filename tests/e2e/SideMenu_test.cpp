@@ -70,8 +70,8 @@ TEST_F(SideMenuTest, ReachesEveryDestinationEachWithItsMenuButton) {
     EXPECT_THAT(step.screen, HasSubstr(" left \"F\""));
     EXPECT_THAT(step.screen, Not(HasSubstr(" back \"")));
   }
-  // Nothing is left above the search screen.
-  EXPECT_THAT(run.steps.back().screen, HasSubstr("nav \"Buscar\" left \"F\"\n"));
+  // Nothing is left above the search screen, titled with the current province.
+  EXPECT_THAT(run.steps.back().screen, HasSubstr("nav \"HavanaK\" left \"F\" right \"H\"\n"));
 }
 
 TEST_F(SideMenuTest, SwitchingTheLanguageInSettingsChangesTheMenusTexts) {

@@ -19,6 +19,7 @@
 #include "platform/foundation/Deployment.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/ScopedContainer.h"
+#include "ui/Globals.h"
 
 namespace test {
 
@@ -74,8 +75,12 @@ inline guide::GuideDescription smallGuide() {
 class GuideTest : public ::testing::Test {
  protected:
   GuideTest() { platform::overrideDeploymentSettingForTests("GuideKey", kTestGuideKey); }
-  // Runs what a test left queued (reloads, notifications) while its container is still there.
-  void TearDown() override { platform::runUntilIdle(); }
+  // Runs what a test left queued (reloads, notifications, work on the shared operation queue)
+  // while its container is still there.
+  void TearDown() override {
+    Globals::operationQueue().waitUntilAllOperationsAreFinished();
+    platform::runUntilIdle();
+  }
 
   std::string documents() const { return platform::documentsPath(); }
   std::string documentsFile(const std::string& name) const { return documents() + "/" + name; }

@@ -262,8 +262,14 @@ void CommandInterpreter::settle() {
   for (;;) {
     runUntilIdle();
     if (waitForBackgroundWork_) {
-      waitForBackgroundWork_();
-      runUntilIdle();
+      // Background work and the main-queue tasks it posts may hand over to each other several
+      // times (a query, then the list built from its results): wait until neither is left.
+      for (;;) {
+        waitForBackgroundWork_();
+        const std::optional<double> next = nextMainDeadline();
+        if (!next || *next > now()) break;
+        runUntilIdle();
+      }
     }
     const std::optional<double> end = animationsEnd();
     const double current = now();

@@ -24,10 +24,10 @@
 // Blank lines and lines starting with "#" are skipped.
 //
 // After each command the app settles: the main queue runs until idle, background work the
-// program names is waited for, and running animations and transitions (not repeating ones) are
-// let end, moving the process clock to their ends: with the manual clock this is what makes a
-// scripted run deterministic; with the real clock it waits that long in real time. Settling
-// stops after kSettleLimit seconds of clock time.
+// program names is waited for (again as long as it leaves main-queue tasks due), and running
+// animations and transitions (not repeating ones) are let end, moving the process clock to their
+// ends: with the manual clock this is what makes a scripted run deterministic; with the real clock
+// it waits that long in real time. Settling stops after kSettleLimit seconds of clock time.
 // Ownership: the interpreter holds no screen object between commands.
 // Thread contract: main thread only.
 #pragma once

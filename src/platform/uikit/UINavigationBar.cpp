@@ -1,6 +1,40 @@
 #include "platform/uikit/UINavigationBar.h"
 
+#include <algorithm>
+
 namespace platform {
+
+UINavigationBar::~UINavigationBar() {
+  for (auto& item : items_) {
+    if (item->bar_ == this) item->bar_ = nullptr;
+  }
+}
+
+void UINavigationBar::setItems(std::vector<std::shared_ptr<UINavigationItem>> items) {
+  for (auto& item : items_) {
+    if (item->bar_ == this) item->bar_ = nullptr;
+  }
+  items_ = std::move(items);
+  for (auto& item : items_) item->bar_ = this;
+  updateTitleView();
+}
+
+void UINavigationBar::updateTitleView() {
+  UINavigationItem* top = topItem();
+  std::shared_ptr<UIView> wanted = top ? top->titleView() : nullptr;
+  if (wanted == shownTitleView_ && (!wanted || wanted->superview() == this)) return;
+  if (shownTitleView_ && shownTitleView_->superview() == this)
+    shownTitleView_->removeFromSuperview();
+  shownTitleView_ = wanted;
+  if (!wanted) return;
+  CGRect frame = wanted->frame();
+  const CGFloat width = std::min(frame.width(), bounds().width());
+  const CGFloat height = std::min(frame.height(), bounds().height());
+  frame =
+      CGRect::make((bounds().width() - width) / 2, (bounds().height() - height) / 2, width, height);
+  wanted->setFrame(frame);
+  addSubview(wanted);
+}
 
 bool UINavigationBar::showsBackButton() const {
   const UINavigationItem* top = topItem();

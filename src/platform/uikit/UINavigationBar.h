@@ -4,9 +4,11 @@
 // Models the platform's UINavigationBar as state: its items (the navigation items of the
 // controllers in the stack, bottom first), top and back item, the back button a user sees,
 // tint and bar tint colours, title text attributes, translucency, style, background and shadow
-// images.
-// Ownership: the bar shares the navigation items with their controllers.
-// Not modelled: drawing, layout of the items, the back-indicator images.
+// images. The top item's title view is a subview of the bar, centred in it (so a text field
+// there can be edited); it changes with the top item and with the item's setTitleView.
+// Ownership: the bar shares the navigation items with their controllers, and the top item's
+// title view with it.
+// Not modelled: drawing, layout of the bar button items, the back-indicator images.
 // Thread contract: main thread only.
 #pragma once
 
@@ -27,9 +29,12 @@ enum class UIBarStyle : int { defaultStyle = 0, black = 1 };
 class UINavigationBar : public UIView {
  public:
   explicit UINavigationBar(CGRect frame = CGRect::make(0, 20, 320, 44)) : UIView(frame) {}
+  ~UINavigationBar() override;
 
   const std::vector<std::shared_ptr<UINavigationItem>>& items() const { return items_; }
-  void setItems(std::vector<std::shared_ptr<UINavigationItem>> items) { items_ = std::move(items); }
+  void setItems(std::vector<std::shared_ptr<UINavigationItem>> items);
+  // Puts the top item's title view into the bar (UINavigationItem calls it on a change).
+  void updateTitleView();
   UINavigationItem* topItem() const { return items_.empty() ? nullptr : items_.back().get(); }
   UINavigationItem* backItem() const {
     return items_.size() < 2 ? nullptr : items_[items_.size() - 2].get();
@@ -60,6 +65,7 @@ class UINavigationBar : public UIView {
 
  private:
   std::vector<std::shared_ptr<UINavigationItem>> items_;
+  std::shared_ptr<UIView> shownTitleView_;
   std::optional<UIColor> barTintColor_;
   std::optional<NSAttributes> titleTextAttributes_;
   bool translucent_ = true;

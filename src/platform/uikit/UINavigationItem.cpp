@@ -1,6 +1,13 @@
 #include "platform/uikit/UINavigationItem.h"
 
+#include "platform/uikit/UINavigationBar.h"
+
 namespace platform {
+
+void UINavigationItem::setTitleView(std::shared_ptr<UIView> view) {
+  titleView_ = std::move(view);
+  if (bar_) bar_->updateTitleView();
+}
 
 std::shared_ptr<UIBarButtonItem> UINavigationItem::leftBarButtonItem() const {
   return left_.empty() ? nullptr : left_.front();

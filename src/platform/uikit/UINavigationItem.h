@@ -18,6 +18,8 @@
 
 namespace platform {
 
+class UINavigationBar;
+
 class UINavigationItem final {
  public:
   UINavigationItem() = default;
@@ -28,7 +30,8 @@ class UINavigationItem final {
   const std::optional<std::string>& title() const { return title_; }
   void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
   const std::shared_ptr<UIView>& titleView() const { return titleView_; }
-  void setTitleView(std::shared_ptr<UIView> view) { titleView_ = std::move(view); }
+  // While the item is the top item of a navigation bar, its title view is in the bar.
+  void setTitleView(std::shared_ptr<UIView> view);
   const std::optional<std::string>& prompt() const { return prompt_; }
   void setPrompt(std::optional<std::string> prompt) { prompt_ = std::move(prompt); }
 
@@ -56,6 +59,8 @@ class UINavigationItem final {
   void setLeftItemsSupplementBackButton(bool supplement) { supplement_ = supplement; }
 
  private:
+  friend class UINavigationBar;
+  UINavigationBar* bar_ = nullptr;  // the bar that holds the item, if any (not owned)
   std::optional<std::string> title_;
   std::shared_ptr<UIView> titleView_;
   std::optional<std::string> prompt_;

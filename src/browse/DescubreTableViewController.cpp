@@ -1,0 +1,5 @@
+#include "browse/DescubreTableViewController.h"
+
+int DescubreTableViewController::numberOfRowsInSection(platform::UITableView&, int) {
+  return 0;
+}

@@ -1,0 +1,95 @@
+#include "browse/ProvincesTableViewController.h"
+
+#include "browse/BrowseKeys.h"
+#include "browse/ProvinceTitle.h"
+#include "browse/ProvincesNavigationViewController.h"
+#include "database/Restaurants.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UILabel.h"
+#include "ui/IconFont.h"
+
+using platform::NSIndexPath;
+using platform::UITableView;
+
+namespace {
+
+std::string replaceAll(std::string text, const std::string& what, const std::string& with) {
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+  return text;
+}
+
+}  // namespace
+
+ProvincesTableViewController::ProvincesTableViewController()
+    : defaults_(platform::NSUserDefaults::standardUserDefaults()),
+      restaurants_(Restaurants::shared()) {}
+
+ProvincesTableViewController::~ProvincesTableViewController() = default;
+
+void ProvincesTableViewController::viewDidLoad() {
+  UITableViewController::viewDidLoad();
+  tableView().setRowHeight(platform::UITableViewAutomaticDimension);
+  tableView().setEstimatedRowHeight(kEstimatedRowHeight);
+  header_ =
+      std::make_shared<platform::UIButton>(platform::CGRect{}, platform::UIButtonType::custom);
+  header_->addTarget(this, &ProvincesTableViewController::close,
+                     platform::UIControlEvents::touchUpInside);
+  navigationItem().setTitleView(header_);
+  loadProvinces();
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  reloadObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
+      browsekeys::kRestaurantsDidReload, nullptr, [weak](const platform::NSNotification&) {
+        platform::mainQueue().async([weak] {
+          auto self = std::dynamic_pointer_cast<ProvincesTableViewController>(weak.lock());
+          if (!self) return;
+          self->loadProvinces();
+          self->tableView().reloadData();
+        });
+      });
+}
+
+void ProvincesTableViewController::loadProvinces() {
+  const int64_t current = defaults_.integerForKey(browsekeys::kProvince);
+  setProvinceTitle(*header_, provinceDisplayName(*restaurants_, current), IconFont::glyph14);
+  header_->sizeToFit();
+  list_ = ProvinceList(restaurants_->provinces());
+}
+
+void ProvincesTableViewController::close() {
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  platform::mainQueue().async([weak] {
+    if (auto self = std::dynamic_pointer_cast<ProvincesTableViewController>(weak.lock()))
+      self->dismissViewControllerAnimated(true);
+  });
+}
+
+int ProvincesTableViewController::numberOfRowsInSection(UITableView&, int) {
+  return static_cast<int>(list_.size());
+}
+
+std::shared_ptr<platform::UITableViewCell> ProvincesTableViewController::cellForRowAtIndexPath(
+    UITableView& table, const NSIndexPath& indexPath) {
+  auto cell = table.dequeueReusableCellWithIdentifier("province-selection-cell", indexPath);
+  const auto entry = list_.at(static_cast<size_t>(indexPath.row));
+  if (!entry) return cell;
+  if (auto name = cell->viewWithTagAs<platform::UILabel>(1)) name->setText(entry->name);
+  if (auto count = cell->viewWithTagAs<platform::UILabel>(2)) {
+    count->setText(
+        replaceAll(platform::Localization::shared().localized("provinces_number_of_places"), "{N}",
+                   std::to_string(entry->places)));
+  }
+  return cell;
+}
+
+void ProvincesTableViewController::didSelectRowAtIndexPath(UITableView& table,
+                                                           const NSIndexPath& indexPath) {
+  const auto entry = list_.at(static_cast<size_t>(indexPath.row));
+  if (!entry) return;
+  auto cell = table.cellForRowAtIndexPath(indexPath);
+  defaults_.setInteger(browsekeys::kProvince, entry->id);
+  if (cell) cell->contentView().setBackgroundColor(platform::UIColor::colorWithWhite(1, 0.2));
+  auto* nav = dynamic_cast<ProvincesNavigationViewController*>(navigationController());
+  if (nav && nav->provincesDelegate) nav->provincesDelegate->provinceSelected(entry->id);
+}

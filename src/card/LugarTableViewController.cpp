@@ -1,0 +1,6 @@
+#include "card/LugarTableViewController.h"
+
+void LugarTableViewController::viewDidLoad() {
+  UITableViewController::viewDidLoad();
+  if (restInfo) setTitle(restInfo->name);
+}

@@ -1,0 +1,367 @@
+#include "browse/BuscarViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "BrowseFixture.h"
+#include "app/AppKeys.h"
+#include "browse/BrowseKeys.h"
+#include "browse/DescubreTableViewController.h"
+#include "browse/OfertasTableViewController.h"
+#include "browse/ProvincesNavigationViewController.h"
+#include "browse/ProvincesTableViewController.h"
+#include "database/Restaurants.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UserInput.h"
+#include "ui/Globals.h"
+#include "ui/TopDownAnimator.h"
+
+namespace {
+
+using platform::NSUserDefaults;
+using platform::UserInput;
+
+// Province 3 "Cienfuegos" has no places.
+guide::GuideDescription searchGuide() {
+  auto d = test::browseGuide();
+  d.states.push_back({3, "Cienfuegos"});
+  d.counties.push_back({30, 3, "Centro"});
+  return d;
+}
+
+class SearchScreenTest : public test::BrowseTest {
+ protected:
+  void open(const guide::GuideDescription& d = searchGuide(), int64_t province = 1) {
+    writeGuide(d);
+    defaults().setInteger(browsekeys::kProvince, province);
+    screen_ = instantiate<BuscarViewController>("Buscar", "search-view-controller");
+    ASSERT_TRUE(screen_);
+    nav_ = showInNavigation(screen_);
+    finishWork();
+  }
+  static NSUserDefaults& defaults() { return NSUserDefaults::standardUserDefaults(); }
+
+  LugaresTableViewController& places() { return *screen_->lugaresVC; }
+  std::string shown() { return sectionsText(places().sections()); }
+  bool hintShown() { return !places().fewerFilters.lock()->isHidden(); }
+  platform::UITextField& field() { return *screen_->searchBarView()->textField.lock(); }
+  std::string title() {
+    auto view = screen_->navigationItem().titleView();
+    auto button = std::dynamic_pointer_cast<platform::UIButton>(view);
+    return button ? button->currentAttributedTitle()->string() : "(search bar)";
+  }
+  std::vector<std::string> tabs() {
+    std::vector<std::string> out;
+    for (auto& child : screen_->viewControllers())
+      out.push_back(child->tabBarItem().title().value_or(""));
+    return out;
+  }
+  void storeFilters(std::set<int64_t> cuisines, std::set<int64_t> municipalities = {}) {
+    Filters f;
+    f.cuisines = std::move(cuisines);
+    f.municipalities = std::move(municipalities);
+    defaults().setObject(browsekeys::kFilters, platform::PlistValue(f.asDictionary()));
+  }
+  void type(const std::string& text) {
+    UserInput::typeText(field(), text);
+    finishWork();
+  }
+
+  std::shared_ptr<BuscarViewController> screen_;
+  std::shared_ptr<platform::UINavigationController> nav_;
+};
+
+TEST_F(SearchScreenTest, ShowsTheTabsOfTheProvincesContentInTheirOrder) {
+  struct Case {
+    bool promos, offers;
+    std::vector<std::string> tabs;
+    bool tabBarHidden;
+  };
+  const Case cases[] = {
+      {true, true, {"Discover", "Places", "Offers"}, false},
+      {true, false, {"Discover", "Places"}, false},
+      {false, true, {"Places", "Offers"}, false},
+      {false, false, {"Places"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.promos) + std::to_string(c.offers));
+    startOver();
+    auto d = searchGuide();
+    if (c.promos) d.restaurants_promoted = {{1, 100, "2099-12-31", std::nullopt}};
+    if (c.offers) {
+      guide::Offer offer;
+      offer.id = 1;
+      offer.restaurant_id = 100;
+      offer.name = "Dos por uno";
+      offer.valid_from = "2017-01-01";
+      offer.valid_to = "2099-12-31";
+      d.offers = {offer};
+    }
+    open(d);
+    EXPECT_EQ(tabs(), c.tabs);
+    EXPECT_EQ(screen_->tabBar().isHidden(), c.tabBarHidden);
+    auto attributes =
+        places().tabBarItem().titleTextAttributesForState(platform::UIControlState::normal);
+    ASSERT_TRUE(attributes);
+    EXPECT_EQ(attributes->foregroundColor, Globals::colour5e190b());
+    EXPECT_EQ(places().tabBarItem().titlePositionAdjustment().vertical, -14);
+    finishWork();
+    window_.reset();
+  }
+}
+
+TEST_F(SearchScreenTest, TitlesItselfWithTheProvinceAndListsItsPlacesInService) {
+  open();
+  EXPECT_EQ(title(), "HavanaK");
+  auto button =
+      std::dynamic_pointer_cast<platform::UIButton>(screen_->navigationItem().titleView());
+  const auto normal = *button->attributedTitleForState(platform::UIControlState::normal);
+  EXPECT_EQ(normal.runs().size(), 2u);
+  EXPECT_EQ(normal.runs()[1].text, "K");
+  EXPECT_EQ(normal.runs()[1].attributes.font, Globals::iconFont());
+  EXPECT_EQ(normal.runs()[0].attributes.font, Globals::lightFont());
+  EXPECT_EQ(button->attributedTitleForState(platform::UIControlState::highlighted)
+                ->runs()[0]
+                .attributes.foregroundColor,
+            platform::UIColor::colorWithRed(1, 1, 1, 0.5));
+  EXPECT_EQ(nav_->navigationBar().barTintColor(), Globals::colourD95b43());
+  EXPECT_FALSE(nav_->navigationBar().isTranslucent());
+  EXPECT_EQ(places().swipeButtons, (std::vector<SwipeButtonType>{SwipeButtonType::call}));
+  // Café Pepito (104) is out of service.
+  EXPECT_EQ(shown(), "#: 103 | A: 106 | C: 105 100 | L: 101");
+  defaults().setBool(appkeys::kShowClosedPlaces, true);
+  platform::NSNotificationCenter::defaultCenter().post(appkeys::kReloadRestaurantsNotification);
+  finishWork();
+  EXPECT_EQ(shown(), "#: 103 | A: 106 | C: 104 105 100 | L: 101");
+  EXPECT_FALSE(hintShown());
+}
+
+TEST_F(SearchScreenTest, AProvinceMissingOrWithoutPlacesShowsAnEmptyList) {
+  for (int64_t province : {3, 77}) {
+    SCOPED_TRACE(province);
+    startOver();
+    open(searchGuide(), province);
+    EXPECT_EQ(shown(), "");
+    EXPECT_FALSE(hintShown());
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"Places"}));
+    if (province == 77) {
+      EXPECT_EQ(title(), "(invalid province)K");
+    }
+    window_.reset();
+  }
+}
+
+TEST_F(SearchScreenTest, TheSearchModeAppliesTheStoredFiltersAndTheHintFollowsTheAppliedOnes) {
+  open();
+  storeFilters({3});
+  UserInput::tapBarButtonItem(*screen_, *screen_->navigationItem().rightBarButtonItem());
+  finishWork();
+  EXPECT_TRUE(screen_->searchVisible());
+  EXPECT_EQ(title(), "(search bar)");
+  EXPECT_TRUE(field().isFirstResponder());
+  EXPECT_EQ(screen_->filterButton()->tintColor(), Globals::colour94cf3c());
+  EXPECT_EQ(shown(), "A: 106 | L: 101");
+  // Filters that leave nothing: the hint shows.
+  storeFilters({3}, {20});  // Matanzas' municipality with the current province's cuisine
+  UserInput::tapBarButtonItem(*screen_, *screen_->navigationItem().leftBarButtonItem());  // cancel
+  screen_->searchTapped();
+  finishWork();
+  EXPECT_EQ(shown(), "");
+  EXPECT_TRUE(hintShown());
+  // Browsing applies no filters: an empty province shows no hint, whatever lastFilters holds.
+  screen_->cancelSearch();
+  defaults().setInteger(browsekeys::kProvince, 3);
+  platform::NSNotificationCenter::defaultCenter().post(appkeys::kReloadRestaurantsNotification);
+  finishWork();
+  EXPECT_FALSE(screen_->lastFilters()->isEmpty());
+  EXPECT_EQ(shown(), "");
+  EXPECT_FALSE(hintShown());
+}
+
+TEST_F(SearchScreenTest, AReloadDuringTheSearchModeKeepsItsFilters) {
+  open();
+  storeFilters({3});
+  screen_->searchTapped();
+  finishWork();
+  EXPECT_EQ(shown(), "A: 106 | L: 101");
+  platform::NSNotificationCenter::defaultCenter().post(appkeys::kReloadRestaurantsNotification);
+  finishWork();
+  EXPECT_EQ(shown(), "A: 106 | L: 101");
+  screen_->cancelSearch();
+  finishWork();
+  EXPECT_EQ(shown(), "#: 103 | A: 106 | C: 105 100 | L: 101");
+}
+
+TEST_F(SearchScreenTest, TypingRunsOneQueryAtATimeAndEndsOnTheNewestText) {
+  open();
+  auto queue = std::make_shared<test::HeldQueue>();
+  screen_->setSearchQueue(queue);
+  screen_->searchTapped();
+  type("c");
+  EXPECT_EQ(queue->size(), 1u);  // the query for "c"
+  EXPECT_TRUE(screen_->searchRunning());
+  type("as");
+  EXPECT_EQ(screen_->activeSearch(), "cas");
+  EXPECT_EQ(screen_->pendingSearch(), "cas");  // "ca" was never queried
+  EXPECT_EQ(queue->size(), 1u);
+  queue->runOldest();  // "c" finishes; "cas" starts
+  finishWork();
+  EXPECT_EQ(queue->size(), 1u);
+  EXPECT_EQ(screen_->pendingSearch(), std::nullopt);
+  queue->runOldest();
+  finishWork();
+  EXPECT_FALSE(screen_->searchRunning());
+  EXPECT_EQ(shown(), "C: 105 100");
+  // Deleting the whole text at once queries nothing and shows every place again.
+  field().userReplace({0, 3}, "");
+  finishWork();
+  EXPECT_EQ(queue->size(), 0u);
+  EXPECT_EQ(shown(), "#: 103 | A: 106 | C: 105 100 | L: 101");
+}
+
+TEST_F(SearchScreenTest, TextWithQuotesBracketsOrOperatorsFindsWhatItsWordsFind) {
+  open();
+  screen_->searchTapped();
+  auto found = [&](const std::string& text) {
+    field().setText("");
+    type(text);
+    std::vector<int64_t> ids;
+    for (const Section& section : places().sections())
+      ids.insert(ids.end(), section.ids.begin(), section.ids.end());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  EXPECT_EQ(found("casa"), (std::vector<int64_t>{100, 105}));
+  const std::pair<const char*, const char*> cases[] = {
+      {"\"casa", "casa"},
+      {"(casa)", "casa"},
+      {"-casa", "casa"},
+      {"casa*", "casa"},
+      {"casa OR", "casa or"},
+      {"<b>casa</b>", "b casa b"},
+      {"'; DROP TABLE restaurants; --", "drop table restaurants"},
+  };
+  for (const auto& [typed, words] : cases) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(found(typed), found(words));
+  }
+  EXPECT_EQ(found("zzz"), std::vector<int64_t>{});
+  EXPECT_FALSE(hintShown());  // no filter applied
+}
+
+TEST_F(SearchScreenTest, ClearButtonReturnKeyAndCancelKeepTheirParts) {
+  open();
+  screen_->searchTapped();
+  type("pepe");
+  EXPECT_EQ(shown(), "C: 100");
+  UserInput::clearText(field());
+  finishWork();
+  EXPECT_EQ(screen_->activeSearch(), "");
+  EXPECT_EQ(shown(), "#: 103 | A: 106 | C: 105 100 | L: 101");
+  type("pepe");
+  UserInput::pressReturn(field());
+  EXPECT_FALSE(field().isFirstResponder());
+  EXPECT_TRUE(screen_->searchVisible());
+  // Cancelling keeps the text; opening the mode again restricts the list at once.
+  screen_->cancelSearch();
+  finishWork();
+  EXPECT_EQ(title(), "HavanaK");
+  EXPECT_EQ(screen_->navigationItem().leftBarButtonItem()->title(), "F");
+  EXPECT_EQ(shown(), "#: 103 | A: 106 | C: 105 100 | L: 101");
+  screen_->searchTapped();
+  finishWork();
+  EXPECT_EQ(field().text(), "pepe");
+  EXPECT_EQ(shown(), "C: 100");
+}
+
+TEST_F(SearchScreenTest, AQueryThatEndsAfterTheSearchModeLeavesTheBrowsingListUnfiltered) {
+  open();
+  auto queue = std::make_shared<test::HeldQueue>();
+  screen_->setSearchQueue(queue);
+  storeFilters({3});
+  screen_->searchTapped();
+  type("casa");
+  screen_->cancelSearch();
+  finishWork();
+  while (queue->size() > 0) {  // "c", then the waiting "casa"
+    queue->runAll();
+    finishWork();
+  }
+  EXPECT_FALSE(screen_->searchRunning());
+  EXPECT_EQ(screen_->searchResults(), (IdSet{100, 105}));
+  EXPECT_EQ(shown(), "#: 103 | A: 106 | C: 105 100 | L: 101");
+}
+
+TEST_F(SearchScreenTest, ALanguageChangeDuringTheSearchModeKeepsItWorking) {
+  open();
+  screen_->searchTapped();
+  Restaurants::shared()->setLang("es");  // as the settings screen does
+  platform::Localization::shared().setCurrentLanguage("es");
+  finishWork();
+  EXPECT_EQ(title(), "(search bar)");
+  EXPECT_EQ(tabs(), (std::vector<std::string>{"Lugares"}));
+  type("pepe");
+  EXPECT_EQ(shown(), "C: 100");
+  screen_->cancelSearch();
+  EXPECT_EQ(title(), "La HabanaK");
+}
+
+TEST_F(SearchScreenTest, ChoosingAProvinceRenamesResetsItsMunicipalitiesAndReloads) {
+  open();
+  storeFilters({3}, {10});
+  screen_->searchTapped();
+  screen_->cancelSearch();
+  screen_->toggleProvinces();
+  platform::advance(1);
+  auto chooser = std::dynamic_pointer_cast<ProvincesNavigationViewController>(
+      screen_->presentedViewController());
+  ASSERT_TRUE(chooser);
+  EXPECT_EQ(chooser->provincesDelegate, screen_);
+  auto table =
+      std::dynamic_pointer_cast<ProvincesTableViewController>(chooser->topViewController());
+  UserInput::tapRow(table->tableView(), {0, 2});  // Matanzas
+  EXPECT_EQ(title(), "MatanzasK");                // at once
+  Filters stored;
+  stored.setFromDictionary(*defaults().dictionaryForKey(browsekeys::kFilters));
+  EXPECT_TRUE(stored.municipalities.empty());
+  EXPECT_EQ(stored.cuisines, (std::set<int64_t>{3}));
+  finishWork();
+  platform::advance(1);
+  EXPECT_EQ(screen_->presentedViewController(), nullptr);
+  EXPECT_EQ(shown(), "E: 102");
+}
+
+TEST_F(SearchScreenTest, ExploreSelectsDiscoverWhenItShowsAndOtherTabsEndTheSearchMode) {
+  auto d = searchGuide();
+  d.restaurants_promoted = {{1, 100, "2099-12-31", std::nullopt}};
+  open(d);
+  screen_->searchTapped();
+  EXPECT_EQ(screen_->selectedViewController(), screen_->lugaresVC);
+  platform::NSNotificationCenter::defaultCenter().post(appkeys::kMyPlacesExploreNotification);
+  EXPECT_EQ(screen_->selectedViewController(), screen_->descubreVC);
+  EXPECT_TRUE(screen_->searchVisible());  // by code: the mode stays
+  UserInput::tapTab(*screen_, 1);
+  EXPECT_TRUE(screen_->searchVisible());
+  UserInput::tapTab(*screen_, 0);  // a person chooses discover
+  EXPECT_FALSE(screen_->searchVisible());
+  EXPECT_EQ(title(), "HavanaK");
+}
+
+TEST_F(SearchScreenTest, AChangeOfFiltersIsStoredColoursTheButtonAndRefreshes) {
+  open();
+  screen_->searchTapped();
+  EXPECT_EQ(screen_->filterButton()->tintColor(), Globals::colourWhite());
+  screen_->lastFilters()->prices = {3};
+  screen_->filtersChanged(screen_->lastFilters());
+  EXPECT_EQ(screen_->filterButton()->tintColor(), Globals::colour94cf3c());
+  Filters stored;
+  stored.setFromDictionary(*defaults().dictionaryForKey(browsekeys::kFilters));
+  EXPECT_EQ(stored.prices, (std::set<int64_t>{3}));
+  finishWork();
+  EXPECT_EQ(shown(), "");
+  EXPECT_TRUE(hintShown());
+}
+
+}  // namespace
