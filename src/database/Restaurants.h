@@ -227,6 +227,8 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
       const std::string& path) const;
   // True when the probe yields a row on a keyed connection.
   bool passesProbe(platform::DatabaseQueue& queue) const;
+  // True when "PRAGMA quick_check" answers "ok" on a keyed connection.
+  bool passesQuickCheck(platform::DatabaseQueue& queue) const;
   // Version date, probe and "PRAGMA quick_check" of a patched copy, on the keyed connection
   // that wrote it (after the commit); the version date when all three pass.
   std::optional<platform::NSDate> checkPatchedCopy(platform::DatabaseQueue& copy) const;

@@ -119,14 +119,29 @@ bool Restaurants::passesProbe(platform::DatabaseQueue& queue) const {
   return passed;
 }
 
+bool Restaurants::passesQuickCheck(platform::DatabaseQueue& queue) const {
+  bool sound = false;
+  queue.inDatabase([&](platform::Database& db) {
+    auto check = db.executeQuery("PRAGMA quick_check");
+    sound = check && check->next() && check->stringForColumn(0).value_or("") == "ok";
+  });
+  return sound;
+}
+
 void Restaurants::open() {
   std::lock_guard lock(mutex_);
   std::vector<Candidate> candidates = findDatabaseFiles();
+  const bool keepOld =
+      platform::NSUserDefaults::standardUserDefaults().boolForKey(kKeepOldDatabasesKey);
   // Connections of the candidates not taken close when the list goes.
   for (size_t i = 0; i < candidates.size(); ++i) {
     Candidate& candidate = candidates[i];
     // A candidate that fails here is passed over and kept: it may still be arriving.
     if (!passesProbe(*candidate.connection)) continue;
+    // Before older guides are given up for it, the newest must be sound throughout: a file
+    // damaged inside can still pass the probe. (A guide opened alone is not checked.)
+    const bool olderGo = !keepOld && i + 1 < candidates.size();
+    if (olderGo && !passesQuickCheck(*candidate.connection)) continue;
     if (applyPatches(candidate.date, candidate.path)) return;  // a reload is queued
     Guide guide;
     guide.dbq = std::move(candidate.connection);
@@ -134,7 +149,7 @@ void Restaurants::open() {
     if (!loadGuide(guide)) continue;
     install(std::move(guide));
     // Only now that a guide is in place are the older files (listed after it) given up.
-    if (!platform::NSUserDefaults::standardUserDefaults().boolForKey(kKeepOldDatabasesKey)) {
+    if (!keepOld) {
       for (size_t j = i + 1; j < candidates.size(); ++j) {
         candidates[j].connection->close();
         platform::NSFileManager::defaultManager().removeItem(candidates[j].path);

@@ -99,34 +99,45 @@ void Restaurants::openSearchIndex(bool force) {
   if (caches.empty()) return;
   const std::string path = caches + "/fts.db";
   if (force) platform::NSFileManager::defaultManager().removeItem(path);
-  auto queue =
-      platform::DatabaseQueue::open(path, platform::kOpenReadWrite | platform::kOpenCreate);
-  if (!queue) return;
-  fts_dbq_ = queue;
-
   const std::string versionText = dateFormatterA().stringFromDate(*databaseVersionDate_);
-  std::optional<std::string> stored;
-  queue->inDatabase([&](platform::Database& db) {
-    db.setBusyTimeout(100);
-    if (!db.tableExists("extras")) return;
-    auto rows = db.executeQuery("SELECT val FROM extras WHERE key = ? LIMIT 1",
-                                {std::string("version_date")});
-    if (!rows) return;
-    while (rows->next()) {
-      std::optional<std::string> text = rows->stringForColumn("val");
-      std::optional<platform::NSDate> date =
-          text ? dateFormatterA().dateFromString(*text) : std::nullopt;
-      stored = date ? std::optional(dateFormatterA().stringFromDate(*date)) : std::nullopt;
+  // A file that is not a database, or whose tables cannot be made, is deleted and built again,
+  // once.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt > 0) {
+      fts_dbq_->close();
+      platform::NSFileManager::defaultManager().removeItem(path);
     }
-  });
-  if (stored == versionText) return;
+    auto queue =
+        platform::DatabaseQueue::open(path, platform::kOpenReadWrite | platform::kOpenCreate);
+    if (!queue) return;
+    fts_dbq_ = queue;
 
-  bool created = false;
-  queue->inDatabase([&](platform::Database& db) {
-    created = db.executeStatements(kCreateIndexTables);
-    if (!created) platform::debugLog("Error creating tables in fts db: " + db.lastErrorMessage());
-  });
-  if (created) buildSearchIndex(queue, versionText);
+    std::optional<std::string> stored;
+    queue->inDatabase([&](platform::Database& db) {
+      db.setBusyTimeout(100);
+      if (!db.tableExists("extras")) return;
+      auto rows = db.executeQuery("SELECT val FROM extras WHERE key = ? LIMIT 1",
+                                  {std::string("version_date")});
+      if (!rows) return;
+      while (rows->next()) {
+        std::optional<std::string> text = rows->stringForColumn("val");
+        std::optional<platform::NSDate> date =
+            text ? dateFormatterA().dateFromString(*text) : std::nullopt;
+        stored = date ? std::optional(dateFormatterA().stringFromDate(*date)) : std::nullopt;
+      }
+    });
+    if (stored == versionText) return;
+
+    bool created = false;
+    queue->inDatabase([&](platform::Database& db) {
+      created = db.executeStatements(kCreateIndexTables);
+      if (!created) platform::debugLog("Error creating tables in fts db: " + db.lastErrorMessage());
+    });
+    if (created) {
+      buildSearchIndex(queue, versionText);
+      return;
+    }
+  }
 }
 
 void Restaurants::buildSearchIndex(const std::shared_ptr<platform::DatabaseQueue>& fts,

@@ -6,6 +6,7 @@
 
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -147,6 +148,35 @@ TEST_F(RestaurantsFilesTest, DamagedNewestFallsBackToTheOlderGuide) {
     EXPECT_TRUE(inDocuments("zarbuto-20170301.db"));  // kept: it may still be arriving
     EXPECT_EQ(r->brief(100)->name, "Casa Pepe");
   }
+}
+
+// A newest guide damaged inside (bytes overwritten in its middle, among the pictures) still
+// passes the probe and loads; it must not cost the older good guide.
+TEST_F(RestaurantsFilesTest, ANewestGuideDamagedInsideNeverCostsTheOlderOne) {
+  guide::SyntheticOptions options;
+  options.places = 40;
+  options.pictureBytes = 20'000;
+  options.versionDate = "20170101";
+  ASSERT_TRUE(guide::buildSyntheticGuide(options, documentsFile("zarbuto-20170101.db"),
+                                         test::kTestGuideKey));
+  options.versionDate = "20170301";
+  const std::string newest = documentsFile("zarbuto-20170301.db");
+  ASSERT_TRUE(guide::buildSyntheticGuide(options, newest, test::kTestGuideKey));
+  {
+    std::fstream file(newest, std::ios::in | std::ios::out | std::ios::binary);
+    const auto size = static_cast<std::streamoff>(std::filesystem::file_size(newest));
+    file.seekp(size / 2 / 1024 * 1024);
+    const std::string zeros(4096, '\0');
+    file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+  }
+  auto r = openGuide();
+  EXPECT_TRUE(r->ready());
+  EXPECT_EQ(name(r->databasePath()), "zarbuto-20170101.db");
+  EXPECT_TRUE(inDocuments("zarbuto-20170101.db"));
+  EXPECT_TRUE(inDocuments("zarbuto-20170301.db"));  // passed over, kept
+  // Alone, the damaged guide is opened without the full check (what the probe sees is sound).
+  platform::NSFileManager::defaultManager().removeItem(documentsFile("zarbuto-20170101.db"));
+  EXPECT_TRUE(openGuide()->ready());
 }
 
 // A probe that yields no row is a failure: the object stays not ready.

@@ -5,6 +5,7 @@
 #include "database/Restaurants.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NSFileManager.h"
 #include "support/GuideFixture.h"
 
 namespace {
@@ -203,7 +204,7 @@ TEST_F(RestaurantsIndexTest, AnInterruptedBuildIsDoneAgain) {
   EXPECT_EQ(r->fullTextSearch("bodeguita"), (IdSet{101}));
 }
 
-TEST_F(RestaurantsIndexTest, TablesThatCannotBeMadeAreReported) {
+TEST_F(RestaurantsIndexTest, AnIndexWhoseTablesCannotBeMadeIsMadeAgainOnce) {
   writeGuide(guideForSearch());
   // Another connection holds the index file locked for writing.
   auto index =
@@ -215,10 +216,25 @@ TEST_F(RestaurantsIndexTest, TablesThatCannotBeMadeAreReported) {
   EXPECT_EQ(capture.lines(),
             (std::vector<std::string>{"\"Error creating tables in fts db: database is locked\""}));
   EXPECT_TRUE(r->ready());
-  EXPECT_EQ(r->fullTextSearch("pepe"), IdSet{});
-  index->inDatabase([](platform::Database& db) { db.executeStatements("ROLLBACK"); });
-  r->openSearchIndex(false);
   EXPECT_EQ(r->fullTextSearch("pepe"), (IdSet{100}));
+  index->inDatabase([](platform::Database& db) { db.executeStatements("ROLLBACK"); });
+}
+
+TEST_F(RestaurantsIndexTest, AnIndexFileThatIsNoDatabaseIsMadeAgain) {
+  writeGuide(guideForSearch());
+  for (const std::string& content :
+       {std::string("this is no database at all, just text"), std::string(4096, '\xff')}) {
+    platform::NSFileManager::defaultManager().removeItem(indexPath());
+    ASSERT_TRUE(platform::NSFileManager::defaultManager().createFile(indexPath(), content));
+    platform::LogCapture capture;
+    auto r = openGuide();
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_TRUE(capture.lines()[0].starts_with("\"Error creating tables in fts db: "));
+    EXPECT_TRUE(r->hasSearchIndex());
+    // Search works at once, without the developer's rebuild.
+    EXPECT_EQ(r->fullTextSearch("pepe"), (IdSet{100}));
+    EXPECT_EQ(r->fullTextSearch("bodeguita"), (IdSet{101}));
+  }
 }
 
 TEST_F(RestaurantsIndexTest, NoIndexWithoutAVersionDate) {
