@@ -116,10 +116,8 @@ platform::NSOperationQueue& Globals::operationQueue() {
   return queue;
 }
 
-const std::string& Globals::updateInfoURL() {
-  static const std::string url =
-      updateInfoURLForHost(platform::deploymentSetting("UpdateServerHost"));
-  return url;
+std::string Globals::updateInfoURL() {
+  return updateInfoURLForHost(platform::deploymentSetting("UpdateServerHost"));
 }
 
 std::string updateInfoURLForHost(std::string host) {

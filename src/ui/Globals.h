@@ -48,8 +48,9 @@ struct Globals {
 
   // The address of the update-info file: "https://" + the deployment setting UpdateServerHost +
   // "/ios/last.txt". A setting that names its scheme ("http://127.0.0.1:8080") is used as the
-  // start of the address as it is. "" when the setting is missing.
-  static const std::string& updateInfoURL();
+  // start of the address as it is. "" when the setting is missing. Read from the setting at
+  // each call.
+  static std::string updateInfoURL();
 };
 
 // The update-info address for an update-server host setting, as updateInfoURL() builds it.

@@ -1,25 +1,106 @@
+// The downloader: its slot and sessions, the background session's events, cancelling, the
+// running-task check and the reports to the screens. The lookup, the whole guide and the
+// patch are in DownloaderLookup.cpp, DownloaderFullDatabase.cpp and DownloaderPatch.cpp.
 #include "updates/Downloader.h"
 
+#include "app/AppDelegate.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedSlot.h"
+#include "platform/services/NSURLError.h"
 #include "ui/DefaultKeys.h"
-#include "ui/Globals.h"
+#include "updates/ServiceCenter.h"
+
+using platform::NSError;
+using platform::NSURLSessionTask;
 
 std::shared_ptr<Downloader> Downloader::shared() {
-  static platform::SharedSlot<Downloader> slot(
-      [] { return std::make_shared<Downloader>(Private{}); });
+  static platform::SharedSlot<Downloader> slot([] {
+    auto downloader = std::make_shared<Downloader>(Private{});
+    downloader->setupSessions();
+    return downloader;
+  });
   return slot.get();
 }
 
-Downloader::Downloader(Private) : restaurants_(Restaurants::shared()) {}
+Downloader::Downloader(Private)
+    : restaurants_(Restaurants::shared()), localUpdateServers_([] {
+        std::shared_ptr<AppDelegate> app = appDelegate();
+        auto centre = app ? std::dynamic_pointer_cast<ServiceCenter>(app->serviceCenter()) : nullptr;
+        return centre ? centre->updateURLs() : std::vector<UpdateURL>{};
+      }) {}
 
-void Downloader::applyPatch(const std::string& path) {
-  platform::NSUserDefaults::standardUserDefaults().setString(DefaultKeys::patchAvailable, path);
-  restaurants_->setPatchDelegate(shared_from_this());
-  Globals::operationQueue().addOperation([restaurants = restaurants_] { restaurants->reload(); });
+void Downloader::setupSessions() {
+  ephemeralManager_ = std::make_shared<platform::HTTPSessionManager>(
+      platform::NSURLSessionConfiguration::ephemeralSessionConfiguration());
+  std::weak_ptr<Downloader> weak = weak_from_this();
+  platform::HTTPSessionManager::Handlers handlers;
+  handlers.taskDidComplete = [weak](platform::NSURLSession&, NSURLSessionTask& task,
+                                    const std::optional<NSError>& error) {
+    if (auto self = weak.lock()) self->taskDidComplete(task, error);
+  };
+  handlers.downloadTaskDidFinishDownloading =
+      [weak](platform::NSURLSession&, NSURLSessionTask& task, const std::string& location) {
+        if (auto self = weak.lock()) self->downloadDidFinish(task, location);
+      };
+  handlers.downloadTaskDidWriteData = [weak](platform::NSURLSession&, NSURLSessionTask& task,
+                                             int64_t now, int64_t total, int64_t expected) {
+    if (auto self = weak.lock()) self->downloadDidWriteData(task, now, total, expected);
+  };
+  handlers.didFinishEventsForBackgroundURLSession = [weak](platform::NSURLSession&) {
+    if (auto self = weak.lock()) self->backgroundEventsDelivered();
+  };
+  backgroundManager_ = std::make_shared<platform::HTTPSessionManager>(
+      platform::NSURLSessionConfiguration::backgroundSessionConfigurationWithIdentifier(
+          kBackgroundID),
+      std::move(handlers));
+  // A transfer of an earlier run that goes on is an update in progress.
+  backgroundManager_->session()->getTasksWithCompletionHandler(
+      [weak](const auto&, const auto&, const platform::NSURLSession::TaskList& downloads) {
+        if (downloads.empty()) return;
+        platform::mainQueue().async([weak] {
+          if (auto self = weak.lock()) self->updateRunning_ = true;
+        });
+      });
 }
+
+// --- State ------------------------------------------------------------------------------------
+
+DownloadState Downloader::state() const {
+  const std::optional<std::string> text =
+      platform::NSUserDefaults::standardUserDefaults().stringForKey(DefaultKeys::downloaderState);
+  return text ? downloadStateNamed(*text).value_or(DownloadState::Idle) : DownloadState::Idle;
+}
+
+void Downloader::setState(DownloadState state) {
+  platform::NSUserDefaults::standardUserDefaults().setString(DefaultKeys::downloaderState,
+                                                             rawValue(state));
+}
+
+DownloadState Downloader::kindOf(const NSURLSessionTask& task) const {
+  return downloadStateNamed(task.taskDescription()).value_or(state());
+}
+
+int64_t Downloader::maxDownloadSize() const {
+  const int64_t limit =
+      platform::NSUserDefaults::standardUserDefaults().integerForKey(kMaxDownloadSizeKey);
+  return limit > 0 ? limit : kDefaultMaxDownloadSize;
+}
+
+void Downloader::setLocalUpdateServers(LocalUpdateServers servers) {
+  localUpdateServers_ = std::move(servers);
+}
+
+void Downloader::startDownload(const platform::NSURL& address, DownloadState kind) {
+  setState(kind);
+  std::shared_ptr<NSURLSessionTask> task =
+      backgroundManager_->session()->downloadTaskWithURL(address);
+  task->setTaskDescription(rawValue(kind));
+  task->resume();
+}
+
+// --- Delegate and reports ----------------------------------------------------------------------
 
 void Downloader::setDelegate(std::shared_ptr<DownloaderDelegate> delegate) {
   std::lock_guard lock(mutex_);
@@ -47,28 +128,162 @@ void Downloader::toDelegate(std::function<void(DownloaderDelegate&)> fn) {
   });
 }
 
+void Downloader::finish(std::function<void(DownloaderDelegate&)> report) {
+  platform::mainQueue().async([self = shared_from_this(), report = std::move(report)] {
+    self->updateRunning_ = false;
+    self->setState(DownloadState::Idle);
+    if (std::shared_ptr<DownloaderDelegate> delegate = self->delegate()) report(*delegate);
+  });
+}
+
+void Downloader::finishWithError(int64_t code, std::string message) {
+  finish([code, message = std::move(message)](DownloaderDelegate& d) {
+    d.downloadDidFinishWithError(NSError::make(kErrorDomain, code, message));
+  });
+}
+
+void Downloader::reportError(int64_t code, const std::string& message) {
+  finishWithError(code, message);
+}
+
+// --- Background session events -----------------------------------------------------------------
+
+void Downloader::taskDidComplete(NSURLSessionTask& task, const std::optional<NSError>& error) {
+  if (!error) return;  // the file arrived through downloadDidFinish
+  if (oversized_.erase(task.taskIdentifier()) > 0) {
+    const NSError tooLarge = platform::urlError(platform::kNSURLErrorDataLengthExceedsMaximum);
+    finishWithError(tooLarge.code, tooLarge.localizedDescription);
+    return;
+  }
+  if (kindOf(task) == DownloadState::DownloadingPatch &&
+      error->code == platform::kNSURLErrorFileDoesNotExist) {
+    downloadFullDB();
+    return;
+  }
+  finishWithError(error->code, error->localizedDescription);
+}
+
+void Downloader::downloadDidFinish(NSURLSessionTask& task, const std::string& location) {
+  const DownloadState kind = kindOf(task);
+  if (kind != DownloadState::DownloadingPatch && kind != DownloadState::DownloadingDB) return;
+  const std::optional<platform::NSHTTPURLResponse> response = task.response();
+  const int64_t status = response ? response->statusCode : 0;
+  const bool arrived = status == 200 || status == 206;
+  if (arrived && task.countOfBytesReceived() > maxDownloadSize()) {
+    const NSError tooLarge = platform::urlError(platform::kNSURLErrorDataLengthExceedsMaximum);
+    finishWithError(tooLarge.code, tooLarge.localizedDescription);
+    return;
+  }
+  if (kind == DownloadState::DownloadingPatch) {
+    if (!arrived) {
+      downloadFullDB();
+      return;
+    }
+    toDelegate([](DownloaderDelegate& d) { d.patchStarted(); });
+    unzipPatch(location);
+    return;
+  }
+  if (!arrived) {
+    finishWithError(3, "download finished with code " + std::to_string(status));
+    return;
+  }
+  verifyNewDB(location);
+}
+
+void Downloader::downloadDidWriteData(NSURLSessionTask& task, int64_t, int64_t totalBytesWritten,
+                                      int64_t totalBytesExpected) {
+  const int64_t limit = maxDownloadSize();
+  if (totalBytesWritten > limit || totalBytesExpected > limit) {
+    if (oversized_.insert(task.taskIdentifier()).second) task.cancel();
+    return;
+  }
+  const std::optional<platform::NSHTTPURLResponse> response = task.response();
+  if (!response || !response->isSuccess()) return;
+  toDelegate([totalBytesWritten, totalBytesExpected](DownloaderDelegate& d) {
+    d.downloadProgress(totalBytesWritten, totalBytesExpected);
+  });
+}
+
+void Downloader::backgroundEventsDelivered() {
+  platform::mainQueue().async([self = shared_from_this()] {
+    std::function<void()> handler;
+    {
+      std::lock_guard lock(self->mutex_);
+      handler = std::move(self->backgroundCompletionHandler_);
+      self->backgroundCompletionHandler_ = nullptr;
+    }
+    if (handler) handler();
+  });
+}
+
+// --- Cancelling and the running-task check ------------------------------------------------------
+
+namespace {
+
+using TaskSet = std::vector<std::shared_ptr<NSURLSessionTask>>;
+
+// Collects the tasks of both sessions, then hands them to `completion` (on the ephemeral
+// session's delegate queue).
+void allTasks(const platform::HTTPSessionManager& background,
+              const platform::HTTPSessionManager& ephemeral,
+              std::function<void(TaskSet)> completion) {
+  std::shared_ptr<platform::NSURLSession> second = ephemeral.session();
+  background.session()->getTasksWithCompletionHandler(
+      [second, completion = std::move(completion)](const auto& data, const auto& upload,
+                                                   const auto& download) {
+        TaskSet tasks;
+        for (const auto* list : {&data, &upload, &download}) {
+          tasks.insert(tasks.end(), list->begin(), list->end());
+        }
+        second->getTasksWithCompletionHandler(
+            [tasks, completion](const auto& d, const auto& u, const auto& w) mutable {
+              for (const auto* list : {&d, &u, &w})
+                tasks.insert(tasks.end(), list->begin(), list->end());
+              completion(std::move(tasks));
+            });
+      });
+}
+
+}  // namespace
+
+void Downloader::cancel() {
+  pendingURLs_.clear();
+  backgroundManager_->session()->getTasksWithCompletionHandler(
+      [](const auto&, const auto&, const platform::NSURLSession::TaskList& downloads) {
+        for (const auto& task : downloads) task->cancel();
+      });
+  allTasks(*backgroundManager_, *ephemeralManager_, [](TaskSet tasks) {
+    for (const auto& task : tasks) task->cancel();
+  });
+}
+
+void Downloader::reportRunningTasks(std::function<void(bool)> completion) {
+  allTasks(*backgroundManager_, *ephemeralManager_,
+           [completion = std::move(completion)](TaskSet tasks) {
+             bool running = false;
+             for (const auto& task : tasks) {
+               running = running || task->state() == platform::NSURLSessionTaskState::running;
+             }
+             platform::mainQueue().async([completion, running] { completion(running); });
+           });
+}
+
+// --- PatchDelegate ----------------------------------------------------------------------------
+
 void Downloader::patchProgress(int64_t done, int64_t total) {
   toDelegate([done, total](DownloaderDelegate& d) { d.patchProgress(done, total); });
 }
 
 void Downloader::patchSucceeded() {
-  toDelegate([](DownloaderDelegate& d) { d.patchSuceeded(); });
+  patchOutcomeReported_ = true;
+  finish([](DownloaderDelegate& d) { d.patchSuceeded(); });
 }
 
 void Downloader::patchFailed(const std::string& message, PatchFailedAction action) {
+  patchOutcomeReported_ = true;
   if (action == PatchFailedAction::downloadFullDB) {
     downloadFullDB();
     return;
   }
-  toDelegate([message](DownloaderDelegate& d) { d.patchFailed(message); });
-}
-
-void Downloader::downloadFullDB(const std::optional<std::string>& address) {
-  // The transfer itself belongs to the background download session, which is not part of this
-  // downloader yet; the address it would fetch is resolved here.
-  const std::optional<std::string> url =
-      address
-          ? address
-          : platform::NSUserDefaults::standardUserDefaults().stringForKey(DefaultKeys::fullDBURL);
-  (void)url;
+  finish([message](DownloaderDelegate& d) { d.patchFailed(message); });
 }

@@ -1,25 +1,66 @@
 // The download machinery of the guide: one per process, in the slot shared().
 //
-// This part holds the slot, the hand-over of an unpacked patch to the database object
-// (applyPatch), the database object's patch reports (PatchDelegate), which it passes to its own
-// delegate on the main queue, and the completion handler of background download events.
-// Thread contract: applyPatch, the delegate and the completion handler on the main thread; the
-// PatchDelegate calls arrive on the thread that applies the patch and only post to the main
-// queue.
+// It finds the newest guide on the local update servers and the update server (the
+// update-info lookup), then downloads either the patch archive from the guide in use to that
+// guide or, without a guide or a usable patch, the whole guide, through a background URL
+// session whose transfers outlive the program. A whole guide is verified by the database
+// object and moved into Documents under its dated name; a patch archive gives up its one patch
+// file, which goes to the database object to apply while it reloads. Everything the screens
+// hear goes to one delegate (DownloaderDelegate.h), on the main thread.
+//
+// Each update is one at a time: checkForUpdate while a lookup or a transfer of this downloader
+// runs (a transfer of an earlier run included) is ignored. Each background transfer carries
+// its kind (full guide or patch) as its task description, kept with the task across restarts;
+// "downloader-state" names the kind of the transfer that runs, and "Idle" once it has ended.
+// The lookup forgets the addresses it did not try when it ends. Update info that names a guide
+// no newer than the one in use ends the update as "up to date", without a download. Only
+// http and https addresses are fetched (redirects too, TLS verified); update info must come
+// with a 2xx status and hold at most 4 KB; downloads stop at the size cap (the user default
+// "max-download-size", 2 GB when unset), failing with kNSURLErrorDataLengthExceedsMaximum.
+// Only the archive's first entry is unpacked, and only when its name is a bare patch file name
+// ("…YYYYMMDD-YYYYMMDD.db"); an archive that does not give one up whole (a wrong password, a
+// damaged or oversized entry, another name) is not used, and the whole guide is downloaded
+// instead. The platform's completion handler for background events is called once, on the
+// main queue, when the session has delivered all its events, then forgotten.
+//
+// Errors reach the delegate in the domain "Zarbuto" with these codes: 1 the lookup failed at
+// its last address (that failure's text), or no address to fetch ("no database address",
+// "no update-info address"); 3 a whole guide answered with a status other than 200 or 206
+// ("download finished with code N"); 4 the guide is not newer than the one in use ("new DB is
+// outdated (baffled!)", unless the developer switch "dev-keep-old-dbs" installs it anyway);
+// 5 "failed to decipher new DB"; 6 "couldn't open new DB"; 7 "something unexpected happened";
+// 8 "DB file has no version information" or "couldn't move temporary DB to final path.";
+// 9 "file zarbuto-YYYYMMDD.db already exists"; any other code is the platform's transfer error
+// (-999 cancelled, -1001 timed out, -1004 cannot connect, -1103 over the size cap, …).
+//
+// Thread contract: construction, checkForUpdate, downloadPatch, cancel, applyPatch,
+// reportRunningTasks and reportError on the main thread; the session handlers (taskDidComplete,
+// downloadDidFinish, downloadDidWriteData, backgroundEventsDelivered) on the background
+// session's delegate queue; the PatchDelegate calls on the thread that applies the patch;
+// downloadFullDB on any of these. Delegate calls and the completion handler only on the main
+// thread. Fields are confined to the main thread except where marked.
 // Ownership: the slot keeps the downloader for the rest of the process; the downloader holds
-// its delegate and the shared database object; the database object holds the downloader as its
-// patch delegate.
+// its delegate, its two session managers and the shared database object; the database object
+// holds the downloader as its patch delegate; session handlers hold the downloader weakly.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/UpdateMachinery.h"
 #include "database/PatchDelegate.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NSURL.h"
+#include "platform/services/HTTPSessionManager.h"
+#include "updates/DownloadState.h"
 #include "updates/DownloaderDelegate.h"
+#include "updates/UpdateURL.h"
 
 class Restaurants;
 
@@ -27,7 +68,20 @@ class Downloader final : public PatchDelegate,
                          public BackgroundDownloads,
                          public std::enable_shared_from_this<Downloader> {
  public:
-  // The shared downloader, created on first use.
+  static constexpr const char* kBackgroundID = "com.zarbuto.Zarbuto.download_db";
+  static constexpr const char* kErrorDomain = "Zarbuto";
+  static constexpr int64_t kUpdateServerPriority = 100;
+  static constexpr double kRequestTimeout = 60;
+  static constexpr size_t kMaxUpdateInfoLength = 4096;
+  // The user default that caps download sizes (bytes), and its value when unset.
+  static constexpr const char* kMaxDownloadSizeKey = "max-download-size";
+  static constexpr int64_t kDefaultMaxDownloadSize = int64_t{2} * 1024 * 1024 * 1024;
+
+  // Where the lookup finds the local update servers; by default the app delegate's service
+  // centre (none without an app delegate).
+  using LocalUpdateServers = std::function<std::vector<UpdateURL>()>;
+
+  // The shared downloader, created (with its sessions) on first use.
   static std::shared_ptr<Downloader> shared();
 
   struct Private {};
@@ -35,33 +89,94 @@ class Downloader final : public PatchDelegate,
   Downloader(const Downloader&) = delete;
   Downloader& operator=(const Downloader&) = delete;
 
-  // Stores the patch path under "patch-available", makes this downloader the database object's
-  // patch delegate and queues a reload of the database object on the shared operation queue.
-  void applyPatch(const std::string& path);
+  // --- The screens' operations (main thread) --------------------------------------------
+  // Starts an update: the lookup, then a patch or a whole guide. Ignored while one runs.
+  void checkForUpdate();
+  // Stops the lookup and every transfer; each cancelled transfer reports -999 "cancelled".
+  void cancel();
+  // Answers, on the main thread, whether a transfer runs (one of an earlier run included).
+  void reportRunningTasks(std::function<void(bool)> completion);
+  DownloadState state() const;
 
-  // The screen that hears of the downloader's work.
   void setDelegate(std::shared_ptr<DownloaderDelegate> delegate);
   std::shared_ptr<DownloaderDelegate> delegate() const;
-
   // The platform's completion handler for background download events, replacing any earlier
-  // one; called once a downloaded full guide has been installed.
+  // one; called once on the main queue when the session has delivered its events.
   void setBackgroundDownloadCompletionHandler(std::function<void()> handler) override;
   std::function<void()> backgroundDownloadCompletionHandler() const;
+  void setLocalUpdateServers(LocalUpdateServers servers);
 
-  // PatchDelegate.
+  const std::shared_ptr<platform::HTTPSessionManager>& ephemeralManager() const {
+    return ephemeralManager_;
+  }
+  const std::shared_ptr<platform::HTTPSessionManager>& backgroundManager() const {
+    return backgroundManager_;
+  }
+
+  // --- The steps of an update ------------------------------------------------------------
+  // The patch from the guide in use to the guide of `versionDate` at `address`, or the whole
+  // guide when none is in use. Main thread.
+  void downloadPatch(platform::NSDate versionDate, const platform::NSURL& address);
+  // The whole guide from `address`, or from "full-db-url" when none is given. Any thread.
+  void downloadFullDB(const std::optional<platform::NSURL>& address = std::nullopt);
+  // Hands an unpacked patch to the database object, which applies it while it reloads on the
+  // shared operation queue. Main thread.
+  void applyPatch(const std::string& path);
+  // Ends the update with the error (domain "Zarbuto"). Main thread.
+  void reportError(int64_t code, const std::string& message);
+
+  // --- Background session events (its delegate queue) ---------------------------------------
+  void taskDidComplete(platform::NSURLSessionTask& task,
+                       const std::optional<platform::NSError>& error);
+  void downloadDidFinish(platform::NSURLSessionTask& task, const std::string& location);
+  void downloadDidWriteData(platform::NSURLSessionTask& task, int64_t bytesWritten,
+                            int64_t totalBytesWritten, int64_t totalBytesExpected);
+  void backgroundEventsDelivered();
+
+  // --- PatchDelegate (the thread that applies the patch) -----------------------------------
   void patchProgress(int64_t done, int64_t total) override;
   void patchSucceeded() override;
   void patchFailed(const std::string& message, PatchFailedAction action) override;
 
-  // Starts the download of the whole guide from `address`, or from the user default
-  // "full-db-url" when none is given.
-  void downloadFullDB(const std::optional<std::string>& address = std::nullopt);
-
  private:
+  void setupSessions();
+  // The lookup.
+  void requestNextUpdateInfo();
+  void handleUpdateInfo(const std::optional<platform::HTTPSessionManager::TextResponse>& result,
+                        const std::optional<platform::NSError>& error);
+  void tryNextURLOrFail(int64_t code, const std::string& message);
+  // The finished transfers (delegate queue).
+  void verifyNewDB(const std::string& location);
+  void moveNewDB(const std::string& location, platform::NSDate date);
+  void unzipPatch(const std::string& location);
+  // The kind of a transfer: its task description, else the stored state.
+  DownloadState kindOf(const platform::NSURLSessionTask& task) const;
+  void setState(DownloadState state);
+  int64_t maxDownloadSize() const;
+  void startDownload(const platform::NSURL& address, DownloadState kind);
+
   // Runs fn with the delegate on the main queue, when a delegate is set by then.
   void toDelegate(std::function<void(DownloaderDelegate&)> fn);
+  // Ends the update on the main queue: no update runs any more, the state is "Idle", and the
+  // delegate (when set) hears the final report.
+  void finish(std::function<void(DownloaderDelegate&)> report);
+  void finishWithError(int64_t code, std::string message);
 
+  // Constant after construction.
   const std::shared_ptr<Restaurants> restaurants_;
+  std::shared_ptr<platform::HTTPSessionManager> ephemeralManager_;   // set by setupSessions
+  std::shared_ptr<platform::HTTPSessionManager> backgroundManager_;  // set by setupSessions
+
+  // Main thread.
+  std::vector<UpdateURL> pendingURLs_;
+  bool updateRunning_ = false;
+  LocalUpdateServers localUpdateServers_;
+
+  // Background session's delegate queue: transfers cancelled for going over the size cap.
+  std::set<uint64_t> oversized_;
+
+  // Any thread: whether the patch handed over last has had its outcome reported.
+  std::atomic<bool> patchOutcomeReported_{true};
 
   mutable std::mutex mutex_;
   std::shared_ptr<DownloaderDelegate> delegate_;       // guarded by mutex_

@@ -1,5 +1,12 @@
 // How a screen (the walkthrough's download page, the info screen) hears of the downloader's
 // work: failures, download progress, completion and the patch events.
+//
+// Every update the downloader starts ends with exactly one final report: downloadDidComplete
+// (a whole guide is installed), patchSuceeded, patchFailed, downloadUpToDate (the servers
+// offer nothing newer; nothing was downloaded) or downloadDidFinishWithError. Before it come,
+// in this order, any of downloadProgress (repeated), patchStarted, downloadingPatch and
+// patchProgress (repeated). A patch that cannot be used turns into a whole download without a
+// final report of its own.
 // Thread contract: every call arrives on the main thread.
 // Ownership: the downloader holds its delegate strongly; screens replace it.
 #pragma once
@@ -13,13 +20,22 @@ class DownloaderDelegate {
  public:
   virtual ~DownloaderDelegate() = default;
 
+  // Final: the error of the domain "Zarbuto" with the downloader's code and message.
   virtual void downloadDidFinishWithError(const platform::NSError& error) = 0;
   // Bytes written so far and bytes expected (-1 when the server sends no length).
   virtual void downloadProgress(int64_t written, int64_t total) = 0;
+  // Final: a whole guide was installed in Documents (the screen has the database object open
+  // or reload it).
   virtual void downloadDidComplete() = 0;
+  // The patch archive is unpacked; the patch goes to the database object.
   virtual void downloadingPatch() = 0;
+  // The patch archive has arrived.
   virtual void patchStarted() = 0;
   virtual void patchProgress(int64_t done, int64_t total) = 0;
+  // Final: the patched guide is installed.
   virtual void patchSuceeded() = 0;  // (sic) the downloader's own name for the event
+  // Final: the patch could not be applied and the guide in use stays.
   virtual void patchFailed(const std::string& message) = 0;
+  // Final: the newest guide offered is not newer than the one in use.
+  virtual void downloadUpToDate() = 0;
 };

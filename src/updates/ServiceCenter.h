@@ -8,7 +8,10 @@
 // Thread contract: main thread only.
 #pragma once
 
+#include <vector>
+
 #include "app/UpdateMachinery.h"
+#include "updates/UpdateURL.h"
 
 class ServiceCenter final : public UpdateServerBrowser {
  public:
@@ -21,6 +24,8 @@ class ServiceCenter final : public UpdateServerBrowser {
   ServiceCenter& operator=(const ServiceCenter&) = delete;
 
   bool isBrowsing() const { return browsing_; }
+  // The update-info addresses and priorities of the local servers found and read (none yet).
+  std::vector<UpdateURL> updateURLs() const { return {}; }
 
  private:
   bool browsing_ = false;

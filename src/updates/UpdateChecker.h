@@ -11,6 +11,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NSURL.h"
 
 #include "app/UpdateMachinery.h"
 
@@ -22,6 +28,20 @@ class NSUserDefaults;
 
 class UpdateChecker final : public UpdateMonitor {
  public:
+  // What an update-info file says: the newest guide's version date and its address.
+  struct UpdateInfo {
+    platform::NSDate versionDate;
+    platform::NSURL url;
+  };
+
+  // Reads the text of an update-info file: "YYYYMMDD|address", one "|" in the whole text,
+  // each field possibly surrounded by blanks and line breaks. The address is read first (an
+  // RFC 3986 URL reference, as NSURL reads one), then the date ("yyyyMMdd", the start of that
+  // day in the device's time zone). On failure `message` says why: "update info must have a
+  // single '|'", "invalid URL", or nothing for a date that does not read; on success it is
+  // empty. Any thread; no state.
+  static std::optional<UpdateInfo> parseUpdateInfo(std::string_view text, std::string& message);
+
   UpdateChecker();
   UpdateChecker(const UpdateChecker&) = delete;
   UpdateChecker& operator=(const UpdateChecker&) = delete;

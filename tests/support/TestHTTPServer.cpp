@@ -144,6 +144,11 @@ bool TestHTTPServer::waitUntilHolding() {
   return changed_.wait_for(lock, kHoldLimit, [this] { return holding_ > 0; });
 }
 
+bool TestHTTPServer::isHolding() const {
+  std::lock_guard lock(mutex_);
+  return holding_ > 0;
+}
+
 int TestHTTPServer::closedPort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};

@@ -73,6 +73,7 @@ class TestHTTPServer final {
   void release();
   // Waits until some answer is holding (true) or a few seconds passed (false).
   bool waitUntilHolding();
+  bool isHolding() const;
 
   // A port on 127.0.0.1 where nothing listens: connections are refused.
   static int closedPort();

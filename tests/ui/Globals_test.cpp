@@ -121,10 +121,12 @@ TEST(Globals, UpdateInfoURLIsOnTheConfiguredUpdateServer) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(updateInfoURLForHost(c.host), c.url) << c.host;
-  const std::string& url = Globals::updateInfoURL();
+  const std::string url = Globals::updateInfoURL();
   EXPECT_EQ(url, updateInfoURLForHost(platform::deploymentSetting("UpdateServerHost")));
   EXPECT_TRUE(url.ends_with("/ios/last.txt"));
-  EXPECT_EQ(&url, &Globals::updateInfoURL());
+  // The setting is read where the address is needed, so an override (a test server) holds.
+  platform::overrideDeploymentSettingForTests("UpdateServerHost", "http://127.0.0.1:9");
+  EXPECT_EQ(Globals::updateInfoURL(), "http://127.0.0.1:9/ios/last.txt");
 }
 
 TEST(DefaultKeys, NamesOfTheSharedUserDefaults) {

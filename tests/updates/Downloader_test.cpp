@@ -2,55 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "database/Restaurants.h"
-#include "platform/foundation/Container.h"
-#include "platform/foundation/NSUserDefaults.h"
-#include "platform/foundation/RunLoop.h"
-#include "support/GuideFixture.h"
-#include "ui/Globals.h"
+#include "platform/services/NSURLError.h"
+#include "updates/DownloaderFixture.h"
 
 namespace {
 
-using test::GuideTest;
+using test::DownloaderTest;
 using Events = std::vector<std::string>;
-
-// Records what the downloader tells its screen, and whether each call came on the main thread.
-class RecordingDownloaderDelegate final : public DownloaderDelegate {
- public:
-  void downloadDidFinishWithError(const platform::NSError& error) override {
-    add("error " + error.toString());
-  }
-  void downloadProgress(int64_t written, int64_t total) override {
-    add("download " + std::to_string(written) + "/" + std::to_string(total));
-  }
-  void downloadDidComplete() override { add("complete"); }
-  void downloadingPatch() override { add("downloadingPatch"); }
-  void patchStarted() override { add("patchStarted"); }
-  void patchProgress(int64_t done, int64_t total) override {
-    add("patch " + std::to_string(done) + "/" + std::to_string(total));
-  }
-  void patchSuceeded() override { add("patchSuceeded"); }
-  void patchFailed(const std::string& message) override { add("patchFailed " + message); }
-
-  Events events;
-  bool allOnMain = true;
-
- private:
-  void add(std::string event) {
-    allOnMain = allOnMain && platform::isMainThread();
-    events.push_back(std::move(event));
-  }
-};
-
-class DownloaderTest : public GuideTest {
- protected:
-  std::shared_ptr<RecordingDownloaderDelegate> delegate_ =
-      std::make_shared<RecordingDownloaderDelegate>();
-};
 
 TEST_F(DownloaderTest, OneDownloaderPerProcess) {
   EXPECT_EQ(Downloader::shared(), Downloader::shared());
   EXPECT_EQ(Downloader::shared()->delegate(), nullptr);
+  EXPECT_EQ(Downloader::shared()->state(), DownloadState::Idle);
 }
 
 TEST_F(DownloaderTest, AppliedPatchIsReportedOnTheMainQueue) {
@@ -59,15 +22,15 @@ TEST_F(DownloaderTest, AppliedPatchIsReportedOnTheMainQueue) {
   ASSERT_TRUE(guide::buildPatch(
       std::vector<std::string>{"UPDATE extras SET val='20170315' WHERE key='version_date'"},
       patch));
-  auto downloader = Downloader::shared();
-  downloader->setDelegate(delegate_);
+  auto downloader = this->downloader();
   downloader->applyPatch(patch);
   auto restaurants = Restaurants::shared();
   EXPECT_EQ(restaurants->patchDelegate(), downloader);
   Globals::operationQueue().waitUntilAllOperationsAreFinished();
   EXPECT_TRUE(delegate_->events.empty());  // nothing arrives before the main queue runs
   platform::runUntilIdle();
-  EXPECT_EQ(delegate_->events, (Events{"patch 1/1", "patch 1/1", "patchSuceeded"}));
+  EXPECT_EQ(delegate_->events, (Events{"patch", "patchSuceeded"}));
+  EXPECT_EQ(delegate_->patch, "1/1");
   EXPECT_TRUE(delegate_->allOnMain);
   EXPECT_TRUE(restaurants->ready());
   EXPECT_EQ(restaurants->databasePath(), documentsFile("zarbuto-20170315.db"));
@@ -75,35 +38,110 @@ TEST_F(DownloaderTest, AppliedPatchIsReportedOnTheMainQueue) {
 }
 
 TEST_F(DownloaderTest, FailuresReachTheScreenOnlyWhenNothingElseIsToBeDone) {
-  auto downloader = Downloader::shared();
-  downloader->setDelegate(delegate_);
+  auto downloader = this->downloader();
+  platform::NSUserDefaults::standardUserDefaults().setString(
+      "full-db-url", server_.url("/ios/zarbuto-20170315.db"));
+  publishGuide("20170315");
   downloader->patchFailed("Couldn't move new db to Documents", PatchFailedAction::doNothing);
+  EXPECT_EQ(finalReport(), (Events{"patchFailed Couldn't move new db to Documents"}));
+  // The other action downloads the whole guide, and only its outcome is heard.
   downloader->patchFailed("failed to apply patches", PatchFailedAction::downloadFullDB);
-  EXPECT_TRUE(delegate_->events.empty());
-  platform::runUntilIdle();
-  EXPECT_EQ(delegate_->events, (Events{"patchFailed Couldn't move new db to Documents"}));
+  EXPECT_EQ(finalReport(),
+            (Events{"patchFailed Couldn't move new db to Documents", "progress", "complete"}));
+  EXPECT_TRUE(delegate_->allOnMain);
 }
 
-TEST_F(DownloaderTest, WithoutADelegateReportsAreDropped) {
+TEST_F(DownloaderTest, WithoutADelegateReportsAreDroppedAndTheWorkGoesOn) {
+  publishGuide("20170315");
   auto downloader = Downloader::shared();
+  downloader->checkForUpdate();
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return inDocuments("zarbuto-20170315.db"); }, 30));
   downloader->patchProgress(1, 2);
   downloader->setDelegate(delegate_);  // set after the report was queued: it is heard
   platform::runUntilIdle();
-  EXPECT_EQ(delegate_->events, (Events{"patch 1/2"}));
-  downloader->setDelegate(nullptr);
-  downloader->patchSucceeded();
-  platform::runUntilIdle();
-  EXPECT_EQ(delegate_->events.size(), 1u);
+  EXPECT_EQ(delegate_->events, (Events{"patch"}));
 }
 
-TEST_F(DownloaderTest, TheLatestCompletionHandlerIsKept) {
-  auto downloader = Downloader::shared();
-  EXPECT_FALSE(downloader->backgroundDownloadCompletionHandler());
+TEST_F(DownloaderTest, CancelWhenNothingRunsSendsNothing) {
+  auto downloader = this->downloader();
+  downloader->cancel();
+  bool answered = false;
+  bool running = true;
+  downloader->reportRunningTasks([&](bool value) {
+    answered = true;
+    running = value;
+  });
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return answered; }));
+  EXPECT_FALSE(running);
+  EXPECT_TRUE(delegate_->events.empty());
+}
+
+TEST_F(DownloaderTest, RunningTransfersAreReportedAndCancelled) {
+  publishGuide("20170315");
+  test::TestHTTPServer::Answer held;
+  held.file = files_.file("zarbuto-20170315.db");
+  held.holdAfter = 4096;
+  server_.route("/ios/zarbuto-20170315.db", held);
+  auto downloader = this->downloader();
+  downloader->checkForUpdate();
+  ASSERT_TRUE(pumpUntil([&] { return server_.isHolding(); }));
+  std::optional<bool> running;
+  downloader->reportRunningTasks([&](bool value) { running = value; });
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return running.has_value(); }));
+  EXPECT_TRUE(*running);
+  EXPECT_EQ(downloader->state(), DownloadState::DownloadingDB);
+  downloader->checkForUpdate();  // ignored: an update runs
+  downloader->cancel();
+  EXPECT_EQ(finalReport().back(), "error -999 cancelled");
+  EXPECT_EQ(delegate_->finals, 1u);
+  EXPECT_EQ(downloader->state(), DownloadState::Idle);
+  EXPECT_EQ(server_.requestCount("/ios/last.txt"), 1u);
+  EXPECT_EQ(documentsListing(), Events{});
+}
+
+TEST_F(DownloaderTest, TheCompletionHandlerRunsOnceWhenTheSessionHasDeliveredItsEvents) {
+  publishGuide("20170315");
+  auto downloader = this->downloader();
   int called = 0;
-  downloader->setBackgroundDownloadCompletionHandler([&] { called += 1; });
+  bool onMain = false;
   downloader->setBackgroundDownloadCompletionHandler([&] { called += 10; });
-  downloader->backgroundDownloadCompletionHandler()();
-  EXPECT_EQ(called, 10);
+  downloader->setBackgroundDownloadCompletionHandler([&] {  // replaces the first
+    ++called;
+    onMain = platform::isMainThread();
+  });
+  downloader->checkForUpdate();
+  EXPECT_EQ(finalReport().back(), "complete");
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return called > 0; }));
+  EXPECT_EQ(called, 1);
+  EXPECT_TRUE(onMain);
+  EXPECT_FALSE(downloader->backgroundDownloadCompletionHandler());
+}
+
+// A task's kind comes with the task; a transfer that is none of the downloader's is ignored.
+TEST_F(DownloaderTest, FinishedTransfersAreTakenForWhatTheirTaskSays) {
+  platform::NSUserDefaults::standardUserDefaults().setString(
+      "full-db-url", server_.url("/ios/zarbuto-20170315.db"));
+  publishGuide("20170315");
+  auto downloader = this->downloader();
+  auto task = [&](const std::string& description) {
+    auto t = std::make_shared<platform::NSURLSessionTask>(
+        platform::NSURLSessionTask::Private{}, std::weak_ptr<platform::NSURLSession>(), 1,
+        platform::NSURLSessionTask::Kind::download,
+        platform::NSURLRequest(*platform::NSURL::URLWithString(server_.url("/x"))));
+    t->setTaskDescription(description);
+    return t;
+  };
+  // The stored state says patch, the task says nothing of the downloader's: nothing happens.
+  platform::NSUserDefaults::standardUserDefaults().setString("downloader-state", "Idle");
+  downloader->downloadDidFinish(*task("someone else's"), files_.file("zarbuto-20170315.db"));
+  // A patch that does not exist on the server: the whole guide, without a report.
+  downloader->taskDidComplete(*task("DownloadingPatch"),
+                              platform::urlError(platform::kNSURLErrorFileDoesNotExist));
+  EXPECT_EQ(finalReport(), (Events{"progress", "complete"}));
+  // Any other failure, also of a patch, is reported with its own code.
+  downloader->taskDidComplete(*task("DownloadingPatch"),
+                              platform::urlError(platform::kNSURLErrorTimedOut));
+  EXPECT_EQ(finalReport().back(), "error -1001 The request timed out.");
 }
 
 }  // namespace

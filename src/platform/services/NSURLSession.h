@@ -77,9 +77,9 @@ class NSURLSession final : public std::enable_shared_from_this<NSURLSession> {
   void finishTasksAndInvalidate();
 
   // --- Test inspection -------------------------------------------------------------------
-  // While held, finished transfers are stored but their events are not delivered in this
-  // process (as when the program ends between the two); a session made after a restart
-  // delivers them. The reset releases the hold.
+  // While held, finished transfers of background sessions are stored but their events are not
+  // delivered in this process (as when the program ends between the two); a session made
+  // after a restart delivers them. The reset releases the hold.
   static void setDeliveriesHeldForTests(bool held);
   // Live sessions in the process.
   static size_t liveSessionCount();

@@ -177,7 +177,7 @@ void NSURLSession::Impl::transferDidFinish(uint64_t id, const std::optional<NSEr
     std::error_code ignored;
     fs::remove(entry.file, ignored);
   }
-  if (urlSessionDeliveriesHeld()) return;  // stored: a later run delivers it
+  if (store && urlSessionDeliveriesHeld()) return;  // stored: a later run delivers it
   queueCompletion(entry.task, error, location);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 
 namespace platform {
@@ -74,9 +75,11 @@ NSError readError(const ZipEntryInfo& info, int code) {
   return zipError(kZipErrorDamagedEntry, "Cannot read entry " + info.name + ": " + reason);
 }
 
-// Reads one entry into a new file; false with the error on a failure.
+// Reads one entry into a new file, at most `limit` bytes of it; false with the error on a
+// failure.
 bool extractEntry(zip_t* archive, zip_uint64_t index, const ZipEntryInfo& info,
-                  const fs::path& target, NSError& error) {
+                  const fs::path& target, NSError& error,
+                  uint64_t limit = std::numeric_limits<uint64_t>::max()) {
   FilePtr file(zip_fopen_index(archive, index, 0));
   if (!file) {
     error = readError(info, zip_error_code_zip(zip_get_error(archive)));
@@ -98,8 +101,12 @@ bool extractEntry(zip_t* archive, zip_uint64_t index, const ZipEntryInfo& info,
       return false;
     }
     if (read == 0) break;
-    out.write(buffer.data(), read);
     total += static_cast<uint64_t>(read);
+    if (total > limit) {
+      error = zipError(kZipErrorEntryTooLarge, "Entry " + info.name + " is larger than allowed");
+      return false;
+    }
+    out.write(buffer.data(), read);
   }
   const int closed = zip_fclose(file.release());
   if (closed != 0) {
@@ -242,6 +249,46 @@ bool ZipArchive::unzipFile(const std::string& archivePath, const std::string& de
     if (fsError) return finish(zipError(kZipErrorCannotWrite, "Cannot place entry " + info.name));
   }
   return finish(std::nullopt);
+}
+
+bool ZipArchive::unzipEntry(const std::string& archivePath, int64_t entryNumber,
+                            const std::string& destinationFile,
+                            const std::optional<std::string>& password, uint64_t maximumSize,
+                            ZipEntryInfo* info, NSError* error) {
+  auto fail = [&](NSError failure) {
+    if (error != nullptr) *error = std::move(failure);
+    return false;
+  };
+  NSError failure;
+  ArchivePtr archive = openForReading(archivePath, failure);
+  if (!archive) return fail(failure);
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  if (entryNumber < 1 || entryNumber > count) {
+    return fail(
+        zipError(kZipErrorNoSuchEntry, "The archive has no entry " + std::to_string(entryNumber)));
+  }
+  const auto index = static_cast<zip_uint64_t>(entryNumber - 1);
+  std::optional<ZipEntryInfo> entry = entryInfo(archive.get(), index);
+  if (!entry) return fail(zipError(kZipErrorDamagedEntry, "Cannot read the entry list"));
+  if (info != nullptr) *info = *entry;
+  if (entry->isDirectory) {
+    return fail(zipError(kZipErrorNoSuchEntry, "Entry " + entry->name + " is a folder"));
+  }
+  if (entry->size > maximumSize) {
+    return fail(
+        zipError(kZipErrorEntryTooLarge, "Entry " + entry->name + " is larger than allowed"));
+  }
+  std::error_code fsError;
+  if (fs::exists(destinationFile, fsError)) {
+    return fail(zipError(kZipErrorCannotWrite, "A file is in the way of entry " + entry->name));
+  }
+  const bool hasPassword = password && !password->empty();
+  zip_set_default_password(archive.get(), hasPassword ? password->c_str() : nullptr);
+  if (!extractEntry(archive.get(), index, *entry, destinationFile, failure, maximumSize)) {
+    fs::remove(destinationFile, fsError);
+    return fail(failure);
+  }
+  return true;
 }
 
 bool ZipArchive::createArchive(const std::string& archivePath,

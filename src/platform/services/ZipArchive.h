@@ -36,6 +36,8 @@ inline constexpr int64_t kZipErrorWrongPassword = -2;      // wrong or missing p
 inline constexpr int64_t kZipErrorDamagedEntry = -3;       // an entry does not read or check
 inline constexpr int64_t kZipErrorUnsafeEntryName = -4;    // an entry name leaves the folder
 inline constexpr int64_t kZipErrorCannotWrite = -5;        // a file or folder cannot be made
+inline constexpr int64_t kZipErrorEntryTooLarge = -6;      // an entry is larger than allowed
+inline constexpr int64_t kZipErrorNoSuchEntry = -7;        // the archive has no such entry
 
 struct ZipEntryInfo {
   std::string name{};  // as stored, "/"-separated; folders end in "/"
@@ -73,6 +75,16 @@ class ZipArchive final {
                         bool overwrite, const std::optional<std::string>& password,
                         const ProgressHandler& progress = {},
                         const CompletionHandler& completion = {}, NSError* error = nullptr);
+
+  // Unpacks one entry, the one numbered `entryNumber` (the first entry of the archive is 1),
+  // into the new file `destinationFile`, reading at most `maximumSize` bytes of it (an entry
+  // recorded or found larger is refused). The file is written whole, its CRC checked, or it is
+  // not left at all; an existing file there is a failure (kZipErrorCannotWrite). The entry's
+  // name is not used for the path. `info` receives the entry's information when given.
+  static bool unzipEntry(const std::string& archivePath, int64_t entryNumber,
+                         const std::string& destinationFile,
+                         const std::optional<std::string>& password, uint64_t maximumSize,
+                         ZipEntryInfo* info = nullptr, NSError* error = nullptr);
 
   // Writes a new archive (replacing any file at the path). With a non-empty password every
   // entry is encrypted with traditional PKWARE encryption.

@@ -238,3 +238,47 @@ TEST_F(ZipArchiveTest, InterchangesWithTheZipCommands) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// One entry out of an archive: only that one is written, whole or not at all.
+TEST_F(ZipArchiveTest, OneEntryIsUnpackedWholeOrNotAtAll) {
+  const std::string path = archive({{"update-20170301-20170315.db", "", bytesOf(bigText())},
+                                    {"../../escape.db", "", bytesOf("never written")}});
+  struct Case {
+    const char* name;
+    int64_t entry;
+    std::optional<std::string> password;
+    uint64_t limit;
+    std::string outcome;  // "ok" or the error code
+  };
+  const uint64_t size = bigText().size();
+  const std::vector<Case> cases = {
+      {"first entry", 1, kPassword, size, "ok"},
+      {"just too large", 1, kPassword, size - 1, "-6"},
+      {"wrong password", 1, std::string("wrong"), size, "-2"},
+      {"no entry 3", 3, kPassword, size, "-7"},
+      {"no entry 0", 0, kPassword, size, "-7"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = dir_.file(std::string("out-") + c.name);
+    NSError error;
+    ZipEntryInfo info;
+    const bool ok = ZipArchive::unzipEntry(path, c.entry, out, c.password, c.limit, &info, &error);
+    EXPECT_EQ(ok ? "ok" : std::to_string(error.code), c.outcome) << c.name;
+    EXPECT_EQ(fs::exists(out), ok) << c.name;
+    if (ok) {
+      EXPECT_EQ(readFile(out), bigText());
+      EXPECT_EQ(info.name, "update-20170301-20170315.db");
+    }
+  }
+  EXPECT_EQ(listing(dir_.path()), "a.zip out-first entry");  // nothing else was written
+  NSError error;
+  EXPECT_FALSE(ZipArchive::unzipEntry(path, 1, dir_.file("out-first entry"), kPassword, size,
+                                      nullptr, &error));
+  EXPECT_EQ(error.code, kZipErrorCannotWrite);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,74 @@
+// The whole guide: the transfer, the verification by the database object and the move into
+// Documents under the guide's dated name.
+#include "database/Restaurants.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "ui/DefaultKeys.h"
+#include "ui/Helpers.h"
+#include "updates/Downloader.h"
+
+namespace {
+
+constexpr const char* kKeepOldDatabasesKey = "dev-keep-old-dbs";
+
+}  // namespace
+
+void Downloader::downloadFullDB(const std::optional<platform::NSURL>& address) {
+  std::optional<platform::NSURL> url = address;
+  if (!url) {
+    const std::optional<std::string> stored =
+        platform::NSUserDefaults::standardUserDefaults().stringForKey(DefaultKeys::fullDBURL);
+    if (stored) url = platform::NSURL::URLWithString(*stored);
+  }
+  if (!url || !url->isAbsolute()) {
+    finishWithError(1, "no database address");
+    return;
+  }
+  startDownload(*url, DownloadState::DownloadingDB);
+}
+
+void Downloader::verifyNewDB(const std::string& location) {
+  using Kind = Restaurants::VerificationResult::Kind;
+  const Restaurants::VerificationResult result = restaurants_->verifyDownloaded(location);
+  switch (result.kind) {
+    case Kind::ok:
+      moveNewDB(location, *result.date);
+      return;
+    case Kind::outdated:
+      if (platform::NSUserDefaults::standardUserDefaults().boolForKey(kKeepOldDatabasesKey)) {
+        moveNewDB(location, *result.date);
+      } else {
+        finishWithError(4, "new DB is outdated (baffled!)");
+      }
+      return;
+    case Kind::cipherError:
+      finishWithError(5, "failed to decipher new DB");
+      return;
+    case Kind::openError:
+      finishWithError(6, "couldn't open new DB");
+      return;
+    case Kind::unknownError:
+      finishWithError(7, "something unexpected happened");
+      return;
+    case Kind::noVersionDate:
+      finishWithError(8, "DB file has no version information");
+      return;
+  }
+}
+
+void Downloader::moveNewDB(const std::string& location, platform::NSDate date) {
+  // The date comes from the verification that just read it.
+  const std::string finalPath = restaurants_->databaseFileName(date);
+  const std::string finalName = finalPath.substr(finalPath.find_last_of('/') + 1);
+  platform::NSFileManager& files = platform::NSFileManager::defaultManager();
+  if (!finalPath.empty() && files.fileExists(finalPath)) {
+    finishWithError(9, "file " + finalName + " already exists");
+    return;
+  }
+  if (finalPath.empty() || !files.moveItem(location, finalPath)) {
+    finishWithError(8, "couldn't move temporary DB to final path.");
+    return;
+  }
+  excludeFromBackup(finalPath);
+  finish([](DownloaderDelegate& d) { d.downloadDidComplete(); });
+}

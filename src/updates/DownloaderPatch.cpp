@@ -1,0 +1,118 @@
+// The patch: the archive from the guide in use to the newest guide, its one patch file
+// unpacked into Application Support, and the hand-over to the database object.
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "database/DateFormatters.h"
+#include "database/Restaurants.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Deployment.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/URLResolution.h"
+#include "platform/services/ZipArchive.h"
+#include "ui/DefaultKeys.h"
+#include "ui/Globals.h"
+#include "ui/Helpers.h"
+#include "updates/Downloader.h"
+#include "updates/PatchFileName.h"
+
+void Downloader::downloadPatch(platform::NSDate versionDate, const platform::NSURL& address) {
+  if (!restaurants_->ready()) {
+    downloadFullDB(address);
+    return;
+  }
+  const platform::NSDate from = restaurants_->databaseVersionDate().value_or(
+      platform::NSDate::dateWithTimeIntervalSince1970(0));
+  const std::string reference = "u2/update-" + dateFormatterA().stringFromDate(from) + "-" +
+                                dateFormatterA().stringFromDate(versionDate) + ".zip";
+  const std::optional<platform::NSURL> archive =
+      platform::URLByResolvingReference(reference, address);
+  if (!archive) {
+    finishWithError(1, "invalid URL");
+    return;
+  }
+  platform::NSUserDefaults::standardUserDefaults().setString(DefaultKeys::fullDBURL,
+                                                             address.absoluteString());
+  startDownload(*archive, DownloadState::DownloadingPatch);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A private folder for one unpacking, removed with what is left in it.
+class PrivateFolder final {
+ public:
+  PrivateFolder() {
+    std::string pattern = platform::temporaryPath() + "/patch-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~PrivateFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The patch file of the archive, unpacked into `folder`; its path, or nothing when the archive
+// gives up no usable patch file.
+std::optional<std::string> unpackPatchFile(const std::string& archive, const std::string& folder,
+                                           uint64_t maximumSize) {
+  if (folder.empty()) return std::nullopt;
+  const std::optional<std::vector<platform::ZipEntryInfo>> entries =
+      platform::ZipArchive::entries(archive);
+  if (!entries || entries->empty() || !isPatchFileName((*entries)[0].name)) return std::nullopt;
+  PrivateFolder staging;
+  if (staging.path().empty()) return std::nullopt;
+  const std::string name = (*entries)[0].name;
+  const std::string unpacked = staging.path() + "/" + name;
+  if (!platform::ZipArchive::unzipEntry(
+          archive, 1, unpacked, platform::deploymentSetting("PatchArchivePassword"), maximumSize)) {
+    return std::nullopt;
+  }
+  const std::string target = folder + "/" + name;
+  platform::NSFileManager& files = platform::NSFileManager::defaultManager();
+  if (files.fileExists(target)) files.removeItem(target);
+  if (!files.moveItem(unpacked, target)) return std::nullopt;
+  return target;
+}
+
+}  // namespace
+
+void Downloader::unzipPatch(const std::string& location) {
+  const std::optional<std::string> path = unpackPatchFile(
+      location, platform::applicationSupportPath(), static_cast<uint64_t>(maxDownloadSize()));
+  if (!path) {
+    // An archive that gives up no patch file is no patch: the whole guide instead.
+    downloadFullDB();
+    return;
+  }
+  excludeFromBackup(*path);
+  toDelegate([](DownloaderDelegate& d) { d.downloadingPatch(); });
+  platform::mainQueue().async(
+      [self = shared_from_this(), path = *path] { self->applyPatch(path); });
+}
+
+void Downloader::applyPatch(const std::string& path) {
+  platform::NSUserDefaults::standardUserDefaults().setString(DefaultKeys::patchAvailable, path);
+  restaurants_->setPatchDelegate(shared_from_this());
+  patchOutcomeReported_ = false;
+  Globals::operationQueue().addOperation([self = shared_from_this()] {
+    self->restaurants_->reload();
+    // A patch the database object dropped without a report (it does not apply to the guide in
+    // use) still ends the update.
+    if (!self->patchOutcomeReported_.exchange(true)) {
+      self->finish([](DownloaderDelegate& d) {
+        d.patchFailed("the patch does not apply to the guide in use");
+      });
+    }
+  });
+}

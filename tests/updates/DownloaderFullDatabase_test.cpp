@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/foundation/NSFileManager.h"
+#include "updates/DownloaderFixture.h"
+
+namespace {
+
+using test::DownloaderTest;
+using test::TestHTTPServer;
+using Events = std::vector<std::string>;
+
+class DownloaderFullDatabaseTest : public DownloaderTest {
+ protected:
+  platform::NSURL address(const std::string& path) const {
+    return *platform::NSURL::URLWithString(server_.url(path));
+  }
+  // Serves `file` at /ios/served.db with the answer's other fields as given.
+  void serve(const std::string& file, TestHTTPServer::Answer answer = {}) {
+    answer.file = file;
+    server_.route("/ios/served.db", answer);
+  }
+};
+
+TEST_F(DownloaderFullDatabaseTest, AGuideIntoAnEmptyContainerIsVerifiedAndInstalled) {
+  publishGuide("20170315");
+  auto downloader = this->downloader();
+  downloader->checkForUpdate();
+  EXPECT_EQ(finalReport(), (Events{"progress", "complete"}));
+  const auto size = std::filesystem::file_size(files_.file("zarbuto-20170315.db"));
+  EXPECT_EQ(delegate_->progress, std::to_string(size) + "/" + std::to_string(size));
+  EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170315.db"}));
+  EXPECT_TRUE(platform::NSFileManager::defaultManager().isExcludedFromBackup(
+      documentsFile("zarbuto-20170315.db")));
+  EXPECT_EQ(server_.requests(), (Events{"GET /ios/last.txt", "GET /ios/zarbuto-20170315.db"}));
+  EXPECT_EQ(downloader->state(), DownloadState::Idle);
+  EXPECT_TRUE(delegate_->allOnMain);
+  // The downloader opens nothing: the screen that heard of it has the database object do it.
+  auto restaurants = Restaurants::shared();
+  EXPECT_FALSE(restaurants->ready());
+  restaurants->open();
+  EXPECT_EQ(restaurants->databasePath(), documentsFile("zarbuto-20170315.db"));
+}
+
+// Whatever the server sends, one final report; the guide in use stays as it was.
+TEST_F(DownloaderFullDatabaseTest, EveryBadDownloadEndsInOneReportAndKeepsTheGuideInUse) {
+  writeGuide(test::smallGuide());  // 20170301, in use
+  auto restaurants = Restaurants::shared();
+  ASSERT_TRUE(restaurants->ready());
+  const std::string newer = files_.file("newer.db");
+  buildGuide("20170315", newer);
+  const std::string same = files_.file("same.db");
+  buildGuide("20170301", same);
+  const std::string otherKey = files_.file("other-key.db");
+  buildGuide("20170315", otherKey, "an0ther-key");
+  guide::GuideDescription undated = test::smallGuide();
+  std::erase_if(undated.extras, [](const guide::Extra& e) { return e.key == "version_date"; });
+  const std::string noDate = files_.file("no-date.db");
+  ASSERT_TRUE(guide::buildGuide(undated, noDate, test::kTestGuideKey));
+  const std::string garbage = files_.file("garbage.db");
+  std::ofstream(garbage) << "<html>this is no guide</html>";
+
+  struct Case {
+    std::string name;
+    std::string file;
+    TestHTTPServer::Answer answer;
+    std::string report;
+  };
+  auto with = [](int status, bool announce = true, size_t drop = TestHTTPServer::kNever) {
+    TestHTTPServer::Answer a;
+    a.status = status;
+    a.announceLength = announce;
+    a.dropAfter = drop;
+    return a;
+  };
+  const std::vector<Case> cases = {
+      {"not found", garbage, with(404), "error 3 download finished with code 404"},
+      {"server error", garbage, with(500), "error 3 download finished with code 500"},
+      {"garbage", garbage, with(200), "error 5 failed to decipher new DB"},
+      {"another key", otherKey, with(200), "error 5 failed to decipher new DB"},
+      {"no version date", noDate, with(200), "error 8 DB file has no version information"},
+      {"same date", same, with(200), "error 4 new DB is outdated (baffled!)"},
+      {"truncated", newer, with(200, true, 5000), "error -1005 The network connection was lost."},
+      {"partial content", newer, with(206), "complete"},
+  };
+  for (const Case& c : cases) {
+    serve(c.file, c.answer);
+    delegate_->events.clear();
+    downloader()->downloadFullDB(address("/ios/served.db"));
+    EXPECT_EQ(finalReport().back(), c.report) << c.name;
+    EXPECT_EQ(std::count(delegate_->events.begin(), delegate_->events.end(), "progress") + 1,
+              static_cast<long>(delegate_->events.size()))
+        << c.name;  // one report besides progress
+    EXPECT_TRUE(restaurants->ready()) << c.name;
+    EXPECT_EQ(restaurants->databasePath(), documentsFile("zarbuto-20170301.db")) << c.name;
+  }
+  EXPECT_EQ(delegate_->finals, cases.size());
+  EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170301.db", "zarbuto-20170315.db"}));
+}
+
+TEST_F(DownloaderFullDatabaseTest, TheDeveloperSwitchInstallsAnOutdatedGuideButNeverOverwrites) {
+  writeGuide(test::smallGuide());
+  ASSERT_TRUE(Restaurants::shared()->ready());
+  platform::NSUserDefaults::standardUserDefaults().setBool("dev-keep-old-dbs", true);
+  const std::string same = files_.file("same.db");
+  buildGuide("20170301", same);
+  serve(same);
+  downloader()->downloadFullDB(address("/ios/served.db"));
+  EXPECT_EQ(finalReport(), (Events{"progress", "error 9 file zarbuto-20170301.db already exists"}));
+  const std::string older = files_.file("older.db");
+  buildGuide("20170215", older);
+  serve(older);
+  downloader()->downloadFullDB(address("/ios/served.db"));
+  EXPECT_EQ(finalReport().back(), "complete");
+  EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170215.db", "zarbuto-20170301.db"}));
+}
+
+TEST_F(DownloaderFullDatabaseTest, DownloadsStopAtTheSizeCap) {
+  const std::string newer = files_.file("newer.db");
+  buildGuide("20170315", newer);
+  const auto size = static_cast<int64_t>(std::filesystem::file_size(newer));
+  platform::NSUserDefaults::standardUserDefaults().setInteger(Downloader::kMaxDownloadSizeKey,
+                                                              size - 1);
+  for (bool announced : {true, false}) {
+    TestHTTPServer::Answer answer;
+    answer.announceLength = announced;
+    serve(newer, answer);
+    downloader()->downloadFullDB(address("/ios/served.db"));
+    EXPECT_EQ(finalReport().back(), "error -1103 resource exceeds maximum size") << announced;
+  }
+  platform::NSUserDefaults::standardUserDefaults().setInteger(Downloader::kMaxDownloadSizeKey,
+                                                              size);
+  TestHTTPServer::Answer chunked;
+  chunked.announceLength = false;
+  serve(newer, chunked);
+  downloader()->downloadFullDB(address("/ios/served.db"));
+  EXPECT_EQ(finalReport().back(), "complete");
+  EXPECT_EQ(delegate_->progress, std::to_string(size) + "/-1");  // no total announced
+  EXPECT_EQ(delegate_->finals, 3u);
+}
+
+TEST_F(DownloaderFullDatabaseTest, AddressesThatCannotBeFetched) {
+  server_.redirect("/ios/served.db", "ftp://127.0.0.1/zarbuto-20170315.db");
+  auto downloader = this->downloader();
+  downloader->downloadFullDB(address("/ios/served.db"));
+  EXPECT_EQ(finalReport().back(), "error -1002 unsupported URL");
+  // Without an address, and none stored: nothing starts.
+  downloader->downloadFullDB();
+  EXPECT_EQ(finalReport().back(), "error 1 no database address");
+  platform::NSUserDefaults::standardUserDefaults().setString("full-db-url", "not a url");
+  downloader->downloadFullDB();
+  EXPECT_EQ(finalReport().back(), "error 1 no database address");
+  EXPECT_EQ(server_.requests(), (Events{"GET /ios/served.db"}));
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "database/DateFormatters.h"
+
+#include "updates/DownloaderFixture.h"
+#include "updates/UpdateChecker.h"
+
+namespace {
+
+using test::DownloaderTest;
+using test::TestHTTPServer;
+using Events = std::vector<std::string>;
+
+TEST(UpdateInfoTest, TheParserReadsTheAddressThenTheDate) {
+  struct Case {
+    std::string text;
+    std::string outcome;  // "date address" or "fails: message"
+  };
+  const std::vector<Case> cases = {
+      {"20170315|http://h/ios/zarbuto-20170315.db", "20170315 http://h/ios/zarbuto-20170315.db"},
+      {"  20170315 \r\n|\t http://h/ios/z.db \n", "20170315 http://h/ios/z.db"},
+      {"\u00a020170315\u00a0|http://h/z.db\u2028", "20170315 http://h/z.db"},
+      {"20170315|zarbuto.db", "20170315 zarbuto.db"},  // relative: the transfer decides
+      {"", "fails: update info must have a single '|'"},
+      {"20170315 http://h/z.db", "fails: update info must have a single '|'"},
+      {"20170315|http://h/z.db|", "fails: update info must have a single '|'"},
+      {"20170315|", "fails: invalid URL"},
+      {"20170315| \n", "fails: invalid URL"},
+      {"20170315|http://h/a b.db", "fails: invalid URL"},
+      {"2017-03-15|http://h/z.db", "fails: "},
+      {"|http://h/z.db", "fails: "},
+      {"abc|", "fails: invalid URL"},  // the address is read first
+      {"20170230|http://h/z.db", "fails: "},
+  };
+  for (const Case& c : cases) {
+    std::string message = "stale";
+    const auto info = UpdateChecker::parseUpdateInfo(c.text, message);
+    const std::string outcome =
+        info ? dateFormatterA().stringFromDate(info->versionDate) + " " + info->url.absoluteString()
+             : "fails: " + message;
+    EXPECT_EQ(outcome, c.outcome) << c.text;
+    if (info) {
+      EXPECT_EQ(message, "");
+    }
+  }
+}
+
+class DownloaderLookupTest : public DownloaderTest {
+ protected:
+  // Local update servers at /local<priority>/last.txt on the test server.
+  void useLocalServers(std::vector<int64_t> priorities) {
+    std::vector<UpdateURL> servers;
+    for (int64_t priority : priorities) {
+      servers.push_back({*platform::NSURL::URLWithString(
+                             server_.url("/local" + std::to_string(priority) + "/last.txt")),
+                         priority});
+    }
+    Downloader::shared()->setLocalUpdateServers([servers] { return servers; });
+  }
+  // The update-info paths asked, in order.
+  Events asked() const {
+    Events out;
+    for (const std::string& request : server_.requests()) {
+      if (request.ends_with("last.txt")) out.push_back(request.substr(4));
+    }
+    return out;
+  }
+};
+
+TEST_F(DownloaderLookupTest, LocalServersComeFirstFromTheHighestPriorityThenTheUpdateServer) {
+  useLocalServers({50, 500, 20});
+  server_.route("/local500/last.txt", 404, "<html>Not found</html>");
+  server_.route("/local50/last.txt", 200, "garbage");
+  server_.route("/local20/last.txt", 500, "20170315|" + server_.url("/ios/zarbuto-20170315.db"));
+  server_.route("/ios/last.txt", 200, "20170315|");
+  downloader()->checkForUpdate();
+  // Only the last failure is reported, with its own text.
+  EXPECT_EQ(finalReport(), (Events{"error 1 invalid URL"}));
+  EXPECT_EQ(asked(), (Events{"/local500/last.txt", "/local50/last.txt", "/local20/last.txt",
+                             "/ios/last.txt"}));
+}
+
+TEST_F(DownloaderLookupTest, EachFailureOfTheLastAddressIsReportedWithItsText) {
+  struct Case {
+    std::string name;
+    TestHTTPServer::Answer answer;
+    std::string report;
+  };
+  auto answer = [](int status, std::string body) {
+    TestHTTPServer::Answer a;
+    a.status = status;
+    a.body = std::move(body);
+    return a;
+  };
+  const std::string valid = "20170315|" + server_.url("/ios/zarbuto-20170315.db");
+  TestHTTPServer::Answer dropped = answer(200, valid + std::string(100, ' '));
+  dropped.dropAfter = 10;
+  const std::vector<Case> cases = {
+      {"no date", answer(200, "|" + server_.url("/x.db")), "error 1 "},
+      {"no bar", answer(200, "<html>Not found</html>"),
+       "error 1 update info must have a single '|'"},
+      {"error status", answer(404, valid), "error 1 update info answered with code 404"},
+      {"too long", answer(200, valid + std::string(5000, '\n')),
+       "error 1 resource exceeds maximum size"},
+      {"not text", answer(200, std::string("20170315|\0", 10)), "error 1 cannot decode raw data"},
+      {"another scheme", answer(200, "20170315|file:///etc/zarbuto-20170315.db"),
+       "error 1 unsupported URL"},
+      {"dropped", dropped, "error 1 The network connection was lost."},
+  };
+  for (const Case& c : cases) {
+    server_.route("/ios/last.txt", c.answer);
+    downloader()->checkForUpdate();
+    EXPECT_EQ(finalReport().back(), c.report) << c.name;
+  }
+  platform::overrideDeploymentSettingForTests(
+      "UpdateServerHost", "http://127.0.0.1:" + std::to_string(TestHTTPServer::closedPort()));
+  downloader()->checkForUpdate();
+  EXPECT_EQ(finalReport().back(), "error 1 Could not connect to the server.");
+  platform::overrideDeploymentSettingForTests("UpdateServerHost", "");
+  downloader()->checkForUpdate();
+  EXPECT_EQ(finalReport().back(), "error 1 no update-info address");
+  EXPECT_EQ(delegate_->finals, cases.size() + 2);
+  EXPECT_EQ(documentsListing(), Events{});
+}
+
+TEST_F(DownloaderLookupTest, AnEndedLookupForgetsTheAddressesItDidNotTry) {
+  useLocalServers({500});
+  publishGuide("20170315");
+  server_.route("/local500/last.txt", 200,
+                "20170315|" + server_.url("/ios/zarbuto-20170315.db") + "\n");
+  downloader()->checkForUpdate();
+  EXPECT_EQ(finalReport().back(), "complete");
+  Restaurants::shared()->open();  // as the screen that heard of it does
+  ASSERT_TRUE(Restaurants::shared()->ready());
+  // The next update starts again from the local server, not from the update server left over.
+  downloader()->checkForUpdate();
+  EXPECT_EQ(finalReport().back(), "up to date");
+  EXPECT_EQ(asked(), (Events{"/local500/last.txt", "/local500/last.txt"}));
+}
+
+TEST_F(DownloaderLookupTest, OneUpdateAtATime) {
+  publishGuide("20170315");
+  auto downloader = this->downloader();
+  downloader->checkForUpdate();
+  downloader->checkForUpdate();
+  EXPECT_EQ(finalReport(), (Events{"progress", "complete"}));
+  EXPECT_EQ(server_.requestCount("/ios/last.txt"), 1u);
+  EXPECT_EQ(server_.requestCount("/ios/zarbuto-20170315.db"), 1u);
+}
+
+TEST_F(DownloaderLookupTest, NothingNewerMeansUpToDateWithoutADownload) {
+  writeGuide(test::smallGuide());  // 20170301
+  Restaurants::shared();
+  for (const char* date : {"20170301", "20170215"}) {
+    server_.route(
+        "/ios/last.txt", 200,
+        std::string(date) + "|" + server_.url(std::string("/ios/zarbuto-") + date + ".db"));
+    downloader()->checkForUpdate();
+    EXPECT_EQ(finalReport().back(), "up to date") << date;
+  }
+  EXPECT_EQ(server_.requests(), (Events{"GET /ios/last.txt", "GET /ios/last.txt"}));
+  EXPECT_EQ(delegate_->finals, 2u);
+}
+
+TEST_F(DownloaderLookupTest, CancellingTheLookupReportsOnce) {
+  TestHTTPServer::Answer held;
+  held.body = "20170315|" + server_.url("/ios/zarbuto-20170315.db") + std::string(100, ' ');
+  held.holdAfter = 9;
+  server_.route("/ios/last.txt", held);
+  auto downloader = this->downloader();
+  downloader->checkForUpdate();
+  ASSERT_TRUE(pumpUntil([&] { return server_.isHolding(); }));
+  downloader->cancel();
+  EXPECT_EQ(finalReport(), (Events{"error 1 cancelled"}));
+  server_.release();
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Background transfers across restarts of the program. The program ends here as a killed
+// process does (every session stops where it is, memory is forgotten: the platform reset) and
+// only the data container stays; the next run makes its downloader, as the app delegate does
+// when the platform hands it background events.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/services/BackgroundTransferStore.h"
+#include "platform/services/NSURLSession.h"
+#include "updates/DownloaderFixture.h"
+
+namespace {
+
+using test::DownloaderTest;
+using test::TestHTTPServer;
+using Events = std::vector<std::string>;
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class DownloaderRestartTest : public DownloaderTest {
+ protected:
+  void endProgram() {
+    platform::resetForTests();
+    platform::setContainerHome(container_.home());
+    configure();
+    delegate_ = std::make_shared<test::RecordingDownloaderDelegate>();
+  }
+  // The next run: the downloader, with the platform's completion handler for its events.
+  std::shared_ptr<Downloader> startProgram() {
+    auto downloader = this->downloader();
+    downloader->setBackgroundDownloadCompletionHandler([this] { ++completionHandlerCalls_; });
+    return downloader;
+  }
+  int completionHandlerCalls_ = 0;
+};
+
+TEST_F(DownloaderRestartTest, AGuideDownloadKilledHalfWayIsResumedAndInstalledOnce) {
+  publishGuide("20170315");
+  const std::string served = files_.file("zarbuto-20170315.db");
+  TestHTTPServer::Answer held;
+  held.file = served;
+  held.headers = {{"ETag", "\"20170315\""}};
+  const size_t half = std::filesystem::file_size(served) / 2;
+  held.holdAfter = half;
+  server_.route("/ios/zarbuto-20170315.db", held);
+  downloader()->checkForUpdate();
+  ASSERT_TRUE(pumpUntil([&] {
+    return delegate_->progress.starts_with(std::to_string(half) + "/");
+  })) << delegate_->progress;
+  endProgram();
+  server_.release();
+
+  startProgram();
+  EXPECT_EQ(finalReport(), (Events{"progress", "complete"}));
+  EXPECT_TRUE(pumpUntil([&] { return completionHandlerCalls_ == 1; }));
+  EXPECT_EQ(server_.requests(),
+            (Events{"GET /ios/last.txt", "GET /ios/zarbuto-20170315.db",
+                    "GET /ios/zarbuto-20170315.db Range: bytes=" + std::to_string(half) + "-"}));
+  EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170315.db"}));
+  EXPECT_TRUE(contents(documentsFile("zarbuto-20170315.db")) == contents(served));
+  EXPECT_TRUE(platform::BackgroundTransferStore(Downloader::kBackgroundID).records().empty());
+  Restaurants::shared()->open();
+  EXPECT_TRUE(Restaurants::shared()->ready());
+}
+
+TEST_F(DownloaderRestartTest, AFinishedDownloadTheProgramNeverHeardOfIsInstalledOnce) {
+  publishGuide("20170315");
+  platform::NSURLSession::setDeliveriesHeldForTests(true);
+  downloader()->checkForUpdate();
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto records = platform::BackgroundTransferStore(Downloader::kBackgroundID).records();
+    return !records.empty() &&
+           records.front().state == platform::BackgroundTransferStore::State::completed;
+  }));
+  EXPECT_EQ(documentsListing(), Events{}) << testing::PrintToString(delegate_->events);
+  endProgram();
+
+  startProgram();
+  EXPECT_EQ(finalReport(), (Events{"complete"}));
+  EXPECT_TRUE(pumpUntil([&] { return completionHandlerCalls_ == 1; }));
+  EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170315.db"}));
+  EXPECT_EQ(server_.requestCount("/ios/zarbuto-20170315.db"), 1u);
+  // A third run finds nothing left to do.
+  endProgram();
+  startProgram();
+  bool running = true;
+  bool answered = false;
+  Downloader::shared()->reportRunningTasks([&](bool value) {
+    running = value;
+    answered = true;
+  });
+  ASSERT_TRUE(pumpUntil([&] { return answered; }));
+  EXPECT_FALSE(running);
+  EXPECT_TRUE(delegate_->events.empty());
+}
+
+TEST_F(DownloaderRestartTest, AnUpdateResumedFromAnEarlierRunIsOneUpdate) {
+  publishGuide("20170315");
+  TestHTTPServer::Answer held;
+  held.file = files_.file("zarbuto-20170315.db");
+  held.holdAfter = 4096;
+  server_.route("/ios/zarbuto-20170315.db", held);
+  downloader()->checkForUpdate();
+  ASSERT_TRUE(pumpUntil([&] { return server_.isHolding(); }));
+  endProgram();
+
+  auto downloader = startProgram();
+  std::optional<bool> running;
+  downloader->reportRunningTasks([&](bool value) { running = value; });
+  ASSERT_TRUE(pumpUntil([&] { return running.has_value(); }));
+  EXPECT_TRUE(*running);         // going on again
+  downloader->checkForUpdate();  // ignored: the transfer of the earlier run is this update
+  server_.release();
+  EXPECT_EQ(finalReport().back(), "complete");
+  EXPECT_EQ(server_.requestCount("/ios/last.txt"), 1u);
+}
+
+}  // namespace
