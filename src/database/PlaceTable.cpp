@@ -80,27 +80,35 @@ const PlaceTable::Row* PlaceTable::find(int64_t id) const {
 }
 
 IdSet PlaceTable::restaurantIds(const Filters& filters, bool hideClosed) const {
-  std::vector<int64_t> out;
+  // The rows of the chosen municipalities are marked in a bit set over the table, then read in
+  // row order, which is identifier order: the answer needs no sorting.
+  std::vector<uint64_t> marked((rows_.size() + 63) / 64, 0);
   for (int64_t municipality : filters.municipalities) {
     auto places = byMunicipality_.find(municipality);
     if (places == byMunicipality_.end()) continue;
-    for (uint32_t index : places->second) {
-      const Row& row = rows_[index];
+    for (uint32_t index : places->second) marked[index / 64] |= uint64_t{1} << (index % 64);
+  }
+  const std::vector<int64_t> prices(filters.prices.begin(), filters.prices.end());
+  const std::vector<int64_t> wanted(filters.cuisines.begin(), filters.cuisines.end());
+  std::vector<int64_t> out;
+  for (size_t word = 0; word < marked.size(); ++word) {
+    for (uint64_t bits = marked[word]; bits != 0; bits &= bits - 1) {
+      const Row& row = rows_[word * 64 + static_cast<size_t>(__builtin_ctzll(bits))];
       if (hideClosed && !row.inService) continue;
-      if (!filters.prices.empty() &&
-          (!row.hasPriceRank || !filters.prices.contains(row.priceRank))) {
+      if (!prices.empty() &&
+          (!row.hasPriceRank || !std::binary_search(prices.begin(), prices.end(), row.priceRank))) {
         continue;
       }
-      if (!filters.cuisines.empty()) {
-        const bool shares =
-            std::any_of(cuisines_.begin() + row.cuisinesBegin, cuisines_.begin() + row.cuisinesEnd,
-                        [&](int64_t c) { return filters.cuisines.contains(c); });
+      if (!wanted.empty()) {
+        const bool shares = std::any_of(
+            cuisines_.begin() + row.cuisinesBegin, cuisines_.begin() + row.cuisinesEnd,
+            [&](int64_t c) { return std::binary_search(wanted.begin(), wanted.end(), c); });
         if (!shares) continue;
       }
       out.push_back(row.id);
     }
   }
-  return IdSet::fromUnsorted(std::move(out));
+  return IdSet::fromAscending(std::move(out));
 }
 
 std::vector<std::pair<int64_t, std::string>> PlaceTable::searchByName(const IdSet& ids,
