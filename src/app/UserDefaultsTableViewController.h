@@ -31,6 +31,7 @@ class UserDefaultsTableViewController : public platform::UITableViewController {
                              const platform::NSIndexPath& indexPath) override;
   void commitEditingStyle(platform::UITableView& table, platform::UITableViewCellEditingStyle style,
                           const platform::NSIndexPath& indexPath) override;
+  bool implementsCommitEditingStyle() const override { return true; }
 
  private:
   platform::NSUserDefaults& defaults_;

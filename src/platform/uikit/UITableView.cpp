@@ -327,6 +327,7 @@ void UITableView::setContentOffset(CGPoint offset, bool animated) {
 
 void UITableView::reloadData() {
   requireMainThread("UITableView::reloadData");
+  deleteConfirmation_.reset();
   dropAllCells();
   countsLoaded_ = false;
   rowCounts_.clear();

@@ -27,6 +27,13 @@
 //   calls no delegate method.
 // - Section headers and footers (titles or views), section index titles and colours,
 //   scrollToRowAtIndexPath with the scroll positions, content offset and size, editing.
+// - Deleting a row as a user does: while the table is editing, each row the data source lets be
+//   edited and the delegate gives the delete style shows its delete control (the red minus); a
+//   tap on it, or a swipe to the left on such a row while the table is not editing and the data
+//   source implements commitEditingStyle (swipe-to-delete), shows the row's "Delete" button; a
+//   tap on that button commits the deletion (commitEditingStyle with the delete style). One row
+//   at a time shows the button; a tap elsewhere in the table, a swipe back, the end of editing,
+//   a reload or any update hides it.
 // Recorded for tests: every update (updates()), cells made per identifier and pool sizes.
 // Ownership: the table owns visible and pooled cells and headers; the data source and the
 // delegate are not owned and must outlive the table or be cleared (a table view controller
@@ -111,6 +118,10 @@ class UITableViewDataSource {
     (void)style;
     (void)indexPath;
   }
+  // Whether this data source implements commitEditingStyle. The platform offers swipe-to-delete
+  // only to a data source that implements it, which it finds out by asking the object; C++
+  // cannot ask, so a data source that deletes rows says so here.
+  virtual bool implementsCommitEditingStyle() const { return false; }
 };
 
 class UITableViewDelegate : public UIScrollViewDelegate {
@@ -327,6 +338,15 @@ class UITableView : public UIScrollView {
   void userSelectRow(const NSIndexPath& indexPath);
   // A user deletes the row in editing or by a swipe: commitEditingStyle with delete.
   void userCommitDelete(const NSIndexPath& indexPath);
+  // Whether the row shows its delete control now (see the header comment).
+  bool showsDeleteControl(const NSIndexPath& indexPath);
+  // Why a user could not bring up the row's "Delete" button now, by its delete control
+  // (`bySwipe` false) or by a swipe to the left ("" when they could).
+  std::string whyNoDeleteConfirmation(const NSIndexPath& indexPath, bool bySwipe);
+  void userShowDeleteConfirmation(const NSIndexPath& indexPath);
+  void userHideDeleteConfirmation();
+  // The row whose "Delete" button shows, if any.
+  const std::optional<NSIndexPath>& deleteConfirmationRow() const { return deleteConfirmation_; }
 
   // --- Test inspection.
   const std::vector<RecordedTableUpdate>& updates() const { return updates_; }
@@ -386,6 +406,7 @@ class UITableView : public UIScrollView {
   bool allowsMultipleSelection_ = false;
   bool allowsSelectionDuringEditing_ = false;
   bool editing_ = false;
+  std::optional<NSIndexPath> deleteConfirmation_;
 
   // Registered factories and the reuse pool.
   std::map<std::string, CellFactory> cellFactories_;

@@ -44,6 +44,7 @@ void UITableView::deselectRowAtIndexPath(const NSIndexPath& indexPath, bool anim
 
 void UITableView::setEditing(bool editing, bool animated) {
   editing_ = editing;
+  deleteConfirmation_.reset();
   for (auto& [p, c] : visible_) c->setEditing(editing, animated);
 }
 
@@ -76,6 +77,11 @@ void UITableView::userSelectRow(const NSIndexPath& indexPath) {
   if (!visible_.count(indexPath)) {
     scrollToRowAtIndexPath(indexPath, UITableViewScrollPosition::none, false);
     layoutIfNeeded();
+  }
+  if (deleteConfirmation_) {
+    // The first tap after a "Delete" button showed only hides it, as on the platform.
+    deleteConfirmation_.reset();
+    return;
   }
   if (delegate_ && !delegate_->shouldHighlightRowAtIndexPath(*this, indexPath)) return;
   if (auto cell = cellForRowAtIndexPath(indexPath)) {
@@ -110,8 +116,46 @@ void UITableView::userSelectRow(const NSIndexPath& indexPath) {
 
 void UITableView::userCommitDelete(const NSIndexPath& indexPath) {
   checkIndexPath(indexPath, "delete");
+  deleteConfirmation_.reset();
   if (!dataSource_ || !dataSource_->canEditRowAtIndexPath(*this, indexPath)) return;
+  auto keepAlive = weak_from_this().lock();
   dataSource_->commitEditingStyle(*this, UITableViewCellEditingStyle::deleteStyle, indexPath);
+}
+
+bool UITableView::showsDeleteControl(const NSIndexPath& indexPath) {
+  return editing_ && whyNoDeleteConfirmation(indexPath, false).empty();
+}
+
+std::string UITableView::whyNoDeleteConfirmation(const NSIndexPath& indexPath, bool bySwipe) {
+  ensureCounts();
+  if (indexPath.section < 0 || size_t(indexPath.section) >= rowCounts_.size() ||
+      indexPath.row < 0 || indexPath.row >= rowCounts_[size_t(indexPath.section)]) {
+    return "the table has no row " + indexPath.toString();
+  }
+  if (bySwipe && editing_) return debugDescription() + " is editing: its rows show delete controls";
+  if (!bySwipe && !editing_) return debugDescription() + " is not editing";
+  if (!dataSource_) return debugDescription() + " has no data source";
+  if (bySwipe && !dataSource_->implementsCommitEditingStyle()) {
+    return debugDescription() + " does not delete rows by a swipe";
+  }
+  if (!dataSource_->canEditRowAtIndexPath(*this, indexPath)) {
+    return "row " + indexPath.toString() + " cannot be edited";
+  }
+  const UITableViewCellEditingStyle style =
+      delegate_ ? delegate_->editingStyleForRowAtIndexPath(*this, indexPath)
+                : UITableViewCellEditingStyle::deleteStyle;
+  if (style != UITableViewCellEditingStyle::deleteStyle) {
+    return "row " + indexPath.toString() + " has no delete control";
+  }
+  return "";
+}
+
+void UITableView::userShowDeleteConfirmation(const NSIndexPath& indexPath) {
+  deleteConfirmation_ = indexPath;
+}
+
+void UITableView::userHideDeleteConfirmation() {
+  deleteConfirmation_.reset();
 }
 
 // --- Inspection.

@@ -118,6 +118,7 @@ void UITableView::performBatchUpdates(const std::function<void()>& updates,
 
 void UITableView::addUpdate(Update update) {
   requireMainThread("UITableView update");
+  deleteConfirmation_.reset();
   if (updateDepth_ > 0) {
     pendingUpdates_.push_back(std::move(update));
     return;

@@ -193,12 +193,70 @@ bool UserInput::longPress(UIView& view, double seconds) {
   return handled;
 }
 
-bool UserInput::swipe(UIView& view, UISwipeGestureRecognizerDirection direction) {
+namespace {
+
+bool horizontal(UISwipeGestureRecognizerDirection direction) {
+  return direction == UISwipeGestureRecognizerDirection::left ||
+         direction == UISwipeGestureRecognizerDirection::right;
+}
+
+// A swipe across a table row that no recogniser took: swipe-to-delete.
+bool swipeAcrossRow(UIView& view, UISwipeGestureRecognizerDirection direction) {
+  if (!horizontal(direction)) return false;
+  UITableView* table = nullptr;
+  UITableViewCell* cell = enclosingCell(view, &table);
+  if (!cell) return false;
+  const auto path = table->indexPathForCell(cell);
+  if (!path) return false;
+  if (direction == UISwipeGestureRecognizerDirection::right) {
+    if (table->deleteConfirmationRow() != path) return false;
+    table->userHideDeleteConfirmation();
+    return true;
+  }
+  if (!table->whyNoDeleteConfirmation(*path, true).empty()) return false;
+  table->userShowDeleteConfirmation(*path);
+  return true;
+}
+
+// A swipe over a scroll view that no recogniser took: a flick.
+bool flick(UIView& view, UISwipeGestureRecognizerDirection direction) {
+  for (UIView* v = &view; v; v = v->superview()) {
+    auto* scrollView = dynamic_cast<UIScrollView*>(v);
+    if (!scrollView || !scrollView->isScrollEnabled()) continue;
+    scrollView->layoutIfNeeded();
+    const CGRect bounds = scrollView->bounds();
+    const CGSize content = scrollView->contentSize();
+    const bool across = horizontal(direction);
+    if (across ? content.width <= bounds.width() : content.height <= bounds.height()) continue;
+    const CGFloat extent = across ? bounds.width() : bounds.height();
+    const CGFloat step = scrollView->isPagingEnabled() ? extent : extent * 0.8;
+    // The content moves with the finger: a swipe up shows what lies below.
+    const CGFloat sign = direction == UISwipeGestureRecognizerDirection::up ||
+                                 direction == UISwipeGestureRecognizerDirection::left
+                             ? 1
+                             : -1;
+    CGPoint offset = scrollView->contentOffset();
+    (across ? offset.x : offset.y) += sign * step;
+    scrollView->performUserScroll(offset);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool UserInput::swipe(UIView& over, UISwipeGestureRecognizerDirection direction) {
+  // A view that takes no touches (a label) lets the finger through to the nearest one around it
+  // that does, as the platform's hit test does.
+  UIView* target = &over;
+  while (target->superview() && !target->isUserInteractionEnabled()) target = target->superview();
+  UIView& view = *target;
   if (std::string why = whyNotTouchable(view); !why.empty()) refuse("swipe", why);
   auto keepAlive = view.weak_from_this().lock();
   UIGestureInput input = touching(view, UIGestureInput::Kind::swipe);
   input.direction = direction;
-  const bool handled = deliverGesture(view, input, false);
+  const bool handled = deliverGesture(view, input, false) || swipeAcrossRow(view, direction) ||
+                       flick(view, direction);
   settle();
   return handled;
 }
@@ -211,6 +269,25 @@ void UserInput::tapRow(UITableView& table, const NSIndexPath& indexPath) {
   }
   auto keepAlive = table.weak_from_this().lock();
   table.userSelectRow(indexPath);
+  settle();
+}
+
+void UserInput::tapDeleteControl(UITableView& table, const NSIndexPath& indexPath) {
+  const std::string what = "tap on the delete control of row " + indexPath.toString();
+  if (std::string why = whyNotTouchable(table); !why.empty()) refuse(what, why);
+  if (std::string why = table.whyNoDeleteConfirmation(indexPath, false); !why.empty())
+    refuse(what, why);
+  table.userShowDeleteConfirmation(indexPath);
+  settle();
+}
+
+void UserInput::tapDeleteConfirmation(UITableView& table) {
+  const std::string what = "tap on the Delete button";
+  if (std::string why = whyNotTouchable(table); !why.empty()) refuse(what, why);
+  const auto row = table.deleteConfirmationRow();
+  if (!row) refuse(what, "no row of " + table.debugDescription() + " shows a Delete button");
+  auto keepAlive = table.weak_from_this().lock();
+  table.userCommitDelete(*row);
   settle();
 }
 

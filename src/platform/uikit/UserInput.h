@@ -13,10 +13,19 @@
 //   performs its tap (touch down, touch up inside; a switch flips and sends value changed);
 //   otherwise an editable text view starts editing; otherwise a tap inside a table cell
 //   selects the row. Returns whether anything handled it.
-// - doubleTap, longPress, swipe: delivered to the recognisers that recognise them.
+// - doubleTap, longPress, swipe: delivered to the recognisers that recognise them. A swipe no
+//   recogniser takes goes on as the finger's movement would: across a table row to the left it
+//   shows the row's "Delete" button where the table offers swipe-to-delete (to the right it
+//   hides that button again); otherwise the nearest scroll view around the view that scrolls
+//   in the swipe's direction (up and down: content taller than the view; left and right:
+//   wider) moves by about a screen, as a flick does: 80% of its visible height or width, a
+//   page when it pages, never past its content. A swipe up shows what lies below. A swipe over
+//   a view that takes no touches (a label) goes to the nearest view around it that does.
 // Every gesture touches the middle of its view, or for a double tap the point it names (in the
 // view's coordinates); the recognisers report that point (locationInView).
 // - tapRow: selects a table row as a user does (the table scrolls it into view first).
+// - tapDeleteControl, tapDeleteConfirmation: the red minus of a row of an editing table, and
+//   the "Delete" button it (or a swipe) shows (UITableView.h).
 // - tapBackButton, tapBarButtonItem: the navigation bar of the top controller.
 // - tapAlertAction: an action of the alert on screen, by title.
 // - scroll: drags a scroll view to an offset.
@@ -59,6 +68,8 @@ class UserInput final {
   static bool longPress(UIView& view, double seconds = 1.0);
   static bool swipe(UIView& view, UISwipeGestureRecognizerDirection direction);
   static void tapRow(UITableView& table, const NSIndexPath& indexPath);
+  static void tapDeleteControl(UITableView& table, const NSIndexPath& indexPath);
+  static void tapDeleteConfirmation(UITableView& table);
   // Taps an entry of the table's section index: the table scrolls to the section the data
   // source names.
   static void tapSectionIndex(UITableView& table, const std::string& title);

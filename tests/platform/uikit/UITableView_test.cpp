@@ -350,6 +350,28 @@ TEST_F(UITableViewTest, AUsersTapSelectsInThePlatformsOrder) {
   EXPECT_THROW(UserInput::tapRow(*table_, {0, 1}), InputRefused);
 }
 
+TEST_F(UITableViewTest, OnlyADataSourceThatCommitsEditingOffersSwipeToDelete) {
+  source_.sections = {rows(3)};
+  auto window = std::make_shared<UIWindow>(CGRect::make(0, 0, 320, 568));
+  window->addSubview(table_);
+  window->makeKeyAndVisible();
+  auto cell = table_->cellForRowAtIndexPath({0, 1});
+  // The list source does not implement commitEditingStyle: a swipe finds nothing to do.
+  EXPECT_FALSE(UserInput::swipe(*cell, UISwipeGestureRecognizerDirection::left));
+  EXPECT_EQ(table_->deleteConfirmationRow(), std::nullopt);
+  EXPECT_EQ(table_->whyNoDeleteConfirmation({0, 1}, true),
+            "UITableView does not delete rows by a swipe");
+  // Editing still shows the delete controls of rows the data source lets be edited.
+  EXPECT_FALSE(table_->showsDeleteControl({0, 1}));
+  table_->setEditing(true, false);
+  EXPECT_TRUE(table_->showsDeleteControl({0, 1}));
+  UserInput::tapDeleteControl(*table_, {0, 1});
+  EXPECT_EQ(table_->deleteConfirmationRow(), (NSIndexPath{0, 1}));
+  table_->setEditing(false, false);  // the end of editing hides the Delete button
+  EXPECT_EQ(table_->deleteConfirmationRow(), std::nullopt);
+  EXPECT_THROW(UserInput::tapDeleteConfirmation(*table_), InputRefused);
+}
+
 TEST_F(UITableViewTest, TheSectionIndexScrollsToTheSection) {
   source_.sections = {rows(20, "a"), rows(20, "b"), rows(20, "c")};
   table_->setSectionIndexColor(UIColor::redColor());
