@@ -114,6 +114,105 @@ std::optional<double> animationsEnd() {
   return end;
 }
 
+std::string nameOf(Command::Kind kind);
+
+// --- How each command reads what follows its name.
+
+ParsedLine readNothing(Command c, std::string_view rest) {
+  if (!rest.empty()) return invalid(nameOf(c.kind) + " takes nothing after it");
+  return command(std::move(c));
+}
+
+ParsedLine readText(Command c, std::string_view rest) {
+  if (rest.empty()) return invalid(nameOf(c.kind) + " needs a text");
+  c.text = std::string(rest);
+  return command(std::move(c));
+}
+
+ParsedLine readRow(Command c, std::string_view rest) {
+  std::string_view rowText;
+  const std::string_view sectionText = firstWord(rest, rowText);
+  const auto section = readInteger(sectionText);
+  const auto row = readInteger(rowText);
+  if (!section || !row || *section < 0 || *row < 0 || *section > INT32_MAX || *row > INT32_MAX)
+    return invalid("row needs a section and a row: two whole numbers from 0");
+  c.section = int(*section);
+  c.row = int(*row);
+  return command(std::move(c));
+}
+
+ParsedLine readSwipe(Command c, std::string_view rest) {
+  std::string_view target;
+  const auto direction = directionNamed(firstWord(rest, target));
+  if (!direction) return invalid("swipe needs a direction: left, right, up or down");
+  c.text = std::string(target);
+  c.direction = *direction;
+  return command(std::move(c));
+}
+
+ParsedLine readSms(Command c, std::string_view rest) {
+  const auto result = resultNamed(rest);
+  if (!result) return invalid("sms needs an answer: sent, cancelled or failed");
+  c.result = *result;
+  return command(std::move(c));
+}
+
+ParsedLine readMove(Command c, std::string_view rest) {
+  std::string_view longitudeText;
+  const auto latitude = readNumber(firstWord(rest, longitudeText));
+  const auto longitude = readNumber(longitudeText);
+  if (!latitude || !longitude) return invalid("move needs a latitude and a longitude");
+  c.latitude = *latitude;
+  c.longitude = *longitude;
+  return command(std::move(c));
+}
+
+ParsedLine readWait(Command c, std::string_view rest) {
+  const auto seconds = readNumber(rest);
+  if (!seconds || *seconds < 0 || *seconds > kLongestWait)
+    return invalid("wait needs a number of seconds from 0 to 86400");
+  c.seconds = *seconds;
+  return command(std::move(c));
+}
+
+// --- The commands, in the order help lists them.
+
+struct CommandSpec {
+  Command::Kind kind;
+  const char* name;
+  const char* arguments;  // as help shows them
+  const char* help;       // one line
+  ParsedLine (*read)(Command c, std::string_view rest);
+};
+
+using K = Command::Kind;
+constexpr CommandSpec kCommands[] = {
+    {K::screen, "screen", "", "print the screen", readNothing},
+    {K::tap, "tap", "TEXT", "tap what shows TEXT (else the first that contains it)", readText},
+    {K::toggle, "toggle", "TEXT", "flip the switch of the row (or label) showing TEXT", readText},
+    {K::row, "row", "SECTION ROW", "tap a row of the front table", readRow},
+    {K::minus, "minus", "TEXT", "tap the red minus of an editing row: it shows Delete", readText},
+    {K::back, "back", "", "the navigation bar's back button", readNothing},
+    {K::type, "type", "TEXT", "type into the field being edited", readText},
+    {K::pressReturn, "return", "", "the keyboard's return key", readNothing},
+    {K::swipe, "swipe", "left|right|up|down [TEXT]",
+     "swipe across TEXT, else the screen's middle; up and down scroll a list", readSwipe},
+    {K::shake, "shake", "", "shake the device", readNothing},
+    {K::move, "move", "LATITUDE LONGITUDE", "walk: the device's known position changes", readMove},
+    {K::alert, "alert", "TITLE", "tap an action of the alert on screen", readText},
+    {K::sms, "sms", "sent|cancelled|failed", "answer the message composer", readSms},
+    {K::wait, "wait", "SECONDS", "let time pass", readWait},
+    {K::help, "help", "", "this list", readNothing},
+    {K::quit, "quit", "", "end the session", readNothing},
+};
+
+std::string nameOf(Command::Kind kind) {
+  for (const CommandSpec& spec : kCommands) {
+    if (spec.kind == kind) return spec.name;
+  }
+  return "?";
+}
+
 }  // namespace
 
 CommandInterpreter::CommandInterpreter(std::function<void()> waitForBackgroundWork)
@@ -124,73 +223,10 @@ ParsedLine CommandInterpreter::parse(std::string_view line) {
   if (line.empty() || line.front() == '#') return {};
   std::string_view rest;
   const std::string_view word = firstWord(line, rest);
-  const std::string name(word);
-  auto noArguments = [&](Command::Kind kind) {
-    if (!rest.empty()) return invalid(name + " takes nothing after it");
-    return command(commandOf(kind));
-  };
-  if (word == "screen") return noArguments(Command::Kind::screen);
-  if (word == "back") return noArguments(Command::Kind::back);
-  if (word == "return") return noArguments(Command::Kind::pressReturn);
-  if (word == "shake") return noArguments(Command::Kind::shake);
-  if (word == "help") return noArguments(Command::Kind::help);
-  if (word == "quit") return noArguments(Command::Kind::quit);
-  if (word == "tap" || word == "type" || word == "alert") {
-    if (rest.empty()) return invalid(name + " needs a text");
-    const auto kind = word == "tap"    ? Command::Kind::tap
-                      : word == "type" ? Command::Kind::type
-                                       : Command::Kind::alert;
-    Command c = commandOf(kind);
-    c.text = std::string(rest);
-    return command(std::move(c));
+  for (const CommandSpec& spec : kCommands) {
+    if (word == spec.name) return spec.read(commandOf(spec.kind), rest);
   }
-  if (word == "row") {
-    std::string_view rowText;
-    const std::string_view sectionText = firstWord(rest, rowText);
-    const auto section = readInteger(sectionText);
-    const auto row = readInteger(rowText);
-    if (!section || !row || *section < 0 || *row < 0 || *section > INT32_MAX || *row > INT32_MAX)
-      return invalid("row needs a section and a row: two whole numbers from 0");
-    Command c = commandOf(Command::Kind::row);
-    c.section = int(*section);
-    c.row = int(*row);
-    return command(std::move(c));
-  }
-  if (word == "swipe") {
-    std::string_view target;
-    const auto direction = directionNamed(firstWord(rest, target));
-    if (!direction) return invalid("swipe needs a direction: left, right, up or down");
-    Command c = commandOf(Command::Kind::swipe);
-    c.text = std::string(target);
-    c.direction = *direction;
-    return command(std::move(c));
-  }
-  if (word == "sms") {
-    const auto result = resultNamed(rest);
-    if (!result) return invalid("sms needs an answer: sent, cancelled or failed");
-    Command c = commandOf(Command::Kind::sms);
-    c.result = *result;
-    return command(std::move(c));
-  }
-  if (word == "move") {
-    std::string_view longitudeText;
-    const auto latitude = readNumber(firstWord(rest, longitudeText));
-    const auto longitude = readNumber(longitudeText);
-    if (!latitude || !longitude) return invalid("move needs a latitude and a longitude");
-    Command c = commandOf(Command::Kind::move);
-    c.latitude = *latitude;
-    c.longitude = *longitude;
-    return command(std::move(c));
-  }
-  if (word == "wait") {
-    const auto seconds = readNumber(rest);
-    if (!seconds || *seconds < 0 || *seconds > kLongestWait)
-      return invalid("wait needs a number of seconds from 0 to 86400");
-    Command c = commandOf(Command::Kind::wait);
-    c.seconds = *seconds;
-    return command(std::move(c));
-  }
-  return invalid("unknown command " + debugForm(name) + " (help lists the commands)");
+  return invalid("unknown command " + debugForm(std::string(word)) + " (help lists the commands)");
 }
 
 std::optional<CommandOutcome> CommandInterpreter::performLine(std::string_view line) {
@@ -212,6 +248,12 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
         break;
       case Command::Kind::tap:
         outcome = tap(c.text);
+        break;
+      case Command::Kind::toggle:
+        outcome = outcomeOf(DeviceInput::toggle(c.text));
+        break;
+      case Command::Kind::minus:
+        outcome = outcomeOf(DeviceInput::tapDeleteControl(c.text));
         break;
       case Command::Kind::row:
         outcome = outcomeOf(DeviceInput::tapRow(c.section, c.row));
@@ -329,21 +371,25 @@ CommandOutcome CommandInterpreter::wait(double seconds) {
 }
 
 std::string CommandInterpreter::help() {
-  return "commands:\n"
-         "  screen                          print the screen\n"
-         "  tap TEXT                        tap what shows TEXT (else the first that contains it)\n"
-         "  row SECTION ROW                 tap a row of the front table\n"
-         "  back                            the navigation bar's back button\n"
-         "  type TEXT                       type into the field being edited\n"
-         "  return                          the keyboard's return key\n"
-         "  swipe left|right|up|down [TEXT] swipe across TEXT, else the screen's middle\n"
-         "  shake                           shake the device\n"
-         "  move LATITUDE LONGITUDE         walk: the device's known position changes\n"
-         "  alert TITLE                     tap an action of the alert on screen\n"
-         "  sms sent|cancelled|failed       answer the message composer\n"
-         "  wait SECONDS                    let time pass\n"
-         "  help                            this list\n"
-         "  quit                            end the session";
+  std::vector<std::string> usages;
+  size_t width = 0;
+  for (const CommandSpec& spec : kCommands) {
+    std::string usage = spec.name;
+    if (*spec.arguments) usage += std::string(" ") + spec.arguments;
+    width = std::max(width, usage.size());
+    usages.push_back(std::move(usage));
+  }
+  std::string out = "commands:";
+  for (size_t i = 0; i < usages.size(); ++i) {
+    out += "\n  " + usages[i] + std::string(width + 1 - usages[i].size(), ' ') + kCommands[i].help;
+  }
+  return out;
+}
+
+std::vector<std::string> CommandInterpreter::commandNames() {
+  std::vector<std::string> names;
+  for (const CommandSpec& spec : kCommands) names.push_back(spec.name);
+  return names;
 }
 
 }  // namespace platform

@@ -3,17 +3,24 @@
 //
 // Commands (words are case-sensitive; TEXT is the rest of the line):
 //   screen                       prints the screen
-//   tap TEXT                     taps the visible button, bar button, row, label, switch, field,
+//   tap TEXT                     taps the visible button, bar button, row, label, field,
 //                                segment or tab that shows TEXT, else the first that contains
 //                                it; the top-most layer first (a presented sheet over the
 //                                screen), then reading order (an open side menu before the
-//                                content beside it)
+//                                content beside it). A tap on a row's text taps the row, as a
+//                                finger on the phone does, not a switch in it.
+//   toggle TEXT                  flips the switch of the row that shows TEXT (or beside the
+//                                label TEXT), else the first whose row contains it
 //   row SECTION ROW              taps a row of the front table (an open side menu, a presented
-//                                sheet, else the top screen's)
+//                                sheet, else the top screen's), scrolling it into view
+//   minus TEXT                   taps the red minus of the editing row that shows TEXT, which
+//                                then shows its "Delete" button (tap Delete deletes the row)
 //   back                         the back button of the navigation bar
 //   type TEXT                    types into the field being edited (else the front field)
 //   return                       the keyboard's return key
-//   swipe left|right|up|down [TEXT]   across the element showing TEXT, else the screen's middle
+//   swipe left|right|up|down [TEXT]   across the element showing TEXT, else the screen's
+//                                middle: a row's swipe buttons or "Delete" button, a page, or
+//                                a list scrolled by about a screen (up shows what lies below)
 //   shake                        shakes the device
 //   move LATITUDE LONGITUDE      the person walks: the device's known position changes
 //   alert TITLE                  taps the action TITLE of the alert on screen
@@ -21,7 +28,10 @@
 //   wait SECONDS                 lets time pass (the app runs meanwhile)
 //   help                         lists the commands
 //   quit                         ends the session
-// Blank lines and lines starting with "#" are skipped.
+// Blank lines and lines starting with "#" are skipped. Adding a command: a Kind, a line of the
+// command table in CommandInterpreter.cpp (name, arguments, help, how its arguments are read)
+// and its case in perform(); help() prints the table, and the README's table lists the same
+// commands (a test compares them).
 //
 // After each command the app settles: the main queue runs until idle, background work the
 // program names is waited for (again as long as it leaves main-queue tasks due), and running
@@ -36,6 +46,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/services/MFMessageComposeViewController.h"
 #include "platform/uikit/UIGestureRecognizer.h"
@@ -47,7 +58,9 @@ struct Command {
   enum class Kind {
     screen,
     tap,
+    toggle,
     row,
+    minus,
     back,
     type,
     pressReturn,
@@ -62,7 +75,7 @@ struct Command {
   };
 
   Kind kind = Kind::screen;
-  std::string text;  // tap, type, alert; swipe (optional target)
+  std::string text;  // tap, toggle, minus, type, alert; swipe (optional target)
   int section = 0;   // row
   int row = 0;       // row
   UISwipeGestureRecognizerDirection direction = UISwipeGestureRecognizerDirection::left;
@@ -124,6 +137,8 @@ class CommandInterpreter final {
 
   // The command list, for "help" and the program's usage text.
   static std::string help();
+  // The names of the commands, in the order help lists them.
+  static std::vector<std::string> commandNames();
 
  private:
   CommandOutcome tap(const std::string& text);

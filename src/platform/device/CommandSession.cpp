@@ -62,7 +62,7 @@ void CommandSession::runInteractive(std::istream& in, std::ostream& out, bool pr
       mainQueue().async([&] {
         bool keepGoing = true;
         try {
-          keepGoing = handleLine(line, out, /*echo=*/false, /*separate=*/!prompt);
+          keepGoing = handleLine(line, out, /*echo=*/!prompt, /*separate=*/!prompt);
         } catch (...) {
           answered.set_exception(std::current_exception());
           return;

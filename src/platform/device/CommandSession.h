@@ -8,8 +8,9 @@
 // - runInteractive: the commands a person types, on the real clock. The main run loop runs all
 //   the time (timers and animations go on between commands); a reader thread takes each line
 //   and hands it to the main loop, reading the next only when its answer is printed. With a
-//   prompt, "\n> " is printed before each line is read, so that the terminal shows what the
-//   script mode prints.
+//   prompt (a terminal), "\n> " is printed before each line is read; without one (input from
+//   a pipe or a file) each line is echoed as "> LINE" before its answer. Either way the output
+//   reads as the script mode's.
 // Both end at "quit" or the end of the input. The answers are blocks separated by blank lines:
 // the outcome's line (when there is one), then the screen (ScreenDump.h).
 // Ownership: the session borrows the streams; they must outlive the run.

@@ -13,6 +13,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
@@ -29,35 +30,6 @@ InputOutcome done(std::string message) {
 }
 InputOutcome refused(std::string message) {
   return {false, std::move(message)};
-}
-
-std::string describe(const ScreenElement& e) {
-  switch (e.kind) {
-    case Kind::button:
-      return "button " + debugForm(e.text);
-    case Kind::toggle:
-      return "switch";
-    case Kind::backButton:
-      return "back button " + debugForm(e.text);
-    case Kind::barButton:
-      return "bar button " + debugForm(e.text);
-    case Kind::row:
-      return "row " + e.indexPath.toString() + " " + debugForm(e.text);
-    case Kind::alertAction:
-      return "alert action " + debugForm(e.text);
-    case Kind::label:
-      return "label " + debugForm(e.text);
-    case Kind::textField:
-      return "text field " + debugForm(e.text);
-    case Kind::textView:
-      return "text view " + debugForm(e.text);
-    case Kind::segment:
-      return "segment " + debugForm(e.text);
-    case Kind::tab:
-      return "tab " + debugForm(e.text);
-    default:
-      return debugForm(e.text);
-  }
 }
 
 bool showsText(const ScreenElement& e, const std::string& text) {
@@ -101,11 +73,25 @@ InputOutcome firstDone(const std::vector<ScreenElement>& candidates, const std::
   return *firstRefusal;
 }
 
+bool holdsSwitch(const UIView& view) {
+  if (dynamic_cast<const UISwitch*>(&view)) return true;
+  for (auto& sub : view.subviews()) {
+    if (!sub->isHidden() && holdsSwitch(*sub)) return true;
+  }
+  return false;
+}
+
 InputOutcome tapElement(const ScreenElement& e) {
   const std::string what = "tapped " + describe(e);
   switch (e.kind) {
     case Kind::row:
       UserInput::tapRow(*e.table, e.indexPath);
+      // A tap on a row does not reach the switch in it, as on the phone: say how to reach it.
+      if (e.view && holdsSwitch(*e.view))
+        return done(what + " (its switch flips with: toggle " + e.text + ")");
+      return done(what);
+    case Kind::deleteConfirmation:
+      UserInput::tapDeleteConfirmation(*e.table);
       return done(what);
     case Kind::backButton:
       UserInput::tapBackButton(dynamic_cast<UINavigationController&>(*e.controller));
@@ -155,6 +141,32 @@ InputOutcome DeviceInput::tap(const std::string& text) {
   if (candidates.empty())
     return refused("tap refused: nothing on the screen shows " + debugForm(text));
   return firstDone(candidates, "tap on", tapElement);
+}
+
+InputOutcome DeviceInput::toggle(const std::string& caption) {
+  auto exact = find([&](const ScreenElement& e) {
+    return e.kind == Kind::toggle && !e.caption.empty() && e.caption == caption;
+  });
+  auto candidates = !exact.empty() ? exact : find([&](const ScreenElement& e) {
+    return e.kind == Kind::toggle && e.visible && e.caption.find(caption) != std::string::npos;
+  });
+  if (candidates.empty())
+    return refused("toggle refused: no switch on the screen is named " + debugForm(caption));
+  return firstDone(candidates, "toggle of", [](const ScreenElement& e) {
+    auto& toggle = dynamic_cast<UISwitch&>(*e.view);
+    if (!UserInput::tap(toggle)) return refused("toggle of " + describe(e) + ": nothing takes it");
+    return done("switched " + debugForm(e.caption) + (toggle.isOn() ? " on" : " off"));
+  });
+}
+
+InputOutcome DeviceInput::tapDeleteControl(const std::string& text) {
+  auto rows = find(
+      [&](const ScreenElement& e) { return e.kind == Kind::row && e.table && showsText(e, text); });
+  if (rows.empty()) return refused("minus refused: no row on the screen shows " + debugForm(text));
+  return firstDone(rows, "tap on the delete control of", [](const ScreenElement& e) {
+    UserInput::tapDeleteControl(*e.table, e.indexPath);
+    return done("tapped the delete control of " + describe(e));
+  });
 }
 
 InputOutcome DeviceInput::tapAt(CGPoint point) {

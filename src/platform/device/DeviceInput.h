@@ -3,13 +3,15 @@
 //
 // Each input acts on the key window the way a finger would, through UserInput (which checks
 // that a person could do it and runs the main queue until idle afterwards; it does not move
-// the clock). Elements are found by the text they show (ScreenElements.h): a button, switch,
-// bar button, back button, table row (by any of its texts or all of them joined with " | "),
-// alert action, text field (by its text or placeholder), segment, tab or label. When several show
-// the text, the one on the top-most layer (what is presented last) wins, then the first in reading
-// order. An input a person could not perform is refused and says why: nothing shows the text, the
-// element is hidden, transparent, covered, disabled or takes no touches. Thread contract: main
-// thread only.
+// the clock). Elements are found by the text they show (ScreenElements.h): a button (a row's
+// "Delete" button too), bar button, back button, table row (by any of its texts or all of them
+// joined with " | "), alert action, text field (by its text or placeholder), segment, tab or
+// label; a switch by the texts of its row or the label beside it. When several show the text,
+// the one on the top-most layer (what is presented last) wins, then the first in reading
+// order. An input a person could not perform is refused and says why: nothing shows the text,
+// the element is hidden, transparent, outside the window, covered, disabled or takes no
+// touches.
+// Thread contract: main thread only.
 #pragma once
 
 #include <string>
@@ -32,14 +34,23 @@ class DeviceInput final {
  public:
   DeviceInput() = delete;
 
-  // Taps the element that shows `text`.
+  // Taps the element that shows `text`. A tap on a row goes to the row, not to a switch in it
+  // (the answer then says how to flip the switch).
   static InputOutcome tap(const std::string& text);
+  // Flips the switch named `caption` (its row's texts or the label beside it; else the first
+  // whose name contains it).
+  static InputOutcome toggle(const std::string& caption);
+  // Taps the red minus of the row that shows `text` in an editing table: the row then shows its
+  // "Delete" button.
+  static InputOutcome tapDeleteControl(const std::string& text);
   // Taps whatever a finger meets at the point of the window (the deepest visible view that
   // takes touches).
   static InputOutcome tapAt(CGPoint point);
   // Taps the row of the top-most visible table (scrolled into view first).
   static InputOutcome tapRow(int section, int row);
-  // Swipes across the element that shows `text`, or at a point of the window.
+  // Swipes across the element that shows `text`, or at a point of the window: as UserInput
+  // delivers a swipe (recognisers, then swipe-to-delete on a row, then a flick of the scroll
+  // view around).
   static InputOutcome swipe(const std::string& text, UISwipeGestureRecognizerDirection direction);
   static InputOutcome swipeAt(CGPoint point, UISwipeGestureRecognizerDirection direction);
   static InputOutcome shake();

@@ -1,5 +1,11 @@
 #include "platform/device/ProgramArguments.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -25,6 +31,33 @@ bool takesValue(const std::string& flag) {
 bool isDeviceFlag(const std::string& flag) {
   return takesValue(flag) || flag == "--no-carrier" || flag == "--sms" || flag == "--no-sms" ||
          flag == "--no-location";
+}
+
+// Makes sure the container's home is a folder that can be written; an error stops the start.
+std::optional<std::string> checkHome(const std::string& home, std::vector<std::string>* notices) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::status(home, ec);
+  if (fs::exists(status) && !fs::is_directory(status))
+    return "the data container " + home + " is not a folder";
+  if (!fs::exists(status)) {
+    if (!fs::create_directories(home, ec) && ec)
+      return "cannot make the data container folder " + home + ": " + ec.message();
+    if (notices) notices->push_back("made the data container folder " + home);
+  }
+  std::string probe = home + "/.write-check-XXXXXX";
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) {
+    if (notices) {
+      notices->push_back("the data container " + home + " cannot be written (" +
+                         std::strerror(errno) +
+                         "): settings, lists and guides the app stores will not be kept");
+    }
+    return std::nullopt;
+  }
+  close(fd);
+  fs::remove(probe, ec);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -54,8 +87,9 @@ std::variant<ProgramArguments, std::string> ProgramArguments::read(
   return out;
 }
 
-std::optional<std::string> ProgramArguments::startDevice() const {
+std::optional<std::string> ProgramArguments::startDevice(std::vector<std::string>* notices) const {
   setContainerHome(home);
+  if (auto error = checkHome(containerHome(), notices)) return error;
   DeviceSettings settings;
   if (auto error = loadDeviceSettingsFile(deviceSettingsPath(), settings)) return error;
   std::vector<std::string> flags = deviceFlags;

@@ -6,7 +6,10 @@
 // are those of DeviceSettings.h, plus --device-language CODE, the same as --language CODE.
 // startDevice() then makes the device: the container's home, the settings of its
 // Library/device.json with the flags over them, and the clock (manual for a script, real for
-// the terminal; a script also draws its random numbers from a fixed seed).
+// the terminal; a script also draws its random numbers from a fixed seed). The home must be a
+// folder: a path naming anything else stops the start; a folder that does not exist is made
+// (with a notice saying so); one that cannot be written gives a notice at once, since nothing
+// the app stores (settings, guides) would be kept.
 // Thread contract: startDevice on the main thread, before the app launches.
 #pragma once
 
@@ -27,8 +30,10 @@ struct ProgramArguments {
   // incomplete one.
   static std::variant<ProgramArguments, std::string> read(const std::vector<std::string>& args);
 
-  // Sets up the device as described above; the error message of a bad device.json or flag.
-  std::optional<std::string> startDevice() const;
+  // Sets up the device as described above; the error message of a home that is not a folder,
+  // a bad device.json or flag. Lines for the person (the home made, the home not writable) are
+  // added to `notices` when given.
+  std::optional<std::string> startDevice(std::vector<std::string>* notices = nullptr) const;
 
   // The usage text, with `program` as the program's name.
   static std::string usage(const std::string& program);

@@ -56,6 +56,12 @@ std::string lineFor(const ScreenElement& e) {
       for (auto& t : e.texts) line += " " + quoted(t);
       return withNote(line, e.note);
     }
+    case Kind::deleteControl:
+      return "minus";
+    case Kind::deleteConfirmation:
+      return "button " + quoted(e.text);
+    case Kind::offscreen:
+      return "\u2026 " + e.text;
     case Kind::alert: {
       std::string line = "alert " + quoted(e.text);
       if (!e.note.empty()) line += " " + quoted(e.note);
@@ -111,6 +117,9 @@ std::string dumpScreen(UIWindow& window) {
                                          elements[i + 1].kind == Kind::barButton)) {
         line += " " + lineFor(elements[++i]);
       }
+    } else if (e.kind == Kind::row) {
+      // What the row holds goes on its line.
+      while (i + 1 < elements.size() && elements[i + 1].inRow) line += " " + lineFor(elements[++i]);
     }
     out += std::string(size_t(e.depth) * 2, ' ') + line + "\n";
   }

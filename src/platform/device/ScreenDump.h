@@ -10,6 +10,11 @@
 //   button "Filtros" / button [icon] disabled selected
 //   switch on / progress 50% / spinner spinning
 //   table, then section "A" and row [0,1] "Asador" "Calle Mayor 1" selected
+//   a row's accessory and what it holds on its line: row [0,2] "Matanzas" checkmark,
+//     row [0,4] "Show closed places" switch off, row [0,0] "Casa Pepe" button "Call",
+//     row [0,3] "Province" "1" minus button "Delete" (an editing row and its Delete button)
+//   … 4 rows above / … 6 more rows below (rows outside the table's visible area)
+//   … more below (a scroll view's content beyond its edges)
 //   alert "Title" "Message" with action "OK" lines
 //   composer to "600000000" "body"
 // Texts are quoted in debug form (quotes, backslashes and line breaks escaped), so the dump

@@ -1,83 +1,77 @@
 #include "platform/device/ScreenElements.h"
 
-#include <cstdio>
-
+#include "platform/device/ScreenWalk.h"
+#include "platform/foundation/Log.h"
 #include "platform/services/MFMessageComposeViewController.h"
-#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertController.h"
-#include "platform/uikit/UIButton.h"
-#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/UIProgressView.h"
-#include "platform/uikit/UISegmentedControl.h"
-#include "platform/uikit/UISwitch.h"
-#include "platform/uikit/UITabBarController.h"
-#include "platform/uikit/UITextField.h"
-#include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITableView.h"
 
 namespace platform {
 
 namespace {
 
 using Kind = ScreenElement::Kind;
+using screen_walk::add;
+using screen_walk::Place;
 
-std::string buttonText(const UIButton& button) {
-  if (auto styled = button.currentAttributedTitle()) return styled->string();
-  return button.currentTitle().value_or("");
+// Whether a rectangle shows at all inside `area`: some of its area does (a rectangle without
+// area: its origin lies inside or on the edge).
+bool meets(const CGRect& rect, const CGRect& area) {
+  if (rect.isEmpty()) {
+    return rect.minX() >= area.minX() && rect.minX() <= area.maxX() && rect.minY() >= area.minY() &&
+           rect.minY() <= area.maxY();
+  }
+  return rect.minX() < area.maxX() && rect.maxX() > area.minX() && rect.minY() < area.maxY() &&
+         rect.maxY() > area.minY();
 }
 
-// The first text a view shows: its own (label, button) or its first descendant's.
-std::string firstText(const UIView& view) {
-  if (auto* label = dynamic_cast<const UILabel*>(&view)) {
-    if (!label->text().empty()) return label->text();
-  }
-  if (auto* button = dynamic_cast<const UIButton*>(&view)) return buttonText(*button);
-  for (auto& sub : view.subviews()) {
-    if (sub->isHidden()) continue;
-    if (std::string text = firstText(*sub); !text.empty()) return text;
-  }
-  return "";
+CGRect intersection(const CGRect& a, const CGRect& b) {
+  const CGFloat x = std::max(a.minX(), b.minX());
+  const CGFloat y = std::max(a.minY(), b.minY());
+  const CGFloat right = std::min(a.maxX(), b.maxX());
+  const CGFloat bottom = std::min(a.maxY(), b.maxY());
+  return CGRect::make(x, y, std::max(0.0, right - x), std::max(0.0, bottom - y));
 }
 
-std::string itemText(const UIBarButtonItem& item) {
-  if (item.title() && !item.title()->empty()) return *item.title();
-  if (item.customView()) {
-    if (std::string text = firstText(*item.customView()); !text.empty()) return text;
-  }
-  return item.debugDescription();
+bool contains(const CGRect& outer, const CGRect& inner) {
+  return outer.minX() <= inner.minX() && outer.minY() <= inner.minY() &&
+         outer.maxX() >= inner.maxX() && outer.maxY() >= inner.maxY();
 }
 
-// Whether a later sibling that a person would take for a card (a screen's view, or a view with
-// an opaque background) lies over the whole of `view`.
-const UIView* coveringSibling(const UIView& view) {
-  const UIView* parent = view.superview();
-  if (!parent) return nullptr;
-  bool after = false;
-  for (auto& sibling : parent->subviews()) {
-    if (sibling.get() == &view) {
-      after = true;
-      continue;
-    }
-    if (!after || sibling->isHidden() || sibling->alpha() < 0.01) continue;
-    const auto bg = sibling->backgroundColor();
-    double alpha = 0;
-    const bool opaque = bg && bg->getRed(nullptr, nullptr, nullptr, &alpha) && alpha >= 1;
-    if (!sibling->owningViewController() && !opaque) continue;
-    const CGRect mine = view.frame();
-    const CGRect theirs = sibling->frame();
-    if (theirs.minX() <= mine.minX() && theirs.minY() <= mine.minY() &&
-        theirs.maxX() >= mine.maxX() && theirs.maxY() >= mine.maxY()) {
-      return sibling.get();
+// Where the rectangle lies when it does not meet the area: "below", "above", …
+std::string side(const CGRect& rect, const CGRect& area) {
+  if (rect.minY() >= area.maxY()) return "below";
+  if (rect.maxY() <= area.minY()) return "above";
+  if (rect.minX() >= area.maxX()) return "to the right of";
+  return "to the left of";
+}
+
+bool opaqueBackground(const UIView& view) {
+  const auto bg = view.backgroundColor();
+  double alpha = 0;
+  return bg && bg->getRed(nullptr, nullptr, nullptr, &alpha) && alpha >= 1;
+}
+
+// The view that lies over the whole of `rect` (window coordinates), later than `view` or one
+// of its ancestors in stacking order, that a person would take for a card: a screen's view or
+// a view with an opaque background.
+const UIView* coveringView(const UIView& view, const CGRect& rect) {
+  for (const UIView* v = &view; v->superview(); v = v->superview()) {
+    bool after = false;
+    for (auto& sibling : v->superview()->subviews()) {
+      if (sibling.get() == v) {
+        after = true;
+        continue;
+      }
+      if (!after || sibling->isHidden() || sibling->alpha() < 0.01) continue;
+      if (!sibling->owningViewController() && !opaqueBackground(*sibling)) continue;
+      if (contains(sibling->convertRect(sibling->bounds(), nullptr), rect)) return sibling.get();
     }
   }
   return nullptr;
-}
-
-std::string percent(float value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%.0f%%", double(value) * 100);
-  return buffer;
 }
 
 class Walker {
@@ -85,51 +79,58 @@ class Walker {
   explicit Walker(std::vector<ScreenElement>& out) : out_(out) {}
 
   void walkWindow(UIWindow& window) {
-    int layer = 0;
+    Place place;
+    place.shown = window.bounds();
+    place.shownBy = "the window";
     for (auto& sub : window.subviews()) {
-      walk(*sub, 0, layer, true, "");
-      ++layer;
+      walk(*sub, place);
+      ++place.layer;
     }
   }
 
  private:
-  ScreenElement& add(Kind kind, int depth, int layer, bool visible, const std::string& why,
-                     std::shared_ptr<UIView> view) {
-    ScreenElement e;
-    e.kind = kind;
-    e.depth = depth;
-    e.layer = layer;
-    e.visible = visible;
-    e.whyNotVisible = why;
-    e.view = std::move(view);
-    out_.push_back(std::move(e));
-    return out_.back();
-  }
-
-  void walk(UIView& view, int depth, int layer, bool visible, std::string why) {
-    if (visible) {
+  // Narrows the place to the view: whether a person can still see it, and what of the window
+  // its subviews can show in.
+  Place placeOf(UIView& view, Place place) {
+    const CGRect rect = view.convertRect(view.bounds(), nullptr);
+    if (place.visible) {
+      const std::string name = view.debugDescription();
       if (view.isHidden()) {
-        visible = false;
-        why = view.debugDescription() + " is hidden";
+        place.visible = false;
+        place.why = name + " is hidden";
       } else if (view.alpha() < 0.01) {
-        visible = false;
-        why = view.debugDescription() + " is transparent";
-      } else if (const UIView* cover = coveringSibling(view)) {
-        visible = false;
-        why = view.debugDescription() + " is covered by " + cover->debugDescription();
+        place.visible = false;
+        place.why = name + " is transparent";
+      } else if (!meets(rect, place.shown)) {
+        place.visible = false;
+        place.why = name + " lies " + side(rect, place.shown) + " " + place.shownBy;
+      } else if (const UIView* cover = coveringView(view, intersection(rect, place.shown))) {
+        place.visible = false;
+        place.why = name + " is covered by " + cover->debugDescription();
       }
     }
+    if (view.clipsToBounds()) {
+      place.shown = intersection(place.shown, rect);
+      place.shownBy = "the bounds of " + view.debugDescription();
+    }
+    return place;
+  }
+
+  void walk(UIView& view, Place place) {
+    place = placeOf(view, place);
     auto shared = view.sharedFromThis();
 
     if (UIViewController* owner = view.owningViewController()) {
       auto controller = owner->sharedFromThis();
       if (auto* alert = dynamic_cast<UIAlertController*>(owner)) {
-        auto& e = add(Kind::alert, depth, layer, visible, why, shared);
+        auto& e = out_[add(out_, Kind::alert, place, shared)];
         e.text = alert->title().value_or("");
         e.note = alert->message().value_or("");
         e.controller = controller;
+        Place actions = place;
+        ++actions.depth;
         for (auto& action : alert->actions()) {
-          auto& a = add(Kind::alertAction, depth + 1, layer, visible, why, shared);
+          auto& a = out_[add(out_, Kind::alertAction, actions, shared)];
           a.text = action->title().value_or("");
           a.controller = controller;
           if (!action->isEnabled()) a.note = "disabled";
@@ -137,118 +138,57 @@ class Walker {
         return;
       }
       if (auto* composer = dynamic_cast<MFMessageComposeViewController*>(owner)) {
-        auto& e = add(Kind::composer, depth, layer, visible, why, shared);
+        auto& e = out_[add(out_, Kind::composer, place, shared)];
         e.text = composer->body();
         for (auto& r : composer->recipients()) e.note += (e.note.empty() ? "" : ", ") + r;
         e.controller = controller;
         return;
       }
-      auto& e = add(Kind::screen, depth, layer, visible, why, shared);
+      auto& e = out_[add(out_, Kind::screen, place, shared)];
       e.text = owner->title().value_or("");
       e.controller = controller;
-      ++depth;
-      if (auto* nav = dynamic_cast<UINavigationController*>(owner)) {
-        walkNavigationBar(*nav, depth, layer, visible, why);
-      }
+      ++place.depth;
+      if (auto* nav = dynamic_cast<UINavigationController*>(owner)) walkNavigationBar(*nav, place);
     }
 
-    if (auto* label = dynamic_cast<UILabel*>(&view)) {
-      if (!label->text().empty())
-        add(Kind::label, depth, layer, visible, why, shared).text = label->text();
-    } else if (auto* button = dynamic_cast<UIButton*>(&view)) {
-      auto& e = add(Kind::button, depth, layer, visible, why, shared);
-      e.text = buttonText(*button);
-      if (e.text.empty() && button->currentImage())
-        e.note = "[" + button->currentImage()->name() + "]";
-      if (!button->isEnabled()) e.note += std::string(e.note.empty() ? "" : " ") + "disabled";
-      if (button->isSelected()) e.note += std::string(e.note.empty() ? "" : " ") + "selected";
-      return;  // its title label is part of it
-    } else if (auto* toggle = dynamic_cast<UISwitch*>(&view)) {
-      auto& e = add(Kind::toggle, depth, layer, visible, why, shared);
-      e.note = toggle->isOn() ? "on" : "off";
-      if (!toggle->isEnabled()) e.note += " disabled";
+    if (auto* table = dynamic_cast<UITableView*>(&view)) {
+      screen_walk::readTable(*table, place, out_);
       return;
-    } else if (auto* field = dynamic_cast<UITextField*>(&view)) {
-      auto& e = add(Kind::textField, depth, layer, visible, why, shared);
-      e.text = field->text();
-      if (e.text.empty()) {
-        if (field->attributedPlaceholder()) {
-          e.text = field->attributedPlaceholder()->string();
-        } else {
-          e.text = field->placeholder().value_or("");
-        }
-        e.note = "placeholder";
-      }
-      if (field->isEditing()) e.note += std::string(e.note.empty() ? "" : " ") + "editing";
-      if (!field->isEnabled()) e.note += std::string(e.note.empty() ? "" : " ") + "disabled";
-      return;
-    } else if (auto* textView = dynamic_cast<UITextView*>(&view)) {
-      auto& e = add(Kind::textView, depth, layer, visible, why, shared);
-      e.text = textView->text();
-      if (textView->isEditing()) e.note = "editing";
-      return;
-    } else if (auto* segmented = dynamic_cast<UISegmentedControl*>(&view)) {
-      for (int i = 0; i < segmented->numberOfSegments(); ++i) {
-        auto& e = add(Kind::segment, depth, layer, visible, why, shared);
-        e.text = segmented->titleForSegmentAtIndex(i).value_or("");
-        e.index = i;
-        if (i == segmented->selectedSegmentIndex()) e.note = "selected";
-        if (!segmented->isEnabled() || !segmented->isEnabledForSegmentAtIndex(i)) {
-          e.note += std::string(e.note.empty() ? "" : " ") + "disabled";
-        }
-      }
-      return;
-    } else if (auto* tabBar = dynamic_cast<UITabBar*>(&view)) {
-      auto* owner = dynamic_cast<UITabBarController*>(tabBar->delegate());
-      for (size_t i = 0; i < tabBar->items().size(); ++i) {
-        const auto& item = tabBar->items()[i];
-        auto& e = add(Kind::tab, depth, layer, visible, why, shared);
-        e.text = item->title().value_or("");
-        e.index = int(i);
-        if (item.get() == tabBar->selectedItem()) e.note = "selected";
-        if (owner) e.controller = owner->sharedFromThis();
-      }
-      return;
-    } else if (auto* progress = dynamic_cast<UIProgressView*>(&view)) {
-      add(Kind::progress, depth, layer, visible, why, shared).note = percent(progress->progress());
-    } else if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(&view)) {
-      add(Kind::activity, depth, layer, visible, why, shared).note =
-          spinner->isAnimating() ? "spinning" : "stopped";
-    } else if (auto* table = dynamic_cast<UITableView*>(&view)) {
-      walkTable(*table, depth, layer, visible, why);
-      return;
-    } else if (dynamic_cast<UINavigationBar*>(&view)) {
-      return;  // listed with its navigation controller's screen
     }
+    if (dynamic_cast<UINavigationBar*>(&view)) return;  // listed with its navigation controller
+    if (screen_walk::readControl(view, place, out_)) return;
 
-    auto subviews = view.subviews();
-    for (auto& sub : subviews) walk(*sub, depth, layer, visible, why);
+    for (auto& sub : view.subviews()) walk(*sub, place);
+    if (auto* scrollView = dynamic_cast<UIScrollView*>(&view)) {
+      screen_walk::readScrollEdges(*scrollView, place, out_);
+    }
   }
 
-  void walkNavigationBar(UINavigationController& nav, int depth, int layer, bool visible,
-                         std::string why) {
+  void walkNavigationBar(UINavigationController& nav, Place place) {
     UINavigationBar& bar = nav.navigationBar();
-    if (visible && bar.isHidden()) {
-      visible = false;
-      why = "the navigation bar of " + nav.debugDescription() + " is hidden";
+    if (place.visible && bar.isHidden()) {
+      place.visible = false;
+      place.why = "the navigation bar of " + nav.debugDescription() + " is hidden";
     }
     auto top = nav.topViewController();
     UINavigationItem* item = bar.topItem();
-    auto& e = add(Kind::navigationBar, depth, layer, visible, why, bar.sharedFromThis());
+    auto& e = out_[add(out_, Kind::navigationBar, place, bar.sharedFromThis())];
     e.controller = nav.sharedFromThis();
     if (item) {
       e.text = item->title().value_or("");
-      if (e.text.empty() && item->titleView()) e.text = firstText(*item->titleView());
+      if (e.text.empty() && item->titleView()) e.text = screen_walk::firstText(*item->titleView());
     }
+    Place buttons = place;
+    ++buttons.depth;
     if (bar.showsBackButton()) {
-      auto& b = add(Kind::backButton, depth + 1, layer, visible, why, bar.sharedFromThis());
+      auto& b = out_[add(out_, Kind::backButton, buttons, bar.sharedFromThis())];
       b.text = bar.backButtonTitle();
       b.controller = nav.sharedFromThis();
     }
     if (!item || !top) return;
     for (auto* list : {&item->leftBarButtonItems(), &item->rightBarButtonItems()}) {
       for (auto& barItem : *list) {
-        auto& b = add(Kind::barButton, depth + 1, layer, visible, why, bar.sharedFromThis());
+        auto& b = out_[add(out_, Kind::barButton, buttons, bar.sharedFromThis())];
         b.text = itemText(*barItem);
         b.note = list == &item->leftBarButtonItems() ? "left" : "right";
         if (!barItem->isEnabled()) b.note += " disabled";
@@ -258,47 +198,12 @@ class Walker {
     }
   }
 
-  void walkTable(UITableView& table, int depth, int layer, bool visible, const std::string& why) {
-    auto shared = std::static_pointer_cast<UITableView>(table.sharedFromThis());
-    add(Kind::table, depth, layer, visible, why, shared).table = shared;
-    int lastSection = -1;
-    for (const NSIndexPath& path : table.indexPathsForVisibleRows()) {
-      if (path.section != lastSection) {
-        lastSection = path.section;
-        std::string title;
-        if (auto header = table.headerViewForSection(path.section)) title = firstText(*header);
-        if (title.empty() && table.dataSource()) {
-          title = table.dataSource()->titleForHeaderInSection(table, path.section).value_or("");
-        }
-        if (!title.empty()) {
-          auto& s = add(Kind::section, depth + 1, layer, visible, why, shared);
-          s.text = title;
-          s.table = shared;
-          s.indexPath = path;
-        }
-      }
-      auto cell = table.cellForRowAtIndexPath(path);
-      if (!cell) continue;
-      auto& r = add(Kind::row, depth + 1, layer, visible, why, cell);
-      r.table = shared;
-      r.indexPath = path;
-      collectTexts(*cell, r.texts);
-      for (auto& t : r.texts) r.text += (r.text.empty() ? "" : " | ") + t;
-      if (cell->isSelected()) r.note = "selected";
+  static std::string itemText(const UIBarButtonItem& item) {
+    if (item.title() && !item.title()->empty()) return *item.title();
+    if (item.customView()) {
+      if (std::string text = screen_walk::firstText(*item.customView()); !text.empty()) return text;
     }
-  }
-
-  static void collectTexts(const UIView& view, std::vector<std::string>& texts) {
-    if (view.isHidden() || view.alpha() < 0.01) return;
-    if (auto* label = dynamic_cast<const UILabel*>(&view)) {
-      if (!label->text().empty()) texts.push_back(label->text());
-      return;
-    }
-    if (auto* button = dynamic_cast<const UIButton*>(&view)) {
-      if (std::string t = buttonText(*button); !t.empty()) texts.push_back(t);
-      return;
-    }
-    for (auto& sub : view.subviews()) collectTexts(*sub, texts);
+    return item.debugDescription();
   }
 
   std::vector<ScreenElement>& out_;
@@ -308,21 +213,83 @@ class Walker {
 
 bool isTappable(const ScreenElement& e) {
   switch (e.kind) {
-    case ScreenElement::Kind::button:
-    case ScreenElement::Kind::toggle:
-    case ScreenElement::Kind::backButton:
-    case ScreenElement::Kind::barButton:
-    case ScreenElement::Kind::row:
-    case ScreenElement::Kind::alertAction:
-    case ScreenElement::Kind::label:
-    case ScreenElement::Kind::textField:
-    case ScreenElement::Kind::textView:
-    case ScreenElement::Kind::segment:
-    case ScreenElement::Kind::tab:
+    case Kind::button:
+    case Kind::backButton:
+    case Kind::barButton:
+    case Kind::row:
+    case Kind::deleteConfirmation:
+    case Kind::alertAction:
+    case Kind::label:
+    case Kind::textField:
+    case Kind::textView:
+    case Kind::segment:
+    case Kind::tab:
       return true;
-    default:
+    case Kind::screen:
+    case Kind::navigationBar:
+    case Kind::toggle:
+    case Kind::progress:
+    case Kind::activity:
+    case Kind::table:
+    case Kind::section:
+    case Kind::deleteControl:
+    case Kind::offscreen:
+    case Kind::alert:
+    case Kind::composer:
       return false;
   }
+  return false;
+}
+
+std::string describe(const ScreenElement& e) {
+  const std::string text = debugForm(e.text);
+  switch (e.kind) {
+    case Kind::screen:
+      return "screen " + (e.controller ? e.controller->className() : std::string()) + " " + text;
+    case Kind::navigationBar:
+      return "navigation bar " + text;
+    case Kind::backButton:
+      return "back button " + text;
+    case Kind::barButton:
+      return "bar button " + text;
+    case Kind::label:
+      return "label " + text;
+    case Kind::button:
+      return "button " + text;
+    case Kind::toggle:
+      return e.caption.empty() ? "switch" : "switch " + debugForm(e.caption);
+    case Kind::progress:
+      return "progress bar";
+    case Kind::activity:
+      return "activity indicator";
+    case Kind::table:
+      return "table";
+    case Kind::section:
+      return "section " + text;
+    case Kind::row:
+      return "row " + e.indexPath.toString() + " " + text;
+    case Kind::deleteControl:
+      return "delete control of row " + e.indexPath.toString() + " " + text;
+    case Kind::deleteConfirmation:
+      return "Delete button of row " + e.indexPath.toString();
+    case Kind::offscreen:
+      return text;
+    case Kind::alert:
+      return "alert " + text;
+    case Kind::alertAction:
+      return "alert action " + text;
+    case Kind::composer:
+      return "message composer";
+    case Kind::textField:
+      return "text field " + text;
+    case Kind::textView:
+      return "text view " + text;
+    case Kind::segment:
+      return "segment " + text;
+    case Kind::tab:
+      return "tab " + text;
+  }
+  return text;
 }
 
 std::vector<ScreenElement> screenElements(UIWindow& window) {

@@ -6,13 +6,28 @@
 // buttons, switches, text fields and views, segmented controls and tab bars with their
 // segments and tabs, progress bars, activity indicators, tables with their visible rows,
 // alerts with their actions and message composers. Labels and button titles give their plain
-// text, so styled text reads as its characters and icon-font glyphs as their letters.
-// Elements a person cannot see (a hidden or transparent view or ancestor, a view covered by a
-// later sibling screen or opaque view that contains it) are listed too, marked not visible:
-// the dump leaves them out and an input that names one is refused with the reason.
+// text, so styled text reads as its characters and icon-font glyphs as their letters; a button
+// without a title reads as the labels inside it.
+// A table row reads as the texts of its labels, its accessory (a checkmark, a disclosure
+// indicator), whether it is selected, and the controls inside it (buttons, switches, text
+// fields), the red minus of an editing table and the "Delete" button that minus or a swipe
+// shows: those follow the row as elements of their own marked `inRow`, so that a tap reaches
+// them rather than the row. A switch is named by the texts of its row, or by a label beside it
+// (`caption`). Rows outside a table's visible area and content outside a scroll view's bounds
+// are not listed: a line says how many rows (or that more content) lie above or below.
+// Elements a person cannot see are listed too, marked not visible, with the reason: a hidden or
+// transparent view or ancestor; a view that lies outside the window or outside the bounds of
+// an ancestor that clips (a scroll view); a view wholly covered by a later view in stacking
+// order that a person would take for a card (a screen's view, or a view with an opaque
+// background). The dump leaves them out and an input that names one is refused with the
+// reason.
+//
+// Adding a control: a Kind below, a reader in ControlElements.cpp (or TableElements.cpp for
+// what shows in rows), its line in ScreenDump.cpp, its name in describe() and its answer to
+// isTappable(); the switches over Kind have no default, so the compiler lists every place.
 // Ownership: elements hold shared pointers to what they describe; they are meant to be used at
 // once (an input changes the screen).
-// Not modelled: clipping, off-screen positions, overlap other than full cover by a sibling.
+// Not modelled: partial cover, transforms other than those of the view conversion, drawing.
 // Thread contract: main thread only.
 #pragma once
 
@@ -37,13 +52,16 @@ struct ScreenElement {
     barButton,      // text = the item's title or its custom view's text
     label,
     button,
-    toggle,  // a switch: note "on"/"off"
+    toggle,  // a switch: note "on"/"off" ("disabled" when so); caption = what names it
     progress,
     activity,
     table,
-    section,  // a section header with a title
-    row,      // text = the row's texts joined with " | "
-    alert,    // text = title, note = message
+    section,             // a section header with a title
+    row,                 // text = the row's texts joined with " | "
+    deleteControl,       // the red minus of a row of an editing table: text and texts = the row's
+    deleteConfirmation,  // the "Delete" button of a row
+    offscreen,           // content beyond a table's or scroll view's edges: text says what
+    alert,               // text = title, note = message
     alertAction,
     composer,   // a message composer: text = body, note = recipients
     textField,  // text = its text; note = "placeholder" when it shows its placeholder
@@ -56,22 +74,28 @@ struct ScreenElement {
   int depth = 0;  // nesting of screens, for the dump's indentation
   int layer = 0;  // 0 for the window's root; each presentation on top adds one
   std::string text;
-  std::string note;  // state shown after the text ("disabled", "on", "50%", …)
+  std::string note;     // state shown after the text ("disabled", "on", "50%", …)
+  std::string caption;  // switches: the text that names them
+  bool inRow = false;   // part of the row listed before it
   bool visible = true;
   std::string whyNotVisible;  // when not visible
 
   std::shared_ptr<UIView> view;                  // the element's view (rows: the cell)
   std::shared_ptr<UIViewController> controller;  // screen, alert, composer, bar owner
   std::shared_ptr<UIBarButtonItem> item;         // bar buttons
-  std::shared_ptr<UITableView> table;            // rows and sections
-  NSIndexPath indexPath;                         // rows
+  std::shared_ptr<UITableView> table;            // rows, their parts, sections
+  NSIndexPath indexPath;                         // rows and their parts
   int index = 0;                                 // segments and tabs
   std::vector<std::string> texts;                // rows: each text of the row
 };
 
-// Whether a person can tap the element: controls, bar and back buttons, rows, alert actions,
-// labels, text fields and views, segments and tabs.
+// Whether a person can tap the element by its text: controls, bar and back buttons, rows, a
+// row's "Delete" button, alert actions, labels, text fields and views, segments and tabs. (A
+// switch is flipped by its caption and a delete control by its row: see the device's inputs.)
 bool isTappable(const ScreenElement& element);
+
+// The element as messages name it: "button \"OK\"", "row [0,1] \"Casa Pepe | Calle 1\"", …
+std::string describe(const ScreenElement& element);
 
 // The elements of the window, in reading and stacking order.
 std::vector<ScreenElement> screenElements(UIWindow& window);

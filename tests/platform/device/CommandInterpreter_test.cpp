@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+
 #include "platform/device/DeviceInput.h"
 #include "platform/device/ScreenDump.h"
 #include "platform/foundation/Clock.h"
@@ -24,8 +27,12 @@ std::string describe(const ParsedLine& parsed) {
       return "screen";
     case Command::Kind::tap:
       return "tap [" + c.text + "]";
+    case Command::Kind::toggle:
+      return "toggle [" + c.text + "]";
     case Command::Kind::row:
       return "row " + std::to_string(c.section) + " " + std::to_string(c.row);
+    case Command::Kind::minus:
+      return "minus [" + c.text + "]";
     case Command::Kind::back:
       return "back";
     case Command::Kind::type:
@@ -62,6 +69,10 @@ TEST(CommandInterpreterParseTest, ReadsEachCommandAndSaysWhatIsWrongWithTheRest)
       {"tap Yes, sure", "tap [Yes, sure]"},
       {"tap   two  spaces ", "tap [two  spaces]"},
       {"tap", "error: tap needs a text"},
+      {"toggle Show closed places", "toggle [Show closed places]"},
+      {"toggle", "error: toggle needs a text"},
+      {"minus Province", "minus [Province]"},
+      {"minus", "error: minus needs a text"},
       {"row 0 12", "row 0 12"},
       {"row 1", "error: row needs a section and a row: two whole numbers from 0"},
       {"row -1 0", "error: row needs a section and a row: two whole numbers from 0"},
@@ -95,6 +106,42 @@ TEST(CommandInterpreterParseTest, ReadsEachCommandAndSaysWhatIsWrongWithTheRest)
   for (const auto& [line, expected] : cases) {
     EXPECT_EQ(describe(CommandInterpreter::parse(line)), expected) << "line: " << line;
   }
+}
+
+// The commands the README's table of commands names: the first word of each backquoted
+// command in its first column.
+std::set<std::string> readmeCommands() {
+  std::ifstream readme(std::string(ZARBUTO_SOURCE_DIR) + "/README.md");
+  std::set<std::string> names;
+  bool inTable = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.starts_with("| command |")) {
+      inTable = true;
+      continue;
+    }
+    if (!inTable) continue;
+    if (!line.starts_with("|")) break;
+    // The first cell: up to the first "|" not written as "\|" (an escaped bar inside the cell).
+    size_t bar = 1;
+    while (bar < line.size() && !(line[bar] == '|' && line[bar - 1] != '\\')) ++bar;
+    const std::string cell = line.substr(1, bar - 1);
+    for (size_t at = cell.find('`'); at != std::string::npos; at = cell.find('`', at)) {
+      const size_t end = cell.find('`', at + 1);
+      if (end == std::string::npos) break;
+      const std::string command = cell.substr(at + 1, end - at - 1);
+      names.insert(command.substr(0, command.find(' ')));
+      at = end + 1;
+    }
+  }
+  return names;
+}
+
+TEST(CommandInterpreterHelpTest, HelpAndTheReadmeListTheSameCommands) {
+  const std::vector<std::string> names = CommandInterpreter::commandNames();
+  const std::string help = CommandInterpreter::help();
+  for (const std::string& name : names)
+    EXPECT_NE(help.find("\n  " + name), std::string::npos) << name;
+  EXPECT_EQ(readmeCommands(), std::set<std::string>(names.begin(), names.end()));
 }
 
 class CommandInterpreterTest : public testing::Test {

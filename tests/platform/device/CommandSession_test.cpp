@@ -64,7 +64,8 @@ TEST_F(CommandSessionTest, TypedCommandsRunOnTheMainLoopWhileItRuns) {
 TEST_F(CommandSessionTest, TheEndOfTypedInputEndsTheSession) {
   std::istringstream typed("tap Filtros");
   session_.runInteractive(typed, out_, /*prompt=*/false);
-  EXPECT_EQ(out_.str(), "\ntapped button \"Filtros\"\n" + dumpScreen());
+  // Without a prompt (piped input) each line is echoed, as a script's are.
+  EXPECT_EQ(out_.str(), "\n> tap Filtros\ntapped button \"Filtros\"\n" + dumpScreen());
 }
 
 }  // namespace

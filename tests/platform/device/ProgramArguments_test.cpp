@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -111,6 +113,47 @@ TEST_F(StartDeviceTest, AScriptRunsOnTheManualClockWithTheSameRandomDrawsEachTim
 
   ASSERT_EQ(arguments({}).startDevice(), std::nullopt);
   EXPECT_FALSE(isManualClock());
+}
+
+TEST_F(StartDeviceTest, TheHomeMustBeAFolderAndIsMadeWhenMissing) {
+  const std::string file = home_.file("a-file");
+  std::ofstream(file) << "not a folder";
+  std::vector<std::string> notices;
+  auto start = [&notices](const std::string& home) {
+    notices.clear();
+    return std::get<ProgramArguments>(ProgramArguments::read({"--home", home}))
+        .startDevice(&notices);
+  };
+  EXPECT_EQ(start(file), "the data container " + file + " is not a folder");
+  EXPECT_TRUE(notices.empty());
+
+  const std::string missing = home_.file("new/home");
+  EXPECT_EQ(start(missing), std::nullopt);
+  EXPECT_EQ(notices, std::vector<std::string>{"made the data container folder " + missing});
+  EXPECT_TRUE(std::filesystem::is_directory(missing));
+  EXPECT_EQ(start(missing), std::nullopt);
+  EXPECT_TRUE(notices.empty());
+  for (const auto& entry : std::filesystem::directory_iterator(missing))  // no probe left
+    EXPECT_EQ(entry.path().filename(), "Library");
+
+  EXPECT_EQ(start(file + "/below"),
+            "cannot make the data container folder " + file + "/below: Not a directory");
+}
+
+TEST_F(StartDeviceTest, AHomeThatCannotBeWrittenIsReportedAtTheStart) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into any folder";
+  const std::string home = home_.file("read-only");
+  std::filesystem::create_directories(home);
+  std::filesystem::permissions(
+      home, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::vector<std::string> notices;
+  EXPECT_EQ(
+      std::get<ProgramArguments>(ProgramArguments::read({"--home", home})).startDevice(&notices),
+      std::nullopt);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].find("the data container " + home + " cannot be written ("), 0u)
+      << notices[0];
+  std::filesystem::permissions(home, std::filesystem::perms::owner_all);
 }
 
 TEST(ProgramUsageTest, NamesTheFlagsAndTheCommands) {
