@@ -38,7 +38,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (auto error = args.startDevice()) {
+  std::vector<std::string> notices;
+  const auto error = args.startDevice(&notices);
+  for (const std::string& notice : notices) std::cerr << program << ": " << notice << "\n";
+  if (error) {
     std::cerr << program << ": " << *error << "\n";
     return 2;
   }

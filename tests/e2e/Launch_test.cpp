@@ -2,10 +2,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "support/ZarbutoProgram.h"
 
 namespace {
 
+using testing::EndsWith;
 using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
@@ -64,10 +67,29 @@ TEST_F(LaunchTest, TypedCommandsRunOnTheRealClock) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   const auto run = test::splitOutput(result);
   EXPECT_THAT(run.launchScreen, HasSubstr("screen BuscarViewController"));
-  // No echo in the terminal mode: the answer comes first.
-  ASSERT_EQ(run.steps.size(), 0u);
-  EXPECT_THAT(result.out, HasSubstr("\n\ntapped bar button \"F\"\nwindow SideMenuContainer"));
-  EXPECT_THAT(result.out, HasSubstr("row [0,5] \"Settings\""));
+  // Piped input is echoed as a script's lines are.
+  ASSERT_EQ(run.steps.size(), 1u);
+  EXPECT_EQ(run.step(0).command, "tap F");
+  EXPECT_EQ(run.step(0).answer, "tapped bar button \"F\"");
+  EXPECT_THAT(run.step(0).screen, HasSubstr("row [0,5] \"Settings\""));
+}
+
+TEST_F(LaunchTest, AHomeThatIsAFileStopsAndAMissingOneIsMade) {
+  const std::string file = home() + "/not-a-folder";
+  std::ofstream(file) << "x";
+  test::ProgramRun run = programRun({"--home", file});
+  const auto stopped = test::runProgram(run);
+  EXPECT_EQ(stopped.exitCode, 2);
+  EXPECT_THAT(stopped.err, EndsWith("zarbuto: the data container " + file + " is not a folder\n"));
+  EXPECT_EQ(stopped.out, "");
+
+  const std::string missing = home() + "/new/home";
+  run.args = {"--home", missing};
+  run.input = "quit\n";
+  const auto made = test::runProgram(run);
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_THAT(made.err, EndsWith("zarbuto: made the data container folder " + missing + "\n"));
+  EXPECT_THAT(made.out, StartsWith("window WTPage1ViewController"));
 }
 
 TEST_F(LaunchTest, BadArgumentsStopBeforeLaunch) {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "support/ZarbutoProgram.h"
 
 namespace {
@@ -89,6 +91,65 @@ TEST_F(SubscriptionTest, ACancelledMessageThenClosingStoresNothing) {
   // The invitation was seen: the next launch goes to the main interface.
   EXPECT_THAT(runScript("", kSubscribingPhone).launchScreen,
               StartsWith("window SideMenuContainer"));
+}
+
+TEST_F(SubscriptionTest, FinishShowsOnlyWhileTheTicksDifferFromTheStoredChoice) {
+  const auto run = runScript(
+      "tap Yes, sure\n"
+      "tap Matanzas\n"
+      "tap Matanzas\n"
+      "tap Finish\n"
+      "tap All\n"
+      "tap All\n"
+      "tap Havana\n"
+      "tap Finish\n"
+      "sms sent\n"
+      "tap F\n"
+      "tap Settings\n"
+      "tap News by text message\n"
+      "tap Havana\n"
+      "tap Havana\n",
+      kSubscribingPhone);
+  ASSERT_EQ(run.steps.size(), 14u) << run.result.out;
+  constexpr const char* kFinish =
+      "button \"Finish\\nA text message with your choice will be sent\"";
+  auto ticks = [](const std::string& screen) {
+    std::string out;
+    for (const char* name : {"Havana", "Isla de la Juventud", "Matanzas"}) {
+      const size_t at = screen.find(std::string("\"") + name + "\"");
+      if (at == std::string::npos) return std::string("no rows");
+      out += screen.compare(at + std::strlen(name) + 2, 10, " checkmark") == 0 ? "x" : "-";
+    }
+    return out;
+  };
+  struct Expected {
+    const char* ticks;
+    bool finish;
+  } expected[] = {
+      {"---", false},  // tap Yes, sure
+      {"--x", true},   // Matanzas ticked
+      {"---", false},  // and unticked: the same as the stored choice (none)
+      {"---", false},  // the finish button waits below the screen: it cannot be tapped
+      {"xxx", true},   // All
+      {"---", false},  // All again clears them
+      {"x--", true},   // Havana
+  };
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(run.step(i).command);
+    EXPECT_EQ(ticks(run.step(i).screen), expected[i].ticks);
+    EXPECT_EQ(run.step(i).screen.find(kFinish) != std::string::npos, expected[i].finish);
+  }
+  EXPECT_EQ(run.step(3).answer, "tap refused: nothing on the screen shows \"Finish\"");
+  EXPECT_EQ(run.step(8).answer, "message sent");
+  // Back in the selection from the settings: the stored choice is ticked and the finish button
+  // shows only while it is changed.
+  EXPECT_THAT(run.step(10).screen, HasSubstr(std::string(kStatusRow) + " \"Subscribed\""));
+  EXPECT_EQ(ticks(run.step(11).screen), "x--");
+  EXPECT_THAT(run.step(11).screen, Not(HasSubstr(kFinish)));
+  EXPECT_EQ(ticks(run.step(12).screen), "---");
+  EXPECT_THAT(run.step(12).screen, HasSubstr(kFinish));
+  EXPECT_EQ(ticks(run.step(13).screen), "x--");
+  EXPECT_THAT(run.step(13).screen, Not(HasSubstr(kFinish)));
 }
 
 TEST_F(SubscriptionTest, NotNowGoesToTheMainInterface) {

@@ -109,7 +109,7 @@ class ZarbutoProgramTest : public ::testing::Test {
 
   const std::string& home() const { return home_.path(); }
 
- private:
+  // A run of the program with the test's environment (the test guide key, the bundle).
   ProgramRun programRun(std::vector<std::string> args) const {
     ProgramRun run;
     run.path = programPath();
@@ -120,6 +120,7 @@ class ZarbutoProgramTest : public ::testing::Test {
     return run;
   }
 
+ private:
   // The sample guide, built once for the test program.
   static const std::string& sampleGuide() {
     static TempDir dir;
