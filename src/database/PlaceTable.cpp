@@ -69,6 +69,9 @@ std::shared_ptr<const PlaceTable> PlaceTable::build(
           static_cast<uint32_t>(table->rows_.size()));
     }
     table->rows_.push_back(row);
+    if (place.latitude && place.longitude) {
+      table->locations_.push_back({*place.latitude, *place.longitude, place.id});
+    }
   }
   return table;
 }

@@ -1,16 +1,16 @@
 // The place table: a compact in-memory copy of the few columns of the guide's places that the
-// filter query and the name search read, so that both answer while a person types without a
-// statement on the guide.
+// filter query, the name search and the map's coordinates read, so that they answer (while a
+// person types, when the map puts its pins) without a statement on the guide.
 //
 // Built once per opened guide (Restaurants::loadPlaceTable, off the main thread) from one read
-// of the places (identifier, municipality, price rank, whether out of service, search name and
-// display name) and the cuisines the database object already holds. Everything the two queries
-// compute per place is computed here once: the initial of the search name, the rank of the
-// search name and of the initial in text order, the lower-cased display name and its scalar
-// values for the edit distance.
-// Its answers are the answers of Restaurants::restaurantIds and Restaurants::searchByName over
-// the same guide, pair for pair and in the same order (the ties those leave open broken by
-// identifier in both).
+// of the places (identifier, municipality, price rank, whether out of service, search name,
+// display name, latitude and longitude) and the cuisines the database object already holds.
+// Everything the two queries compute per place is computed here once: the initial of the search
+// name, the rank of the search name and of the initial in text order, the lower-cased display
+// name and its scalar values for the edit distance.
+// Its answers are the answers of Restaurants::restaurantIds, Restaurants::searchByName and
+// Restaurants::locations over the same guide, pair for pair and in the same order (the ties
+// those leave open broken by identifier in both).
 // Thread contract: immutable once built; any thread. Building is a pure function of its input.
 #pragma once
 
@@ -25,6 +25,7 @@
 
 #include "database/Filters.h"
 #include "database/IdSet.h"
+#include "database/ValueTypes.h"
 
 class PlaceTable final {
  public:
@@ -36,6 +37,8 @@ class PlaceTable final {
     bool inService = true;                // IFNULL(oof,0) != 1
     std::optional<std::string> searchName;
     std::optional<std::string> name;
+    std::optional<double> latitude;  // latitud; nothing when NULL
+    std::optional<double> longitude;
   };
 
   // `cuisines`: each place's cuisine identifiers, sorted (the database object's own map).
@@ -58,6 +61,9 @@ class PlaceTable final {
   // then search name; then by identifier.
   std::vector<std::pair<int64_t, std::string>> searchByName(const IdSet& ids,
                                                             std::string_view term) const;
+
+  // The places with both coordinates, by ascending identifier.
+  const std::vector<Location>& locations() const { return locations_; }
 
   struct Private {};
   PlaceTable(Private, uint64_t generation) : generation_(generation) {}
@@ -90,4 +96,5 @@ class PlaceTable final {
   std::vector<Name> names_;
   std::vector<std::string> initials_;                                  // by rank
   std::unordered_map<int64_t, std::vector<uint32_t>> byMunicipality_;  // rows, ascending
+  std::vector<Location> locations_;
 };

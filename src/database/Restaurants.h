@@ -152,6 +152,8 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   std::optional<int64_t> provinceOfRestaurant(int64_t rid) const;
   // Cached per identifier; an identifier without a row gives (and caches) an empty brief.
   std::optional<Brief> brief(int64_t rid);
+  // The places with both coordinates, by ascending identifier; from the place table once it is
+  // loaded.
   std::vector<Location> locations();
   std::vector<std::string> phones(int64_t rid);
   std::optional<RestaurantInfo> info(int64_t rid);

@@ -1,4 +1,5 @@
 // Place details: provinces of places, briefs, positions, phone numbers and card data.
+#include "database/PlaceTable.h"
 #include "database/Restaurants.h"
 #include "database/RestaurantsInternal.h"
 #include "database/SearchText.h"
@@ -71,6 +72,7 @@ std::vector<Location> Restaurants::locations() {
   std::lock_guard lock(mutex_);
   std::vector<Location> out;
   if (!dbq_) return out;
+  if (placeTable_) return placeTable_->locations();
   inGuide([&](platform::Database& db) {
     auto rows = db.executeQuery(
         "SELECT id,latitud,longitud FROM restaurants WHERE latitud IS NOT NULL AND longitud IS "

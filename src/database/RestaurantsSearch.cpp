@@ -226,11 +226,16 @@ void Restaurants::loadPlaceTable() {
   guideBlocks_.fetch_add(1);
   guide->inDatabase([&](platform::Database& db) {
     auto rows = db.executeQuery(
-        "SELECT id,county_id,price_rank_id,IFNULL(oof,0) != 1,search_name,name FROM restaurants");
+        "SELECT id,county_id,price_rank_id,IFNULL(oof,0) != 1,search_name,name,latitud,longitud "
+        "FROM restaurants");
     if (!rows) return;
     auto optionalInteger = [&](int column) -> std::optional<int64_t> {
       if (rows->columnIsNull(column)) return std::nullopt;
       return rows->longLongIntForColumn(column);
+    };
+    auto optionalReal = [&](int column) -> std::optional<double> {
+      if (rows->columnIsNull(column)) return std::nullopt;
+      return rows->doubleForColumn(column);
     };
     while (rows->next()) {
       PlaceTable::Source place;
@@ -240,6 +245,8 @@ void Restaurants::loadPlaceTable() {
       place.inService = rows->longLongIntForColumn(3) != 0;
       place.searchName = rows->stringForColumn(4);
       place.name = rows->stringForColumn(5);
+      place.latitude = optionalReal(6);
+      place.longitude = optionalReal(7);
       places.push_back(std::move(place));
     }
     failed = rows->failed();

@@ -35,6 +35,11 @@ guide::GuideDescription mixedGuide() {
   add(9, 20, "Casa Pepe", "casa pepe", 2, 0);  // same search name as 1, another municipality
   add(10, 11, "Ávila", "ávila", 3, 0);
   add(11, 10, "el patio", "el patio", 5, 0);
+  // Coordinates: both, a latitude alone, a longitude alone, none (the others).
+  d.restaurants[3].latitud = 23.1, d.restaurants[3].longitud = -82.4;
+  d.restaurants[5].latitud = 21.0;
+  d.restaurants[6].longitud = -80.0;
+  d.restaurants[11].latitud = 0.0, d.restaurants[11].longitud = 0.0;
   d.restaurants_cuisines = {{1, 1}, {1, 2}, {2, 3},  {3, 1},  {3, 1}, {5, 2},
                             {6, 3}, {9, 1}, {10, 2}, {11, 3}, {11, 1}};
   return d;
@@ -81,6 +86,8 @@ TEST_F(PlaceTableTest, AnswersAsTheStatementsDo) {
     EXPECT_EQ(table->searchByName({2, 9, 1}, term), statements->searchByName({2, 9, 1}, term));
   }
   EXPECT_TRUE(table->searchByName({}, "pepe").empty());
+  EXPECT_EQ(table->locations(), statements->locations());
+  EXPECT_EQ(table->locations().size(), 3u);  // 100 of the small guide, 1 and 9
   // Answered from memory: no statement ran on the guide.
   EXPECT_EQ(table->guideBlockCount(), blocks);
 }

@@ -53,7 +53,7 @@ SKMapView::~SKMapView() = default;
 void SKMapView::addAnnotation(const SKAnnotation& annotation,
                               const SKAnimationSettings& animation) {
   requireMainThread("SKMapView::addAnnotation");
-  pins_.insert_or_assign(annotation.identifier(), Pin{annotation, animation});
+  pins_.insert_or_assign(annotation.identifier(), Pin{annotation, animation, ++pinsAdded_});
 }
 
 void SKMapView::removeAnnotationWithID(int32_t identifier) {
@@ -78,6 +78,17 @@ std::vector<SKAnnotation> SKMapView::annotations() const {
   all.reserve(pins_.size());
   for (const auto& [id, pin] : pins_) all.push_back(pin.annotation);
   return all;
+}
+
+std::vector<int32_t> SKMapView::annotationIdentifiersInDrawingOrder() const {
+  std::vector<std::pair<uint64_t, int32_t>> order;
+  order.reserve(pins_.size());
+  for (const auto& [id, pin] : pins_) order.emplace_back(pin.order, id);
+  std::sort(order.begin(), order.end());
+  std::vector<int32_t> ids;
+  ids.reserve(order.size());
+  for (const auto& [when, id] : order) ids.push_back(id);
+  return ids;
 }
 
 std::optional<SKAnimationSettings> SKMapView::animationSettingsOfAnnotation(

@@ -3,7 +3,8 @@
 //
 // Models the SKMaps kit's SKMapView as state and delegate calls, not tiles:
 // - Pins: added with animation settings (recorded), replaced when one of the same identifier is
-//   added, removed one by one or all at once. The map keeps its own copy of each pin.
+//   added, removed one by one or all at once. The map keeps its own copy of each pin and draws
+//   the pins in the order they were added (a pin added again comes on top).
 // - Visible region: a centre and a zoom level; pointForCoordinate and coordinateForPoint place
 //   coordinates on the view with the web map's Mercator projection (at zoom z the world is
 //   256 · 2^z points wide), centred on the region's centre. setVisibleRegion applies a region at
@@ -98,6 +99,8 @@ class SKMapView final : public UIView {
   // Every pin, by ascending identifier.
   std::vector<SKAnnotation> annotations() const;
   size_t annotationCount() const { return pins_.size(); }
+  // The pins' identifiers in drawing order: the first added first.
+  std::vector<int32_t> annotationIdentifiersInDrawingOrder() const;
   // The settings the pin was added with (test inspection).
   std::optional<SKAnimationSettings> animationSettingsOfAnnotation(int32_t identifier) const;
 
@@ -132,6 +135,7 @@ class SKMapView final : public UIView {
   struct Pin {
     SKAnnotation annotation;
     SKAnimationSettings animation;
+    uint64_t order = 0;  // when it was added
   };
 
   // Applies the region and reports it after the kit's move.
@@ -145,6 +149,7 @@ class SKMapView final : public UIView {
   SKMapSettings settings_;
   std::shared_ptr<SKCalloutView> callout_;
   std::map<int32_t, Pin> pins_;
+  uint64_t pinsAdded_ = 0;
   SKCoordinateRegion region_;
   // Region reports: only the newest move's report is delivered.
   uint64_t regionSerial_ = 0;

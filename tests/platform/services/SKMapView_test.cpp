@@ -65,6 +65,7 @@ TEST(SKMapView, KeepsOnePinPerIdentifierWithItsAnimation) {
   map->addAnnotation(pin(1002, 20.0, -76.0), SKAnimationSettings{1, 0, 0.3});
   map->addAnnotation(pin(1007, 22.0, -80.0), SKAnimationSettings{});  // replaces
   ASSERT_EQ(map->annotationCount(), 2u);
+  EXPECT_EQ(map->annotationIdentifiersInDrawingOrder(), (std::vector<int32_t>{1002, 1007}));
   EXPECT_EQ(map->annotations()[0].identifier(), 1002);
   EXPECT_EQ(map->annotationWithID(1007)->location(), (CLLocationCoordinate2D{22.0, -80.0}));
   EXPECT_EQ(map->annotationWithID(1007)->annotationType(), 39);
