@@ -1,0 +1,150 @@
+#include "map/MapViewWrapper.h"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+
+#include "database/Restaurants.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/TestHooks.h"
+#include "platform/uikit/UIKitErrors.h"
+#include "text/StringParser.h"
+#include "ui/IconFont.h"
+
+using platform::SKAnnotation;
+using platform::SKMapView;
+
+namespace {
+
+struct MapState {
+  std::shared_ptr<SKMapView> view;
+  std::unordered_map<int64_t, SKAnnotation> annotations;
+  LocationState locationState = LocationState::off;
+  std::shared_ptr<Restaurants> restaurants;
+  platform::ObserverToken reloadObserver;
+};
+
+MapState& state() {
+  static MapState s;
+  static std::once_flag once;
+  std::call_once(once, [] { platform::addResetHook([] { s = MapState{}; }); });
+  return s;
+}
+
+// The kit's default callout, dressed for places.
+void restyleCallout(platform::SKCalloutView& callout) {
+  using platform::UIControlState;
+  auto& right = callout.rightButton();
+  right.setImage(nullptr, UIControlState::normal);
+  right.setAttributedTitle(
+      StringParser::render(std::string("<body><i>") + IconFont::glyph17 + "</i></body>",
+                           MapViewWrapper::calloutIconStyle()),
+      UIControlState::normal);
+  auto& left = callout.leftButton();
+  left.setFrame(platform::CGRect::make(7, 2.5, 40, 40));
+  left.imageView().setContentMode(platform::UIViewContentMode::scaleAspectFill);
+  left.imageView().setClipsToBounds(true);
+  for (auto* label : {&callout.titleLabel(), &callout.subtitleLabel()}) {
+    label->setNumberOfLines(1);
+    label->setLineBreakMode(platform::NSLineBreakMode::byTruncatingTail);
+  }
+  auto moveTo = [](platform::UILabel& label, double x, double y) {
+    platform::CGRect frame = label.frame();
+    frame.origin = {x, y};
+    label.setFrame(frame);
+  };
+  moveTo(callout.titleLabel(), 55, 3);
+  moveTo(callout.subtitleLabel(), 55, 25);
+}
+
+}  // namespace
+
+bool MapViewWrapper::hasSharedMapView() {
+  return state().view != nullptr;
+}
+
+std::shared_ptr<SKMapView> MapViewWrapper::sharedMapView() {
+  platform::requireMainThread("MapViewWrapper::sharedMapView");
+  MapState& s = state();
+  if (s.view) return s.view;
+  auto view = std::make_shared<SKMapView>();
+  placePins(*view, restaurants()->locations(), s.annotations);
+  view->settings().rotationEnabled = false;
+  view->settings().showCurrentPosition = false;
+  view->settings().showAccuracyCircle = true;
+  restyleCallout(view->calloutView());
+  s.locationState = LocationState::off;
+  s.view = view;
+  s.reloadObserver = platform::NSNotificationCenter::defaultCenter().addObserver(
+      "RestaurantsDidReload", nullptr, [](const platform::NSNotification&) { rebuildPins(); });
+  return view;
+}
+
+std::unordered_map<int64_t, SKAnnotation>& MapViewWrapper::annotations() {
+  return state().annotations;
+}
+
+LocationState MapViewWrapper::locationState() {
+  return state().locationState;
+}
+
+void MapViewWrapper::setLocationState(LocationState locationState) {
+  state().locationState = locationState;
+}
+
+std::shared_ptr<Restaurants> MapViewWrapper::restaurants() {
+  MapState& s = state();
+  if (!s.restaurants) s.restaurants = Restaurants::shared();
+  return s.restaurants;
+}
+
+const std::shared_ptr<const RichString>& MapViewWrapper::calloutIconStyle() {
+  static const auto style = RichString::make(kCalloutIconStyle);
+  return style;
+}
+
+std::optional<int32_t> MapViewWrapper::pinIdentifier(int64_t rid) {
+  const int64_t id = rid + kPinIdentifierOffset;
+  if (rid > std::numeric_limits<int32_t>::max() - kPinIdentifierOffset ||
+      id < std::numeric_limits<int32_t>::min()) {
+    return std::nullopt;
+  }
+  return int32_t(id);
+}
+
+void MapViewWrapper::placePins(SKMapView& map, std::vector<Location> rows,
+                               std::unordered_map<int64_t, SKAnnotation>& pins) {
+  std::sort(rows.begin(), rows.end(), coordinateLess);
+  std::unordered_map<int64_t, SKAnnotation> placed;
+  placed.reserve(rows.size());
+  const platform::SKAnimationSettings noAnimation;
+  size_t unpinned = 0;
+  for (const Location& row : rows) {
+    const auto identifier = pinIdentifier(row.rid);
+    if (!identifier) {
+      ++unpinned;
+      continue;
+    }
+    SKAnnotation pin;
+    pin.setIdentifier(*identifier);
+    pin.setAnnotationType(kPinType);
+    pin.setLocation({row.latitude, row.longitude});
+    placed.insert_or_assign(row.rid, pin);
+    map.addAnnotation(pin, noAnimation);
+  }
+  for (const auto& [rid, pin] : pins) {
+    if (!placed.contains(rid)) map.removeAnnotationWithID(pin.identifier());
+  }
+  pins = std::move(placed);
+  if (unpinned > 0) {
+    platform::log("Map: " + std::to_string(unpinned) +
+                  " places have identifiers too large for a pin and are not on the map");
+  }
+}
+
+void MapViewWrapper::rebuildPins() {
+  MapState& s = state();
+  if (!s.view) return;
+  placePins(*s.view, restaurants()->locations(), s.annotations);
+}

@@ -1,0 +1,72 @@
+// The process-wide map state: the one shared map view with a pin per place, the pins by place,
+// the location button's state and the restyled callout every pin opens.
+//
+// A holder of static members only, each made once per process on first use:
+// - sharedMapView(): the one SKMapView, built on the first call: a pin per place that has
+//   coordinates (Restaurants::locations), added south first (by ascending latitude; equal
+//   latitudes in no particular order) without animation, identifier = place identifier + 1000,
+//   type 39; rotation off, the user's position hidden but drawn with its accuracy circle once
+//   shown; the callout restyled (the right button's picture replaced by the icon-font glyph "O",
+//   the left button for the place's picture at (7, 2.5, 40, 40) filling and clipping, title and
+//   subtitle one line truncated at the tail at x 55, y 3 and 25); the location state set to off.
+//   Later calls return the same view.
+// - The pins follow the guide: when the database object reloads ("RestaurantsDidReload"), pins
+//   of places gone are removed, new places get pins and moved ones move; the visible region
+//   stays, and so does an open callout whose place is still there. A place whose identifier +
+//   1000 does not fit a pin's 32-bit identifier gets no pin (one console line says how many).
+// - annotations(): the pin of each place, by place identifier.
+// - locationState(): the location button's state, off at first and after each build.
+// Tests: a reset hook forgets the view, the pins and the state.
+// Ownership: the holder owns the view for the life of the process; screens borrow it.
+// Thread contract: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "database/ValueTypes.h"
+#include "map/LocationState.h"
+#include "platform/services/SKMapView.h"
+#include "text/RichString.h"
+
+class Restaurants;
+
+class MapViewWrapper final {
+ public:
+  MapViewWrapper() = delete;
+
+  static constexpr int32_t kPinIdentifierOffset = 1000;
+  static constexpr int kPinType = 39;
+  static constexpr const char* kCalloutIconStyle =
+      "i { font-name: Zarbuto-Icons; font-size: 25; color: rgba(0,0,0,128); baseline-offset: 1; }";
+
+  // Whether the shared view exists yet (without building it).
+  static bool hasSharedMapView();
+  static std::shared_ptr<platform::SKMapView> sharedMapView();
+  static std::unordered_map<int64_t, platform::SKAnnotation>& annotations();
+  static LocationState locationState();
+  static void setLocationState(LocationState state);
+  static std::shared_ptr<Restaurants> restaurants();
+  static const std::shared_ptr<const RichString>& calloutIconStyle();
+  // South first: compares latitudes only.
+  static bool coordinateLess(const Location& a, const Location& b) {
+    return a.latitude < b.latitude;
+  }
+
+  // The pin identifier of a place, or nothing when it does not fit.
+  static std::optional<int32_t> pinIdentifier(int64_t rid);
+  // The place of a pin identifier.
+  static int64_t placeOfPin(int32_t identifier) {
+    return int64_t(identifier) - kPinIdentifierOffset;
+  }
+
+  // Puts the pins of `rows` on the map: adds or moves a pin per row (south first) and removes
+  // the pins of `pins` whose place is not among the rows; `pins` then holds the rows' pins.
+  static void placePins(platform::SKMapView& map, std::vector<Location> rows,
+                        std::unordered_map<int64_t, platform::SKAnnotation>& pins);
+  // The guide changed: the pins follow it.
+  static void rebuildPins();
+};

@@ -1,0 +1,109 @@
+#include "map/MapViewWrapper.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "support/GuideFixture.h"
+
+namespace {
+
+using platform::SKMapView;
+
+class MapViewWrapperTest : public test::GuideTest {
+ protected:
+  // The small guide's places 100 (with coordinates), 101 and 102 (without), and `extra` ones.
+  guide::GuideDescription guideWith(std::vector<guide::Restaurant> extra) {
+    auto d = test::smallGuide();
+    for (auto& r : extra) d.restaurants.push_back(r);
+    return d;
+  }
+  static guide::Restaurant at(int64_t id, double latitude, double longitude) {
+    auto r = test::place(id, 10, "Sitio " + std::to_string(id));
+    r.latitud = latitude;
+    r.longitud = longitude;
+    return r;
+  }
+};
+
+TEST_F(MapViewWrapperTest, BuildsOnePinPerPlaceWithCoordinatesSouthFirst) {
+  writeGuide(guideWith({at(7, 23.1, -82.4), at(8, 20.0, -76.0), at(9, 21.5, -79.0)}));
+  MapViewWrapper::setLocationState(LocationState::onAndCentered);
+  EXPECT_FALSE(MapViewWrapper::hasSharedMapView());
+  auto map = MapViewWrapper::sharedMapView();
+  // Places 101 and 102 have no coordinates: no pins, the others are shown.
+  EXPECT_EQ(map->annotationIdentifiersInDrawingOrder(),
+            (std::vector<int32_t>{1008, 1009, 1007, 1100}));
+  const auto& pins = MapViewWrapper::annotations();
+  ASSERT_EQ(pins.size(), 4u);
+  EXPECT_EQ(pins.at(7).identifier(), 1007);
+  EXPECT_EQ(pins.at(7).annotationType(), 39);
+  EXPECT_EQ(pins.at(7).location(), (platform::CLLocationCoordinate2D{23.1, -82.4}));
+  EXPECT_EQ(map->animationSettingsOfAnnotation(1007), platform::SKAnimationSettings{});
+  EXPECT_EQ(MapViewWrapper::locationState(), LocationState::off);
+  // Settings and the restyled callout.
+  EXPECT_EQ(map->settings(), (platform::SKMapSettings{false, false, true, false}));
+  auto& callout = map->calloutView();
+  EXPECT_EQ(callout.rightButton().imageForState(platform::UIControlState::normal), nullptr);
+  EXPECT_EQ(callout.rightButton().currentAttributedTitle()->toString(),
+            "\"O\" {font: Zarbuto-Icons 25; color: rgb(0 0 0 0.501961); baseline: 1}");
+  EXPECT_EQ(callout.leftButton().frame(), platform::CGRect::make(7, 2.5, 40, 40));
+  EXPECT_EQ(callout.leftButton().imageView().contentMode(),
+            platform::UIViewContentMode::scaleAspectFill);
+  EXPECT_TRUE(callout.leftButton().imageView().clipsToBounds());
+  EXPECT_EQ(callout.titleLabel().frame().origin, (platform::CGPoint{55, 3}));
+  EXPECT_EQ(callout.subtitleLabel().frame().origin, (platform::CGPoint{55, 25}));
+  EXPECT_EQ(callout.titleLabel().numberOfLines(), 1);
+  EXPECT_EQ(callout.subtitleLabel().lineBreakMode(), platform::NSLineBreakMode::byTruncatingTail);
+  // Later calls give the same view and add nothing.
+  MapViewWrapper::setLocationState(LocationState::waiting);
+  EXPECT_EQ(MapViewWrapper::sharedMapView(), map);
+  EXPECT_EQ(map->annotationCount(), 4u);
+  EXPECT_EQ(MapViewWrapper::locationState(), LocationState::waiting);
+}
+
+TEST_F(MapViewWrapperTest, AGuideWithoutCoordinatesGivesAStyledMapWithoutPins) {
+  auto d = test::smallGuide();
+  d.restaurants[0].latitud.reset();
+  writeGuide(d);
+  auto map = MapViewWrapper::sharedMapView();
+  EXPECT_EQ(map->annotationCount(), 0u);
+  EXPECT_FALSE(map->settings().rotationEnabled);
+  EXPECT_EQ(map->calloutView().titleLabel().frame().origin, (platform::CGPoint{55, 3}));
+}
+
+TEST_F(MapViewWrapperTest, PinsFollowAReloadedGuideKeepingTheRegionAndAnOpenCallout) {
+  writeGuide(guideWith({at(7, 23.1, -82.4), at(8, 20.0, -76.0)}));
+  auto map = MapViewWrapper::sharedMapView();
+  const platform::SKCoordinateRegion region{{22, -80}, 9};
+  map->setVisibleRegion(region);
+  map->showCalloutForAnnotation(MapViewWrapper::annotations().at(7), {0, 35}, false);
+  // The update: place 8 is gone, 7 moved, 9 is new.
+  writeGuideDated(guideWith({at(7, 23.2, -82.3), at(9, 21.5, -79.0)}), "20170401");
+  Restaurants::shared()->reload();
+  platform::runUntilIdle();  // "RestaurantsDidReload"
+  EXPECT_EQ(map->annotationIdentifiersInDrawingOrder(), (std::vector<int32_t>{1009, 1100, 1007}));
+  EXPECT_EQ(map->annotationWithID(1008), nullptr);
+  EXPECT_EQ(map->annotationWithID(1007)->location(),
+            (platform::CLLocationCoordinate2D{23.2, -82.3}));
+  EXPECT_FALSE(MapViewWrapper::annotations().contains(8));
+  EXPECT_EQ(MapViewWrapper::annotations().at(9).identifier(), 1009);
+  EXPECT_EQ(map->visibleRegion(), region);
+  EXPECT_EQ(map->calloutAnnotation()->identifier(), 1007);
+  EXPECT_EQ(MapViewWrapper::sharedMapView(), map);
+}
+
+TEST_F(MapViewWrapperTest, AnIdentifierThatDoesNotFitAPinGetsNone) {
+  EXPECT_EQ(MapViewWrapper::pinIdentifier(7), 1007);
+  EXPECT_EQ(MapViewWrapper::pinIdentifier(2147482647), 2147483647);
+  EXPECT_EQ(MapViewWrapper::pinIdentifier(2147482648), std::nullopt);
+  EXPECT_EQ(MapViewWrapper::placeOfPin(1007), 7);
+  writeGuide(guideWith({at(7, 23.1, -82.4), at(3000000000, 22.0, -80.0)}));
+  platform::LogCapture console;
+  auto map = MapViewWrapper::sharedMapView();
+  EXPECT_EQ(map->annotationCount(), 2u);
+  EXPECT_EQ(console.text(),
+            "Map: 1 places have identifiers too large for a pin and are not on the map");
+}
+
+}  // namespace
