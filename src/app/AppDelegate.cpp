@@ -67,11 +67,12 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(
   services.cancelLocationUpdates();
   startAnalytics();
   platform::Localization& localization = platform::Localization::shared();
-  if (localization.currentLanguage() != "es") localization.setCurrentLanguage("en");
-  if (restaurants_->ready())
-    showSubscriptionUI();
-  else
+  const std::string language = launchLanguage(localization.currentLanguage());
+  if (language != localization.currentLanguage()) localization.setCurrentLanguage(language);
+  if (firstScreen(restaurants_->ready()) == FirstScreen::walkthrough)
     showDatabaseUI();
+  else
+    showSubscriptionUI();
   if (updateChecker_) updateChecker_->startMonitoring();
   app.setStatusBarStyle(platform::UIStatusBarStyle::lightContent);
   return true;
@@ -106,7 +107,7 @@ void AppDelegate::showDatabaseUI() {
 }
 
 void AppDelegate::showSubscriptionUI() {
-  if (!Subscription::invitationDue()) {
+  if (screenAfterDatabaseReady() == FirstScreen::mainInterface) {
     loadMainUI();
     return;
   }
@@ -212,15 +213,14 @@ void AppDelegate::shaken() {
 }
 
 void AppDelegate::showFortunesVCOnTopOf(UIViewController* controller) {
-  // The top-most controller the user sees: a navigation controller's top controller, and from
-  // any controller the one it presents. (A controller that already presents cannot present the
-  // overlay, so the walk goes on past a navigation controller's top as well.)
+  // The top-most controller: the controllers presented one over the other, down to a navigation
+  // controller, whose top controller takes the overlay (it is not searched further).
   std::shared_ptr<UIViewController> current =
       controller ? controller->sharedFromThis() : std::shared_ptr<UIViewController>();
   while (current) {
     if (auto nav = std::dynamic_pointer_cast<platform::UINavigationController>(current)) {
-      current = nav->topViewController();
-      if (!current) break;
+      _showFortunesVC(nav->topViewController());
+      return;
     }
     auto presented = current->presentedViewController();
     if (!presented) break;

@@ -11,7 +11,9 @@
 // without a transition of its own. Each loadMainUI builds a new container, side menu,
 // navigation controller, search screen and fortunes overlay.
 // Shakes: the seven most recent are kept; seven within less than thirty seconds show a warning
-// instead of a fortune. The overlay goes on the top-most controller the user sees.
+// instead of a fortune. The overlay goes on the top-most controller: the presented controllers
+// are followed from the root down to a navigation controller, whose top controller takes it
+// (what that top controller presents is not searched).
 // Thread contract: main thread only.
 // Ownership: the application owns the delegate; the delegate owns the window, the container,
 // the overlay, the service browser, the update checker and the overlay's transitioning

@@ -5,7 +5,9 @@
 
 #include "app/FortunesViewController.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Random.h"
+#include "platform/services/SideMenuContainer.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UserInput.h"
 #include "support/AppShellFixture.h"
@@ -107,20 +109,35 @@ TEST_F(ShakeTest, ShakeTimesCountFromTheReferenceDate) {
                    platform::now() - AppDelegate::kReferenceDateOffset);
 }
 
-TEST_F(ShakeTest, TheOverlayGoesOnTheTopMostControllerEvenAboveANavigationStack) {
+TEST_F(ShakeTest, TheOverlayGoesOnThePresentedControllerOrANavigationStacksTop) {
   auto delegate = launchMain();
-  // A navigation controller at the root whose top controller shows a sheet.
-  auto top = std::make_shared<platform::UIViewController>();
-  auto nav = std::make_shared<platform::UINavigationController>(top);
-  delegate->changeRootVC(nav);
-  settle();
+  // Over the main interface, a presented sheet takes the overlay.
   auto sheet = std::make_shared<platform::UIViewController>();
-  top->presentViewController(sheet, false);
+  delegate->drawer()->presentViewController(sheet, false);
   settle();
   UserInput::shake();
   settle();
   EXPECT_EQ(sheet->presentedViewController(), delegate->fortunesViewController());
-  EXPECT_TRUE(delegate->fortunesViewController()->isVisible());
+  sheet->dismissViewControllerAnimated(false);
+  delegate->drawer()->dismissViewControllerAnimated(false);
+  settle();
+
+  // A navigation controller at the root whose top controller shows a sheet: the overlay is
+  // presented on the top controller, not on the sheet, so the platform refuses it (its stack
+  // already presents) and nothing shows.
+  auto top = std::make_shared<platform::UIViewController>();
+  auto nav = std::make_shared<platform::UINavigationController>(top);
+  delegate->changeRootVC(nav);
+  settle();
+  auto covering = std::make_shared<platform::UIViewController>();
+  top->presentViewController(covering, false);
+  settle();
+  platform::LogCapture log;
+  UserInput::shake();
+  settle();
+  EXPECT_EQ(covering->presentedViewController(), nullptr);
+  EXPECT_FALSE(delegate->fortunesViewController()->isVisible());
+  EXPECT_NE(log.text().find("which is already presenting"), std::string::npos) << log.text();
 }
 
 TEST_F(ShakeTest, NoListForTheLanguageKeepsThePreviousText) {
