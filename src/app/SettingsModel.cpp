@@ -4,42 +4,6 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "ui/IconFont.h"
 
-namespace {
-
-const char* colourName(SettingsCell::Colour colour) {
-  switch (colour) {
-    case SettingsCell::Colour::prototype:
-      return "prototype";
-    case SettingsCell::Colour::chosen:
-      return "chosen";
-    case SettingsCell::Colour::notChosen:
-      return "notChosen";
-    case SettingsCell::Colour::subscribedYes:
-      return "subscribedYes";
-    case SettingsCell::Colour::subscribedNo:
-      return "subscribedNo";
-    case SettingsCell::Colour::darkText:
-      return "darkText";
-    case SettingsCell::Colour::red:
-      return "red";
-  }
-  return "?";
-}
-
-}  // namespace
-
-std::string SettingsCell::describe() const {
-  std::string out = identifier + "|" + label1;
-  if (label1Colour != Colour::prototype) out += std::string(":") + colourName(label1Colour);
-  if (label2) {
-    out += "|" + *label2;
-    if (label2Colour != Colour::prototype) out += std::string(":") + colourName(label2Colour);
-  }
-  if (switchKey) out += "|switch " + *switchKey + (switchOn ? " on" : " off");
-  if (shadowLeadingZero) out += *shadowLeadingZero ? "|lead0" : "|leadPrototype";
-  return out;
-}
-
 void SettingsModel::populateCells(bool canSubscribe, const Localizer& localized) {
   rows_ = buildSettingsRows(
       {canSubscribe, defaults_.boolForKey(appkeys::kDeveloperModeEnabled), localized});

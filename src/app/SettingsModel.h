@@ -37,9 +37,6 @@ struct SettingsCell {
   // Language rows: the "shadow-leading-constraint" constants become 0 (English) or go back to
   // the prototype's value (any other language), so a reused cell is right.
   std::optional<bool> shadowLeadingZero;
-
-  // A short form for tests: "settings-language-cell|e:chosen|English:chosen|lead0".
-  std::string describe() const;
 };
 
 class SettingsModel {

@@ -2,22 +2,6 @@
 
 #include "app/AppKeys.h"
 
-std::string SettingsRow::describe() const {
-  switch (kind) {
-    case Kind::header:
-      return "header(" + text + ")";
-    case Kind::language:
-      return "language(" + text + "," + value + ")";
-    case Kind::toggle:
-      return "toggle(" + text + "," + value + ")";
-    case Kind::action:
-      return "action(" + text + ")";
-    case Kind::subscribed:
-      return "subscribed";
-  }
-  return "?";
-}
-
 std::vector<SettingsRow> buildSettingsRows(const SettingsRowInputs& inputs) {
   const auto& localized = inputs.localized;
   std::vector<SettingsRow> rows;

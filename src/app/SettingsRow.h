@@ -34,10 +34,6 @@ struct SettingsRow {
   static SettingsRow action(std::string name) { return {Kind::action, std::move(name), {}}; }
   static SettingsRow subscribed() { return {Kind::subscribed, {}, {}}; }
 
-  // A short form for tests and diagnostics: "header(IDIOMA)", "language(English,en)",
-  // "toggle(Show closed places,show-closed-places)", "action(user-defaults)", "subscribed".
-  std::string describe() const;
-
   bool operator==(const SettingsRow&) const = default;
 };
 

@@ -3,8 +3,8 @@
 // name and the shared URL cache.
 //
 // The shell asks them through this interface. The installed services are the platform's
-// (PlatformShellServices) unless a test installs others; a RecordingShellServices records every
-// call with settable answers. A test reset puts the platform's back.
+// (PlatformShellServices) unless a test installs others (the tests' recording services record
+// every call with settable answers). A test reset puts the platform's back.
 // Thread contract: main thread only.
 #pragma once
 
@@ -65,35 +65,7 @@ class PlatformShellServices : public ShellServices {
   void removeAllCachedURLResponses() override;
 };
 
-// Services that record every call as one line ("startMapKit(1)", "setAnalyticsOptOut(true)",
-// "sendAnalyticsEvent(Navigation,Opened side menu,,0)", …) with settable answers.
-class RecordingShellServices : public ShellServices {
- public:
-  void startMapKit(int connectivityMode) override;
-  void cancelLocationUpdates() override;
-  bool configureAnalytics() override;
-  bool hasAnalyticsReporter() const override { return reporter; }
-  void reportUncaughtExceptions() override;
-  void setAnalyticsOptOut(bool optOut) override;
-  bool hasDefaultTracker() const override { return tracker; }
-  void sendAnalyticsEvent(const AnalyticsEvent& event) override;
-  std::string localizedModel() const override { return model; }
-  void removeAllCachedURLResponses() override;
-
-  // Answers.
-  bool configurationSucceeds = true;
-  bool reporter = true;
-  bool tracker = true;
-  std::string model = "iPhone";
-
-  // What happened.
-  std::vector<std::string> calls;
-  bool optedOut = false;
-};
-
 // The installed services.
 ShellServices& shellServices();
 // Installs services (nullptr: the platform's).
 void setShellServices(std::shared_ptr<ShellServices> services);
-// The installed services when they are the recording ones (tests), else nullptr.
-RecordingShellServices* recordingShellServices();

@@ -5,6 +5,7 @@
 #include "app/AppKeys.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "support/ScopedContainer.h"
+#include "support/SettingsDescriptions.h"
 
 namespace {
 
@@ -24,12 +25,12 @@ class SettingsModelTest : public testing::Test {
   std::vector<std::string> cells(const std::string& language, bool subscribed = false) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < model_.rows().size(); ++i)
-      out.push_back(model_.cell(i, language, subscribed, localized).describe());
+      out.push_back(test::describe(model_.cell(i, language, subscribed, localized)));
     return out;
   }
   std::size_t rowOf(const std::string& described) {
     for (std::size_t i = 0; i < model_.rows().size(); ++i)
-      if (model_.rows()[i].describe() == described) return i;
+      if (test::describe(model_.rows()[i]) == described) return i;
     ADD_FAILURE() << "no row " << described;
     return 0;
   }

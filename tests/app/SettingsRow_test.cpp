@@ -1,4 +1,5 @@
 #include "app/SettingsRow.h"
+#include "support/SettingsDescriptions.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@ namespace {
 
 std::vector<std::string> described(const std::vector<SettingsRow>& rows) {
   std::vector<std::string> out;
-  for (const SettingsRow& row : rows) out.push_back(row.describe());
+  for (const SettingsRow& row : rows) out.push_back(test::describe(row));
   return out;
 }
 

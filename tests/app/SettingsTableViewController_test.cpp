@@ -17,6 +17,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UserInput.h"
 #include "support/AppShellFixture.h"
+#include "support/SettingsDescriptions.h"
 #include "ui/Globals.h"
 
 namespace {
@@ -55,7 +56,7 @@ class SettingsTest : public test::AppShellTest {
   }
   int rowOf(const std::string& described) {
     for (size_t i = 0; i < settings_->rows().size(); ++i)
-      if (settings_->rows()[i].describe() == described) return static_cast<int>(i);
+      if (test::describe(settings_->rows()[i]) == described) return static_cast<int>(i);
     ADD_FAILURE() << described;
     return 0;
   }
@@ -85,7 +86,7 @@ TEST_F(SettingsTest, SevenRowsOrNineWhereThePhoneCanSubscribe) {
   useSubscribingPhone();
   open();
   EXPECT_EQ(settings_->rows().size(), 9u);
-  EXPECT_EQ(settings_->rows()[3].describe(), "header(NOTIFICATIONS)");
+  EXPECT_EQ(test::describe(settings_->rows()[3]), "header(NOTIFICATIONS)");
   EXPECT_EQ(label(4, 1), "News by text message");
   EXPECT_EQ(label(4, 2), "Not subscribed");
   EXPECT_EQ(cell(4)->viewWithTagAs<platform::UILabel>(2)->textColor(), Globals::colour897C5E());

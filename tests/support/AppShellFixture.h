@@ -19,6 +19,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "storyboards/AppStoryboards.h"
 #include "support/GuideFixture.h"
+#include "support/RecordingShellServices.h"
 #include "updates/InstallUpdateMachinery.h"
 
 namespace test {
@@ -46,7 +47,8 @@ class AppShellTest : public GuideTest {
   AppShellTest() {
     registerAppStoryboards();
     installUpdateMachinery();
-    setShellServices(std::make_shared<RecordingShellServices>());
+    services_ = std::make_shared<RecordingShellServices>();
+    setShellServices(services_);
   }
 
   // A phone on the subscription's network that can send texts (or not).
@@ -55,7 +57,7 @@ class AppShellTest : public GuideTest {
     platform::MFMessageComposeViewController::setCanSendText(canSubscribe);
   }
 
-  RecordingShellServices& services() { return *recordingShellServices(); }
+  RecordingShellServices& services() { return *services_; }
 
   // Launches the app as the process entry does, with the app's window; returns the delegate.
   std::shared_ptr<AppDelegate> launch() {
@@ -78,13 +80,15 @@ class AppShellTest : public GuideTest {
     platform::overrideDeploymentSettingForTests("GuideKey", kTestGuideKey);
     registerAppStoryboards();
     installUpdateMachinery();
-    setShellServices(std::make_shared<RecordingShellServices>());
+    services_ = std::make_shared<RecordingShellServices>();
+    setShellServices(services_);
   }
 
   // Lets every animation and transition finish.
   void settle(double seconds = 2) { platform::advance(seconds); }
 
  private:
+  std::shared_ptr<RecordingShellServices> services_;
   std::unique_ptr<ScopedContainer> caseContainer_;
 };
 
