@@ -15,12 +15,13 @@ struct RowInfo {
 
 // Destinations with their title keys and icon glyphs (thin, full) of the icon font.
 constexpr RowInfo kRowInfos[] = {
-    {"browse", "sidemenu_search", "H", "8"},
-    {"map", "sidemenu_map", "E", "n"},
-    {"myplaces", "sidemenu_myplaces", "A", "1"},
-    {"notifications", "sidemenu_notifications", "B", "2"},
-    {"info", "sidemenu_info", "D", "4"},
-    {"settings", "sidemenu_settings", "C", "3"},
+    {"browse", "sidemenu_search", IconFont::search, IconFont::searchFull},
+    {"map", "sidemenu_map", IconFont::map, IconFont::mapFull},
+    {"myplaces", "sidemenu_myplaces", IconFont::myPlaces, IconFont::myPlacesFull},
+    {"notifications", "sidemenu_notifications", IconFont::notifications,
+     IconFont::notificationsFull},
+    {"info", "sidemenu_info", IconFont::info, IconFont::infoFull},
+    {"settings", "sidemenu_settings", IconFont::settings, IconFont::settingsFull},
 };
 
 }  // namespace
