@@ -134,6 +134,10 @@ std::string UserInput::whyNotTouchable(const UIView& view) {
 
 bool UserInput::tap(UIView& view) {
   if (std::string why = whyNotTouchable(view); !why.empty()) refuse("tap", why);
+  return deliverTap(view);
+}
+
+bool UserInput::deliverTap(UIView& view) {
   auto keepAlive = view.weak_from_this().lock();
   const UIGestureInput input = touching(view, UIGestureInput::Kind::tap);
   bool handled = false;
@@ -350,6 +354,18 @@ void UserInput::tapBarButtonItem(UIViewController& controller, UIBarButtonItem& 
     refuse(what, controller.debugDescription() + " is not on screen");
   }
   if (!item.isEnabled()) refuse(what, "the item is disabled");
+  if (UIView* custom = item.customView().get(); custom && custom->window() == nullptr) {
+    // The bar shows the item's own view: a finger reaches it through the bar (checked above),
+    // when the view itself can be seen and takes touches.
+    if (custom->isHidden() || custom->alpha() <= 0.01) {
+      refuse(what, custom->debugDescription() + " is hidden or transparent");
+    }
+    if (!custom->isUserInteractionEnabled()) {
+      refuse(what, custom->debugDescription() + " does not take user interaction");
+    }
+    deliverTap(*custom);
+    return;
+  }
   if (item.customView()) {
     tap(*item.customView());
     return;

@@ -26,7 +26,8 @@
 // - tapRow: selects a table row as a user does (the table scrolls it into view first).
 // - tapDeleteControl, tapDeleteConfirmation: the red minus of a row of an editing table, and
 //   the "Delete" button it (or a swipe) shows (UITableView.h).
-// - tapBackButton, tapBarButtonItem: the navigation bar of the top controller.
+// - tapBackButton, tapBarButtonItem: the navigation bar of the top controller; an item with a
+//   view of its own (a custom view, which the bar shows) takes the tap in that view.
 // - tapAlertAction: an action of the alert on screen, by title.
 // - scroll: drags a scroll view to an offset.
 // - typeText, deleteBackward, pressReturn, clearText, pasteText: the keyboard (and the edit
@@ -101,6 +102,10 @@ class UserInput final {
 
   // Why a user could not touch the view now ("" when they could).
   static std::string whyNotTouchable(const UIView& view);
+
+ private:
+  // What a tap does once a person could make it.
+  static bool deliverTap(UIView& view);
 };
 
 }  // namespace platform

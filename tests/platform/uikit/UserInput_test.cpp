@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UIWindow.h"
@@ -224,6 +226,28 @@ TEST_F(UserInputTest, TurningTheInterfaceResizesTheScreenAndTellsTheControllersF
   UserInput::rotate(UIInterfaceOrientation::portrait);
   EXPECT_EQ(log.size(), 3u);
   EXPECT_EQ(window_->bounds(), CGRect::make(0, 0, 320, 568));
+}
+
+TEST_F(UserInputTest, ABarItemsOwnViewTakesTheTapThroughTheBar) {
+  auto screen = std::make_shared<UIViewController>();
+  auto nav = std::make_shared<UINavigationController>(screen);
+  auto shown = testing_support::showInWindow(nav);
+  auto button = std::make_shared<UIButton>(CGRect::make(0, 0, 30, 30));
+  button->setTitle("w", UIControlState::normal);
+  button->addTarget(&target_, &Target::tapped, UIControlEvents::touchUpInside);
+  auto spinner = std::make_shared<UIActivityIndicatorView>();
+  spinner->addGestureRecognizer(
+      std::make_shared<UITapGestureRecognizer>(&target_, &Target::single));
+  auto buttonItem = std::make_shared<UIBarButtonItem>(button);
+  auto spinnerItem = std::make_shared<UIBarButtonItem>(spinner);
+  screen->navigationItem().setRightBarButtonItems({buttonItem, spinnerItem});
+  UserInput::tapBarButtonItem(*screen, *buttonItem);
+  spinner->startAnimating();
+  UserInput::tapBarButtonItem(*screen, *spinnerItem);
+  EXPECT_EQ(target_.log, (std::vector<std::string>{"tapped UIButton \"w\"", "single"}));
+  // A stopped spinner hides itself: no finger reaches it.
+  spinner->stopAnimating();
+  EXPECT_THROW(UserInput::tapBarButtonItem(*screen, *spinnerItem), InputRefused);
 }
 
 }  // namespace
