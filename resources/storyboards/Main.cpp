@@ -6,6 +6,7 @@
 #include "app/SideMenuViewController.h"
 #include "card/MyPlacesViewController.h"
 #include "map/MapViewController.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIStoryboard.h"
@@ -117,6 +118,30 @@ std::shared_ptr<UIViewController> makeMyPlaces(const std::shared_ptr<UIStoryboar
   return screen;
 }
 
+// The map screen: a spinner in the middle while the map is built, the title label in the
+// navigation bar, and the left item (the menu button, or the close button of a place's map).
+std::shared_ptr<UIViewController> makeMap(const std::shared_ptr<UIStoryboard>&) {
+  auto map = std::make_shared<MapViewController>();
+  auto title = std::make_shared<UILabel>(CGRect::make(0, 0, 200, 44));
+  title->setFont(Globals::lightFont());
+  title->setTextColor(UIColor::whiteColor());
+  title->setTextAlignment(NSTextAlignment::center);
+  map->navigationItem().setTitleView(title);
+  map->titleLabel = title;
+  addMenuButtonItem(*map);
+  map->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
+    auto& screen = static_cast<MapViewController&>(controller);
+    auto root = std::make_shared<UIView>(screenBounds());
+    root->setBackgroundColor(UIColor::whiteColor());
+    auto spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::gray);
+    spinner->setFrame(CGRect::make(root->bounds().midX() - 10, root->bounds().midY() - 10, 20, 20));
+    root->addSubview(spinner);
+    screen.activityIndicator = spinner;
+    return root;
+  });
+  return map;
+}
+
 }  // namespace
 
 void registerMainStoryboard() {
@@ -130,13 +155,7 @@ void registerMainStoryboard() {
                             return std::make_shared<UINavigationController>();
                           });
   registerStoryboardScene(kStoryboard, "fortunes-view-controller", makeFortunes);
-  registerStoryboardScene(kStoryboard, "map-view-controller",
-                          [](const std::shared_ptr<UIStoryboard>&) {
-                            auto map = std::make_shared<MapViewController>();
-                            map->setTitle(std::string("Map"));
-                            addMenuButtonItem(*map);
-                            return map;
-                          });
+  registerStoryboardScene(kStoryboard, "map-view-controller", makeMap);
   registerStoryboardScene(kStoryboard, "my-places-view-controller", makeMyPlaces);
 }
 

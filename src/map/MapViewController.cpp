@@ -1,13 +1,195 @@
 #include "map/MapViewController.h"
 
 #include "app/AppDelegate.h"
-#include "ui/MenuButton.h"
+#include "database/Restaurants.h"
+#include "map/MapViewWrapper.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIStoryboard.h"
+#include "text/MarkupEscaping.h"
+#include "text/StringParser.h"
+#include "ui/Globals.h"
+#include "ui/IconFont.h"
+
+using platform::CGRect;
+using platform::SKAnnotation;
+using platform::SKCoordinateRegion;
+using platform::SKMapView;
+using platform::UIControlState;
+
+namespace {
+
+std::shared_ptr<const RichString> styleSheet() {
+  static const auto sheet = RichString::make({
+      "i { font-name: Zarbuto-Icons; font-size: 25; color: rgba(0,0,0,128); }",
+      "j { font-name: Zarbuto-Icons; font-size: 20; color: white; }",
+      "t { font-name: OpenSans-Extrabold; font-size: 13; color: rgb(147, 135, 114); "
+      "line-height: 0.9; }",
+      "s { font-name: OpenSans; font-size: 11; color: rgb(147, 135, 114); line-height: 0.8; }",
+  });
+  return sheet;
+}
+
+}  // namespace
+
+MapViewController::MapViewController() : MapViewController(Restaurants::shared()) {}
+
+MapViewController::MapViewController(std::shared_ptr<Restaurants> restaurants)
+    : R(styleSheet()),
+      locOffButton(std::make_shared<platform::UIButton>()),
+      locOnAndCenteredButton(std::make_shared<platform::UIButton>()),
+      locOnNotCenteredButton(std::make_shared<platform::UIButton>()),
+      positionerService(&platform::SKPositionerService::sharedInstance()),
+      locActivityIndicator(std::make_shared<platform::UIActivityIndicatorView>()),
+      spacer(
+          std::make_shared<platform::UIBarButtonItem>(platform::UIBarButtonSystemItem::fixedSpace)),
+      restaurants_(std::move(restaurants)) {}
+
+MapViewController::~MapViewController() = default;
 
 void MapViewController::viewDidLoad() {
   UIViewController::viewDidLoad();
-  dressMenuButton(*this, &MapViewController::showMenu);
+  if (positionerService)
+    positionerService->setDelegate(as<platform::SKPositionerServiceDelegate>());
+  if (auto item = navigationItem().leftBarButtonItem()) {
+    if (globalMap()) {
+      item->setTitle(std::string(IconFont::glyph11));
+      item->setTarget(this, &MapViewController::showMenu);
+    } else {
+      item->setTitle(std::string(IconFont::glyph18) + "   ");
+      item->setTarget(this, &MapViewController::close);
+    }
+    platform::NSAttributes attributes;
+    attributes.font = Globals::iconFont();
+    item->setTitleTextAttributes(attributes, UIControlState::normal);
+  }
+  setupLocationButton();
+  std::weak_ptr<platform::UIViewController> weak = sharedFromThis();
+  languageObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
+      platform::Localization::kLanguageChangeNotification, nullptr,
+      [weak](const platform::NSNotification&) {
+        if (auto screen = std::static_pointer_cast<MapViewController>(weak.lock())) {
+          screen->localize();
+        }
+      });
+  localize();
+}
+
+void MapViewController::localize() {
+  if (auto label = titleLabel.lock()) {
+    label->setText(platform::Localization::shared().localized("map_title"));
+  }
+}
+
+void MapViewController::viewWillAppear(bool animated) {
+  UIViewController::viewWillAppear(animated);
+  if (!MapViewWrapper::hasSharedMapView()) {
+    loadMapAsync();
+  } else {
+    setupMap();
+  }
+  if (auto* nav = navigationController()) {
+    auto& bar = nav->navigationBar();
+    bar.setTranslucent(false);
+    bar.setBackgroundImage(nullptr);
+    bar.setBarTintColor(Globals::colourD95b43());
+  }
+}
+
+void MapViewController::loadMapAsync() {
+  if (auto spinner = activityIndicator.lock()) spinner->startAnimating();
+  std::weak_ptr<platform::UIViewController> weak = sharedFromThis();
+  platform::mainQueue().async([weak] {
+    auto screen = std::static_pointer_cast<MapViewController>(weak.lock());
+    if (!screen) return;
+    screen->setupMap();
+    if (auto spinner = screen->activityIndicator.lock()) spinner->stopAnimating();
+  });
+}
+
+void MapViewController::setupMap() {
+  mapView = MapViewWrapper::sharedMapView();
+  mapView->setFrame(view()->bounds());
+  view()->addSubview(mapView);
+  mapView->setDelegate(as<platform::SKMapViewDelegate>());
+  mapView->calloutView().setDelegate(as<platform::SKCalloutViewDelegate>());
+  adjustRegion();
+  updateLocationButton(false);
+}
+
+void MapViewController::adjustRegion() {
+  if (lastRegion) {
+    mapView->setVisibleRegion(*lastRegion);
+    return;
+  }
+  std::optional<SKAnnotation> pin;
+  if (auto found = MapViewWrapper::annotations().find(rid);
+      found != MapViewWrapper::annotations().end()) {
+    pin = found->second;
+  }
+  const platform::CLLocationCoordinate2D centre =
+      pin ? pin->location() : platform::CLLocationCoordinate2D{kDefaultLatitude, kDefaultLongitude};
+  mapView->setVisibleRegion({centre, globalMap() ? kAllPlacesZoom : kOnePlaceZoom});
+  if (pin) selectAnnotation(*pin);
+}
+
+void MapViewController::selectAnnotation(const SKAnnotation& annotation) {
+  if (mapView) mapViewDidSelectAnnotation(*mapView, annotation);
+}
+
+void MapViewController::fillCallout(int64_t place) {
+  auto& callout = mapView->calloutView();
+  const std::optional<Brief> brief = restaurants_->brief(place);
+  // A place the guide no longer has gives an empty brief: the callout shows nothing of it.
+  const std::string name = brief ? brief->name : "", address = brief ? brief->address : "";
+  std::shared_ptr<const platform::UIImage> picture;
+  if (brief) picture = platform::UIImage::imageWithData(restaurants_->profileImage(place));
+  callout.leftButton().setImage(picture, UIControlState::normal);
+  callout.titleLabel().setAttributedText(
+      StringParser::render("<body><t><![CDATA[" + escapeForCData(name) + "]]></t></body>", R));
+  callout.subtitleLabel().setAttributedText(
+      StringParser::render("<body><s><![CDATA[" + escapeForCData(address) + "]]></s></body>", R));
+}
+
+void MapViewController::mapViewDidSelectAnnotation(SKMapView& map, const SKAnnotation& annotation) {
+  const int64_t place = MapViewWrapper::placeOfPin(annotation.identifier());
+  selectedPinId = place;
+  if (mapView) fillCallout(place);
+  map.showCalloutForAnnotation(annotation, kCalloutOffset, true);
+  apply(LocationTransitions::mapMovedAway(MapViewWrapper::locationState()));
+}
+
+void MapViewController::mapViewDidTapAtCoordinate(SKMapView& map,
+                                                  platform::CLLocationCoordinate2D) {
+  selectedPinId.reset();
+  map.hideCallout();
+}
+
+void MapViewController::mapViewDidChangeToRegion(SKMapView&, SKCoordinateRegion region) {
+  lastRegion = region;
+}
+
+void MapViewController::calloutViewDidTapRightButton(platform::SKCalloutView&) {
+  if (!selectedPinId) return;
+  auto info = restaurants_->info(*selectedPinId);
+  if (!info) {
+    // The place is gone from the guide: no card without its data.
+    if (mapView) mapView->hideCallout();
+    return;
+  }
+  auto storyboard = platform::UIStoryboard::storyboardWithName("Lugar");
+  auto card = storyboard
+                  ? storyboard->instantiateViewControllerWithIdentifier("lugar-view-controller")
+                  : nullptr;
+  if (!card) return;
+  if (auto* nav = navigationController()) nav->pushViewController(card, true);
 }
 
 void MapViewController::showMenu() {
   if (auto delegate = appDelegate()) delegate->showSideMenu(true);
+}
+
+void MapViewController::close() {
+  if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
