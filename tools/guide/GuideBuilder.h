@@ -59,6 +59,25 @@ bool buildPatchArchive(const std::string& patchPath, const std::string& zipPath,
                        const std::optional<std::string>& password = std::nullopt,
                        std::string* error = nullptr);
 
+// Lays out an update folder that any static web server can serve as it is, under
+// `folder`/ios/: "last.txt" holding "YYYYMMDD|" and the guide's absolute address under
+// `baseURL` (baseURL + "/ios/zarbuto-YYYYMMDD.db") and a line break; the guide copied under
+// that dated name (its version date read from the guide with the key); and each patch file
+// (named "…FROM-TO.db", as `patch` writes it) as its password-protected archive
+// "u2/update-FROM-TO.zip", the name the app asks for. `baseURL` must be an absolute http or
+// https address; each patch must lead to the published guide's date (TO), as the app only
+// asks for those. Existing files of the same names are replaced. `written` receives the paths
+// written, in order.
+bool publishUpdateFolder(const std::string& guidePath, const std::string& folder,
+                         const std::string& baseURL, const std::vector<std::string>& patches,
+                         const std::optional<std::string>& key,
+                         const std::optional<std::string>& password,
+                         std::vector<std::string>* written = nullptr, std::string* error = nullptr);
+// The version date ("yyyyMMdd") a guide file holds, read with the key (the deployment
+// setting GuideKey unless given); nothing when it cannot be read.
+std::optional<std::string> guideVersionDate(const std::string& guidePath,
+                                            const std::optional<std::string>& key = std::nullopt);
+
 // File names of the external interface; dates are "yyyyMMdd".
 // "zarbuto-" + date + ".db"
 std::string guideFileName(const std::string& date);

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    R"(zarbuto-guide: makes guide database files, patch files and patch archives.
+    R"(zarbuto-guide: makes guide database files, patch files, patch archives and update folders.
 
   zarbuto-guide build DESCRIPTION.json OUT [--key-file FILE | --plain]
       Builds the guide a JSON description gives (see resources/sample-guide.json).
@@ -33,6 +33,17 @@ constexpr const char* kUsage =
       a last row sets the guide's "version_date" to TO.
   zarbuto-guide archive PATCH OUT [--password-file FILE]
       Packs a patch file into a zip archive protected with the patch archive password.
+  zarbuto-guide publish GUIDE.db FOLDER --base-url URL [--patch PATCH.db]...
+                        [--key-file FILE] [--password-file FILE]
+      Lays out an update folder that any static web server can serve as it is, with URL the
+      address at which FOLDER is served (http or https): FOLDER/ios/last.txt ("YYYYMMDD|" and
+      the guide's address URL/ios/zarbuto-YYYYMMDD.db), the guide under that dated name in
+      FOLDER/ios/, and each patch (made by `patch`, leading to the guide's date) as its
+      password-protected archive FOLDER/ios/u2/update-FROM-TO.zip, the name the app asks for.
+      last.txt is written last. For example:
+        zarbuto-guide publish new/zarbuto-20170315.db site --base-url http://127.0.0.1:8000 \
+            --patch update-20170301-20170315.db
+        python3 -m http.server 8000 --bind 127.0.0.1 --directory site
   zarbuto-guide --help
       Prints this text.
 
@@ -40,7 +51,7 @@ OUT may be a folder: the file then takes the name the app expects, "zarbuto-YYYY
 guide (its version date), "update-FROM-TO.db" for a patch and "update-FROM-TO.zip" for the
 archive of a patch of that name. Dates are YYYYMMDD.
 
-Guides are keyed with the guide key: the deployment setting GuideKey (environment variable
+Guides are keyed (and read, by publish) with the guide key: the deployment setting GuideKey (environment variable
 ZARBUTO_GUIDE_KEY, or Deployment.plist of the bundle named by ZARBUTO_BUNDLE), or the first
 line of --key-file; --plain writes an unencrypted file. Archives use the deployment setting
 PatchArchivePassword (ZARBUTO_PATCH_ARCHIVE_PASSWORD) or the first line of --password-file.
@@ -231,6 +242,25 @@ int archive(int argc, char** argv) {
   return finish(guide::buildPatchArchive(p[0], path, password, &error), path, error);
 }
 
+int publish(int argc, char** argv) {
+  const Arguments args(argc, argv, {});
+  args.allowOnly({"--base-url", "--patch", "--key-file", "--password-file"});
+  const auto& p = args.positional(2);
+  const std::optional<std::string> base = args.one("--base-url");
+  if (!base) throw UsageError{"publish needs --base-url URL"};
+  std::optional<std::string> password;
+  if (const auto file = args.one("--password-file")) password = firstLine(*file);
+  std::vector<std::string> written;
+  std::string error;
+  if (!guide::publishUpdateFolder(p[0], p[1], *base, args.all("--patch"), keyFrom(args), password,
+                                  &written, &error)) {
+    std::cerr << "zarbuto-guide: " << error << "\n";
+    return 1;
+  }
+  for (const std::string& path : written) std::cout << "wrote " << path << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -244,6 +274,7 @@ int main(int argc, char** argv) {
     if (form == "synthetic") return synthetic(argc, argv);
     if (form == "patch") return patch(argc, argv);
     if (form == "archive") return archive(argc, argv);
+    if (form == "publish") return publish(argc, argv);
     throw UsageError{form.empty() ? "no form given" : "unknown form " + form};
   } catch (const UsageError& e) {
     std::cerr << "zarbuto-guide: " << e.message << "\n(zarbuto-guide --help lists the forms)\n";

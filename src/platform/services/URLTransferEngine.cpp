@@ -2,10 +2,12 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 
 #include "platform/foundation/Clock.h"
@@ -19,6 +21,21 @@ namespace {
 constexpr int kPollMilliseconds = 50;
 constexpr long kMaxRedirects = 16;
 constexpr long kBufferSize = 256 * 1024;
+// Reads and the socket's receive window of a transfer on a conditioned (slow) link.
+constexpr long kConditionedBufferSize = 16 * 1024;
+constexpr int kConditionedWindow = 64 * 1024;
+
+// Real time in seconds, for pacing a conditioned link (the network's own pace, not the
+// process clock's).
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int smallReceiveWindow(void*, curl_socket_t socket, curlsocktype) {
+  const int size = kConditionedWindow;
+  setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+  return CURL_SOCKOPT_OK;
+}
 
 void initialiseCurl() {
   static std::once_flag once;
@@ -126,6 +143,12 @@ struct URLTransferEngine::Active {
   double started = 0;
   double lastActivity = 0;
   std::optional<NSError> failure;  // set by a callback that stopped the transfer
+  // A conditioned link: bytes per second, when pacing began, bytes taken since, and when a
+  // transfer paused for pace may go on (0 when it is not paused for pace).
+  int64_t receiveLimit = 0;
+  double paceStart = 0;
+  int64_t pacedBytes = 0;
+  double pausedUntil = 0;
 
   ~Active() {
     if (easy != nullptr) curl_easy_cleanup(easy);
@@ -286,7 +309,11 @@ void URLTransferEngine::begin(Transfer transfer) {
   if (spec.method != "GET") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
   if (spec.method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
   if (const int64_t limit = networkReceiveLimit(); limit > 0) {
-    curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(limit));
+    // A conditioned link: small reads through a small window, paced in onBody.
+    active->receiveLimit = limit;
+    active->paceStart = steadySeconds();
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kConditionedBufferSize);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &smallReceiveWindow);
   }
   for (const auto& [name, value] : spec.headers) {
     active->requestHeaders =
@@ -363,6 +390,16 @@ size_t URLTransferEngine::onBody(char* data, size_t size, size_t count, void* us
     engine.respond(active);
     if (active.failure) return 0;
   }
+  if (active.receiveLimit > 0) {
+    // Taken only once the link's pace allows these bytes; until then they wait in curl.
+    const double allowedAt = active.paceStart + static_cast<double>(active.pacedBytes + length) /
+                                                    static_cast<double>(active.receiveLimit);
+    if (allowedAt > steadySeconds()) {
+      active.pausedUntil = allowedAt;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    active.pacedBytes += static_cast<int64_t>(length);
+  }
   active.lastActivity = now();
   const uint64_t id = active.spec.identifier;
   if (active.fd < 0) {
@@ -392,6 +429,14 @@ void URLTransferEngine::finish(uint64_t id, std::optional<NSError> error) {
 }
 
 void URLTransferEngine::checkLimits() {
+  const double steady = steadySeconds();
+  for (const auto& active : active_) {
+    if (active->pausedUntil > 0 && active->pausedUntil <= steady) {
+      active->pausedUntil = 0;
+      active->lastActivity = now();
+      curl_easy_pause(active->easy, CURLPAUSE_CONT);
+    }
+  }
   const double time = now();
   const bool online = isNetworkOnline();
   std::vector<std::pair<uint64_t, NSError>> failed;
