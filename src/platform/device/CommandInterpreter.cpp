@@ -167,6 +167,12 @@ ParsedLine readMove(Command c, std::string_view rest) {
   return command(std::move(c));
 }
 
+ParsedLine readZoom(Command c, std::string_view rest) {
+  if (rest != "in" && rest != "out") return invalid("zoom needs a direction: in or out");
+  c.text = std::string(rest);
+  return command(std::move(c));
+}
+
 ParsedLine readWait(Command c, std::string_view rest) {
   const auto seconds = readNumber(rest);
   if (!seconds || *seconds < 0 || *seconds > kLongestWait)
@@ -196,9 +202,13 @@ constexpr CommandSpec kCommands[] = {
     {K::type, "type", "TEXT", "type into the field being edited", readText},
     {K::pressReturn, "return", "", "the keyboard's return key", readNothing},
     {K::swipe, "swipe", "left|right|up|down [TEXT]",
-     "swipe across TEXT, else the screen's middle; up and down scroll a list", readSwipe},
+     "swipe across TEXT, else the screen's middle; up and down scroll a list; drags a map",
+     readSwipe},
     {K::shake, "shake", "", "shake the device", readNothing},
     {K::move, "move", "LATITUDE LONGITUDE", "walk: the device's known position changes", readMove},
+    {K::pin, "pin", "TEXT|ID", "tap the map's pin of the place named TEXT (or of place ID)",
+     readText},
+    {K::zoom, "zoom", "in|out", "pinch the map one zoom level in or out", readZoom},
     {K::alert, "alert", "TITLE", "tap an action of the alert on screen", readText},
     {K::sms, "sms", "sent|cancelled|failed", "answer the message composer", readSms},
     {K::wait, "wait", "SECONDS", "let time pass", readWait},
@@ -275,6 +285,12 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
         break;
       case Command::Kind::move:
         outcome = outcomeOf(DeviceInput::moveTo(c.latitude, c.longitude));
+        break;
+      case Command::Kind::pin:
+        outcome = outcomeOf(DeviceInput::choosePin(c.text));
+        break;
+      case Command::Kind::zoom:
+        outcome = outcomeOf(DeviceInput::zoomMap(c.text == "in"));
         break;
       case Command::Kind::alert:
         outcome = outcomeOf(DeviceInput::answerAlert(c.text));

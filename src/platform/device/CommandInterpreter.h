@@ -19,10 +19,16 @@
 //   type TEXT                    types into the field being edited (else the front field)
 //   return                       the keyboard's return key
 //   swipe left|right|up|down [TEXT]   across the element showing TEXT, else the screen's
-//                                middle: a row's swipe buttons or "Delete" button, a page, or
-//                                a list scrolled by about a screen (up shows what lies below)
+//                                middle: a row's swipe buttons or "Delete" button, a page, a
+//                                list scrolled by about a screen (up shows what lies below), or a
+//                                map dragged by half its size (left shows what lies east)
 //   shake                        shakes the device
 //   move LATITUDE LONGITUDE      the person walks: the device's known position changes
+//   pin TEXT                     taps the pin of the place named TEXT (exactly, else the first
+//                                whose name contains it) on the map on screen; a whole number is
+//                                first taken as a place's identifier. The pin must lie within
+//                                the visible region. (swipe over a map drags it by half a view.)
+//   zoom in|out                  pinches the map on screen one zoom level in or out
 //   alert TITLE                  taps the action TITLE of the alert on screen
 //   sms sent|cancelled|failed    answers the message composer on screen
 //   wait SECONDS                 lets time pass (the app runs meanwhile)
@@ -67,6 +73,8 @@ struct Command {
     swipe,
     shake,
     move,
+    pin,
+    zoom,
     alert,
     sms,
     wait,
@@ -75,7 +83,7 @@ struct Command {
   };
 
   Kind kind = Kind::screen;
-  std::string text;  // tap, toggle, minus, type, alert; swipe (optional target)
+  std::string text;  // tap, toggle, minus, type, alert, pin; swipe (optional target); zoom in|out
   int section = 0;   // row
   int row = 0;       // row
   UISwipeGestureRecognizerDirection direction = UISwipeGestureRecognizerDirection::left;

@@ -222,6 +222,7 @@ InputOutcome DeviceInput::swipeAt(CGPoint point, UISwipeGestureRecognizerDirecti
   if (!window) return refused("swipe refused: no window on the screen");
   UIView* view = hit(*window, point);
   if (!view || view == window) return refused("swipe at " + pointText(point) + " meets nothing");
+  if (SKMapView* map = enclosingMap(view)) return panMap(*map, direction);
   try {
     if (!UserInput::swipe(*view, direction)) {
       return refused("swipe at " + pointText(point) + " on " + view->debugDescription() +

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/services/MFMessageComposeViewController.h"
+#include "platform/services/SKMapView.h"
 #include "platform/uikit/CGGeometry.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 
@@ -71,6 +72,19 @@ class DeviceInput final {
   static InputOutcome typeInto(const std::string& target, const std::string& text);
   // The keyboard's return key on the text field or view being edited.
   static InputOutcome pressReturn();
+
+  // --- Maps (MapInput.cpp): the top-most map on the screen.
+  // Taps the pin of the place named `text` (MapPinNames.h: exactly, else containing it; a whole
+  // number is first taken as a place's identifier). Refused when no pin is named so, or when
+  // none of them lies within the visible region.
+  static InputOutcome choosePin(const std::string& text);
+  // Pinches the map one zoom level in or out, around its centre.
+  static InputOutcome zoomMap(bool in);
+
+ private:
+  // A swipe on a map drags it by half its size: the region moves the other way.
+  static InputOutcome panMap(SKMapView& map, UISwipeGestureRecognizerDirection direction);
+  static SKMapView* enclosingMap(UIView* view);
 };
 
 }  // namespace platform

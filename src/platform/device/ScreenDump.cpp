@@ -1,5 +1,6 @@
 #include "platform/device/ScreenDump.h"
 
+#include "platform/device/MapPicture.h"
 #include "platform/device/ScreenElements.h"
 #include "platform/foundation/Log.h"
 #include "platform/uikit/UIApplication.h"
@@ -30,11 +31,14 @@ std::string lineFor(const ScreenElement& e) {
     case Kind::backButton:
       return "back " + quoted(e.text);
     case Kind::barButton: {
-      // note: "left" or "right", then "disabled" when so
+      // note: "left" or "right", then "disabled" when so, then its own view's look; an item
+      // without text (a spinner) shows its look alone.
       const auto space = e.note.find(' ');
       const std::string side = e.note.substr(0, space);
+      const std::string rest = space == std::string::npos ? "" : e.note.substr(space + 1);
+      if (e.text.empty() && !rest.empty()) return side + " " + rest;
       std::string line = side + " " + quoted(e.text);
-      if (space != std::string::npos) line += " (" + e.note.substr(space + 1) + ")";
+      if (!rest.empty()) line += " (" + rest + ")";
       return line;
     }
     case Kind::label:
@@ -75,6 +79,12 @@ std::string lineFor(const ScreenElement& e) {
       return withNote("field " + quoted(e.text), e.note);
     case Kind::textView:
       return withNote("text " + quoted(e.text), e.note);
+    case Kind::map:
+      return "map " + e.text + ": " + e.note;
+    case Kind::callout: {
+      std::string line = "callout " + quoted(e.text) + " " + quoted(e.caption);
+      return withNote(line, e.note);
+    }
     case Kind::segment:
     case Kind::tab: {
       // Shown on the line of their control: the selected one in brackets.
@@ -117,11 +127,17 @@ std::string dumpScreen(UIWindow& window) {
                                          elements[i + 1].kind == Kind::barButton)) {
         line += " " + lineFor(elements[++i]);
       }
-    } else if (e.kind == Kind::row) {
-      // What the row holds goes on its line.
+    } else if (e.kind == Kind::row || e.kind == Kind::callout) {
+      // What the row (or callout) holds goes on its line.
       while (i + 1 < elements.size() && elements[i + 1].inRow) line += " " + lineFor(elements[++i]);
     }
     out += std::string(size_t(e.depth) * 2, ' ') + line + "\n";
+    if (e.kind == Kind::map) {
+      // The map's picture and its key, under it.
+      const std::string indent(size_t(e.depth + 1) * 2, ' ');
+      for (const std::string& picture : e.picture) out += indent + picture + "\n";
+      out += indent + kMapPictureLegend + "\n";
+    }
   }
   return out;
 }

@@ -5,7 +5,9 @@
 // "status bar light" when the status bar shows light content). Then, in reading and stacking
 // order, each visible element of ScreenElements.h, indented two spaces per nesting of screens:
 //   screen BuscarViewController "Buscar"
-//   nav "Buscar" back "Atrás" left "a" right "d" (disabled items say so)
+//   nav "Buscar" back "Atrás" left "a" right "d" (disabled items say so); an item with a view
+//     of its own says how it looks: right "x" (on white), right spinner spinning; spaces
+//     between items are left out
 //   label "Madrid"
 //   button "Filtros" / button [icon] disabled selected
 //   switch on / progress 50% / spinner spinning
@@ -17,6 +19,9 @@
 //   … more below (a scroll view's content beyond its edges)
 //   alert "Title" "Message" with action "OK" lines
 //   composer to "600000000" "body"
+//   map 21.350000,-79.370000 zoom 5.1: 38 pins, 30 in view, you at 23.1…,-82.4… then the
+//     map's picture (MapPicture.h) and its key, one level in; then its open callout:
+//     callout "Casa Pepe" "Calle 100" picture button "O"
 // Texts are quoted in debug form (quotes, backslashes and line breaks escaped), so the dump
 // stays one line per element whatever the texts hold. "no window" when there is no key window.
 // Thread contract: main thread only.

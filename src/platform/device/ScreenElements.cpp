@@ -1,8 +1,15 @@
 #include "platform/device/ScreenElements.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include "platform/device/ScreenWalk.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/MFMessageComposeViewController.h"
+#include "platform/services/SKCalloutView.h"
+#include "platform/services/SKMapView.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
@@ -47,6 +54,26 @@ std::string side(const CGRect& rect, const CGRect& area) {
   if (rect.maxY() <= area.minY()) return "above";
   if (rect.minX() >= area.maxX()) return "to the right of";
   return "to the left of";
+}
+
+// "white", "black", "clear", else "#rrggbb" (with the alpha in per cent when not opaque).
+std::string colourName(const UIColor& colour) {
+  double r = 0, g = 0, b = 0, a = 0;
+  if (!colour.getRed(&r, &g, &b, &a)) return "a pattern";
+  if (a <= 0) return "clear";
+  auto byte = [](double c) { return int(std::lround(std::clamp(c, 0.0, 1.0) * 255)); };
+  std::string name;
+  if (byte(r) == 255 && byte(g) == 255 && byte(b) == 255) {
+    name = "white";
+  } else if (byte(r) == 0 && byte(g) == 0 && byte(b) == 0) {
+    name = "black";
+  } else {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%02x%02x%02x", byte(r), byte(g), byte(b));
+    name = hex;
+  }
+  if (byte(a) < 255) name += " at " + std::to_string(int(std::lround(a * 100))) + "%";
+  return name;
 }
 
 bool opaqueBackground(const UIView& view) {
@@ -155,6 +182,14 @@ class Walker {
       screen_walk::readTable(*table, place, out_);
       return;
     }
+    if (auto* callout = dynamic_cast<SKCalloutView*>(&view)) {
+      screen_walk::readCallout(*callout, place, out_);
+      return;
+    }
+    if (auto* map = dynamic_cast<SKMapView*>(&view)) {
+      screen_walk::readMap(*map, place, out_);
+      ++place.depth;  // its callout
+    }
     if (dynamic_cast<UINavigationBar*>(&view)) return;  // listed with its navigation controller
     if (screen_walk::readControl(view, place, out_)) return;
 
@@ -188,17 +223,40 @@ class Walker {
     if (!item || !top) return;
     for (auto* list : {&item->leftBarButtonItems(), &item->rightBarButtonItems()}) {
       for (auto& barItem : *list) {
+        // Spaces between items show nothing.
+        if (barItem->systemItem() == UIBarButtonSystemItem::fixedSpace ||
+            barItem->systemItem() == UIBarButtonSystemItem::flexibleSpace) {
+          continue;
+        }
         auto& b = out_[add(out_, Kind::barButton, buttons, bar.sharedFromThis())];
         b.text = itemText(*barItem);
         b.note = list == &item->leftBarButtonItems() ? "left" : "right";
         if (!barItem->isEnabled()) b.note += " disabled";
+        b.note += customLook(*barItem);
         b.item = barItem;
         b.controller = top;
       }
     }
   }
 
+  // What an item's own view looks like beyond its text: " spinner spinning" for an activity
+  // indicator, " on white" (or another colour) for a view with a background.
+  static std::string customLook(const UIBarButtonItem& item) {
+    const auto& view = item.customView();
+    if (!view) return "";
+    if (auto* spinner = dynamic_cast<const UIActivityIndicatorView*>(view.get())) {
+      return spinner->isAnimating() ? " spinner spinning" : " spinner stopped";
+    }
+    double alpha = 0;
+    if (auto bg = view->backgroundColor();
+        bg && bg->getRed(nullptr, nullptr, nullptr, &alpha) && alpha > 0) {
+      return " on " + colourName(*bg);
+    }
+    return "";
+  }
+
   static std::string itemText(const UIBarButtonItem& item) {
+    if (dynamic_cast<const UIActivityIndicatorView*>(item.customView().get())) return "";
     if (item.title() && !item.title()->empty()) return *item.title();
     if (item.customView()) {
       if (std::string text = screen_walk::firstText(*item.customView()); !text.empty()) return text;
@@ -236,6 +294,8 @@ bool isTappable(const ScreenElement& e) {
     case Kind::offscreen:
     case Kind::alert:
     case Kind::composer:
+    case Kind::map:
+    case Kind::callout:
       return false;
   }
   return false;
@@ -288,6 +348,10 @@ std::string describe(const ScreenElement& e) {
       return "segment " + text;
     case Kind::tab:
       return "tab " + text;
+    case Kind::map:
+      return "map " + e.text;
+    case Kind::callout:
+      return "callout " + text;
   }
   return text;
 }

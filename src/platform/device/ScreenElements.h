@@ -68,6 +68,8 @@ struct ScreenElement {
     textView,
     segment,  // one segment of a segmented control: note "selected" when so
     tab,      // one tab of a tab bar: note "selected" when so
+    map,      // a map: text = its region, note = its pins and position; picture = its grid
+    callout,  // a map's callout: text = title, caption = subtitle, note "picture" when it has one
   };
 
   Kind kind = Kind::label;
@@ -75,8 +77,8 @@ struct ScreenElement {
   int layer = 0;  // 0 for the window's root; each presentation on top adds one
   std::string text;
   std::string note;     // state shown after the text ("disabled", "on", "50%", …)
-  std::string caption;  // switches: the text that names them
-  bool inRow = false;   // part of the row listed before it
+  std::string caption;  // switches: the text that names them; callouts: the subtitle
+  bool inRow = false;   // part of the row (or callout) listed before it
   bool visible = true;
   std::string whyNotVisible;  // when not visible
 
@@ -87,6 +89,7 @@ struct ScreenElement {
   NSIndexPath indexPath;                         // rows and their parts
   int index = 0;                                 // segments and tabs
   std::vector<std::string> texts;                // rows: each text of the row
+  std::vector<std::string> picture;              // maps: the lines of the grid (MapPicture.h)
 };
 
 // Whether a person can tap the element by its text: controls, bar and back buttons, rows, a

@@ -1,6 +1,6 @@
 // The parts of the screen walk (ScreenElements.h) that read one kind of view each, and what they
 // share. Internal to the device: ScreenElements.cpp walks the view tree and hands each view to
-// the readers of ControlElements.cpp and TableElements.cpp.
+// the readers of ControlElements.cpp, TableElements.cpp and MapElements.cpp.
 // Thread contract: main thread only.
 #pragma once
 
@@ -13,6 +13,8 @@
 
 namespace platform {
 
+class SKCalloutView;
+class SKMapView;
 class UIButton;
 class UIScrollView;
 class UITableView;
@@ -49,6 +51,10 @@ bool readControl(UIView& view, const Place& place, std::vector<ScreenElement>& o
 // Reads a table: the table, its section titles and visible rows with what they hold, and lines
 // for the rows above and below the visible area.
 void readTable(UITableView& table, const Place& place, std::vector<ScreenElement>& out);
+// Reads a map of the map kit: its region, pins and picture (MapElements.cpp).
+void readMap(SKMapView& map, const Place& place, std::vector<ScreenElement>& out);
+// Reads a callout: its title, subtitle and picture, and its right button on its line.
+void readCallout(SKCalloutView& callout, const Place& place, std::vector<ScreenElement>& out);
 // The line for content beyond a scroll view's edges, if any (appended after its subviews).
 void readScrollEdges(UIScrollView& scrollView, const Place& place, std::vector<ScreenElement>& out);
 

@@ -45,6 +45,10 @@ std::string describe(const ParsedLine& parsed) {
       return "shake";
     case Command::Kind::move:
       return "move " + std::to_string(c.latitude) + " " + std::to_string(c.longitude);
+    case Command::Kind::pin:
+      return "pin [" + c.text + "]";
+    case Command::Kind::zoom:
+      return "zoom " + c.text;
     case Command::Kind::alert:
       return "alert [" + c.text + "]";
     case Command::Kind::sms:
@@ -68,6 +72,8 @@ TEST(CommandInterpreterParseTest, ReadsEachCommandAndSaysWhatIsWrongWithTheRest)
       {"  screen \r", "screen"},
       {"tap Yes, sure", "tap [Yes, sure]"},
       {"tap   two  spaces ", "tap [two  spaces]"},
+      {"pin Casa Pepe", "pin [Casa Pepe]"},
+      {"zoom out", "zoom out"},
       {"tap", "error: tap needs a text"},
       {"toggle Show closed places", "toggle [Show closed places]"},
       {"toggle", "error: toggle needs a text"},
