@@ -11,7 +11,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/ZarbutoWindow.h"
+#include "map/PlacePins.h"
 #include "platform/device/CommandSession.h"
+#include "platform/device/MapPinNames.h"
 #include "platform/device/ProgramArguments.h"
 #include "platform/uikit/UIApplication.h"
 #include "storyboards/AppStoryboards.h"
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
   };
   platform::UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>(), options);
 
+  // A person at the terminal chooses the map's pins by the places they stand for.
+  platform::setMapPinNames({&PlacePins::pinsNamed, &PlacePins::pinOfPlace});
   platform::CommandSession session(
       [] { Globals::operationQueue().waitUntilAllOperationsAreFinished(); });
   session.start(std::cout);
