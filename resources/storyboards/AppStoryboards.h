@@ -19,7 +19,9 @@ void registerInfoSettingsStoryboard();
 // "Buscar": "search-view-controller" (with the segue "present-provinces"),
 // "lugares-table-view-controller"; and the nibs "RestaurantCard" and "SearchBarView".
 void registerBuscarStoryboard();
-// "Lugar": "phone-numbers-vc" and the place card "lugar-view-controller".
+// "Lugar": "lugar-view-controller" (the place card, with its segues), "phone-numbers-vc",
+// "save-to-myplaces-view-controller", "pictures-nav-controller", "page-content-view-controller",
+// "menu-view-controller", "more-info-view-controller", "ofertas-view-controller".
 void registerLugarStoryboard();
 
 // All of the above.

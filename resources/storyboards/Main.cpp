@@ -109,6 +109,11 @@ std::shared_ptr<UIViewController> makeMyPlaces(const std::shared_ptr<UIStoryboar
   screen->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
     auto& myPlaces = static_cast<MyPlacesViewController&>(controller);
     auto root = std::make_shared<UIView>(screenBounds());
+    auto table = std::make_shared<UITableView>(CGRect::make(0, 64, 320, 320));
+    table->registerCellFactory("my-place-cell", [] { return makeCell("my-place-cell", 44); });
+    table->setAllowsSelection(false);
+    root->addSubview(table);
+    myPlaces.tableView = table;
     auto explore = addButton(*root, CGRect::make(60, 400, 200, 44));
     explore->setTitle(std::string("Explore"), UIControlState::normal);
     explore->addTarget(&myPlaces, &MyPlacesViewController::exploreButtonTouched,

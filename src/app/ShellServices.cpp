@@ -64,6 +64,14 @@ void PlatformShellServices::sendAnalyticsEvent(const AnalyticsEvent& event) {
         platform::AnalyticsHit::event(event.category, event.action, event.label, event.value));
 }
 
+void PlatformShellServices::sendScreenView(const std::string& screenName) {
+  auto* reporter = platform::AnalyticsReporter::sharedInstance();
+  auto tracker = reporter ? reporter->defaultTracker() : nullptr;
+  if (!tracker) return;
+  tracker->setScreenName(screenName);
+  tracker->send(platform::AnalyticsHit::screenView());
+}
+
 std::string PlatformShellServices::localizedModel() const {
   return platform::UIDevice::currentDevice().localizedModel();
 }

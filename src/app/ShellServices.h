@@ -41,6 +41,8 @@ class ShellServices {
   virtual void setAnalyticsOptOut(bool optOut) = 0;
   virtual bool hasDefaultTracker() const = 0;
   virtual void sendAnalyticsEvent(const AnalyticsEvent& event) = 0;
+  // Names the default tracker's screen and sends a screen view (nothing without a tracker).
+  virtual void sendScreenView(const std::string& screenName) = 0;
 
   // The device's localised model name ("iPhone").
   virtual std::string localizedModel() const = 0;
@@ -61,6 +63,7 @@ class PlatformShellServices : public ShellServices {
   void setAnalyticsOptOut(bool optOut) override;
   bool hasDefaultTracker() const override;
   void sendAnalyticsEvent(const AnalyticsEvent& event) override;
+  void sendScreenView(const std::string& screenName) override;
   std::string localizedModel() const override;
   void removeAllCachedURLResponses() override;
 };

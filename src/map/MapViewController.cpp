@@ -1,12 +1,12 @@
 #include "map/MapViewController.h"
 
 #include "app/AppDelegate.h"
+#include "browse/CardScreens.h"
 #include "database/Restaurants.h"
 #include "map/MapViewWrapper.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/UIStoryboard.h"
 #include "text/MarkupEscaping.h"
 #include "text/StringParser.h"
 #include "ui/Globals.h"
@@ -178,10 +178,7 @@ void MapViewController::calloutViewDidTapRightButton(platform::SKCalloutView&) {
     if (mapView) mapView->hideCallout();
     return;
   }
-  auto storyboard = platform::UIStoryboard::storyboardWithName("Lugar");
-  auto card = storyboard
-                  ? storyboard->instantiateViewControllerWithIdentifier("lugar-view-controller")
-                  : nullptr;
+  auto card = makePlaceCard(std::move(info));
   if (!card) return;
   if (auto* nav = navigationController()) nav->pushViewController(card, true);
 }

@@ -4,7 +4,7 @@
 // the location button (MapViewControllerLocation.cpp, decisions in LocationState.h).
 //
 // Openers: the side menu keeps one screen for the map of all places (`rid` −1); the place card
-// makes a new one for its place (`rid` = the place). Each time a screen comes on screen it takes
+// makes a new one for its place (`rid` = the place, through PlaceScreen). Each time a screen comes on screen it takes
 // the shared map view into its own view, becomes the delegate of the map and of its callout,
 // shows its region (the last one the map reported to it, else the place's pin at zoom 16, else
 // the default centre at zoom 5.1 for all places or 16 for a place without coordinates) and shows
@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+#include "card/PlaceScreen.h"
 #include "map/LocationState.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/services/CLLocationManager.h"
@@ -37,6 +38,7 @@
 class Restaurants;
 
 class MapViewController : public platform::UIViewController,
+                          public PlaceScreen,
                           public platform::SKMapViewDelegate,
                           public platform::SKCalloutViewDelegate,
                           public platform::SKPositionerServiceDelegate {
@@ -59,6 +61,8 @@ class MapViewController : public platform::UIViewController,
 
   // --- Input: set by the opener before the screen comes on screen.
   int64_t rid = -1;
+  // The place card's map of its place.
+  void setPlaceId(int64_t placeId) override { rid = placeId; }
   // The map of all places (no single place chosen).
   bool globalMap() const { return rid == -1; }
 

@@ -50,6 +50,16 @@ TEST_F(PlatformServicesTest, WithoutAReporterNothingMoreIsAsked) {
   EXPECT_FALSE(shellServices().hasDefaultTracker());
 }
 
+TEST_F(PlatformServicesTest, AScreenViewNamesTheTrackersScreen) {
+  auto* reporter = platform::AnalyticsReporter::sharedInstance();
+  shellServices().sendScreenView("RestaurantView");  // no tracker yet: nothing
+  EXPECT_TRUE(reporter->writtenHits().empty());
+  reporter->configure();
+  shellServices().sendScreenView("RestaurantView");
+  ASSERT_EQ(reporter->writtenHits().size(), 1u);
+  EXPECT_EQ(reporter->writtenHits()[0].toString(), "screenview RestaurantView");
+}
+
 TEST_F(PlatformServicesTest, ModelAndPhoneComeFromTheDevice) {
   platform::UIDevice::currentDevice().setModel("iPad");
   EXPECT_EQ(shellServices().localizedModel(), "iPad");

@@ -11,6 +11,8 @@
 #include "platform/services/ServiceCallLog.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UserInput.h"
+#include "card/LugarTableViewController.h"
+#include "storyboards/AppStoryboards.h"
 #include "support/GuideFixture.h"
 #include "support/UIKitTesting.h"
 #include "ui/Globals.h"
@@ -165,6 +167,19 @@ TEST_F(MapViewControllerTest, ATapOnTheMapClearsTheSelection) {
   EXPECT_FALSE(screen->mapView->calloutAnnotation());
   screen->calloutViewDidTapRightButton(screen->mapView->calloutView());
   EXPECT_EQ(nav_->viewControllers().size(), 1u);
+}
+
+TEST_F(MapViewControllerTest, TheCalloutOpensTheCardOfItsPlace) {
+  registerLugarStoryboard();
+  auto screen = show();
+  platform::SKMapViewInput::tapAnnotation(*screen->mapView, 1007);
+  screen->calloutViewDidTapRightButton(screen->mapView->calloutView());
+  settle();
+  auto card = std::dynamic_pointer_cast<LugarTableViewController>(nav_->topViewController());
+  ASSERT_TRUE(card);
+  ASSERT_TRUE(card->restInfo);
+  EXPECT_EQ(card->restInfo->id, 7);
+  EXPECT_EQ(card->restInfo->name, "El Siete");
 }
 
 TEST_F(MapViewControllerTest, APinWhosePlaceIsGoneOpensNoCard) {

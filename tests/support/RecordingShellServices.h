@@ -1,5 +1,6 @@
 // Shell services for tests: every call recorded as one line ("startMapKit(1)",
-// "setAnalyticsOptOut(true)", "sendAnalyticsEvent(Navigation,Opened side menu,,0)", …), with
+// "setAnalyticsOptOut(true)", "sendAnalyticsEvent(Navigation,Opened side menu,,0)",
+// "sendScreenView(RestaurantView)", …), with
 // settable answers.
 // Thread contract: main thread only, as the shell's services.
 #pragma once
@@ -31,6 +32,9 @@ class RecordingShellServices final : public ShellServices {
   void sendAnalyticsEvent(const AnalyticsEvent& event) override {
     calls.push_back("sendAnalyticsEvent(" + event.category + "," + event.action + "," +
                     event.label + "," + std::to_string(event.value) + ")");
+  }
+  void sendScreenView(const std::string& screenName) override {
+    calls.push_back("sendScreenView(" + screenName + ")");
   }
   std::string localizedModel() const override { return model; }
   void removeAllCachedURLResponses() override { calls.push_back("removeAllCachedURLResponses"); }

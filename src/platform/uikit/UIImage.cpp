@@ -1,5 +1,6 @@
 #include "platform/uikit/UIImage.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -46,19 +47,32 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+void requireUsableScale(double scale) {
+  if (!(scale > 0) || !std::isfinite(scale)) {
+    raiseException(kNSInvalidArgumentException,
+                   "image scale must be a positive number, not " + std::to_string(scale));
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<const UIImage> UIImage::imageWithData(const std::vector<uint8_t>& data,
                                                       double scale) {
+  requireUsableScale(scale);
   if (data.empty() || data.size() > size_t(INT32_MAX)) return nullptr;
   int w = 0, h = 0, channels = 0;
   stbi_uc* pixels = stbi_load_from_memory(data.data(), int(data.size()), &w, &h, &channels, 4);
   if (!pixels) return nullptr;
   std::vector<uint8_t> rgba(pixels, pixels + size_t(w) * size_t(h) * 4);
   stbi_image_free(pixels);
-  return imageWithPixels(w, h, scale > 0 ? scale : 1, std::move(rgba));
+  return imageWithPixels(w, h, scale, std::move(rgba));
 }
 
 std::shared_ptr<const UIImage> UIImage::imageWithPixels(int pixelWidth, int pixelHeight,
                                                         double scale, std::vector<uint8_t> rgba) {
+  requireUsableScale(scale);
   if (pixelWidth < 0 || pixelHeight < 0 ||
       rgba.size() != size_t(pixelWidth) * size_t(pixelHeight) * 4) {
     raiseException(kNSInvalidArgumentException, "image pixels do not match the image size");
@@ -66,7 +80,7 @@ std::shared_ptr<const UIImage> UIImage::imageWithPixels(int pixelWidth, int pixe
   auto image = std::shared_ptr<UIImage>(new UIImage());
   image->pixelWidth_ = pixelWidth;
   image->pixelHeight_ = pixelHeight;
-  image->scale_ = scale > 0 ? scale : 1;
+  image->scale_ = scale;
   image->pixels_ = std::make_shared<const std::vector<uint8_t>>(std::move(rgba));
   return image;
 }

@@ -40,13 +40,16 @@ enum class UIImageOrientation : int {
 
 class UIImage final {
  public:
-  // nullptr when the data is not an image stb_image can decode.
+  // nullptr when the data is not an image stb_image can decode. The size in points is the
+  // pixels divided by `scale`. A scale that is not a positive finite number would make an image
+  // of no or infinite size on the platform: the stand-in refuses it (NSInvalidArgumentException).
   static std::shared_ptr<const UIImage> imageWithData(const std::vector<uint8_t>& data,
                                                       double scale = 1);
   static std::shared_ptr<const UIImage> imageWithContentsOfFile(const std::string& path);
   // A bundle image by name; nullptr (no console line, as on the platform) when there is none.
   static std::shared_ptr<const UIImage> imageNamed(const std::string& name);
-  // An image from RGBA pixels (width * height * 4 bytes). REQUIRES: sizes match.
+  // An image from RGBA pixels (width * height * 4 bytes). REQUIRES: sizes match; a positive
+  // finite scale.
   static std::shared_ptr<const UIImage> imageWithPixels(int pixelWidth, int pixelHeight,
                                                         double scale, std::vector<uint8_t> rgba);
   // An image of the bitmap's pixels (shared, not copied); nullptr without a bitmap.

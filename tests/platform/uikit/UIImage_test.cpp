@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -46,6 +47,12 @@ TEST(UIImageTest, DataDecodesToPixelsWithASizeInPoints) {
   EXPECT_EQ(image->rgba().size(), 40u * 20u * 4u);
   EXPECT_EQ(image->rgba()[0], 10);
   EXPECT_EQ(image->toString(), "image 20x10@2");
+}
+
+TEST(UIImageTest, AScaleMustBeAPositiveNumber) {
+  for (double scale : {0.0, -1.0, std::nan(""), double(INFINITY)})
+    EXPECT_THROW(UIImage::imageWithData(png(4, 4), scale), std::exception) << scale;
+  EXPECT_EQ(UIImage::imageWithData(png(40, 20), 1.6)->toString(), "image 25x12.5@1.6");
 }
 
 TEST(UIImageTest, DataThatIsNoImageGivesNothing) {

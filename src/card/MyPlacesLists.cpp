@@ -1,0 +1,29 @@
+#include "card/MyPlacesLists.h"
+
+const char* myPlacesKey(MyPlacesList list) {
+  switch (list) {
+    case MyPlacesList::favoritos:
+      return "favoritos";
+    case MyPlacesList::visitados:
+      return "visitados";
+    case MyPlacesList::porVisitar:
+      return "porVisitar";
+  }
+  return "";
+}
+
+std::set<int64_t> readMyPlacesList(const platform::NSUserDefaults& defaults, MyPlacesList list) {
+  std::set<int64_t> places;
+  if (auto array = defaults.arrayForKey(myPlacesKey(list))) {
+    for (const platform::PlistValue& element : *array) {
+      if (auto id = element.tryInt()) places.insert(*id);
+    }
+  }
+  return places;
+}
+
+void writeMyPlacesList(platform::NSUserDefaults& defaults, MyPlacesList list,
+                       const std::set<int64_t>& places) {
+  platform::PlistArray array(places.begin(), places.end());
+  defaults.setObject(myPlacesKey(list), std::move(array));
+}

@@ -1,0 +1,118 @@
+#include "card/SaveToMyPlacesViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "CardFixture.h"
+#include "card/MyPlacesLists.h"
+#include "card/MyPlacesViewController.h"
+#include "platform/uikit/UIActivityViewController.h"
+#include "platform/uikit/UserInput.h"
+#include "ui/DimmingPresentationController.h"
+#include "ui/Globals.h"
+
+namespace {
+
+using card_test::CardTest;
+using platform::NSUserDefaults;
+using platform::PlistArray;
+using platform::UserInput;
+using T = LugaresCellType;
+
+class SaveSheetTest : public CardTest {
+ protected:
+  // Opens the card of the place and taps its my-places row.
+  std::shared_ptr<SaveToMyPlacesViewController> openSheet(int64_t rid) {
+    card_ = openCard(rid);
+    UserInput::tapRow(card_->tableView(), {0, rowOf(*card_, T::myPlaces)});
+    settle();
+    return std::dynamic_pointer_cast<SaveToMyPlacesViewController>(
+        card_->presentedViewController());
+  }
+  static std::string titleOf(const std::weak_ptr<platform::UIButton>& button) {
+    return button.lock()->currentAttributedTitle()->string();
+  }
+  static std::string titles(SaveToMyPlacesViewController& sheet) {
+    return titleOf(sheet.favoriteButton) + " / " + titleOf(sheet.visitedButton) + " / " +
+           titleOf(sheet.toVisitButton);
+  }
+  static void tap(const std::weak_ptr<platform::UIButton>& button) {
+    UserInput::tap(*button.lock());
+  }
+  std::set<int64_t> list(MyPlacesList which) {
+    return readMyPlacesList(NSUserDefaults::standardUserDefaults(), which);
+  }
+
+  std::shared_ptr<LugarTableViewController> card_;
+};
+
+TEST_F(SaveSheetTest, TheSheetShowsTheListsThePlaceIsInAndTakesTheCardsBottom) {
+  NSUserDefaults::standardUserDefaults().setObject("visitados", PlistArray{5, 100});
+  auto sheet = openSheet(100);
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->rid, 100);
+  EXPECT_EQ(titles(*sheet), "U\nFavourite / V\nVisited / U\nTo visit");
+  EXPECT_EQ(sheet->actionButton.lock()->currentTitle(), "Cancel");
+  EXPECT_EQ(sheet->saveLabel.lock()->text(), "Save to my places");
+  EXPECT_EQ(sheet->modalPresentationStyle(), platform::UIModalPresentationStyle::custom);
+  EXPECT_EQ(sheet->view()->frame(), platform::CGRect::make(0, 2400 - 206, 320, 206));
+  EXPECT_TRUE(dynamic_cast<DimmingPresentationController*>(sheet->presentationController()));
+}
+
+TEST_F(SaveSheetTest, TogglesChangeOnlyTheSheetUntilItsActionButtonSavesAllThreeLists) {
+  NSUserDefaults::standardUserDefaults().setObject("favoritos", PlistArray{7, 7, 8});
+  auto sheet = openSheet(100);
+  tap(sheet->visitedButton);
+  tap(sheet->visitedButton);
+  EXPECT_EQ(sheet->actionButton.lock()->currentTitle(), "Done") << "stays done";
+  EXPECT_EQ(sheet->actionButton.lock()->backgroundColor(), Globals::colour9acb22b());
+  tap(sheet->favoriteButton);
+  tap(sheet->toVisitButton);
+  EXPECT_EQ(titles(*sheet), "V\nFavourite / U\nVisited / V\nTo visit");
+  EXPECT_FALSE(NSUserDefaults::standardUserDefaults().objectForKey("porVisitar"));
+  tap(sheet->actionButton);
+  settle();
+  EXPECT_FALSE(card_->presentedViewController());
+  EXPECT_EQ(list(MyPlacesList::favoritos), (std::set<int64_t>{7, 8, 100}));
+  EXPECT_EQ(list(MyPlacesList::visitados), std::set<int64_t>{});
+  EXPECT_EQ(list(MyPlacesList::porVisitar), std::set<int64_t>{100});
+  EXPECT_EQ(NSUserDefaults::standardUserDefaults().arrayForKey("favoritos")->size(), 3u)
+      << "the twice-listed place once";
+  // My places shows the filed place in its lists (places the guide lacks are left out).
+  auto myPlaces =
+      platform::UIStoryboard::storyboardWithName("Main")->instantiate<MyPlacesViewController>(
+          "my-places-view-controller");
+  nav_->pushViewController(myPlaces, false);
+  platform::runUntilIdle();
+  EXPECT_EQ(myPlaces->names(),
+            (std::vector<std::vector<std::string>>{{"Casa Pepe"}, {}, {"Casa Pepe"}}));
+}
+
+TEST_F(SaveSheetTest, ClosingTheSheetAnyOtherWayKeepsTheStoredLists) {
+  auto sheet = openSheet(100);
+  tap(sheet->favoriteButton);
+  auto* dimming = dynamic_cast<DimmingPresentationController*>(sheet->presentationController());
+  UserInput::tap(*dimming->dimmingView());
+  settle();
+  EXPECT_FALSE(card_->presentedViewController());
+  EXPECT_FALSE(NSUserDefaults::standardUserDefaults().objectForKey("favoritos"));
+  // The action button without a toggle rewrites the lists as they were.
+  sheet = openSheet(101);
+  tap(sheet->actionButton);
+  settle();
+  for (MyPlacesList which : kMyPlacesLists) EXPECT_TRUE(list(which).empty());
+  EXPECT_TRUE(NSUserDefaults::standardUserDefaults().arrayForKey("visitados"));
+}
+
+TEST_F(SaveSheetTest, TheSheetsShareButtonClosesItAndOpensTheCardsShareSheet) {
+  auto sheet = openSheet(100);
+  tap(sheet->favoriteButton);
+  UserInput::tap(*sheet->view()->subviews()[1]);  // the share button
+  settle();
+  auto share = std::dynamic_pointer_cast<platform::UIActivityViewController>(
+      card_->presentedViewController());
+  ASSERT_TRUE(share);
+  EXPECT_EQ(std::get<std::string>(share->activityItems().at(0)), "Casa Pepe\nCalle 100");
+  EXPECT_FALSE(NSUserDefaults::standardUserDefaults().objectForKey("favoritos"));
+}
+
+}  // namespace
