@@ -242,7 +242,6 @@ SegueTemplate segueTo(const std::string& storyboard, const std::string& scene,
 
 std::shared_ptr<UIViewController> makeCard(const std::shared_ptr<UIStoryboard>&) {
   auto card = std::make_shared<LugarTableViewController>();
-  card->setTitle(std::string("Lugar"));
   auto back = std::make_shared<UIBarButtonItem>(std::string(), UIBarButtonItemStyle::plain);
   back->setTarget(card.get(), &LugarTableViewController::dismiss);
   card->navigationItem().setLeftBarButtonItem(back);
@@ -253,6 +252,8 @@ std::shared_ptr<UIViewController> makeCard(const std::shared_ptr<UIStoryboard>&)
   using K = UIStoryboardSegueKind;
   card->addSegue(LugarTableViewController::kShowMap,
                  segueTo("Main", "map-view-controller", K::show));
+  card->addSegue(LugarTableViewController::kShowOffers,
+                 segueTo(kStoryboard, "ofertas-view-controller", K::show));
   card->addSegue(LugarTableViewController::kShowMenu,
                  segueTo(kStoryboard, "menu-view-controller", K::show));
   card->addSegue(LugarTableViewController::kShowMoreInfo,

@@ -10,6 +10,7 @@
 #include "card/PlaceScreen.h"
 #include "card/RestaurantPicturesProvider.h"
 #include "card/SaveToMyPlacesViewController.h"
+#include "database/Restaurants.h"
 #include "platform/uikit/UIActivityViewController.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIStoryboardSegue.h"
@@ -93,8 +94,7 @@ void LugarTableViewController::prepareForSegue(platform::UIStoryboardSegue& segu
     const CGRect frame = destination->view()->frame();
     const platform::CGFloat height = phoneSheetHeight(numbers.size(), frame.height());
     const auto& dimming = DimmingTransitioningDelegate::shared();
-    dimming->setPresentedViewFrame(
-        CGRect::make(0, frame.height() - height, frame.width(), height));
+    dimming->setPresentedViewFrame(CGRect::make(0, frame.height() - height, frame.width(), height));
     sheet->setNumbers(std::move(numbers));
     destination->setModalPresentationStyle(UIModalPresentationStyle::custom);
     destination->setTransitioningDelegate(dimming);

@@ -258,8 +258,9 @@ TEST_F(LugaresTest, ATapOpensThePlacesCard) {
   ASSERT_TRUE(card);
   ASSERT_TRUE(card->restInfo);
   EXPECT_EQ(card->restInfo->name, "Casa Pepe");
-  EXPECT_EQ(takeCalls(),
-            (std::vector<std::string>{"sendAnalyticsEvent(Navigation,Tapped,Place,1)"}));
+  // The tap's event, then the card's screen view.
+  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"sendAnalyticsEvent(Navigation,Tapped,Place,1)",
+                                                   "sendScreenView(RestaurantView)"}));
   EXPECT_FALSE(list_->tableView().indexPathForSelectedRow());
 }
 

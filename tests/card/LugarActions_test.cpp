@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "CardFixture.h"
+#include "browse/OfertasTableViewController.h"
 #include "card/GalleryViewController.h"
 #include "card/MenuTableViewController.h"
 #include "card/MoreInfoTableViewController.h"
+#include "card/PhoneNumbersViewController.h"
 #include "card/PicturesNavController.h"
 #include "card/RestaurantPicturesProvider.h"
+#include "card/SaveToMyPlacesViewController.h"
 #include "map/MapViewController.h"
 #include "platform/uikit/UIActivityViewController.h"
 #include "platform/uikit/UIApplication.h"
@@ -46,6 +49,49 @@ TEST_F(ActionsTest, RowsOpenTheirScreensWithThePlaceAndAreDeselected) {
     EXPECT_EQ(top(), card) << lugaresCellTypeName(kind);
   }
   EXPECT_TRUE(card->tableView().indexPathsForSelectedRows().empty());
+}
+
+TEST_F(ActionsTest, TheOffersRowOpensTheOffersOfThisPlaceOnly) {
+  auto card = openCard(100);
+  tapRow(*card, T::offers);
+  auto offers = std::dynamic_pointer_cast<OfertasTableViewController>(top());
+  ASSERT_TRUE(offers);
+  EXPECT_EQ(offers->rid, 100);
+  EXPECT_EQ(offers->name, "Casa Pepe");
+  EXPECT_TRUE(offers->inertRestCard);
+}
+
+TEST_F(ActionsTest, TheCallRowOpensASheetSizedForThePlacesNumbersAndThenTheSaveSheetItsOwn) {
+  auto card = openCard(102);  // three numbers
+  tapRow(*card, T::call);
+  auto phones =
+      std::dynamic_pointer_cast<PhoneNumbersViewController>(card->presentedViewController());
+  ASSERT_TRUE(phones);
+  EXPECT_EQ(phones->numbers(), (std::vector<std::string>{"7830 1111", "7830 2222", "7830 3333"}));
+  EXPECT_EQ(phones->view()->frame(), platform::CGRect::make(0, 2400 - 275, 320, 275));
+  EXPECT_EQ(phones->tableHeightConstraint.lock()->constant(), 225);
+  phones->cancelButtonTouched();
+  settle();
+  tapRow(*card, T::myPlaces);
+  auto sheet =
+      std::dynamic_pointer_cast<SaveToMyPlacesViewController>(card->presentedViewController());
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->view()->frame(), platform::CGRect::make(0, 2400 - 206, 320, 206));
+  sheet->actionButtonTouched();
+  settle();
+
+  auto one = openCard(100);
+  tapRow(*one, T::call);
+  phones = std::dynamic_pointer_cast<PhoneNumbersViewController>(one->presentedViewController());
+  ASSERT_TRUE(phones);
+  EXPECT_EQ(phones->view()->frame().height(), 125);
+  EXPECT_EQ(phones->tableHeightConstraint.lock()->constant(), 75);
+  phones->cancelButtonTouched();
+  settle();
+
+  auto none = openCard(101);
+  tapRow(*none, T::call);
+  EXPECT_FALSE(none->presentedViewController()) << "no phone: the sheet is refused";
 }
 
 TEST_F(ActionsTest, WithoutCoordinatesTheAddressOpensNothing) {

@@ -1,7 +1,6 @@
 // Shell services for tests: every call recorded as one line ("startMapKit(1)",
 // "setAnalyticsOptOut(true)", "sendAnalyticsEvent(Navigation,Opened side menu,,0)",
-// "sendScreenView(RestaurantView)", …), with
-// settable answers.
+// "sendScreenView(RestaurantView)", …), with settable answers.
 // Thread contract: main thread only, as the shell's services.
 #pragma once
 
