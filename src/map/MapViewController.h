@@ -4,12 +4,12 @@
 // the location button (MapViewControllerLocation.cpp, decisions in LocationState.h).
 //
 // Openers: the side menu keeps one screen for the map of all places (`rid` −1); the place card
-// makes a new one for its place (`rid` = the place, through PlaceScreen). Each time a screen comes on screen it takes
-// the shared map view into its own view, becomes the delegate of the map and of its callout,
-// shows its region (the last one the map reported to it, else the place's pin at zoom 16, else
-// the default centre at zoom 5.1 for all places or 16 for a place without coordinates) and shows
-// the location button of the process-wide state. The first screen of the process shows its
-// spinner while the view is built, one main-queue turn later.
+// makes a new one for its place (`rid` = the place, through PlaceScreen). Each time a screen
+// comes on screen it takes the shared map view into its own view, becomes the delegate of the
+// map and of its callout, shows its region (the last one the map reported to it, else the
+// place's pin at zoom 16, else the default centre at zoom 5.1 for all places or 16 for a place
+// without coordinates) and shows the location button of the process-wide state. The first
+// screen of the process shows its spinner while the view is built, one main-queue turn later.
 // A callout whose place is gone (a pin left from an older guide) shows no texts, and its right
 // button closes it without opening a card.
 // Ownership: the screen owns its looks of the location button, its spinner, its location

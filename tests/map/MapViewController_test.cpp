@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "card/LugarTableViewController.h"
 #include "database/Restaurants.h"
 #include "guide/Picture.h"
 #include "map/MapViewWrapper.h"
@@ -11,7 +12,6 @@
 #include "platform/services/ServiceCallLog.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UserInput.h"
-#include "card/LugarTableViewController.h"
 #include "storyboards/AppStoryboards.h"
 #include "support/GuideFixture.h"
 #include "support/UIKitTesting.h"
