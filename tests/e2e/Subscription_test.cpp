@@ -139,7 +139,10 @@ TEST_F(SubscriptionTest, FinishShowsOnlyWhileTheTicksDifferFromTheStoredChoice) 
     EXPECT_EQ(ticks(run.step(i).screen), expected[i].ticks);
     EXPECT_EQ(run.step(i).screen.find(kFinish) != std::string::npos, expected[i].finish);
   }
-  EXPECT_EQ(run.step(3).answer, "tap refused: nothing on the screen shows \"Finish\"");
+  EXPECT_EQ(run.step(3).answer,
+            "tap on button \"Finish\\nA text message with your choice will be sent\" refused: "
+            "UIButton \"Finish\\nA text message with your choice will be sent\" lies below the "
+            "window");
   EXPECT_EQ(run.step(8).answer, "message sent");
   // Back in the selection from the settings: the stored choice is ticked and the finish button
   // shows only while it is changed.

@@ -197,10 +197,14 @@ constexpr CommandSpec kCommands[] = {
     {K::tap, "tap", "TEXT", "tap what shows TEXT (else the first that contains it)", readText},
     {K::toggle, "toggle", "TEXT", "flip the switch of the row (or label) showing TEXT", readText},
     {K::row, "row", "SECTION ROW", "tap a row of the front table", readRow},
+    {K::hold, "hold", "TEXT", "hold a finger on what shows TEXT (a long press)", readText},
+    {K::index, "index", "TITLE", "tap a title of the front list's section index", readText},
     {K::minus, "minus", "TEXT", "tap the red minus of an editing row: it shows Delete", readText},
     {K::back, "back", "", "the navigation bar's back button", readNothing},
     {K::type, "type", "TEXT", "type into the field being edited", readText},
     {K::pressReturn, "return", "", "the keyboard's return key", readNothing},
+    {K::deleteBackward, "delete", "", "the keyboard's delete key", readNothing},
+    {K::clear, "clear", "", "the clear button of the field being edited", readNothing},
     {K::swipe, "swipe", "left|right|up|down [TEXT]",
      "swipe across TEXT, else the screen's middle; up and down scroll a list; drags a map",
      readSwipe},
@@ -268,6 +272,12 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
       case Command::Kind::row:
         outcome = outcomeOf(DeviceInput::tapRow(c.section, c.row));
         break;
+      case Command::Kind::hold:
+        outcome = outcomeOf(DeviceInput::hold(c.text));
+        break;
+      case Command::Kind::index:
+        outcome = outcomeOf(DeviceInput::tapIndexTitle(c.text));
+        break;
       case Command::Kind::back:
         outcome = outcomeOf(DeviceInput::back());
         break;
@@ -276,6 +286,12 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
         break;
       case Command::Kind::pressReturn:
         outcome = outcomeOf(DeviceInput::pressReturn());
+        break;
+      case Command::Kind::deleteBackward:
+        outcome = outcomeOf(DeviceInput::deleteBackward());
+        break;
+      case Command::Kind::clear:
+        outcome = outcomeOf(DeviceInput::clear());
         break;
       case Command::Kind::swipe:
         outcome = swipe(c);

@@ -13,11 +13,17 @@
 //                                label TEXT), else the first whose row contains it
 //   row SECTION ROW              taps a row of the front table (an open side menu, a presented
 //                                sheet, else the top screen's), scrolling it into view
+//   hold TEXT                    holds a finger on what shows TEXT (a long press: a row's
+//                                copy menu, whose items `tap` reaches)
+//   index TITLE                  taps TITLE in the section index of the front list: the list
+//                                scrolls to that section
 //   minus TEXT                   taps the red minus of the editing row that shows TEXT, which
 //                                then shows its "Delete" button (tap Delete deletes the row)
 //   back                         the back button of the navigation bar
 //   type TEXT                    types into the field being edited (else the front field)
 //   return                       the keyboard's return key
+//   delete                       the keyboard's delete key (the last character goes)
+//   clear                        the clear button of the field being edited
 //   swipe left|right|up|down [TEXT]   across the element showing TEXT, else the screen's
 //                                middle: a row's swipe buttons or "Delete" button, a page, a
 //                                list scrolled by about a screen (up shows what lies below), or a
@@ -66,10 +72,14 @@ struct Command {
     tap,
     toggle,
     row,
+    hold,
+    index,
     minus,
     back,
     type,
     pressReturn,
+    deleteBackward,
+    clear,
     swipe,
     shake,
     move,
@@ -83,7 +93,8 @@ struct Command {
   };
 
   Kind kind = Kind::screen;
-  std::string text;  // tap, toggle, minus, type, alert, pin; swipe (optional target); zoom in|out
+  std::string text;  // tap, toggle, hold, index, minus, type, alert, pin; swipe (optional target);
+                     // zoom in|out
   int section = 0;   // row
   int row = 0;       // row
   UISwipeGestureRecognizerDirection direction = UISwipeGestureRecognizerDirection::left;

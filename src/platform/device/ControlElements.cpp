@@ -101,6 +101,14 @@ bool readControl(UIView& view, const Place& place, std::vector<ScreenElement>& o
   if (auto* button = dynamic_cast<UIButton*>(&view)) {
     auto& e = out[add(out, Kind::button, place, shared)];
     e.text = buttonText(*button);
+    // A title of several lines (an icon over a word) is also read line by line, so that a tap
+    // can name one line.
+    if (e.text.find('\n') != std::string::npos) {
+      size_t start = 0;
+      for (size_t end; (end = e.text.find('\n', start)) != std::string::npos; start = end + 1)
+        e.texts.push_back(e.text.substr(start, end - start));
+      e.texts.push_back(e.text.substr(start));
+    }
     if (e.text.empty() && button->currentImage())
       e.note = "[" + button->currentImage()->name() + "]";
     if (!button->isEnabled()) addNote(e.note, "disabled");

@@ -11,6 +11,7 @@
 #include "platform/services/SKPositionerService.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UISwitch.h"
@@ -34,7 +35,8 @@ InputOutcome refused(std::string message) {
 
 bool showsText(const ScreenElement& e, const std::string& text) {
   if (e.text == text) return true;
-  return e.kind == Kind::row && std::find(e.texts.begin(), e.texts.end(), text) != e.texts.end();
+  return (e.kind == Kind::row || e.kind == Kind::button) &&
+         std::find(e.texts.begin(), e.texts.end(), text) != e.texts.end();
 }
 
 // The elements of the key window that satisfy `wanted`, top-most layer first, each layer in
@@ -104,6 +106,9 @@ InputOutcome tapElement(const ScreenElement& e) {
       return done(what);
     case Kind::segment:
       UserInput::tapSegment(dynamic_cast<UISegmentedControl&>(*e.view), e.index);
+      return done(what);
+    case Kind::menuItem:
+      UserInput::tapMenuItem(e.text);
       return done(what);
     case Kind::tab:
       if (!e.controller)
@@ -201,6 +206,30 @@ InputOutcome DeviceInput::tapRow(int section, int row) {
     return refused(refusal.what());
   }
   return done("tapped row " + path.toString());
+}
+
+InputOutcome DeviceInput::hold(const std::string& text) {
+  auto candidates = find([&](const ScreenElement& e) { return e.view && showsText(e, text); });
+  if (candidates.empty()) {
+    return refused("hold refused: nothing on the screen shows " + debugForm(text));
+  }
+  return firstDone(candidates, "hold on", [&](const ScreenElement& e) {
+    if (!UserInput::longPress(*e.view))
+      return refused("hold on " + describe(e) + ": nothing takes it");
+    return done("held " + describe(e));
+  });
+}
+
+InputOutcome DeviceInput::tapIndexTitle(const std::string& title) {
+  auto candidates =
+      find([&](const ScreenElement& e) { return e.kind == Kind::indexTitle && e.text == title; });
+  if (candidates.empty()) {
+    return refused("index refused: no section index on the screen shows " + debugForm(title));
+  }
+  return firstDone(candidates, "tap on", [&](const ScreenElement& e) {
+    UserInput::tapSectionIndex(*e.table, e.text);
+    return done("tapped " + describe(e));
+  });
 }
 
 InputOutcome DeviceInput::swipe(const std::string& text,
@@ -325,6 +354,37 @@ InputOutcome DeviceInput::typeInto(const std::string& target, const std::string&
   return firstDone(candidates, "typing into", [&](const ScreenElement& e) {
     return typeIn(dynamic_cast<UIResponder&>(*e.view), text, describe(e));
   });
+}
+
+InputOutcome DeviceInput::deleteBackward() {
+  auto* field = dynamic_cast<UITextField*>(editedInput());
+  if (!field) return refused("delete refused: no text field is being edited");
+  try {
+    if (!UserInput::deleteBackward(*field))
+      return refused("delete refused: " + field->debugDescription() + " took no change");
+  } catch (const InputRefused& refusal) {
+    return refused(refusal.what());
+  }
+  return done("deleted a character of " + field->debugDescription());
+}
+
+InputOutcome DeviceInput::clear() {
+  auto* field = dynamic_cast<UITextField*>(editedInput());
+  if (!field) {
+    auto fields = find([](const ScreenElement& e) {
+      return e.kind == Kind::textField && e.visible &&
+             e.note.find("placeholder") == std::string::npos;
+    });
+    if (fields.empty()) return refused("clear refused: no text field on the screen holds text");
+    field = dynamic_cast<UITextField*>(fields.front().view.get());
+  }
+  const std::string before = field->debugDescription();
+  try {
+    UserInput::clearText(*field);
+  } catch (const InputRefused& refusal) {
+    return refused(refusal.what());
+  }
+  return done("cleared " + before);
 }
 
 InputOutcome DeviceInput::pressReturn() {

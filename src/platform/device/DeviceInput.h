@@ -49,6 +49,11 @@ class DeviceInput final {
   static InputOutcome tapAt(CGPoint point);
   // Taps the row of the top-most visible table (scrolled into view first).
   static InputOutcome tapRow(int section, int row);
+  // Holds a finger on the element that shows `text` (a long press).
+  static InputOutcome hold(const std::string& text);
+  // Taps the title of the top-most section index that shows it: the table scrolls to the
+  // section.
+  static InputOutcome tapIndexTitle(const std::string& title);
   // Swipes across the element that shows `text`, or at a point of the window: as UserInput
   // delivers a swipe (recognisers, then swipe-to-delete on a row, then a flick of the scroll
   // view around).
@@ -72,6 +77,10 @@ class DeviceInput final {
   static InputOutcome typeInto(const std::string& target, const std::string& text);
   // The keyboard's return key on the text field or view being edited.
   static InputOutcome pressReturn();
+  // The keyboard's delete key on the text field being edited: removes the last character.
+  static InputOutcome deleteBackward();
+  // The clear button of the text field being edited (else of the front field with text).
+  static InputOutcome clear();
 
   // --- Maps (MapInput.cpp): the top-most map on the screen.
   // Taps the pin of the place named `text` (MapPinNames.h: exactly, else containing it; a whole

@@ -4,6 +4,7 @@
 #include "platform/device/ScreenElements.h"
 #include "platform/foundation/Log.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIPasteboard.h"
 
 namespace platform {
 
@@ -85,6 +86,9 @@ std::string lineFor(const ScreenElement& e) {
       std::string line = "callout " + quoted(e.text) + " " + quoted(e.caption);
       return withNote(line, e.note);
     }
+    case Kind::indexTitle:
+    case Kind::menuItem:
+      return quoted(e.text);
     case Kind::segment:
     case Kind::tab: {
       // Shown on the line of their control: the selected one in brackets.
@@ -121,6 +125,14 @@ std::string dumpScreen(UIWindow& window) {
              elements[i + 1].view == e.view && elements[i + 1].index > 0) {
         line += " " + lineFor(elements[++i]);
       }
+    } else if (e.kind == Kind::indexTitle || e.kind == Kind::menuItem) {
+      // One line for the index and one for the menu: "index "A" "B"", "menu "Copy"".
+      line = std::string(e.kind == Kind::indexTitle ? "index " : "menu ") + line;
+      while (i + 1 < elements.size() && elements[i + 1].kind == e.kind &&
+             elements[i + 1].index > 0) {
+        line += " " + lineFor(elements[++i]);
+      }
+      if (e.note == "dimmed") line += " (dimmed)";
     } else if (e.kind == Kind::navigationBar) {
       // The bar's buttons go on its line.
       while (i + 1 < elements.size() && (elements[i + 1].kind == Kind::backButton ||
@@ -138,6 +150,10 @@ std::string dumpScreen(UIWindow& window) {
       for (const std::string& picture : e.picture) out += indent + picture + "\n";
       out += indent + kMapPictureLegend + "\n";
     }
+  }
+  // What the last copy left to paste.
+  if (auto text = UIPasteboard::generalPasteboard().string(); text && !text->empty()) {
+    out += "pasteboard " + quoted(*text) + "\n";
   }
   return out;
 }

@@ -11,7 +11,8 @@
 //   label "Madrid"
 //   button "Filtros" / button [icon] disabled selected
 //   switch on / progress 50% / spinner spinning
-//   table, then section "A" and row [0,1] "Asador" "Calle Mayor 1" selected
+//   table, then index "#" "A" "C" (its section index; "(dimmed)" while dimmed), section "A"
+//     and row [0,1] "Asador" "Calle Mayor 1" selected
 //   a row's accessory and what it holds on its line: row [0,2] "Matanzas" checkmark,
 //     row [0,4] "Show closed places" switch off, row [0,0] "Casa Pepe" button "Call",
 //     row [0,3] "Province" "1" minus button "Delete" (an editing row and its Delete button)
@@ -22,6 +23,9 @@
 //   map 21.350000,-79.370000 zoom 5.1: 38 pins, 30 in view, you at 23.1…,-82.4… then the
 //     map's picture (MapPicture.h) and its key, one level in; then its open callout:
 //     callout "Casa Pepe" "Calle 100" picture button "O"
+//   menu "Copy" (the edit menu over the screen)
+//   field "Buscar lugares" placeholder editing (a text field, also in a navigation bar)
+// Last, when the general pasteboard holds text: pasteboard "7830 1234".
 // Texts are quoted in debug form (quotes, backslashes and line breaks escaped), so the dump
 // stays one line per element whatever the texts hold. "no window" when there is no key window.
 // Thread contract: main thread only.

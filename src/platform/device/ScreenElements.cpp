@@ -11,6 +11,7 @@
 #include "platform/services/SKMapView.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
@@ -112,6 +113,15 @@ class Walker {
     for (auto& sub : window.subviews()) {
       walk(*sub, place);
       ++place.layer;
+    }
+    // The edit menu shows over everything.
+    UIMenuController& menu = UIMenuController::sharedMenuController();
+    if (menu.isMenuVisible()) {
+      for (size_t i = 0; i < menu.menuItems().size(); ++i) {
+        auto& e = out_[add(out_, Kind::menuItem, place, nullptr)];
+        e.text = menu.menuItems()[i].title;
+        e.index = int(i);
+      }
     }
   }
 
@@ -237,6 +247,10 @@ class Walker {
         b.controller = top;
       }
     }
+    // What the title view holds (a title button, a search field), as the bar shows it.
+    if (auto titleView = item->titleView(); titleView && titleView->superview() == &bar) {
+      walk(*titleView, buttons);
+    }
   }
 
   // What an item's own view looks like beyond its text: " spinner spinning" for an activity
@@ -282,7 +296,9 @@ bool isTappable(const ScreenElement& e) {
     case Kind::textView:
     case Kind::segment:
     case Kind::tab:
+    case Kind::menuItem:
       return true;
+    case Kind::indexTitle:
     case Kind::screen:
     case Kind::navigationBar:
     case Kind::toggle:
@@ -352,6 +368,10 @@ std::string describe(const ScreenElement& e) {
       return "map " + e.text;
     case Kind::callout:
       return "callout " + text;
+    case Kind::indexTitle:
+      return "index title " + text;
+    case Kind::menuItem:
+      return "menu item " + text;
   }
   return text;
 }

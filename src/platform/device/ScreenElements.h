@@ -8,6 +8,9 @@
 // alerts with their actions and message composers. Labels and button titles give their plain
 // text, so styled text reads as its characters and icon-font glyphs as their letters; a button
 // without a title reads as the labels inside it.
+// A table lists its section index titles (dimmed while the index colour is translucent); the
+// edit menu, while it shows, lists its items over everything else. The top item's title view of
+// a navigation bar (a button, a search field) is read after the bar's buttons.
 // A table row reads as the texts of its labels, its accessory (a checkmark, a disclosure
 // indicator), whether it is selected, and the controls inside it (buttons, switches, text
 // fields), the red minus of an editing table and the "Delete" button that minus or a swipe
@@ -66,10 +69,12 @@ struct ScreenElement {
     composer,   // a message composer: text = body, note = recipients
     textField,  // text = its text; note = "placeholder" when it shows its placeholder
     textView,
-    segment,  // one segment of a segmented control: note "selected" when so
-    tab,      // one tab of a tab bar: note "selected" when so
-    map,      // a map: text = its region, note = its pins and position; picture = its grid
-    callout,  // a map's callout: text = title, caption = subtitle, note "picture" when it has one
+    segment,     // one segment of a segmented control: note "selected" when so
+    tab,         // one tab of a tab bar: note "selected" when so
+    map,         // a map: text = its region, note = its pins and position; picture = its grid
+    callout,     // a map's callout: text = title, caption = subtitle, note "picture" when it has one
+    indexTitle,  // one title of a table's section index: note "dimmed" while the index is
+    menuItem,    // one item of the edit menu showing over the screen
   };
 
   Kind kind = Kind::label;
@@ -88,13 +93,15 @@ struct ScreenElement {
   std::shared_ptr<UITableView> table;            // rows, their parts, sections
   NSIndexPath indexPath;                         // rows and their parts
   int index = 0;                                 // segments and tabs
-  std::vector<std::string> texts;                // rows: each text of the row
-  std::vector<std::string> picture;              // maps: the lines of the grid (MapPicture.h)
+  std::vector<std::string> texts;    // rows: each text of the row; buttons: each line of a
+                                     // title of several lines
+  std::vector<std::string> picture;  // maps: the lines of the grid (MapPicture.h)
 };
 
 // Whether a person can tap the element by its text: controls, bar and back buttons, rows, a
-// row's "Delete" button, alert actions, labels, text fields and views, segments and tabs. (A
-// switch is flipped by its caption and a delete control by its row: see the device's inputs.)
+// row's "Delete" button, alert actions, labels, text fields and views, segments, tabs and edit
+// menu items. (A switch is flipped by its caption, a delete control by its row and an index
+// title by its own command: see the device's inputs.)
 bool isTappable(const ScreenElement& element);
 
 // The element as messages name it: "button \"OK\"", "row [0,1] \"Casa Pepe | Calle 1\"", …

@@ -94,6 +94,19 @@ void readTable(UITableView& table, const Place& place, std::vector<ScreenElement
   Place inside = place;
   ++inside.depth;
 
+  // The section index at the table's edge, dimmed while its colour is translucent.
+  const std::vector<std::string> titles = table.sectionIndexTitles();
+  double indexAlpha = 1;
+  if (const auto& colour = table.sectionIndexColor())
+    colour->getRed(nullptr, nullptr, nullptr, &indexAlpha);
+  for (size_t i = 0; i < titles.size(); ++i) {
+    auto& e = out[add(out, Kind::indexTitle, inside, shared)];
+    e.text = titles[i];
+    e.index = int(i);
+    e.table = shared;
+    if (indexAlpha < 1) e.note = "dimmed";
+  }
+
   const std::vector<NSIndexPath> visible = table.indexPathsForVisibleRows();
   int total = 0;
   int above = 0;

@@ -175,6 +175,13 @@ void UITableView::ensureGeometry() {
   }
   contentHeight_ = y;
   setContentSize({bounds().width(), y});
+  // Content that shrank below the scrolled position pulls the offset back, as the platform's
+  // scroll view does: the last screenful shows (the top when everything fits).
+  const CGFloat top = -contentInset().top;
+  const CGFloat lowest = std::max(top, y + contentInset().bottom - bounds().height());
+  if (contentOffset().y > lowest) {
+    UIScrollView::setContentOffset({contentOffset().x, lowest}, false);
+  }
 }
 
 std::shared_ptr<UITableViewCell> UITableView::makeCell(const NSIndexPath& indexPath) {

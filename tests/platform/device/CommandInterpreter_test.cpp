@@ -31,6 +31,10 @@ std::string describe(const ParsedLine& parsed) {
       return "toggle [" + c.text + "]";
     case Command::Kind::row:
       return "row " + std::to_string(c.section) + " " + std::to_string(c.row);
+    case Command::Kind::hold:
+      return "hold [" + c.text + "]";
+    case Command::Kind::index:
+      return "index [" + c.text + "]";
     case Command::Kind::minus:
       return "minus [" + c.text + "]";
     case Command::Kind::back:
@@ -39,6 +43,10 @@ std::string describe(const ParsedLine& parsed) {
       return "type [" + c.text + "]";
     case Command::Kind::pressReturn:
       return "return";
+    case Command::Kind::deleteBackward:
+      return "delete";
+    case Command::Kind::clear:
+      return "clear";
     case Command::Kind::swipe:
       return "swipe " + std::to_string(unsigned(c.direction)) + " [" + c.text + "]";
     case Command::Kind::shake:
@@ -88,6 +96,13 @@ TEST(CommandInterpreterParseTest, ReadsEachCommandAndSaysWhatIsWrongWithTheRest)
       {"back now", "error: back takes nothing after it"},
       {"type Casa Pepe", "type [Casa Pepe]"},
       {"return", "return"},
+      {"delete", "delete"},
+      {"delete all", "error: delete takes nothing after it"},
+      {"clear", "clear"},
+      {"hold +53 7 830 1234", "hold [+53 7 830 1234]"},
+      {"hold", "error: hold needs a text"},
+      {"index #", "index [#]"},
+      {"index", "error: index needs a text"},
       {"swipe left", "swipe 2 []"},
       {"swipe right Casa Pepe", "swipe 1 [Casa Pepe]"},
       {"swipe sideways", "error: swipe needs a direction: left, right, up or down"},

@@ -408,6 +408,20 @@ TEST_F(UITableViewTest, ScrollToRowPlacesTheRowAsAsked) {
                NSException);
 }
 
+TEST_F(UITableViewTest, ContentThatShrinksBelowTheOffsetPullsItBack) {
+  source_.sections = {rows(100)};
+  table_->setContentOffset({0, 80 * 44});
+  EXPECT_EQ(visibleRows().substr(0, 3), "r80");
+  source_.sections = {rows(15)};  // 660 points of content in a 440-point table
+  table_->reloadData();
+  EXPECT_EQ(visibleRows(), "r5 r6 r7 r8 r9 r10 r11 r12 r13 r14");
+  EXPECT_EQ(table_->contentOffset().y, 660 - 440);
+  source_.sections = {rows(3)};  // all of it fits: back to the top
+  table_->reloadData();
+  EXPECT_EQ(visibleRows(), "r0 r1 r2");
+  EXPECT_EQ(table_->contentOffset().y, 0);
+}
+
 TEST_F(UITableViewTest, HeadersShowTheirTitles) {
   struct Titled : ListSource {
     CGFloat heightForHeaderInSection(UITableView& t, int) override {
