@@ -69,10 +69,10 @@ struct ScreenElement {
     composer,   // a message composer: text = body, note = recipients
     textField,  // text = its text; note = "placeholder" when it shows its placeholder
     textView,
-    segment,     // one segment of a segmented control: note "selected" when so
-    tab,         // one tab of a tab bar: note "selected" when so
-    map,         // a map: text = its region, note = its pins and position; picture = its grid
-    callout,     // a map's callout: text = title, caption = subtitle, note "picture" when it has one
+    segment,  // one segment of a segmented control: note "selected" when so
+    tab,      // one tab of a tab bar: note "selected" when so
+    map,      // a map: text = its region, note = its pins and position; picture = its grid
+    callout,  // a map's callout: text = title, caption = subtitle, note "picture" when it has one
     indexTitle,  // one title of a table's section index: note "dimmed" while the index is
     menuItem,    // one item of the edit menu showing over the screen
   };
