@@ -6,7 +6,6 @@
 #include "database/Restaurants.h"
 #include "database/RestaurantsInternal.h"
 #include "database/SearchText.h"
-#include "database/TextOrder.h"
 
 using namespace restaurants_detail;
 
@@ -66,8 +65,8 @@ std::vector<std::pair<int64_t, std::string>> Restaurants::searchByName(const IdS
 
   if (term.empty()) {
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-      if (a.entry->searchName != b.entry->searchName)
-        return textLess(a.entry->searchName, b.entry->searchName);
+      // Text order (TextOrder.h), then the identifier.
+      if (int c = a.entry->searchName.compare(b.entry->searchName); c != 0) return c < 0;
       return a.id < b.id;
     });
   } else {
@@ -92,8 +91,7 @@ std::vector<std::pair<int64_t, std::string>> Restaurants::searchByName(const IdS
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
       if (int c = a.entry->initial.compare(b.entry->initial); c != 0) return c < 0;
       if (a.score != b.score) return a.score < b.score;
-      if (a.entry->searchName != b.entry->searchName)
-        return textLess(a.entry->searchName, b.entry->searchName);
+      if (int c = a.entry->searchName.compare(b.entry->searchName); c != 0) return c < 0;
       return a.id < b.id;
     });
   }
