@@ -5,8 +5,11 @@
 
 #include "platform/foundation/Base64.h"
 #include "platform/uikit/UIImage.h"
+#include "ui/Globals.h"
 
 using platform::CGFloat;
+
+CardHeaderEffects::CardHeaderEffects() : CardHeaderEffects(Globals::colourD95b43()) {}
 
 void CardHeaderEffects::matchBarColor(bool force, platform::UINavigationBar* navigationBar,
                                       CGFloat contentOffsetY,

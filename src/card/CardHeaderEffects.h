@@ -33,6 +33,8 @@ class CardHeaderEffects final {
   // originalProfilePicY before it is recorded.
   static constexpr platform::CGFloat kNotRecorded = -100000;
 
+  // The bar ends in the app colour (Globals::colourD95b43).
+  CardHeaderEffects();
   // `appColour` is the colour the bar ends in.
   explicit CardHeaderEffects(platform::UIColor appColour) : bar(appColour) {}
 

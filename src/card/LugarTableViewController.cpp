@@ -169,4 +169,7 @@ CGFloat LugarTableViewController::estimatedHeightForRowAtIndexPath(UITableView&,
 void LugarTableViewController::willDisplayCell(UITableView&, platform::UITableViewCell& cell,
                                                const NSIndexPath& indexPath) {
   heightCache[indexPath.row] = cell.frame().height();
+  // The my-places row comes on screen: its contents go to the screen's bottom edge now, as the
+  // table's size is known (a scroll would do it later).
+  if (lastCell.lock().get() == &cell) moveLastCellToBottom();
 }

@@ -11,8 +11,9 @@
 // - LugarTableViewControllerCells.cpp: what each row shows;
 // - LugarTableViewControllerNote.cpp: the note's editing and the opinions row;
 // - LugarTableViewControllerActions.cpp: row taps, segues, gestures, going back, sharing;
-// - LugarTableViewControllerHeader.cpp: the header picture and the scroll-driven header effects
-//   (for now the header shows the profile picture as it is, and scrolling changes nothing).
+// - LugarTableViewControllerHeader.cpp: the header pictures and the scroll-driven header effects
+//   (the bar's colour, the picture's stretch, the my-places row at the bottom), forwarded to
+//   CardHeaderEffects.h and HeaderPictures.h.
 // Ownership: the card owns its fields; `galleryImageView` and `lastCell` are weak references
 // to views of cells the table owns; `imageSwipeLeftRecognizer` is a weak outlet to a recogniser
 // its view owns. It shares the database object and its picture provider (with the gallery).
@@ -28,8 +29,10 @@
 #include <vector>
 
 #include "browse/CardScreens.h"
+#include "card/CardHeaderEffects.h"
 #include "card/LugaresCellType.h"
 #include "database/ValueTypes.h"
+#include "platform/uikit/CoreImage.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITableViewController.h"
@@ -89,6 +92,9 @@ class LugarTableViewController : public platform::UITableViewController,
   std::weak_ptr<platform::UIImageView> galleryImageView;
   std::weak_ptr<platform::UITableViewCell> lastCell;
   std::map<int, platform::CGFloat> heightCache;
+  // The header effects' fields (the bar's start and final colours and the colour installed
+  // last, the profile picture's recorded position).
+  CardHeaderEffects headerEffects;
 
   platform::NSUserDefaults& defaults() const { return defaults_; }
   const std::shared_ptr<Restaurants>& restaurants() const { return restaurants_; }
@@ -146,6 +152,10 @@ class LugarTableViewController : public platform::UITableViewController,
   // header's background in `backgroundView`.
   void showHeaderPictures(int64_t rid, platform::UIImageView* profileView,
                           platform::UIImageView* backgroundView);
+  // Blurs the header picture off the main thread and fades it into `target` (HeaderPictures.h).
+  static void blurHeaderImage(std::shared_ptr<const platform::CGImage> source,
+                              std::shared_ptr<platform::CIContext> context, int64_t rid,
+                              std::shared_ptr<platform::UIImageView> target);
 
  private:
   // Builders of the rows, by kind (LugarTableViewControllerCells.cpp).

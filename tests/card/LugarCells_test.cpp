@@ -74,12 +74,14 @@ TEST_F(CardTest, TheHeaderShowsTheFirstGalleryPictureOrTheProfilePicture) {
   EXPECT_NE(std::find(recognizers.begin(), recognizers.end(), pepe->imageTapRecognizer),
             recognizers.end());
 
+  // Without gallery pictures: the profile picture (or the bundle's "noimage") re-rendered at
+  // scale 2.
   struct Case {
     int64_t rid;
     const char* profile;
   };
   for (const Case c :
-       {Case{103, "image 48x48@1"}, Case{101, "noimage 32x32@1"}, Case{102, "noimage 32x32@1"}}) {
+       {Case{103, "image 24x24@2"}, Case{101, "image 16x16@2"}, Case{102, "image 16x16@2"}}) {
     auto card = openCard(c.rid);
     auto cell = cellOf(*card, T::picture);
     EXPECT_EQ(cell->viewWithTagAs<UIImageView>(4)->image()->toString(), c.profile) << c.rid;

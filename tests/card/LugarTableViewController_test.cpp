@@ -113,7 +113,9 @@ TEST_F(CardTest, AppearingSetsTheBarsLookAndRecordsTheScreenView) {
   auto card = openCard(100);
   auto& bar = nav_->navigationBar();
   EXPECT_FALSE(nav_->hidesBarsOnTap());
-  EXPECT_EQ(bar.backgroundImage()->name(), "gray-transparent");
+  // The grey veil, at once replaced by the bar colour of the card's top: black at 30 %.
+  EXPECT_EQ(bar.backgroundImage()->toString(), "image 1x1@1");
+  EXPECT_EQ(bar.backgroundImage()->rgba(), (std::vector<uint8_t>{0, 0, 0, 76}));
   EXPECT_EQ(bar.shadowImage()->size(), (platform::CGSize{}));
   EXPECT_EQ(bar.barTintColor(), platform::UIColor::colorWithRed(0.6, 0.6, 0.6, 0.1));
   EXPECT_TRUE(bar.isTranslucent());
