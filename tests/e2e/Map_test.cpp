@@ -46,6 +46,34 @@ TEST_F(MapTest, TheSideMenuOpensTheMapOfAllPlacesAndAPinOpensItsCallout) {
   EXPECT_THAT(run.step(8).screen, HasSubstr(run.step(4).answer.substr(19)));
 }
 
+TEST_F(MapTest, ACalloutOpensItsCardWhoseBarTakesTheAppColourAsItScrolls) {
+  const auto run = runScript(
+      "tap F\n"
+      "tap Map\n"
+      "pin Café Obispo\n"
+      "tap O\n"
+      "swipe up\n"
+      "tap P\n"
+      "tap O\n"
+      "tap Calle San\n"
+      "tap P\n");
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
+  // The card of the pin's place, under the dark veil.
+  EXPECT_THAT(run.step(3).screen,
+              HasSubstr("nav \"Café Obispo 52\" [bar black at 30%] left \"P   \" right \"R\"\n"));
+  EXPECT_THAT(run.step(3).screen, HasSubstr("screen LugarTableViewController"));
+  // Scrolled: the picture has gone under the bar, which has the app colour.
+  EXPECT_THAT(run.step(4).screen, HasSubstr("nav \"Café Obispo 52\" [bar #d95b43]"));
+  // Back on the map, its callout still open; the card again, then the map of its place.
+  EXPECT_THAT(run.step(5).screen, HasSubstr("nav \"Map\" left \"F\" right \"w\"\n"));
+  EXPECT_THAT(run.step(5).screen, HasSubstr("callout \"Café Obispo 52\""));
+  EXPECT_THAT(run.step(7).screen, HasSubstr("nav \"Map\" left \"P   \" right \"w\"\n"));
+  EXPECT_THAT(run.step(7).screen,
+              HasSubstr("map 23.061389,-82.381659 zoom 16: 38 pins, 1 in view"));
+  EXPECT_THAT(run.step(7).screen, HasSubstr("callout \"Café Obispo 52\""));
+  EXPECT_THAT(run.step(8).screen, HasSubstr("screen LugarTableViewController"));
+}
+
 TEST_F(MapTest, TheLocationButtonWithAKnownPosition) {
   const auto run = runScript(
       "tap F\n"

@@ -28,7 +28,7 @@ std::string lineFor(const ScreenElement& e) {
       return line;
     }
     case Kind::navigationBar:
-      return "nav " + quoted(e.text);
+      return "nav " + quoted(e.text) + (e.note.empty() ? "" : " [" + e.note + "]");
     case Kind::backButton:
       return "back " + quoted(e.text);
     case Kind::barButton: {

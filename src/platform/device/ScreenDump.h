@@ -5,8 +5,9 @@
 // "status bar light" when the status bar shows light content). Then, in reading and stacking
 // order, each visible element of ScreenElements.h, indented two spaces per nesting of screens:
 //   screen BuscarViewController "Buscar"
-//   nav "Buscar" back "Atrás" left "a" right "d" (disabled items say so); an item with a view
-//     of its own says how it looks: right "x" (on white), right spinner spinning; spaces
+//   nav "Buscar" back "Atrás" left "a" right "d" (disabled items say so), with the bar's colour
+//     when its background picture is of one colour (nav "Casa" [bar black at 30%]); an item with a
+//     view of its own says how it looks: right "x" (on white), right spinner spinning; spaces
 //     between items are left out
 //   label "Madrid"
 //   button "Filtros" / button [icon] disabled selected

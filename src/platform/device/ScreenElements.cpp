@@ -219,6 +219,7 @@ class Walker {
     UINavigationItem* item = bar.topItem();
     auto& e = out_[add(out_, Kind::navigationBar, place, bar.sharedFromThis())];
     e.controller = nav.sharedFromThis();
+    e.note = barLook(bar);
     if (item) {
       e.text = item->title().value_or("");
       if (e.text.empty() && item->titleView()) e.text = screen_walk::firstText(*item->titleView());
@@ -251,6 +252,19 @@ class Walker {
     if (auto titleView = item->titleView(); titleView && titleView->superview() == &bar) {
       walk(*titleView, buttons);
     }
+  }
+
+  // The colour of the bar's background picture when it is of one colour ("bar black at 30%"),
+  // else nothing.
+  static std::string barLook(const UINavigationBar& bar) {
+    const auto& picture = bar.backgroundImage();
+    if (!picture || picture->rgba().size() < 4) return "";
+    const auto& px = picture->rgba();
+    for (size_t i = 4; i + 3 < px.size(); i += 4) {
+      if (!std::equal(px.begin() + long(i), px.begin() + long(i) + 4, px.begin())) return "";
+    }
+    return "bar " + colourName(UIColor::colorWithRed(px[0] / 255.0, px[1] / 255.0, px[2] / 255.0,
+                                                     px[3] / 255.0));
   }
 
   // What an item's own view looks like beyond its text: " spinner spinning" for an activity

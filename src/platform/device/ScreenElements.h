@@ -50,7 +50,7 @@ namespace platform {
 struct ScreenElement {
   enum class Kind {
     screen,         // a controller's root view: text = its title
-    navigationBar,  // text = the title
+    navigationBar,  // text = the title; note = "bar COLOUR" for a background of one colour
     backButton,     // text = the back button's title
     barButton,      // text = the item's title or its custom view's text
     label,

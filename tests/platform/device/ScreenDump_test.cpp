@@ -71,3 +71,18 @@ TEST(ScreenDumpTest, WithoutAWindowSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScreenDumpTest, ABarWhosePictureIsOfOneColourSaysWhichColour) {
+  device_test::Sample sample;
+  auto& bar = sample.nav->navigationBar();
+  bar.setBackgroundImage(UIImage::imageWithPixels(1, 1, 1, {0, 0, 0, 76}));
+  EXPECT_NE(dumpScreen().find("  nav \"Buscar\" [bar black at 30%] left"), std::string::npos);
+  bar.setBackgroundImage(UIImage::imageWithPixels(2, 1, 1, {217, 91, 67, 255, 217, 91, 67, 255}));
+  EXPECT_NE(dumpScreen().find("  nav \"Buscar\" [bar #d95b43] left"), std::string::npos);
+  bar.setBackgroundImage(UIImage::imageWithPixels(2, 1, 1, {0, 0, 0, 255, 1, 1, 1, 255}));
+  EXPECT_NE(dumpScreen().find("  nav \"Buscar\" left"), std::string::npos);
+}
+
+}  // namespace
