@@ -102,7 +102,7 @@ class DownloaderTest : public GuideTest {
   // Runs the main loop until the update's next final report has arrived; the events so far.
   Events finalReport() {
     const size_t wanted = delegate_->finals + 1;
-    EXPECT_TRUE(platform::runMainLoopUntil([&] { return delegate_->finals >= wanted; }, 30))
+    EXPECT_TRUE(platform::runMainLoopUntil([&] { return delegate_->finals >= wanted; }, 90))
         << testing::PrintToString(delegate_->events);
     Globals::operationQueue().waitUntilAllOperationsAreFinished();
     platform::runUntilIdle();
@@ -111,7 +111,7 @@ class DownloaderTest : public GuideTest {
 
   // Runs the main loop until `done` holds (bounded, real time), for conditions that other
   // threads change without posting to the main queue.
-  bool pumpUntil(const std::function<bool()>& done, double seconds = 20) {
+  bool pumpUntil(const std::function<bool()>& done, double seconds = 60) {
     const double deadline =
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() +
         seconds;

@@ -131,13 +131,20 @@ TEST_F(DownloaderTest, FinishedTransfersAreTakenForWhatTheirTaskSays) {
     t->setTaskDescription(description);
     return t;
   };
-  // The stored state says patch, the task says nothing of the downloader's: nothing happens.
-  platform::NSUserDefaults::standardUserDefaults().setString("downloader-state", "Idle");
+  // The stored state names a patch (a transfer started later than this one), but the task
+  // says whole guide: it is taken for a whole guide (here one without an answer).
+  platform::NSUserDefaults::standardUserDefaults().setString("downloader-state",
+                                                             "DownloadingPatch");
+  downloader->downloadDidFinish(*task("DownloadingDB"), files_.file("zarbuto-20170315.db"));
+  EXPECT_EQ(finalReport(), (Events{"error 3 download finished with code 0"}));
+  EXPECT_EQ(downloader->state(), DownloadState::Idle);
+  // A task that is none of the downloader's: nothing happens.
   downloader->downloadDidFinish(*task("someone else's"), files_.file("zarbuto-20170315.db"));
   // A patch that does not exist on the server: the whole guide, without a report.
   downloader->taskDidComplete(*task("DownloadingPatch"),
                               platform::urlError(platform::kNSURLErrorFileDoesNotExist));
-  EXPECT_EQ(finalReport(), (Events{"progress", "complete"}));
+  EXPECT_EQ(finalReport(),
+            (Events{"error 3 download finished with code 0", "progress", "complete"}));
   // Any other failure, also of a patch, is reported with its own code.
   downloader->taskDidComplete(*task("DownloadingPatch"),
                               platform::urlError(platform::kNSURLErrorTimedOut));
