@@ -173,6 +173,21 @@ ParsedLine readZoom(Command c, std::string_view rest) {
   return command(std::move(c));
 }
 
+ParsedLine readRotate(Command c, std::string_view rest) {
+  if (rest == "portrait") {
+    c.orientation = UIInterfaceOrientation::portrait;
+  } else if (rest == "left") {
+    c.orientation = UIInterfaceOrientation::landscapeLeft;
+  } else if (rest == "right") {
+    c.orientation = UIInterfaceOrientation::landscapeRight;
+  } else if (rest == "upside-down") {
+    c.orientation = UIInterfaceOrientation::portraitUpsideDown;
+  } else {
+    return invalid("rotate needs an orientation: portrait, left, right or upside-down");
+  }
+  return command(std::move(c));
+}
+
 ParsedLine readWait(Command c, std::string_view rest) {
   const auto seconds = readNumber(rest);
   if (!seconds || *seconds < 0 || *seconds > kLongestWait)
@@ -195,6 +210,8 @@ using K = Command::Kind;
 constexpr CommandSpec kCommands[] = {
     {K::screen, "screen", "", "print the screen", readNothing},
     {K::tap, "tap", "TEXT", "tap what shows TEXT (else the first that contains it)", readText},
+    {K::doubleTap, "doubletap", "TEXT", "double-tap what shows TEXT: a picture zooms in or out",
+     readText},
     {K::toggle, "toggle", "TEXT", "flip the switch of the row (or label) showing TEXT", readText},
     {K::row, "row", "SECTION ROW", "tap a row of the front table", readRow},
     {K::hold, "hold", "TEXT", "hold a finger on what shows TEXT (a long press)", readText},
@@ -209,6 +226,7 @@ constexpr CommandSpec kCommands[] = {
      "swipe across TEXT, else the screen's middle; up and down scroll a list; drags a map",
      readSwipe},
     {K::shake, "shake", "", "shake the device", readNothing},
+    {K::rotate, "rotate", "portrait|left|right|upside-down", "turn the device", readRotate},
     {K::move, "move", "LATITUDE LONGITUDE", "walk: the device's known position changes", readMove},
     {K::pin, "pin", "TEXT|ID", "tap the map's pin of the place named TEXT (or of place ID)",
      readText},
@@ -262,6 +280,12 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
         break;
       case Command::Kind::tap:
         outcome = tap(c.text);
+        break;
+      case Command::Kind::doubleTap:
+        outcome = outcomeOf(DeviceInput::doubleTap(c.text));
+        break;
+      case Command::Kind::rotate:
+        outcome = outcomeOf(DeviceInput::rotate(c.orientation));
         break;
       case Command::Kind::toggle:
         outcome = outcomeOf(DeviceInput::toggle(c.text));

@@ -19,6 +19,9 @@
 //                                scrolls to that section
 //   minus TEXT                   taps the red minus of the editing row that shows TEXT, which
 //                                then shows its "Delete" button (tap Delete deletes the row)
+//   doubletap TEXT               double-taps what shows TEXT (else the first that contains
+//                                it), at its middle: a zooming picture ("picture WxH" in the
+//                                dump) zooms in, or back out
 //   back                         the back button of the navigation bar
 //   type TEXT                    types into the field being edited (else the front field)
 //   return                       the keyboard's return key
@@ -29,6 +32,8 @@
 //                                list scrolled by about a screen (up shows what lies below), or a
 //                                map dragged by half its size (left shows what lies east)
 //   shake                        shakes the device
+//   rotate portrait|left|right|upside-down   turns the device (left: landscape, its top to the
+//                                left); the screen follows where the app allows it
 //   move LATITUDE LONGITUDE      the person walks: the device's known position changes
 //   pin TEXT                     taps the pin of the place named TEXT (exactly, else the first
 //                                whose name contains it) on the map on screen; a whole number is
@@ -62,6 +67,7 @@
 
 #include "platform/services/MFMessageComposeViewController.h"
 #include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIViewController.h"
 
 namespace platform {
 
@@ -70,6 +76,7 @@ struct Command {
   enum class Kind {
     screen,
     tap,
+    doubleTap,
     toggle,
     row,
     hold,
@@ -82,6 +89,7 @@ struct Command {
     clear,
     swipe,
     shake,
+    rotate,
     move,
     pin,
     zoom,
@@ -93,15 +101,16 @@ struct Command {
   };
 
   Kind kind = Kind::screen;
-  std::string text;  // tap, toggle, hold, index, minus, type, alert, pin; swipe (optional target);
-                     // zoom in|out
+  std::string text;  // tap, doubletap, toggle, hold, index, minus, type, alert, pin; swipe
+                     // (optional target); zoom in|out
   int section = 0;   // row
   int row = 0;       // row
   UISwipeGestureRecognizerDirection direction = UISwipeGestureRecognizerDirection::left;
-  MessageComposeResult result = MessageComposeResult::cancelled;  // sms
-  double seconds = 0;                                             // wait
-  double latitude = 0;                                            // move
-  double longitude = 0;                                           // move
+  MessageComposeResult result = MessageComposeResult::cancelled;          // sms
+  double seconds = 0;                                                     // wait
+  double latitude = 0;                                                    // move
+  double longitude = 0;                                                   // move
+  UIInterfaceOrientation orientation = UIInterfaceOrientation::portrait;  // rotate
 
   bool operator==(const Command&) const = default;
 };

@@ -9,10 +9,12 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/SKPositionerService.h"
+#include "platform/uikit/UIActivityViewController.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITabBarController.h"
@@ -115,6 +117,23 @@ InputOutcome tapElement(const ScreenElement& e) {
         return refused("tap on " + describe(e) + ": the tab bar has no controller");
       UserInput::tapTab(dynamic_cast<UITabBarController&>(*e.controller), e.index);
       return done(what);
+    case Kind::shareAction: {
+      auto& sheet = dynamic_cast<UIActivityViewController&>(*e.controller);
+      if (e.text == "Cancel") {
+        UserInput::finishActivity(sheet, std::nullopt, false);
+        return done(what);
+      }
+      // Copy: the sheet's texts go to the pasteboard, one a line.
+      std::string copied;
+      for (const UIActivityItem& item : sheet.activityItems()) {
+        if (auto* text = std::get_if<std::string>(&item))
+          copied += (copied.empty() ? "" : "\n") + *text;
+      }
+      UserInput::finishActivity(sheet, std::string(UIActivityViewController::kActivityTypeCopy),
+                                true);
+      UIPasteboard::generalPasteboard().setString(copied);
+      return done(what);
+    }
     default:
       if (!UserInput::tap(*e.view)) return refused("tap on " + describe(e) + ": nothing takes it");
       return done(what);
@@ -146,6 +165,32 @@ InputOutcome DeviceInput::tap(const std::string& text) {
   if (candidates.empty())
     return refused("tap refused: nothing on the screen shows " + debugForm(text));
   return firstDone(candidates, "tap on", tapElement);
+}
+
+InputOutcome DeviceInput::doubleTap(const std::string& text) {
+  auto exact = find([&](const ScreenElement& e) { return isTappable(e) && showsText(e, text); });
+  auto candidates = !exact.empty() ? exact : find([&](const ScreenElement& e) {
+    return isTappable(e) && e.visible && e.text.find(text) != std::string::npos;
+  });
+  if (candidates.empty())
+    return refused("double tap refused: nothing on the screen shows " + debugForm(text));
+  return firstDone(candidates, "double tap on", [](const ScreenElement& e) {
+    if (!UserInput::doubleTap(*e.view))
+      return refused("double tap on " + describe(e) + ": nothing takes it");
+    return done("double-tapped " + describe(e));
+  });
+}
+
+InputOutcome DeviceInput::rotate(UIInterfaceOrientation orientation) {
+  UserInput::rotate(orientation);
+  UIApplication& app = UIApplication::sharedApplication();
+  static constexpr const char* kNames[] = {"unknown", "portrait", "upside down", "landscape right",
+                                           "landscape left"};
+  std::string message = std::string("turned the device to ") + kNames[int(orientation)];
+  if (app.interfaceOrientation() != orientation) {
+    message += std::string("; the screen stays ") + kNames[int(app.interfaceOrientation())];
+  }
+  return done(message);
 }
 
 InputOutcome DeviceInput::toggle(const std::string& caption) {

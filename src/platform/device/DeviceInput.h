@@ -20,6 +20,7 @@
 #include "platform/services/SKMapView.h"
 #include "platform/uikit/CGGeometry.h"
 #include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIViewController.h"
 
 namespace platform {
 
@@ -38,6 +39,11 @@ class DeviceInput final {
   // Taps the element that shows `text`. A tap on a row goes to the row, not to a switch in it
   // (the answer then says how to flip the switch).
   static InputOutcome tap(const std::string& text);
+  // Double-taps the element that shows `text` (else the first whose text contains it), at its
+  // middle: a zooming picture ("picture WxH") zooms in or back.
+  static InputOutcome doubleTap(const std::string& text);
+  // The person turns the device; the screen follows when the app allows that orientation.
+  static InputOutcome rotate(UIInterfaceOrientation orientation);
   // Flips the switch named `caption` (its row's texts or the label beside it; else the first
   // whose name contains it).
   static InputOutcome toggle(const std::string& caption);

@@ -89,6 +89,15 @@ std::string lineFor(const ScreenElement& e) {
     case Kind::indexTitle:
     case Kind::menuItem:
       return quoted(e.text);
+    case Kind::zoomView:
+      return e.text + " " + e.note;
+    case Kind::shareSheet: {
+      std::string line = "share";
+      for (auto& t : e.texts) line += " " + quoted(t);
+      return line;
+    }
+    case Kind::shareAction:
+      return "action " + quoted(e.text);
     case Kind::segment:
     case Kind::tab: {
       // Shown on the line of their control: the selected one in brackets.

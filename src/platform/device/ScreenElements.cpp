@@ -10,6 +10,7 @@
 #include "platform/services/SKCalloutView.h"
 #include "platform/services/SKMapView.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIActivityViewController.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UINavigationBar.h"
@@ -174,6 +175,10 @@ class Walker {
         }
         return;
       }
+      if (auto* share = dynamic_cast<UIActivityViewController*>(owner)) {
+        readShareSheet(*share, place, shared);
+        return;
+      }
       if (auto* composer = dynamic_cast<MFMessageComposeViewController*>(owner)) {
         auto& e = out_[add(out_, Kind::composer, place, shared)];
         e.text = composer->body();
@@ -202,11 +207,49 @@ class Walker {
     }
     if (dynamic_cast<UINavigationBar*>(&view)) return;  // listed with its navigation controller
     if (screen_walk::readControl(view, place, out_)) return;
+    if (auto* scrollView = dynamic_cast<UIScrollView*>(&view)) readZoom(*scrollView, place);
 
     for (auto& sub : view.subviews()) walk(*sub, place);
     if (auto* scrollView = dynamic_cast<UIScrollView*>(&view)) {
       screen_walk::readScrollEdges(*scrollView, place, out_);
     }
+  }
+
+  // A share sheet: its items (texts; a picture or an address by its description) and the two
+  // ways out a person has, "Copy" and "Cancel".
+  void readShareSheet(UIActivityViewController& share, Place place,
+                      const std::shared_ptr<UIView>& view) {
+    const size_t sheet = add(out_, Kind::shareSheet, place, view);
+    for (const UIActivityItem& item : share.activityItems()) {
+      std::string text;
+      if (auto* plain = std::get_if<std::string>(&item)) text = *plain;
+      if (auto* image = std::get_if<std::shared_ptr<const UIImage>>(&item))
+        text = *image ? (*image)->toString() : "image";
+      if (auto* url = std::get_if<NSURL>(&item)) text = url->absoluteString();
+      out_[sheet].texts.push_back(text);
+      out_[sheet].text += (out_[sheet].text.empty() ? "" : " | ") + text;
+    }
+    out_[sheet].controller = share.sharedFromThis();
+    ++place.depth;
+    for (const char* action : {"Copy", "Cancel"}) {
+      auto& a = out_[add(out_, Kind::shareAction, place, view)];
+      a.text = action;
+      a.controller = share.sharedFromThis();
+    }
+  }
+
+  // A scroll view that zooms: what it zooms and how much. Its subviews follow as usual.
+  void readZoom(UIScrollView& scrollView, const Place& place) {
+    UIScrollViewDelegate* delegate = scrollView.scrollDelegate();
+    UIView* zoomed = delegate ? delegate->viewForZoomingInScrollView(scrollView) : nullptr;
+    if (!zoomed || scrollView.maximumZoomScale() <= scrollView.minimumZoomScale()) return;
+    auto& e = out_[add(out_, Kind::zoomView, place, scrollView.sharedFromThis())];
+    const CGSize size = zoomed->bounds().size;
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "picture %gx%g", size.width, size.height);
+    e.text = buffer;
+    std::snprintf(buffer, sizeof buffer, "zoom %.0f%%", scrollView.zoomScale() * 100);
+    e.note = buffer;
   }
 
   void walkNavigationBar(UINavigationController& nav, Place place) {
@@ -311,6 +354,8 @@ bool isTappable(const ScreenElement& e) {
     case Kind::segment:
     case Kind::tab:
     case Kind::menuItem:
+    case Kind::zoomView:
+    case Kind::shareAction:
       return true;
     case Kind::indexTitle:
     case Kind::screen:
@@ -326,6 +371,7 @@ bool isTappable(const ScreenElement& e) {
     case Kind::composer:
     case Kind::map:
     case Kind::callout:
+    case Kind::shareSheet:
       return false;
   }
   return false;
@@ -386,6 +432,12 @@ std::string describe(const ScreenElement& e) {
       return "index title " + text;
     case Kind::menuItem:
       return "menu item " + text;
+    case Kind::zoomView:
+      return e.text + " (" + e.note + ")";
+    case Kind::shareSheet:
+      return "share sheet " + text;
+    case Kind::shareAction:
+      return "share sheet action " + text;
   }
   return text;
 }

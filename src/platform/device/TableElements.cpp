@@ -6,6 +6,7 @@
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
 
 namespace platform::screen_walk {
 
@@ -44,7 +45,7 @@ void readCell(UIView& view, const Place& place, std::vector<ScreenElement>& out,
     return;
   }
   if (dynamic_cast<UIButton*>(&view) || dynamic_cast<UISwitch*>(&view) ||
-      dynamic_cast<UITextField*>(&view)) {
+      dynamic_cast<UITextField*>(&view) || dynamic_cast<UITextView*>(&view)) {
     const size_t first = out.size();
     readControl(view, place, out);
     for (size_t i = first; i < out.size(); ++i) out[i].inRow = true;

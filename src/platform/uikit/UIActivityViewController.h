@@ -27,6 +27,9 @@ class UIActivityViewController : public UIViewController {
   using CompletionHandler =
       std::function<void(std::optional<std::string> activityType, bool completed)>;
 
+  // The platform's activity type of copying to the pasteboard.
+  static constexpr const char* kActivityTypeCopy = "com.apple.UIKit.activity.CopyToPasteboard";
+
   explicit UIActivityViewController(std::vector<UIActivityItem> activityItems);
 
   const std::vector<UIActivityItem>& activityItems() const { return items_; }

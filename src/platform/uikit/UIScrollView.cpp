@@ -104,6 +104,16 @@ void UIScrollView::zoomToRect(CGRect rect, bool animated) {
   applyZoom(*zoomed, scale, next, animated);
 }
 
+void UIScrollView::setFrame(CGRect frame) {
+  const CGSize old = bounds().size;
+  UIView::setFrame(frame);
+  if (bounds().size == old || dragging_) return;
+  const CGPoint maximum = maximumContentOffset();
+  const CGPoint offset{std::clamp(contentOffset().x, -contentInset_.left, maximum.x),
+                       std::clamp(contentOffset().y, -contentInset_.top, maximum.y)};
+  if (offset != contentOffset()) setContentOffset(offset, false);
+}
+
 void UIScrollView::performUserScroll(CGPoint offset) {
   dragging_ = true;
   if (scrollDelegate_) scrollDelegate_->scrollViewWillBeginDragging(*this);

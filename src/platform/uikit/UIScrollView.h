@@ -5,6 +5,8 @@
 // change of the offset calls scrollViewDidScroll at once; an animated change also records an
 // animation and calls scrollViewDidEndScrollingAnimation when it has passed on the manual clock.
 // A user's drag (UserInput::scroll) calls will-begin-dragging, did-scroll, did-end-dragging.
+// When the frame changes size (the device turns), an offset the content no longer allows is
+// brought back inside it.
 // Zooming acts on the delegate's zooming view (viewForZoomingInScrollView; without one nothing
 // zooms): the scale, kept between the minimum and maximum zoom scales, becomes the view's
 // transform, the view sits at the content's origin and the content size becomes its scaled
@@ -89,6 +91,8 @@ class UIScrollView : public UIView {
 
   // A user's drag to the offset (UserInput::scroll calls it after its checks).
   void performUserScroll(CGPoint offset);
+
+  void setFrame(CGRect frame) override;
 
  private:
   // Applies the scale to the zooming view and the content size, then moves the offset to

@@ -27,6 +27,8 @@ std::string describe(const ParsedLine& parsed) {
       return "screen";
     case Command::Kind::tap:
       return "tap [" + c.text + "]";
+    case Command::Kind::doubleTap:
+      return "doubletap [" + c.text + "]";
     case Command::Kind::toggle:
       return "toggle [" + c.text + "]";
     case Command::Kind::row:
@@ -51,6 +53,8 @@ std::string describe(const ParsedLine& parsed) {
       return "swipe " + std::to_string(unsigned(c.direction)) + " [" + c.text + "]";
     case Command::Kind::shake:
       return "shake";
+    case Command::Kind::rotate:
+      return "rotate " + std::to_string(int(c.orientation));
     case Command::Kind::move:
       return "move " + std::to_string(c.latitude) + " " + std::to_string(c.longitude);
     case Command::Kind::pin:
@@ -107,6 +111,12 @@ TEST(CommandInterpreterParseTest, ReadsEachCommandAndSaysWhatIsWrongWithTheRest)
       {"swipe right Casa Pepe", "swipe 1 [Casa Pepe]"},
       {"swipe sideways", "error: swipe needs a direction: left, right, up or down"},
       {"shake", "shake"},
+      {"doubletap picture", "doubletap [picture]"},
+      {"doubletap", "error: doubletap needs a text"},
+      {"rotate left", "rotate 4"},
+      {"rotate portrait", "rotate 1"},
+      {"rotate sideways",
+       "error: rotate needs an orientation: portrait, left, right or upside-down"},
       {"move 23.1 -82.38", "move 23.100000 -82.380000"},
       {"move 23.1", "error: move needs a latitude and a longitude"},
       {"alert Delete", "alert [Delete]"},
