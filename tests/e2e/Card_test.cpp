@@ -58,7 +58,8 @@ TEST_F(CardTest, EveryRowShowsWhatTheGuideHoldsAndTheNoteAndListsOutliveARestart
   size_t pictures = 0;
   for (const auto& g : sample_.gallery) pictures += g.restaurant_id == kPlace;
   const std::string top = run.step(1).screen;
-  EXPECT_THAT(top, HasSubstr("nav \"Bodegón 1830\" left \"P   \" right \"R\"\n"));
+  EXPECT_THAT(top,
+              HasSubstr("nav \"Bodegón 1830\" [bar black at 30%] left \"P   \" right \"R\"\n"));
   EXPECT_THAT(top, HasSubstr("row [0,0] \"S " + std::to_string(pictures) + " pictures\"\n"));
   EXPECT_THAT(top, HasSubstr("row [0,1] \"ADDRESS\" \"" + *p.address + "\" \"M\"\n"));
   EXPECT_THAT(top, HasSubstr("row [0,2] \"AVERAGE PRICE\" \"" +
