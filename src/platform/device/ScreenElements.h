@@ -75,8 +75,8 @@ struct ScreenElement {
     callout,  // a map's callout: text = title, caption = subtitle, note "picture" when it has one
     indexTitle,  // one title of a table's section index: note "dimmed" while the index is
     menuItem,    // one item of the edit menu showing over the screen
-    zoomView,     // a scroll view that zooms: text = "picture WxH" (what it zooms), note = "zoom N%"
-    shareSheet,   // a share sheet: text = its items joined with " | ", texts = each item
+    zoomView,    // a scroll view that zooms: text = "picture WxH" (what it zooms), note = "zoom N%"
+    shareSheet,  // a share sheet: text = its items joined with " | ", texts = each item
     shareAction,  // an action of the share sheet: "Copy" or "Cancel"
   };
 
