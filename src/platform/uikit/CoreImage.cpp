@@ -17,9 +17,7 @@ constexpr double kMaxRenderPixels = 1 << 26;
 
 std::optional<CIImage> CIImage::imageWithCGImage(std::shared_ptr<const CGImage> bitmap) {
   if (!bitmap) return std::nullopt;
-  return CIImage(std::make_shared<const FloatPixels>(
-                     FloatPixels::fromRGBA(bitmap->width(), bitmap->height(), bitmap->rgba())),
-                 CGRect::make(0, 0, bitmap->width(), bitmap->height()), false);
+  return CIImage(std::move(bitmap), {0, 0}, {});
 }
 
 std::optional<CIImage> CIImage::imageWithData(const std::vector<uint8_t>& data) {
@@ -31,8 +29,44 @@ std::optional<CIImage> CIImage::imageWithImage(const std::shared_ptr<const UIIma
   return imageWithCGImage(image->CGImage());
 }
 
+bool CIImage::isClamped() const {
+  return std::any_of(steps_.begin(), steps_.end(),
+                     [](const Step& s) { return s.kind == Step::Kind::clamp; });
+}
+
+CGRect CIImage::extent() const {
+  CGRect rect = CGRect::make(origin_.x, origin_.y, source_->width(), source_->height());
+  bool clamped = false;
+  for (const Step& step : steps_) {
+    if (step.kind == Step::Kind::clamp) clamped = true;
+    if (step.kind == Step::Kind::blur && !clamped) {
+      const double grow = double(gaussianKernel(step.sigma).size() / 2);
+      rect = rect.insetBy(-grow, -grow);
+    }
+  }
+  return clamped ? CGRectInfinite : rect;
+}
+
+CIImage::Evaluated CIImage::evaluate() const {
+  Evaluated e{FloatPixels::fromRGBA(source_->width(), source_->height(), source_->rgba()),
+              CGRect::make(origin_.x, origin_.y, source_->width(), source_->height()), false};
+  for (const Step& step : steps_) {
+    if (step.kind == Step::Kind::clamp) {
+      e.clamped = true;
+      continue;
+    }
+    const int before = e.pixels.width;
+    e.pixels = gaussianBlur(e.pixels, step.sigma, e.clamped);
+    const double grow = (e.pixels.width - before) / 2.0;
+    e.rect = e.rect.insetBy(-grow, -grow);
+  }
+  return e;
+}
+
 CIImage CIImage::imageByClampingToExtent() const {
-  return CIImage(pixels_, rect_, true);
+  std::vector<Step> steps = steps_;
+  steps.push_back({Step::Kind::clamp, 0});
+  return CIImage(source_, origin_, std::move(steps));
 }
 
 CIImage CIImage::imageByApplyingFilter(const std::string& name,
@@ -66,21 +100,22 @@ std::optional<CIImage> CIFilter::outputImage() const {
   if (!input_) return std::nullopt;
   const CIImage& in = *input_;
   if (name_ == kGaussianBlur) {
-    const double sigma = parameters_.at("inputRadius");
-    auto blurred =
-        std::make_shared<const FloatPixels>(gaussianBlur(in.pixels(), sigma, in.isClamped()));
-    const double grow = (blurred->width - in.pixels().width) / 2.0;
-    return CIImage(blurred, in.pixelRect().insetBy(-grow, -grow), in.isClamped());
+    std::vector<CIImage::Step> steps = in.steps();
+    steps.push_back({CIImage::Step::Kind::blur, parameters_.at("inputRadius")});
+    return CIImage(in.source(), in.sourceOrigin(), std::move(steps));
   }
   const double scale = parameters_.at("inputScale");
   const double aspect = parameters_.at("inputAspectRatio");
   if (scale == 1 && aspect == 1) return in;
-  const CGRect r = in.pixelRect();
-  const int width = int(std::lround(std::max(0.0, r.size.width * scale * aspect)));
-  const int height = int(std::lround(std::max(0.0, r.size.height * scale)));
-  return CIImage(std::make_shared<const FloatPixels>(lanczosResample(in.pixels(), width, height)),
-                 CGRect::make(r.origin.x * scale * aspect, r.origin.y * scale, width, height),
-                 in.isClamped());
+  // Worked out now: the recipe so far, resampled into a new bitmap.
+  const CIImage::Evaluated e = in.evaluate();
+  const int width = int(std::lround(std::max(0.0, e.rect.size.width * scale * aspect)));
+  const int height = int(std::lround(std::max(0.0, e.rect.size.height * scale)));
+  auto bitmap = CGImage::make(width, height, lanczosResample(e.pixels, width, height).toRGBA());
+  std::vector<CIImage::Step> steps;
+  if (e.clamped) steps.push_back({CIImage::Step::Kind::clamp, 0});
+  return CIImage(bitmap, {e.rect.origin.x * scale * aspect, e.rect.origin.y * scale},
+                 std::move(steps));
 }
 
 std::shared_ptr<CIContext> CIContext::contextWithOptions() {
@@ -98,30 +133,40 @@ std::shared_ptr<const CGImage> CIContext::createCGImage(const CIImage& image,
   const double x1 = std::ceil(fromRect.maxX()), y1 = std::ceil(fromRect.maxY());
   if ((x1 - x0) * (y1 - y0) > kMaxRenderPixels) return nullptr;
   const int width = int(x1 - x0), height = int(y1 - y0);
-  const FloatPixels& source = image.pixels();
-  const CGRect at = image.pixelRect();
-  // The common case: exactly the computed pixels.
-  if (at == CGRect::make(x0, y0, width, height)) {
-    return CGImage::make(width, height, source.toRGBA());
+  const CGImage& source = *image.source();
+  const bool ownExtent =
+      CGRect::make(x0, y0, width, height) ==
+      CGRect::make(image.sourceOrigin().x, image.sourceOrigin().y, source.width(), source.height());
+  using Kind = CIImage::Step::Kind;
+  const auto& steps = image.steps();
+  if (ownExtent && steps.empty()) return image.source();
+  // The header blur: the bitmap clamped, blurred once, over its own extent.
+  if (ownExtent && steps.size() == 2 && steps[0].kind == Kind::clamp &&
+      steps[1].kind == Kind::blur) {
+    return CGImage::make(
+        width, height,
+        gaussianBlurClampedRGBA(source.width(), source.height(), source.rgba(), steps[1].sigma));
   }
+  const CIImage::Evaluated e = image.evaluate();
+  const FloatPixels& pixels = e.pixels;
   FloatPixels out;
   out.width = width;
   out.height = height;
   out.rgba.assign(size_t(width) * size_t(height) * 4, 0.0f);
-  const int dx = int(x0 - at.origin.x), dy = int(y0 - at.origin.y);
-  for (int y = 0; y < height && source.width > 0 && source.height > 0; ++y) {
+  const int dx = int(x0 - e.rect.origin.x), dy = int(y0 - e.rect.origin.y);
+  for (int y = 0; y < height && pixels.width > 0 && pixels.height > 0; ++y) {
     int sy = y + dy;
-    if (sy < 0 || sy >= source.height) {
-      if (!image.isClamped()) continue;
-      sy = std::clamp(sy, 0, source.height - 1);
+    if (sy < 0 || sy >= pixels.height) {
+      if (!e.clamped) continue;
+      sy = std::clamp(sy, 0, pixels.height - 1);
     }
     for (int x = 0; x < width; ++x) {
       int sx = x + dx;
-      if (sx < 0 || sx >= source.width) {
-        if (!image.isClamped()) continue;
-        sx = std::clamp(sx, 0, source.width - 1);
+      if (sx < 0 || sx >= pixels.width) {
+        if (!e.clamped) continue;
+        sx = std::clamp(sx, 0, pixels.width - 1);
       }
-      std::copy_n(source.rgba.data() + (size_t(sy) * size_t(source.width) + size_t(sx)) * 4, 4,
+      std::copy_n(pixels.rgba.data() + (size_t(sy) * size_t(pixels.width) + size_t(sx)) * 4, 4,
                   out.rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4);
     }
   }

@@ -2,11 +2,13 @@
 // their extent, filtered with a Gaussian blur or a Lanczos scale, and rendered into bitmaps by
 // a context.
 //
-// Models the platform's CIImage, CIFilter and CIContext with eager evaluation: applying a
-// filter computes its pixels at once (ImageKernels.h), in premultiplied floating-point RGBA.
-// - CIImage: an extent in pixels (origin and size) and what lies around it: transparent black,
-//   or, after imageByClampingToExtent, the nearest edge pixel without end (the extent is then
-//   CGRectInfinite).
+// Models the platform's CIImage, CIFilter and CIContext as recipes that a context renders:
+// - CIImage: a bitmap (rows from the top, at an origin in pixels) and the steps applied to it:
+//   clamping to its extent (what lies around it is then the nearest edge pixel without end, and
+//   the extent CGRectInfinite; else transparent black) and blurs. Rendering works in
+//   premultiplied floating-point RGBA (ImageKernels.h); a clamped picture blurred once and
+//   rendered over its own extent, the card's header blur, goes through the kernel that works down
+//   the picture a row at a time.
 // - Filters (by name, with numeric input parameters; others raise NSInvalidArgumentException):
 //   "CIGaussianBlur" with "inputRadius" (default 10), taken as the Gaussian's standard deviation
 //   and cut off at three of them: a clamped image keeps its pixels' extent, an unclamped one
@@ -17,10 +19,12 @@
 // - CIContext: renders a rectangle of an image into a bitmap (createCGImage), whole pixels,
 //   sampling around the extent as the image says; nothing for an empty or infinite rectangle,
 //   or one of more than 2^26 pixels.
+//   A Lanczos scale other than the identity is worked out when it is applied, into a bitmap of
+//   8-bit components.
 // Not modelled: colour management, the flipped coordinate system (rows count from the top
-//   here), lazy evaluation and tiling, GPU contexts, context options, other filters, filter
-//   attributes and vector or image parameters.
-// Ownership: images are values sharing immutable pixels; filters and contexts are shared.
+//   here), tiling, GPU contexts, context options, other filters, filter attributes and vector
+//   or image parameters.
+// Ownership: images are values sharing immutable bitmaps; filters and contexts are shared.
 // Thread contract: images and contexts on any thread (a context holds no state, so one context
 //   serves several threads at once); a filter on one thread at a time.
 #pragma once
@@ -52,25 +56,39 @@ class CIImage final {
   static std::optional<CIImage> imageWithImage(const std::shared_ptr<const UIImage>& image);
 
   // Pixels; CGRectInfinite once clamped.
-  CGRect extent() const { return clamped_ ? CGRectInfinite : rect_; }
+  CGRect extent() const;
   CIImage imageByClampingToExtent() const;
   // The output of the named filter with this image as its input image and the parameters set.
   CIImage imageByApplyingFilter(const std::string& name,
                                 const std::map<std::string, double>& parameters) const;
 
-  // The pixels computed so far and where they lie (for the context and tests).
-  const FloatPixels& pixels() const { return *pixels_; }
-  CGRect pixelRect() const { return rect_; }
-  bool isClamped() const { return clamped_; }
+  // The recipe (for the context and tests).
+  struct Step {
+    enum class Kind { clamp, blur };
+    Kind kind = Kind::clamp;
+    double sigma = 0;  // blur
+    bool operator==(const Step&) const = default;
+  };
+  const std::shared_ptr<const CGImage>& source() const { return source_; }
+  CGPoint sourceOrigin() const { return origin_; }
+  const std::vector<Step>& steps() const { return steps_; }
+  bool isClamped() const;
+  // The recipe worked out: its pixels, where they lie, and whether they are clamped.
+  struct Evaluated {
+    FloatPixels pixels;
+    CGRect rect;
+    bool clamped = false;
+  };
+  Evaluated evaluate() const;
 
  private:
   friend class CIFilter;
-  CIImage(std::shared_ptr<const FloatPixels> pixels, CGRect rect, bool clamped)
-      : pixels_(std::move(pixels)), rect_(rect), clamped_(clamped) {}
+  CIImage(std::shared_ptr<const CGImage> source, CGPoint origin, std::vector<Step> steps)
+      : source_(std::move(source)), origin_(origin), steps_(std::move(steps)) {}
 
-  std::shared_ptr<const FloatPixels> pixels_;
-  CGRect rect_;
-  bool clamped_ = false;
+  std::shared_ptr<const CGImage> source_;
+  CGPoint origin_;
+  std::vector<Step> steps_;
 };
 
 class CIFilter final {

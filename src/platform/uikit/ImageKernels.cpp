@@ -1,7 +1,9 @@
 #include "platform/uikit/ImageKernels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace platform {
@@ -13,12 +15,26 @@ int clampIndex(int i, int size) {
   return i < 0 ? 0 : (i >= size ? size - 1 : i);
 }
 
-// out[0 … n) += weight * in[0 … n); written so that the compiler vectorises it.
+// The four components of one pixel as one vector (GCC and Clang vector extension): the kernels
+// below work a pixel at a time with vector arithmetic.
+typedef float Pixel __attribute__((vector_size(16)));
+
+Pixel load(const float* p) {
+  Pixel v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void store(float* p, Pixel v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// out[0 … n) += weight * in[0 … n).
 void addScaled(float* __restrict out, const float* __restrict in, float weight, size_t n) {
   for (size_t i = 0; i < n; ++i) out[i] += weight * in[i];
 }
 
-// The kernel along the rows; the result is `grow` pixels wider on each side.
+// The kernel along the rows; the result is `grow` pixels wider on each side. The kernel is
+// symmetric, so each pair of taps at the same distance shares one multiplication.
 FloatPixels blurRows(const FloatPixels& source, const std::vector<float>& kernel, int grow,
                      bool clamped) {
   const int radius = int(kernel.size() / 2);
@@ -42,15 +58,19 @@ FloatPixels blurRows(const FloatPixels& source, const std::vector<float>& kernel
       std::copy_n(in + size_t(x) * 4, 4, row.data() + size_t(p) * 4);
     }
     float* target = out.rgba.data() + size_t(y) * size_t(out.width) * 4;
-    for (size_t k = 0; k < kernel.size(); ++k) {
-      addScaled(target, row.data() + k * 4, kernel[k], size_t(out.width) * 4);
+    for (int x = 0; x < out.width; ++x) {
+      const float* centre = row.data() + size_t(x + radius) * 4;
+      Pixel sum = load(centre) * kernel[size_t(radius)];
+      for (int k = 1; k <= radius; ++k) {
+        sum += (load(centre - k * 4) + load(centre + k * 4)) * kernel[size_t(radius + k)];
+      }
+      store(target + size_t(x) * 4, sum);
     }
   }
   return out;
 }
 
-// The kernel along the columns, a whole row at a time; the result is `grow` pixels taller at
-// the top and the bottom.
+// The kernel along the columns; the result is `grow` pixels taller at the top and the bottom.
 FloatPixels blurColumns(const FloatPixels& source, const std::vector<float>& kernel, int grow,
                         bool clamped) {
   const int radius = int(kernel.size() / 2);
@@ -60,15 +80,29 @@ FloatPixels blurColumns(const FloatPixels& source, const std::vector<float>& ker
   out.rgba.assign(size_t(out.width) * size_t(out.height) * 4, 0.0f);
   if (source.height == 0) return out;
   const size_t rowLength = size_t(source.width) * 4;
+  std::vector<const float*> rows(kernel.size());
+  const std::vector<float> zeros(rowLength, 0.0f);
   for (int y = 0; y < out.height; ++y) {
-    float* target = out.rgba.data() + size_t(y) * rowLength;
+    // The source rows under the kernel (a row of zeros beyond transparent edges).
     for (size_t k = 0; k < kernel.size(); ++k) {
       int from = y - grow + int(k) - radius;
       if (from < 0 || from >= source.height) {
-        if (!clamped) continue;
+        if (!clamped) {
+          rows[k] = zeros.data();
+          continue;
+        }
         from = clampIndex(from, source.height);
       }
-      addScaled(target, source.rgba.data() + size_t(from) * rowLength, kernel[k], rowLength);
+      rows[k] = source.rgba.data() + size_t(from) * rowLength;
+    }
+    float* target = out.rgba.data() + size_t(y) * rowLength;
+    for (size_t i = 0; i < rowLength; i += 4) {
+      Pixel sum = load(rows[size_t(radius)] + i) * kernel[size_t(radius)];
+      for (int k = 1; k <= radius; ++k) {
+        sum += (load(rows[size_t(radius - k)] + i) + load(rows[size_t(radius + k)] + i)) *
+               kernel[size_t(radius + k)];
+      }
+      store(target + i, sum);
     }
   }
   return out;
@@ -112,29 +146,53 @@ Taps lanczosTaps(int from, int to) {
 
 }  // namespace
 
+namespace {
+
+const std::array<float, 256>& unitValues() {
+  static const std::array<float, 256> unit = [] {
+    std::array<float, 256> values{};
+    for (int v = 0; v < 256; ++v) values[size_t(v)] = float(v) / 255.0f;
+    return values;
+  }();
+  return unit;
+}
+
+// One pixel of 8-bit RGBA into premultiplied floats, and back (rounded to the nearest byte).
+void premultiply(const uint8_t* in, float* out) {
+  const auto& unit = unitValues();
+  const float a = unit[in[3]];
+  for (int c = 0; c < 3; ++c) out[c] = unit[in[c]] * a;
+  out[3] = a;
+}
+
+void unpremultiply(const float* in, uint8_t* out) {
+  auto byte = [](float v) { return uint8_t(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
+  const float a = std::clamp(in[3], 0.0f, 1.0f);
+  if (a <= 0) {
+    std::fill_n(out, 4, uint8_t(0));  // transparent black
+    return;
+  }
+  const float scale = 255.0f / a;
+  for (int c = 0; c < 3; ++c) out[c] = byte(in[c] * scale);
+  out[3] = byte(a * 255.0f);
+}
+
+}  // namespace
+
 FloatPixels FloatPixels::fromRGBA(int width, int height, const std::vector<uint8_t>& rgba) {
   FloatPixels out;
   out.width = width;
   out.height = height;
   out.rgba.resize(size_t(width) * size_t(height) * 4);
   for (size_t i = 0; i + 3 < rgba.size() && i + 3 < out.rgba.size(); i += 4) {
-    const float a = rgba[i + 3] / 255.0f;
-    for (size_t c = 0; c < 3; ++c) out.rgba[i + c] = rgba[i + c] / 255.0f * a;
-    out.rgba[i + 3] = a;
+    premultiply(rgba.data() + i, out.rgba.data() + i);
   }
   return out;
 }
 
 std::vector<uint8_t> FloatPixels::toRGBA() const {
   std::vector<uint8_t> out(rgba.size());
-  for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-    const float a = std::clamp(rgba[i + 3], 0.0f, 1.0f);
-    if (a <= 0) continue;  // transparent black
-    for (size_t c = 0; c < 3; ++c) {
-      out[i + c] = uint8_t(std::lround(std::clamp(rgba[i + c] / a, 0.0f, 1.0f) * 255.0f));
-    }
-    out[i + 3] = uint8_t(std::lround(a * 255.0f));
-  }
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) unpremultiply(rgba.data() + i, out.data() + i);
   return out;
 }
 
@@ -156,6 +214,56 @@ FloatPixels gaussianBlur(const FloatPixels& source, double sigma, bool clampedEd
   const std::vector<float> kernel = gaussianKernel(sigma);
   const int grow = clampedEdges ? 0 : int(kernel.size() / 2);
   return blurColumns(blurRows(source, kernel, grow, clampedEdges), kernel, grow, clampedEdges);
+}
+
+std::vector<uint8_t> gaussianBlurClampedRGBA(int width, int height,
+                                             const std::vector<uint8_t>& rgba, double sigma) {
+  std::vector<uint8_t> out(size_t(width) * size_t(height) * 4);
+  if (width <= 0 || height <= 0) return out;
+  const std::vector<float> kernel = gaussianKernel(sigma);
+  const int radius = int(kernel.size() / 2);
+  const size_t rowLength = size_t(width) * 4;
+  // The rows blurred along their length, for the kernel's rows around the output row: row L
+  // (from −radius to height − 1 + radius, beyond the edges the edge row) in slot (L + radius) %
+  // kernel size.
+  std::vector<float> ring(kernel.size() * rowLength);
+  std::vector<float> padded((size_t(width) + 2 * size_t(radius)) * 4);
+  auto slot = [&](int row) {
+    return ring.data() + size_t((row + radius) % int(kernel.size())) * rowLength;
+  };
+  auto blurRow = [&](int row) {
+    const uint8_t* in = rgba.data() + size_t(clampIndex(row, height)) * rowLength;
+    for (int p = 0; p < width + 2 * radius; ++p) {
+      premultiply(in + size_t(clampIndex(p - radius, width)) * 4, padded.data() + size_t(p) * 4);
+    }
+    float* target = slot(row);
+    for (int x = 0; x < width; ++x) {
+      const float* centre = padded.data() + size_t(x + radius) * 4;
+      Pixel sum = load(centre) * kernel[size_t(radius)];
+      for (int k = 1; k <= radius; ++k) {
+        sum += (load(centre - k * 4) + load(centre + k * 4)) * kernel[size_t(radius + k)];
+      }
+      store(target + size_t(x) * 4, sum);
+    }
+  };
+  for (int row = -radius; row < radius; ++row) blurRow(row);
+  std::vector<const float*> rows(kernel.size());
+  for (int y = 0; y < height; ++y) {
+    blurRow(y + radius);
+    for (int k = -radius; k <= radius; ++k) rows[size_t(k + radius)] = slot(y + k);
+    uint8_t* target = out.data() + size_t(y) * rowLength;
+    for (size_t i = 0; i < rowLength; i += 4) {
+      Pixel sum = load(rows[size_t(radius)] + i) * kernel[size_t(radius)];
+      for (int k = 1; k <= radius; ++k) {
+        sum += (load(rows[size_t(radius - k)] + i) + load(rows[size_t(radius + k)] + i)) *
+               kernel[size_t(radius + k)];
+      }
+      float pixel[4];
+      store(pixel, sum);
+      unpremultiply(pixel, target + i);
+    }
+  }
+  return out;
 }
 
 FloatPixels lanczosResample(const FloatPixels& source, int width, int height) {

@@ -1,7 +1,7 @@
 // The pixel work behind Core Image's filters (CoreImage.h): a Gaussian blur and a Lanczos
 // resampling, over premultiplied floating-point RGBA.
 //
-// FloatPixels is a grid of premultiplied RGBA components in 0…1 (rows from the top). Both
+// FloatPixels is a grid of premultiplied RGBA components in 0…1 (rows from the top). All
 // filters are separable: one pass along the rows, one along the columns, so a blur of radius r
 // costs about 4r + 2 multiply-adds per component instead of (2r + 1)² for a two-dimensional
 // kernel. What lies beyond the grid's edge is either the nearest edge pixel (clamped) or
@@ -31,6 +31,13 @@ std::vector<float> gaussianKernel(double sigma);
 // Blurs with the kernel. Clamped edges keep the size; transparent edges grow the grid by the
 // kernel's radius on every side (the blur spreads out into the transparent surroundings).
 FloatPixels gaussianBlur(const FloatPixels& source, double sigma, bool clampedEdges);
+
+// The blur of an 8-bit RGBA picture (not premultiplied) with clamped edges, straight into 8-bit
+// RGBA of the same size: the same result as converting, blurring and converting back, but
+// working down the picture a row at a time, with a few rows of floating-point pixels in flight
+// instead of whole pictures. REQUIRES: rgba holds width * height * 4 bytes.
+std::vector<uint8_t> gaussianBlurClampedRGBA(int width, int height,
+                                             const std::vector<uint8_t>& rgba, double sigma);
 
 // Resamples to width x height with a Lanczos filter of three lobes (widened when shrinking, so
 // that it also smooths), sampling the edge pixels beyond the grid.

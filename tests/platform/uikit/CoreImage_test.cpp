@@ -99,6 +99,30 @@ TEST(CoreImageTest, BlurSpreadsAnEdgeSymmetricallyAlongBothAxes) {
   EXPECT_EQ(a->rgba()[(4 * 32 + 0) * 4], 0);  // but not ten pixels away
 }
 
+TEST(CoreImageTest, TheRowByRowBlurGivesWhatTheWholePictureBlurGives) {
+  // A picture with translucent and varied pixels, rendered over its own extent (the kernel that
+  // works down the picture) and over one column more (the whole-picture evaluation).
+  auto picture = bitmap(23, 17, [](int x, int y) -> std::array<uint8_t, 4> {
+    return {uint8_t(x * 11), uint8_t(y * 15), uint8_t((x * y) % 256), uint8_t(128 + (x + y) * 3)};
+  });
+  auto context = CIContext::contextWithOptions();
+  auto image = *CIImage::imageWithCGImage(picture);
+  auto blurred =
+      image.imageByClampingToExtent().imageByApplyingFilter("CIGaussianBlur", {{"inputRadius", 3}});
+  auto rowByRow = context->createCGImage(blurred, image.extent());
+  auto whole = context->createCGImage(blurred, CGRect::make(0, 0, 24, 17));
+  ASSERT_EQ(rowByRow->width(), 23);
+  for (int y = 0; y < 17; ++y) {
+    for (int x = 0; x < 23; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        const int a = rowByRow->rgba()[(size_t(y) * 23 + size_t(x)) * 4 + size_t(c)];
+        const int b = whole->rgba()[(size_t(y) * 24 + size_t(x)) * 4 + size_t(c)];
+        EXPECT_NEAR(a, b, 1) << x << "," << y << " component " << c;
+      }
+    }
+  }
+}
+
 TEST(CoreImageTest, LanczosScaleWithItsDefaultsKeepsThePixelsAndScalesOtherwise) {
   auto context = CIContext::contextWithOptions();
   auto picture = bitmap(6, 4, [](int x, int y) -> std::array<uint8_t, 4> {
