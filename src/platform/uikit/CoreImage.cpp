@@ -17,7 +17,7 @@ constexpr double kMaxRenderPixels = 1 << 26;
 
 std::optional<CIImage> CIImage::imageWithCGImage(std::shared_ptr<const CGImage> bitmap) {
   if (!bitmap) return std::nullopt;
-  return CIImage(std::move(bitmap), {0, 0}, {});
+  return CIImage(std::move(bitmap), nullptr, {0, 0}, {});
 }
 
 std::optional<CIImage> CIImage::imageWithData(const std::vector<uint8_t>& data) {
@@ -34,8 +34,13 @@ bool CIImage::isClamped() const {
                      [](const Step& s) { return s.kind == Step::Kind::clamp; });
 }
 
+CGRect CIImage::sourceRect() const {
+  return bitmap_ ? CGRect::make(origin_.x, origin_.y, bitmap_->width(), bitmap_->height())
+                 : CGRect::make(origin_.x, origin_.y, pixels_->width, pixels_->height);
+}
+
 CGRect CIImage::extent() const {
-  CGRect rect = CGRect::make(origin_.x, origin_.y, source_->width(), source_->height());
+  CGRect rect = sourceRect();
   bool clamped = false;
   for (const Step& step : steps_) {
     if (step.kind == Step::Kind::clamp) clamped = true;
@@ -48,8 +53,9 @@ CGRect CIImage::extent() const {
 }
 
 CIImage::Evaluated CIImage::evaluate() const {
-  Evaluated e{FloatPixels::fromRGBA(source_->width(), source_->height(), source_->rgba()),
-              CGRect::make(origin_.x, origin_.y, source_->width(), source_->height()), false};
+  Evaluated e{bitmap_ ? FloatPixels::fromRGBA(bitmap_->width(), bitmap_->height(), bitmap_->rgba())
+                      : *pixels_,
+              sourceRect(), false};
   for (const Step& step : steps_) {
     if (step.kind == Step::Kind::clamp) {
       e.clamped = true;
@@ -66,7 +72,7 @@ CIImage::Evaluated CIImage::evaluate() const {
 CIImage CIImage::imageByClampingToExtent() const {
   std::vector<Step> steps = steps_;
   steps.push_back({Step::Kind::clamp, 0});
-  return CIImage(source_, origin_, std::move(steps));
+  return withSteps(std::move(steps));
 }
 
 CIImage CIImage::imageByApplyingFilter(const std::string& name,
@@ -102,20 +108,20 @@ std::optional<CIImage> CIFilter::outputImage() const {
   if (name_ == kGaussianBlur) {
     std::vector<CIImage::Step> steps = in.steps();
     steps.push_back({CIImage::Step::Kind::blur, parameters_.at("inputRadius")});
-    return CIImage(in.source(), in.sourceOrigin(), std::move(steps));
+    return in.withSteps(std::move(steps));
   }
   const double scale = parameters_.at("inputScale");
   const double aspect = parameters_.at("inputAspectRatio");
   if (scale == 1 && aspect == 1) return in;
-  // Worked out now: the recipe so far, resampled into a new bitmap.
+  // Worked out now: the recipe so far, resampled.
   const CIImage::Evaluated e = in.evaluate();
   const int width = int(std::lround(std::max(0.0, e.rect.size.width * scale * aspect)));
   const int height = int(std::lround(std::max(0.0, e.rect.size.height * scale)));
-  auto bitmap = CGImage::make(width, height, lanczosResample(e.pixels, width, height).toRGBA());
   std::vector<CIImage::Step> steps;
   if (e.clamped) steps.push_back({CIImage::Step::Kind::clamp, 0});
-  return CIImage(bitmap, {e.rect.origin.x * scale * aspect, e.rect.origin.y * scale},
-                 std::move(steps));
+  return CIImage(nullptr,
+                 std::make_shared<const FloatPixels>(lanczosResample(e.pixels, width, height)),
+                 {e.rect.origin.x * scale * aspect, e.rect.origin.y * scale}, std::move(steps));
 }
 
 std::shared_ptr<CIContext> CIContext::contextWithOptions() {
@@ -133,19 +139,18 @@ std::shared_ptr<const CGImage> CIContext::createCGImage(const CIImage& image,
   const double x1 = std::ceil(fromRect.maxX()), y1 = std::ceil(fromRect.maxY());
   if ((x1 - x0) * (y1 - y0) > kMaxRenderPixels) return nullptr;
   const int width = int(x1 - x0), height = int(y1 - y0);
-  const CGImage& source = *image.source();
-  const bool ownExtent =
-      CGRect::make(x0, y0, width, height) ==
-      CGRect::make(image.sourceOrigin().x, image.sourceOrigin().y, source.width(), source.height());
   using Kind = CIImage::Step::Kind;
   const auto& steps = image.steps();
-  if (ownExtent && steps.empty()) return image.source();
+  const CGImage* bitmap = image.bitmap().get();
+  const bool ownExtent = bitmap && CGRect::make(x0, y0, width, height) == image.sourceRect();
+  // A bitmap as it is, through premultiplied components.
+  if (ownExtent && steps.empty())
+    return CGImage::make(width, height, roundTripRGBA(bitmap->rgba()));
   // The header blur: the bitmap clamped, blurred once, over its own extent.
   if (ownExtent && steps.size() == 2 && steps[0].kind == Kind::clamp &&
       steps[1].kind == Kind::blur) {
-    return CGImage::make(
-        width, height,
-        gaussianBlurClampedRGBA(source.width(), source.height(), source.rgba(), steps[1].sigma));
+    return CGImage::make(width, height,
+                         gaussianBlurClampedRGBA(width, height, bitmap->rgba(), steps[1].sigma));
   }
   const CIImage::Evaluated e = image.evaluate();
   const FloatPixels& pixels = e.pixels;

@@ -3,12 +3,13 @@
 // a context.
 //
 // Models the platform's CIImage, CIFilter and CIContext as recipes that a context renders:
-// - CIImage: a bitmap (rows from the top, at an origin in pixels) and the steps applied to it:
-//   clamping to its extent (what lies around it is then the nearest edge pixel without end, and
-//   the extent CGRectInfinite; else transparent black) and blurs. Rendering works in
-//   premultiplied floating-point RGBA (ImageKernels.h); a clamped picture blurred once and
-//   rendered over its own extent, the card's header blur, goes through the kernel that works down
-//   the picture a row at a time.
+// - CIImage: what it starts from (a bitmap, or the pixels a scale computed; rows from the top,
+//   at an origin in pixels) and the steps applied to it: clamping to its extent (what lies
+//   around it is then the nearest edge pixel without end, and the extent CGRectInfinite; else
+//   transparent black) and blurs. Rendering works in premultiplied floating-point RGBA
+//   (ImageKernels.h); a clamped bitmap blurred once and rendered over its own extent, the card's
+//   header blur, goes through the kernel that works down the picture a row at a time, with the
+//   same result.
 // - Filters (by name, with numeric input parameters; others raise NSInvalidArgumentException):
 //   "CIGaussianBlur" with "inputRadius" (default 10), taken as the Gaussian's standard deviation
 //   and cut off at three of them: a clamped image keeps its pixels' extent, an unclamped one
@@ -19,12 +20,13 @@
 // - CIContext: renders a rectangle of an image into a bitmap (createCGImage), whole pixels,
 //   sampling around the extent as the image says; nothing for an empty or infinite rectangle,
 //   or one of more than 2^26 pixels.
-//   A Lanczos scale other than the identity is worked out when it is applied, into a bitmap of
-//   8-bit components.
+//   A Lanczos scale other than the identity is worked out when it is applied (its pixels stay in
+//   floating point).
 // Not modelled: colour management, the flipped coordinate system (rows count from the top
 //   here), tiling, GPU contexts, context options, other filters, filter attributes and vector
 //   or image parameters.
-// Ownership: images are values sharing immutable bitmaps; filters and contexts are shared.
+// Ownership: images are values sharing immutable bitmaps and pixels; filters and contexts are
+//   shared.
 // Thread contract: images and contexts on any thread (a context holds no state, so one context
 //   serves several threads at once); a filter on one thread at a time.
 #pragma once
@@ -69,8 +71,10 @@ class CIImage final {
     double sigma = 0;  // blur
     bool operator==(const Step&) const = default;
   };
-  const std::shared_ptr<const CGImage>& source() const { return source_; }
-  CGPoint sourceOrigin() const { return origin_; }
+  // The bitmap the recipe starts from; nullptr when it starts from the pixels of a scale.
+  const std::shared_ptr<const CGImage>& bitmap() const { return bitmap_; }
+  // Where the bitmap or the pixels lie.
+  CGRect sourceRect() const;
   const std::vector<Step>& steps() const { return steps_; }
   bool isClamped() const;
   // The recipe worked out: its pixels, where they lie, and whether they are clamped.
@@ -83,10 +87,19 @@ class CIImage final {
 
  private:
   friend class CIFilter;
-  CIImage(std::shared_ptr<const CGImage> source, CGPoint origin, std::vector<Step> steps)
-      : source_(std::move(source)), origin_(origin), steps_(std::move(steps)) {}
+  CIImage(std::shared_ptr<const CGImage> bitmap, std::shared_ptr<const FloatPixels> pixels,
+          CGPoint origin, std::vector<Step> steps)
+      : bitmap_(std::move(bitmap)),
+        pixels_(std::move(pixels)),
+        origin_(origin),
+        steps_(std::move(steps)) {}
+  CIImage withSteps(std::vector<Step> steps) const {
+    return CIImage(bitmap_, pixels_, origin_, std::move(steps));
+  }
 
-  std::shared_ptr<const CGImage> source_;
+  // Exactly one of the two.
+  std::shared_ptr<const CGImage> bitmap_;
+  std::shared_ptr<const FloatPixels> pixels_;
   CGPoint origin_;
   std::vector<Step> steps_;
 };

@@ -33,8 +33,35 @@ void addScaled(float* __restrict out, const float* __restrict in, float weight, 
   for (size_t i = 0; i < n; ++i) out[i] += weight * in[i];
 }
 
-// The kernel along the rows; the result is `grow` pixels wider on each side. The kernel is
-// symmetric, so each pair of taps at the same distance shares one multiplication.
+// out[i] = the sum over the taps k of kernel[k] * in[k][i], for i in [0, n), added up in the
+// taps' order (a multiple of 4 components, one pixel a vector; four pixels at a time, so that
+// their sums do not wait on one another).
+void convolve(float* out, const float* const* in, const std::vector<float>& kernel, size_t n) {
+  const size_t taps = kernel.size();
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    Pixel s0 = load(in[0] + i) * kernel[0], s1 = load(in[0] + i + 4) * kernel[0];
+    Pixel s2 = load(in[0] + i + 8) * kernel[0], s3 = load(in[0] + i + 12) * kernel[0];
+    for (size_t k = 1; k < taps; ++k) {
+      const float* from = in[k] + i;
+      s0 += load(from) * kernel[k];
+      s1 += load(from + 4) * kernel[k];
+      s2 += load(from + 8) * kernel[k];
+      s3 += load(from + 12) * kernel[k];
+    }
+    store(out + i, s0);
+    store(out + i + 4, s1);
+    store(out + i + 8, s2);
+    store(out + i + 12, s3);
+  }
+  for (; i < n; i += 4) {
+    Pixel sum = load(in[0] + i) * kernel[0];
+    for (size_t k = 1; k < taps; ++k) sum += load(in[k] + i) * kernel[k];
+    store(out + i, sum);
+  }
+}
+
+// The kernel along the rows; the result is `grow` pixels wider on each side.
 FloatPixels blurRows(const FloatPixels& source, const std::vector<float>& kernel, int grow,
                      bool clamped) {
   const int radius = int(kernel.size() / 2);
@@ -45,6 +72,8 @@ FloatPixels blurRows(const FloatPixels& source, const std::vector<float>& kernel
   if (source.width == 0) return out;
   const int padded = out.width + 2 * radius;
   std::vector<float> row(size_t(padded) * 4);
+  std::vector<const float*> taps(kernel.size());
+  for (size_t k = 0; k < kernel.size(); ++k) taps[k] = row.data() + k * 4;
   for (int y = 0; y < source.height; ++y) {
     const float* in = source.rgba.data() + size_t(y) * size_t(source.width) * 4;
     for (int p = 0; p < padded; ++p) {
@@ -57,15 +86,8 @@ FloatPixels blurRows(const FloatPixels& source, const std::vector<float>& kernel
       x = clampIndex(x, source.width);
       std::copy_n(in + size_t(x) * 4, 4, row.data() + size_t(p) * 4);
     }
-    float* target = out.rgba.data() + size_t(y) * size_t(out.width) * 4;
-    for (int x = 0; x < out.width; ++x) {
-      const float* centre = row.data() + size_t(x + radius) * 4;
-      Pixel sum = load(centre) * kernel[size_t(radius)];
-      for (int k = 1; k <= radius; ++k) {
-        sum += (load(centre - k * 4) + load(centre + k * 4)) * kernel[size_t(radius + k)];
-      }
-      store(target + size_t(x) * 4, sum);
-    }
+    convolve(out.rgba.data() + size_t(y) * size_t(out.width) * 4, taps.data(), kernel,
+             size_t(out.width) * 4);
   }
   return out;
 }
@@ -95,15 +117,7 @@ FloatPixels blurColumns(const FloatPixels& source, const std::vector<float>& ker
       }
       rows[k] = source.rgba.data() + size_t(from) * rowLength;
     }
-    float* target = out.rgba.data() + size_t(y) * rowLength;
-    for (size_t i = 0; i < rowLength; i += 4) {
-      Pixel sum = load(rows[size_t(radius)] + i) * kernel[size_t(radius)];
-      for (int k = 1; k <= radius; ++k) {
-        sum += (load(rows[size_t(radius - k)] + i) + load(rows[size_t(radius + k)] + i)) *
-               kernel[size_t(radius + k)];
-      }
-      store(target + i, sum);
-    }
+    convolve(out.rgba.data() + size_t(y) * rowLength, rows.data(), kernel, rowLength);
   }
   return out;
 }
@@ -166,14 +180,14 @@ void premultiply(const uint8_t* in, float* out) {
 }
 
 void unpremultiply(const float* in, uint8_t* out) {
-  auto byte = [](float v) { return uint8_t(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
+  // v in 0…255 rounded half up; v + 0.5 is exact in double, so this is std::lround(v).
+  auto byte = [](float v) { return uint8_t(double(v) + 0.5); };
   const float a = std::clamp(in[3], 0.0f, 1.0f);
   if (a <= 0) {
     std::fill_n(out, 4, uint8_t(0));  // transparent black
     return;
   }
-  const float scale = 255.0f / a;
-  for (int c = 0; c < 3; ++c) out[c] = byte(in[c] * scale);
+  for (int c = 0; c < 3; ++c) out[c] = byte(std::clamp(in[c] / a, 0.0f, 1.0f) * 255.0f);
   out[3] = byte(a * 255.0f);
 }
 
@@ -193,6 +207,16 @@ FloatPixels FloatPixels::fromRGBA(int width, int height, const std::vector<uint8
 std::vector<uint8_t> FloatPixels::toRGBA() const {
   std::vector<uint8_t> out(rgba.size());
   for (size_t i = 0; i + 3 < rgba.size(); i += 4) unpremultiply(rgba.data() + i, out.data() + i);
+  return out;
+}
+
+std::vector<uint8_t> roundTripRGBA(const std::vector<uint8_t>& rgba) {
+  std::vector<uint8_t> out(rgba.size());
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    float pixel[4];
+    premultiply(rgba.data() + i, pixel);
+    unpremultiply(pixel, out.data() + i);
+  }
   return out;
 }
 
@@ -228,6 +252,8 @@ std::vector<uint8_t> gaussianBlurClampedRGBA(int width, int height,
   // kernel size.
   std::vector<float> ring(kernel.size() * rowLength);
   std::vector<float> padded((size_t(width) + 2 * size_t(radius)) * 4);
+  std::vector<const float*> taps(kernel.size());
+  for (size_t k = 0; k < kernel.size(); ++k) taps[k] = padded.data() + k * 4;
   auto slot = [&](int row) {
     return ring.data() + size_t((row + radius) % int(kernel.size())) * rowLength;
   };
@@ -236,32 +262,17 @@ std::vector<uint8_t> gaussianBlurClampedRGBA(int width, int height,
     for (int p = 0; p < width + 2 * radius; ++p) {
       premultiply(in + size_t(clampIndex(p - radius, width)) * 4, padded.data() + size_t(p) * 4);
     }
-    float* target = slot(row);
-    for (int x = 0; x < width; ++x) {
-      const float* centre = padded.data() + size_t(x + radius) * 4;
-      Pixel sum = load(centre) * kernel[size_t(radius)];
-      for (int k = 1; k <= radius; ++k) {
-        sum += (load(centre - k * 4) + load(centre + k * 4)) * kernel[size_t(radius + k)];
-      }
-      store(target + size_t(x) * 4, sum);
-    }
+    convolve(slot(row), taps.data(), kernel, rowLength);
   };
   for (int row = -radius; row < radius; ++row) blurRow(row);
   std::vector<const float*> rows(kernel.size());
+  std::vector<float> blurred(rowLength);
   for (int y = 0; y < height; ++y) {
     blurRow(y + radius);
     for (int k = -radius; k <= radius; ++k) rows[size_t(k + radius)] = slot(y + k);
+    convolve(blurred.data(), rows.data(), kernel, rowLength);
     uint8_t* target = out.data() + size_t(y) * rowLength;
-    for (size_t i = 0; i < rowLength; i += 4) {
-      Pixel sum = load(rows[size_t(radius)] + i) * kernel[size_t(radius)];
-      for (int k = 1; k <= radius; ++k) {
-        sum += (load(rows[size_t(radius - k)] + i) + load(rows[size_t(radius + k)] + i)) *
-               kernel[size_t(radius + k)];
-      }
-      float pixel[4];
-      store(pixel, sum);
-      unpremultiply(pixel, target + i);
-    }
+    for (size_t i = 0; i < rowLength; i += 4) unpremultiply(blurred.data() + i, target + i);
   }
   return out;
 }

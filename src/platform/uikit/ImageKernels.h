@@ -32,6 +32,10 @@ std::vector<float> gaussianKernel(double sigma);
 // kernel's radius on every side (the blur spreads out into the transparent surroundings).
 FloatPixels gaussianBlur(const FloatPixels& source, double sigma, bool clampedEdges);
 
+// 8-bit RGBA (not premultiplied) as premultiplied components give it back: what fromRGBA and
+// then toRGBA give (transparent pixels become transparent black), a pixel at a time.
+std::vector<uint8_t> roundTripRGBA(const std::vector<uint8_t>& rgba);
+
 // The blur of an 8-bit RGBA picture (not premultiplied) with clamped edges, straight into 8-bit
 // RGBA of the same size: the same result as converting, blurring and converting back, but
 // working down the picture a row at a time, with a few rows of floating-point pixels in flight

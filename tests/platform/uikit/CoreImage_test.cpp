@@ -101,7 +101,8 @@ TEST(CoreImageTest, BlurSpreadsAnEdgeSymmetricallyAlongBothAxes) {
 
 TEST(CoreImageTest, TheRowByRowBlurGivesWhatTheWholePictureBlurGives) {
   // A picture with translucent and varied pixels, rendered over its own extent (the kernel that
-  // works down the picture) and over one column more (the whole-picture evaluation).
+  // works down the picture) and over one column more (the whole-picture evaluation): the same
+  // bytes.
   auto picture = bitmap(23, 17, [](int x, int y) -> std::array<uint8_t, 4> {
     return {uint8_t(x * 11), uint8_t(y * 15), uint8_t((x * y) % 256), uint8_t(128 + (x + y) * 3)};
   });
@@ -117,7 +118,7 @@ TEST(CoreImageTest, TheRowByRowBlurGivesWhatTheWholePictureBlurGives) {
       for (int c = 0; c < 4; ++c) {
         const int a = rowByRow->rgba()[(size_t(y) * 23 + size_t(x)) * 4 + size_t(c)];
         const int b = whole->rgba()[(size_t(y) * 24 + size_t(x)) * 4 + size_t(c)];
-        EXPECT_NEAR(a, b, 1) << x << "," << y << " component " << c;
+        ASSERT_EQ(a, b) << x << "," << y << " component " << c;
       }
     }
   }
@@ -142,6 +143,20 @@ TEST(CoreImageTest, LanczosScaleWithItsDefaultsKeepsThePixelsAndScalesOtherwise)
   auto small = context->createCGImage(scaled, scaled.extent());
   EXPECT_EQ(at(*small, 0, 0), "10 20 30 255");
   EXPECT_EQ(at(*small, 39, 9), "10 20 30 255");
+
+  // A scale's pixels stay in floating point for the filters after it.
+  auto varied = bitmap(9, 7, [](int x, int y) -> std::array<uint8_t, 4> {
+    return {uint8_t(x * 29), uint8_t(y * 37), uint8_t(x * y * 5), uint8_t(9 + x * 3 + y)};
+  });
+  filter->setInputImage(*CIImage::imageWithCGImage(varied));
+  filter->setValue(1.5, "inputScale");
+  filter->setValue(1, "inputAspectRatio");
+  auto blurred = filter->outputImage()->imageByClampingToExtent().imageByApplyingFilter(
+      "CIGaussianBlur", {{"inputRadius", 1.5}});
+  auto rendered = context->createCGImage(blurred, CGRect::make(0, 0, 14, 11));
+  const FloatPixels expected =
+      gaussianBlur(lanczosResample(FloatPixels::fromRGBA(9, 7, varied->rgba()), 14, 11), 1.5, true);
+  EXPECT_EQ(rendered->rgba(), expected.toRGBA());
 }
 
 TEST(CoreImageTest, ContextRendersWholePixelsAroundTheExtentAsTheImageSays) {
@@ -157,6 +172,14 @@ TEST(CoreImageTest, ContextRendersWholePixelsAroundTheExtentAsTheImageSays) {
   auto plain = context->createCGImage(source, wide);
   EXPECT_EQ(at(*plain, 0, 0), "0 0 0 0");
   EXPECT_EQ(at(*plain, 3, 0), "0 0 0 0");
+  // Over its own extent, through premultiplied components: a transparent pixel comes out
+  // transparent black.
+  auto translucent = *CIImage::imageWithCGImage(bitmap(2, 1, [](int x, int) {
+    return x ? std::array<uint8_t, 4>{40, 50, 60, 0} : std::array<uint8_t, 4>{200, 100, 7, 3};
+  }));
+  auto own = context->createCGImage(translucent, translucent.extent());
+  EXPECT_EQ(at(*own, 0, 0), "200 100 7 3");
+  EXPECT_EQ(at(*own, 1, 0), "0 0 0 0");
   EXPECT_EQ(context->createCGImage(source, CGRectInfinite), nullptr);
   EXPECT_EQ(context->createCGImage(source, CGRect::zero()), nullptr);
 }
