@@ -24,5 +24,9 @@ void registerBuscarStoryboard();
 // "menu-view-controller", "more-info-view-controller", "ofertas-view-controller".
 void registerLugarStoryboard();
 
+// "Filtros": "filters-view-controller" (the filters sheet), "location-filter-view-controller",
+// "price-filter-view-controller".
+void registerFiltrosStoryboard();
+
 // All of the above.
 void registerAppStoryboards();

@@ -169,5 +169,6 @@ void registerAppStoryboards() {
   registerWalkthroughStoryboard();
   registerInfoSettingsStoryboard();
   registerBuscarStoryboard();
+  registerFiltrosStoryboard();
   registerLugarStoryboard();
 }

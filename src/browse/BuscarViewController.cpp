@@ -4,6 +4,7 @@
 #include "app/AppKeys.h"
 #include "browse/BrowseKeys.h"
 #include "browse/DescubreTableViewController.h"
+#include "browse/FiltersViewController.h"
 #include "browse/LugaresTableViewController.h"
 #include "browse/OfertasTableViewController.h"
 #include "browse/PlacesRefresh.h"
@@ -13,6 +14,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
+#include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UIStoryboardSegue.h"
 #include "ui/FiltersTransitioningDelegate.h"
 #include "ui/Globals.h"
@@ -284,9 +286,16 @@ void BuscarViewController::updateFilterButtonColor() {
 }
 
 void BuscarViewController::filter() {
-  // The filters sheet is not part of the app yet: the button takes the keyboard away and opens
-  // nothing.
+  auto board = platform::UIStoryboard::storyboardWithName(FiltersViewController::kStoryboard);
+  auto sheet =
+      board ? board->instantiate<FiltersViewController>(FiltersViewController::kScene) : nullptr;
+  if (!sheet) return;
+  sheet->setModalPresentationStyle(platform::UIModalPresentationStyle::custom);
+  sheet->setTransitioningDelegate(filtersTransitioningDelegate_);
+  sheet->filtersDelegate = self();
+  sheet->filters = lastFilters_;
   if (auto field = searchField()) field->resignFirstResponder();
+  presentViewController(sheet, true);
 }
 
 void BuscarViewController::filtersChanged(const std::shared_ptr<Filters>& filters) {

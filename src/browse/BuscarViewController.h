@@ -65,6 +65,9 @@ class BuscarViewController : public platform::UITabBarController,
   // --- State the Parts name.
   const std::shared_ptr<platform::UIBarButtonItem>& filterButton() const { return filterButton_; }
   const std::shared_ptr<Filters>& lastFilters() const { return lastFilters_; }
+  const std::shared_ptr<FiltersTransitioningDelegate>& filtersTransitioningDelegate() const {
+    return filtersTransitioningDelegate_;
+  }
   const std::shared_ptr<SearchBarView>& searchBarView() const { return searchBarView_; }
   bool searchVisible() const { return searchVisible_; }
   const std::string& activeSearch() const { return activeSearch_; }

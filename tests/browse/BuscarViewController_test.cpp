@@ -6,6 +6,7 @@
 #include "app/AppKeys.h"
 #include "browse/BrowseKeys.h"
 #include "browse/DescubreTableViewController.h"
+#include "browse/FiltersViewController.h"
 #include "browse/OfertasTableViewController.h"
 #include "browse/ProvincesNavigationViewController.h"
 #include "browse/ProvincesTableViewController.h"
@@ -15,6 +16,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UserInput.h"
+#include "ui/FiltersTransitioningDelegate.h"
 #include "ui/Globals.h"
 #include "ui/TopDownAnimator.h"
 
@@ -362,6 +364,36 @@ TEST_F(SearchScreenTest, AChangeOfFiltersIsStoredColoursTheButtonAndRefreshes) {
   finishWork();
   EXPECT_EQ(shown(), "");
   EXPECT_TRUE(hintShown());
+}
+
+TEST_F(SearchScreenTest, TheFilterButtonOpensTheSheetOnTheScreensOwnFilters) {
+  open();
+  screen_->searchTapped();
+  UserInput::tapBarButtonItem(*screen_, *screen_->filterButton());
+  platform::advance(0.5);  // the sheet slides in
+  auto sheet = std::dynamic_pointer_cast<FiltersViewController>(screen_->presentedViewController());
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->modalPresentationStyle(), platform::UIModalPresentationStyle::custom);
+  EXPECT_EQ(sheet->transitioningDelegate().get(),
+            static_cast<platform::UIViewControllerTransitioningDelegate*>(
+                screen_->filtersTransitioningDelegate().get()));
+  EXPECT_EQ(sheet->filters, screen_->lastFilters());
+  EXPECT_FALSE(field().isFirstResponder());
+  // A cuisine narrows the list and greens the button; clear all brings every place back.
+  UserInput::tap(*sheet->cuisinesButton.lock());
+  UserInput::tapRow(sheet->cuisinesVC()->tableView(),
+                    platform::NSIndexPath::indexPathForRow(1, 0));  // Chinese
+  finishWork();
+  EXPECT_EQ(shown(), "A: 106 | L: 101");
+  EXPECT_EQ(screen_->filterButton()->tintColor(), Globals::colour94cf3c());
+  UserInput::tap(*sheet->clearAllButton.lock());
+  finishWork();
+  EXPECT_EQ(shown(), "#: 103 | A: 106 | C: 105 100 | L: 101");
+  EXPECT_EQ(screen_->filterButton()->tintColor(), Globals::colourWhite());
+  EXPECT_TRUE(defaults().dictionaryForKey(browsekeys::kFilters));
+  UserInput::tap(*sheet->filterButton.lock());
+  platform::advance(0.5);
+  EXPECT_FALSE(screen_->presentedViewController());
 }
 
 }  // namespace

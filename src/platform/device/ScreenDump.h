@@ -8,7 +8,8 @@
 //   nav "Buscar" back "Atrás" left "a" right "d" (disabled items say so), with the bar's colour
 //     when its background picture is of one colour (nav "Casa" [bar black at 30%]); an item with a
 //     view of its own says how it looks: right "x" (on white), right spinner spinning; spaces
-//     between items are left out
+//     between items are left out; an item tinted other than white says its colour:
+//     right "d" (tinted #94cf3c)
 //   label "Madrid"
 //   button "Filtros" / button [icon] disabled selected
 //   switch on / progress 50% / spinner spinning

@@ -287,6 +287,7 @@ class Walker {
         b.note = list == &item->leftBarButtonItems() ? "left" : "right";
         if (!barItem->isEnabled()) b.note += " disabled";
         b.note += customLook(*barItem);
+        b.note += tintLook(*barItem);
         b.item = barItem;
         b.controller = top;
       }
@@ -324,6 +325,14 @@ class Walker {
       return " on " + colourName(*bg);
     }
     return "";
+  }
+
+  // " tinted COLOUR" for an item tinted other than white, the colour of the bars' items (the
+  // filter button turns green while filters are on).
+  static std::string tintLook(const UIBarButtonItem& item) {
+    const auto& tint = item.tintColor();
+    if (!tint || colourName(*tint) == "white") return "";
+    return " tinted " + colourName(*tint);
   }
 
   static std::string itemText(const UIBarButtonItem& item) {
