@@ -1,15 +1,99 @@
 #include "updates/UpdateChecker.h"
 
+#include "app/AppDelegate.h"
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/HTTPSessionManager.h"
+#include "platform/services/NSURLRequest.h"
+#include "platform/services/Reachability.h"
+#include "ui/DefaultKeys.h"
+#include "ui/Globals.h"
+
+using platform::NSDate;
 
 UpdateChecker::UpdateChecker()
     : defaults_(platform::NSUserDefaults::standardUserDefaults()),
       restaurants_(Restaurants::shared()) {}
 
+std::shared_ptr<UpdateChecker> appUpdateChecker() {
+  std::shared_ptr<AppDelegate> app = appDelegate();
+  return app ? std::dynamic_pointer_cast<UpdateChecker>(app->updateChecker()) : nullptr;
+}
+
 void UpdateChecker::startMonitoring() {
-  monitoring_ = true;
+  if (monitor_) return;
+  const std::optional<platform::NSURL> url =
+      platform::NSURL::URLWithString(Globals::updateInfoURL());
+  if (!url) return;
+  monitor_ = platform::Reachability::reachabilityWithHostname(url->host());
+  if (!monitor_) return;
+  std::weak_ptr<UpdateChecker> weak = weak_from_this();
+  monitor_->setReachableBlock([weak](platform::Reachability&) {
+    platform::mainQueue().async([weak] {
+      if (std::shared_ptr<UpdateChecker> self = weak.lock()) self->hostBecameReachable();
+    });
+  });
+  monitor_->startNotifier();
+}
+
+void UpdateChecker::hostBecameReachable() {
+  if (hasNewerDatabase()) return;
+  checkForUpdate(kMonitorInterval);
+}
+
+NSDate UpdateChecker::installedVersionDate() const {
+  return restaurants_->databaseVersionDate().value_or(NSDate::dateWithTimeIntervalSince1970(0));
+}
+
+bool UpdateChecker::hasNewerDatabase() const {
+  const std::optional<NSDate> newest = defaults_.dateForKey(DefaultKeys::newestDatabaseKnown);
+  return newest && *newest > installedVersionDate();
+}
+
+void UpdateChecker::checkForUpdate(double minInterval) {
+  if (const std::optional<NSDate> last =
+          defaults_.dateForKey(DefaultKeys::lastInternetUpdateCheck)) {
+    const double age = NSDate::now().timeIntervalSinceDate(*last);
+    // A last check in the future (the clock was set back) is no recent check.
+    if (age >= 0 && age < minInterval) return;
+  }
+  const std::optional<platform::NSURL> url =
+      platform::NSURL::URLWithString(Globals::updateInfoURL());
+  if (!url || !url->isAbsolute()) return;  // no update-server host setting
+  std::weak_ptr<UpdateChecker> weak = weak_from_this();
+  fetchUpdateInfo(*url, [weak](NSDate versionDate, const platform::NSURL&) {
+    std::shared_ptr<UpdateChecker> self = weak.lock();
+    if (!self) return;
+    if (versionDate > self->installedVersionDate()) self->setNewestDatabaseKnown(versionDate);
+    self->setLastInternetUpdateCheck(NSDate::now());
+  });
+}
+
+void UpdateChecker::fetchUpdateInfo(const platform::NSURL& url, UpdateInfoCompletion completion) {
+  if (!ephemeralManager_) {
+    ephemeralManager_ = std::make_shared<platform::HTTPSessionManager>(
+        platform::NSURLSessionConfiguration::ephemeralSessionConfiguration());
+  }
+  platform::NSURLRequest request(
+      url, platform::NSURLRequestCachePolicy::reloadIgnoringLocalCacheData, kRequestTimeout);
+  ephemeralManager_->GETText(request, kMaxUpdateInfoLength,
+                             [completion = std::move(completion)](const auto& result, const auto&) {
+                               if (!result || !result->response.isSuccess()) return;
+                               std::string message;
+                               const std::optional<UpdateInfo> info =
+                                   parseUpdateInfo(result->text, message);
+                               if (info) completion(info->versionDate, info->url);
+                             });
+}
+
+void UpdateChecker::setNewestDatabaseKnown(NSDate date) {
+  defaults_.setObject(DefaultKeys::newestDatabaseKnown, platform::PlistValue(date));
+}
+
+void UpdateChecker::setLastInternetUpdateCheck(NSDate date) {
+  defaults_.setObject(DefaultKeys::lastInternetUpdateCheck, platform::PlistValue(date));
 }
 
 namespace {

@@ -1,15 +1,28 @@
-// The update checker: records whether a newer guide exists, checking when the update server
-// becomes reachable.
+// The update checker: finds out, without downloading anything, whether the update server
+// offers a guide newer than the one in use, and records the answer in the user defaults.
 //
-// This is the first stage of the checker: it takes the standard user defaults and the shared
-// database object (creating that object when the slot is still empty), and the app delegate
-// starts its monitoring once at launch. The checks themselves (the update-info file, the six-hour
-// and ten-second limits) come with the update machinery; until then monitoring only records that
-// it was started and nothing is sent on the network.
-// Thread contract: main thread only.
-// Ownership: keeps the shared database object alive; the user defaults outlive it.
+// "newest-database-known" (a date) holds the newest version date seen that is later than the
+// installed guide's; "last-internet-update-check" (a date) the time of the last check that read
+// update info. The checker never removes them; a missing value, or one of another type, counts
+// as absent. Version dates are compared as they are read ("yyyyMMdd", midnights of the device's
+// time zone); with no guide open, the installed date counts as 1970-01-01T00:00:00Z.
+//
+// A check runs when the connectivity monitor finds the update server's host reachable and no
+// newer guide is known yet (at most once every six hours), and when the info screen asks
+// (checkForUpdate(10)). A last check dated in the future (the clock was set back) counts as no
+// recent check. The update-info file is read through fetchUpdateInfo, which the browser of
+// local update servers uses too: a GET with a 60-second time-out, answered with a 2xx status
+// and at most 4 KB of text that reads as update info; anything else is dropped silently and
+// nothing is recorded, so the next occasion checks again. Without an update-server host setting
+// there is no address: no monitor and no check.
+//
+// Thread contract: main thread only (the monitor's reports and the HTTP answers arrive there).
+// Ownership: owned by a shared_ptr (the app delegate's); the monitor's block holds the checker
+// weakly. Keeps the shared database object and its session manager; the user defaults outlive
+// it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,11 +36,19 @@
 class Restaurants;
 
 namespace platform {
+class HTTPSessionManager;
 class NSUserDefaults;
-}
+class Reachability;
+}  // namespace platform
 
-class UpdateChecker final : public UpdateMonitor {
+class UpdateChecker final : public UpdateMonitor,
+                            public std::enable_shared_from_this<UpdateChecker> {
  public:
+  // Minimum interval between the checks the connectivity monitor starts, in seconds.
+  static constexpr double kMonitorInterval = 21600;
+  static constexpr double kRequestTimeout = 60;
+  static constexpr size_t kMaxUpdateInfoLength = 4096;
+
   // What an update-info file says: the newest guide's version date and its address.
   struct UpdateInfo {
     platform::NSDate versionDate;
@@ -42,18 +63,57 @@ class UpdateChecker final : public UpdateMonitor {
   // empty. Any thread; no state.
   static std::optional<UpdateInfo> parseUpdateInfo(std::string_view text, std::string& message);
 
+  // The version date and the guide's address an update-info file names.
+  using UpdateInfoCompletion =
+      std::function<void(platform::NSDate versionDate, const platform::NSURL& address)>;
+
+  // Takes the standard user defaults and the shared database object (made now when there is
+  // none yet). REQUIRES: owned by a shared_ptr before startMonitoring.
   UpdateChecker();
   UpdateChecker(const UpdateChecker&) = delete;
   UpdateChecker& operator=(const UpdateChecker&) = delete;
 
-  // Starts watching whether the update server can be reached.
+  // Makes the connectivity monitor for the update server's host and starts it. Called once, at
+  // the end of launch; a second call changes nothing.
   void startMonitoring() override;
-  bool isMonitoring() const { return monitoring_; }
 
+  // Starts a check unless the last check is younger than `minInterval` seconds (exactly that
+  // old: a check runs). Returns at once; the answer is recorded later, on the main thread. No
+  // flag marks a check in flight: two checks may run side by side.
+  void checkForUpdate(double minInterval);
+
+  // Whether "newest-database-known" holds a date strictly later than the installed guide's.
+  bool hasNewerDatabase() const;
+
+  // Reads the update-info file at `url`; `completion` runs on the main thread, only when an
+  // answer arrived (2xx, at most 4 KB of text) and read as update info.
+  void fetchUpdateInfo(const platform::NSURL& url, UpdateInfoCompletion completion);
+
+  void setNewestDatabaseKnown(platform::NSDate date);
+  void setLastInternetUpdateCheck(platform::NSDate date);
+
+  // The monitor once started (nothing before, or without an update-server host).
+  const std::shared_ptr<platform::Reachability>& monitor() const { return monitor_; }
+  // The session manager of the update-info requests, made by the first fetch.
+  const std::shared_ptr<platform::HTTPSessionManager>& ephemeralManager() const {
+    return ephemeralManager_;
+  }
   const std::shared_ptr<Restaurants>& restaurants() const { return restaurants_; }
 
  private:
+  // The installed guide's version date, or 1970-01-01T00:00:00Z without one.
+  platform::NSDate installedVersionDate() const;
+  void hostBecameReachable();
+
+  // Constant after construction.
   platform::NSUserDefaults& defaults_;
   const std::shared_ptr<Restaurants> restaurants_;
-  bool monitoring_ = false;
+
+  // Main thread.
+  std::shared_ptr<platform::HTTPSessionManager> ephemeralManager_;
+  std::shared_ptr<platform::Reachability> monitor_;
 };
+
+// The app delegate's update checker (nothing without an app delegate or its checker). Main
+// thread.
+std::shared_ptr<UpdateChecker> appUpdateChecker();

@@ -45,7 +45,7 @@ TEST_F(AppDelegateTest, CreationTakesTheDatabaseAndStartsTheBrowser) {
   ASSERT_TRUE(serviceCenter(*delegate));
   EXPECT_TRUE(serviceCenter(*delegate)->isBrowsing());
   ASSERT_TRUE(updateChecker(*delegate));
-  EXPECT_FALSE(updateChecker(*delegate)->isMonitoring());
+  EXPECT_FALSE(updateChecker(*delegate)->monitor());
   EXPECT_FALSE(delegate->rotationAllowed());
   EXPECT_FALSE(delegate->downloader());
   EXPECT_FALSE(delegate->fortunesViewController());
@@ -65,7 +65,7 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder) {
             platform::PlistValue(1));
   EXPECT_EQ(Localization::shared().currentLanguage(), "en");
   EXPECT_EQ(rootClass(*delegate), "WTPage1ViewController");
-  EXPECT_TRUE(updateChecker(*delegate)->isMonitoring());
+  EXPECT_TRUE(updateChecker(*delegate)->monitor());
   EXPECT_EQ(UIApplication::sharedApplication().statusBarStyle(),
             platform::UIStatusBarStyle::lightContent);
 }

@@ -79,6 +79,11 @@ TestHTTPServer::TestHTTPServer(Scheme scheme) : scheme_(scheme) {
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("the test server cannot listen");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // A server stopped before its loop runs would never leave it: wait (bounded) until it runs.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 TestHTTPServer::~TestHTTPServer() {

@@ -10,6 +10,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
+#include "support/TestHTTPServer.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ class DefaultContainer final {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   DefaultContainer container;
+  // The app checks for updates as it launches: in tests (and the programs they start) the update
+  // server is a port of this machine where nothing listens, unless a test names its own.
+  const std::string nowhere =
+      "http://127.0.0.1:" + std::to_string(test::TestHTTPServer::closedPort());
+  setenv("ZARBUTO_UPDATE_SERVER_HOST", nowhere.c_str(), 1);
   platform::makeCurrentThreadMain();
   platform::useManualClock();
   platform::pendingMainTasks();  // registers the main queue's reset hook before any test

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "database/DateFormatters.h"
 #include "platform/services/BackgroundTransferStore.h"
@@ -134,7 +135,13 @@ TEST_F(StaticServerUpdatesTest, ADroppedConnectionThenARetry) {
 TEST_F(StaticServerUpdatesTest, AProgramKilledInTheMiddleOfADownload) {
   const std::string guidePath = publishLargeGuide(6'000);
   std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+  for (char** e = environ; *e != nullptr; ++e) {
+    // The child takes the first of two entries of a name: this test's server replaces the
+    // test program's.
+    if (!std::string_view(*e).starts_with("ZARBUTO_UPDATE_SERVER_HOST=")) {
+      environment.emplace_back(*e);
+    }
+  }
   environment.push_back(std::string("ZARBUTO_GUIDE_KEY=") + test::kTestGuideKey);
   environment.push_back("ZARBUTO_UPDATE_SERVER_HOST=" + web_.url());
   std::vector<char*> envp;

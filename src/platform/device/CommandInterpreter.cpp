@@ -12,6 +12,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NumberReading.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/NetworkConditions.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
@@ -188,6 +189,12 @@ ParsedLine readRotate(Command c, std::string_view rest) {
   return command(std::move(c));
 }
 
+ParsedLine readNetwork(Command c, std::string_view rest) {
+  if (rest != "on" && rest != "off") return invalid("network needs a state: on or off");
+  c.text = std::string(rest);
+  return command(std::move(c));
+}
+
 ParsedLine readWait(Command c, std::string_view rest) {
   const auto seconds = readNumber(rest);
   if (!seconds || *seconds < 0 || *seconds > kLongestWait)
@@ -228,6 +235,7 @@ constexpr CommandSpec kCommands[] = {
     {K::shake, "shake", "", "shake the device", readNothing},
     {K::rotate, "rotate", "portrait|left|right|upside-down", "turn the device", readRotate},
     {K::move, "move", "LATITUDE LONGITUDE", "walk: the device's known position changes", readMove},
+    {K::network, "network", "on|off", "the device finds or loses its network", readNetwork},
     {K::pin, "pin", "TEXT|ID", "tap the map's pin of the place named TEXT (or of place ID)",
      readText},
     {K::zoom, "zoom", "in|out", "pinch the map one zoom level in or out", readZoom},
@@ -325,6 +333,10 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
         break;
       case Command::Kind::move:
         outcome = outcomeOf(DeviceInput::moveTo(c.latitude, c.longitude));
+        break;
+      case Command::Kind::network:
+        setNetworkOnline(c.text == "on");
+        outcome = {Status::done, "network " + c.text};
         break;
       case Command::Kind::pin:
         outcome = outcomeOf(DeviceInput::choosePin(c.text));

@@ -35,6 +35,8 @@
 //   rotate portrait|left|right|upside-down   turns the device (left: landscape, its top to the
 //                                left); the screen follows where the app allows it
 //   move LATITUDE LONGITUDE      the person walks: the device's known position changes
+//   network on|off               the device finds or loses its network (transfers fail while
+//                                it is off; the connectivity monitors report the change)
 //   pin TEXT                     taps the pin of the place named TEXT (exactly, else the first
 //                                whose name contains it) on the map on screen; a whole number is
 //                                first taken as a place's identifier. The pin must lie within
@@ -91,6 +93,7 @@ struct Command {
     shake,
     rotate,
     move,
+    network,
     pin,
     zoom,
     alert,
@@ -102,7 +105,7 @@ struct Command {
 
   Kind kind = Kind::screen;
   std::string text;  // tap, doubletap, toggle, hold, index, minus, type, alert, pin; swipe
-                     // (optional target); zoom in|out
+                     // (optional target); zoom in|out; network on|off
   int section = 0;   // row
   int row = 0;       // row
   UISwipeGestureRecognizerDirection direction = UISwipeGestureRecognizerDirection::left;

@@ -1,16 +1,28 @@
 #include "platform/services/NetworkConditions.h"
 
 #include <atomic>
+#include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/foundation/TestHooks.h"
 
 namespace platform {
 namespace {
 
+// Set once the state below is destroyed at the end of the process, when monitors still alive
+// (held by other statics) may still remove their observers. Trivially destructible, so it can be
+// read during static destruction.
+std::atomic<bool> conditionsGone{false};
+
 struct Conditions {
+  ~Conditions() { conditionsGone = true; }
+
   std::atomic<bool> online{true};
   std::atomic<int64_t> receiveLimit{0};
+  std::mutex mutex;  // guards the observers; serialises changes of `online`
+  std::map<uint64_t, std::function<void(bool)>> observers;
+  uint64_t nextToken = 1;
 };
 
 Conditions& conditions() {
@@ -20,6 +32,8 @@ Conditions& conditions() {
     addResetHook([] {
       state.online = true;
       state.receiveLimit = 0;
+      std::lock_guard lock(state.mutex);
+      state.observers.clear();
     });
   });
   return state;
@@ -28,7 +42,29 @@ Conditions& conditions() {
 }  // namespace
 
 void setNetworkOnline(bool online) {
-  conditions().online = online;
+  Conditions& state = conditions();
+  std::vector<std::function<void(bool)>> toCall;
+  {
+    std::lock_guard lock(state.mutex);
+    if (state.online.exchange(online) == online) return;
+    for (const auto& [token, observer] : state.observers) toCall.push_back(observer);
+  }
+  for (const auto& observer : toCall) observer(online);
+}
+
+uint64_t addNetworkObserver(std::function<void(bool online)> observer) {
+  Conditions& state = conditions();
+  std::lock_guard lock(state.mutex);
+  const uint64_t token = state.nextToken++;
+  state.observers.emplace(token, std::move(observer));
+  return token;
+}
+
+void removeNetworkObserver(uint64_t token) {
+  if (conditionsGone) return;
+  Conditions& state = conditions();
+  std::lock_guard lock(state.mutex);
+  state.observers.erase(token);
 }
 
 bool isNetworkOnline() {

@@ -4,18 +4,27 @@
 // themselves: whether the device is online at all (offline, new and running transfers fail
 // with the platform's "not connected to the Internet" error) and an optional limit on the
 // receiving speed of each transfer (the developer setting that conditions the network link).
-// The connectivity monitor reads the same state. The reset hook puts the device online with
-// no limit.
+// The connectivity monitor (Reachability.h) reads the same state and hears its changes. The
+// reset hook puts the device online with no limit and forgets the observers.
 // Not modelled: cellular versus Wi-Fi, latency, packet loss, per-host reachability.
 // Thread contract: any thread.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
+// Puts the device online or offline; when that changes the state, calls every observer with the
+// new state, on the calling thread, after the change.
 void setNetworkOnline(bool online);
 bool isNetworkOnline();
+
+// Adds an observer of the device going online or offline; returns its token (never 0).
+uint64_t addNetworkObserver(std::function<void(bool online)> observer);
+// Removes an observer; an unknown token is ignored. It may be called once more by a change
+// that is already under way on another thread.
+void removeNetworkObserver(uint64_t token);
 
 // Bytes per second each transfer may receive; 0 means no limit.
 void setNetworkReceiveLimit(int64_t bytesPerSecond);

@@ -10,6 +10,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/CLLocationManager.h"
+#include "platform/services/NetworkConditions.h"
 #include "platform/uikit/UIViewAnimation.h"
 #include "support/SampleScreen.h"
 
@@ -57,6 +58,8 @@ std::string describe(const ParsedLine& parsed) {
       return "rotate " + std::to_string(int(c.orientation));
     case Command::Kind::move:
       return "move " + std::to_string(c.latitude) + " " + std::to_string(c.longitude);
+    case Command::Kind::network:
+      return "network " + c.text;
     case Command::Kind::pin:
       return "pin [" + c.text + "]";
     case Command::Kind::zoom:
@@ -119,6 +122,9 @@ TEST(CommandInterpreterParseTest, ReadsEachCommandAndSaysWhatIsWrongWithTheRest)
        "error: rotate needs an orientation: portrait, left, right or upside-down"},
       {"move 23.1 -82.38", "move 23.100000 -82.380000"},
       {"move 23.1", "error: move needs a latitude and a longitude"},
+      {"network off", "network off"},
+      {"network on", "network on"},
+      {"network", "error: network needs a state: on or off"},
       {"alert Delete", "alert [Delete]"},
       {"sms sent", "sms sent"},
       {"sms cancelled", "sms cancelled"},
@@ -302,11 +308,15 @@ TEST_F(CommandInterpreterTest, BackgroundWorkIsWaitedForWhileSettling) {
   EXPECT_GE(waits, 1);
 }
 
-TEST_F(CommandInterpreterTest, ShakeSwipeAndMoveReachTheDevice) {
+TEST_F(CommandInterpreterTest, ShakeSwipeMoveAndNetworkReachTheDevice) {
   EXPECT_EQ(perform("shake").message, "shook the device");
   EXPECT_EQ(sample_.window->motions, (std::vector<std::string>{"shake"}));
   EXPECT_EQ(perform("move 23.13 -82.38").message, "moved to 23.130000,-82.380000");
   EXPECT_EQ(CLLocationManager::deviceLocation()->toString(), "23.130000,-82.380000");
+  EXPECT_EQ(perform("network off").message, "network off");
+  EXPECT_FALSE(isNetworkOnline());
+  EXPECT_EQ(perform("network on").message, "network on");
+  EXPECT_TRUE(isNetworkOnline());
   // Without a text the swipe goes across the middle of the screen: the table takes none.
   const CommandOutcome swipe = perform("swipe left");
   EXPECT_EQ(swipe.status, CommandOutcome::Status::refused);

@@ -1,0 +1,249 @@
+#include "updates/UpdateChecker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "database/DateFormatters.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/services/HTTPSessionManager.h"
+#include "platform/services/NetworkConditions.h"
+#include "platform/services/Reachability.h"
+#include "ui/DefaultKeys.h"
+#include "updates/DownloaderFixture.h"
+
+namespace {
+
+using platform::NSDate;
+using platform::NSUserDefaults;
+using test::TestHTTPServer;
+
+class UpdateCheckerTest : public test::DownloaderTest {
+ protected:
+  UpdateCheckerTest() { server_.route("/ios/last.txt", 200, "20170315|http://h/z.db\n"); }
+
+  std::shared_ptr<UpdateChecker> makeChecker() {
+    checker_ = std::make_shared<UpdateChecker>();
+    return checker_;
+  }
+  // The update-server requests so far.
+  size_t asked() const { return server_.requestCount("/ios/last.txt"); }
+
+  // Runs the main loop until the checker's update-info requests have all been answered and
+  // their answers handled.
+  void settle() {
+    for (int round = 0; round < 500; ++round) {
+      platform::runUntilIdle();
+      if (!checker_ || !checker_->ephemeralManager()) return;
+      auto pending = std::make_shared<std::atomic<int>>(-1);
+      checker_->ephemeralManager()->session()->getTasksWithCompletionHandler(
+          [pending](const auto& data, const auto&, const auto&) {
+            const int count = static_cast<int>(data.size());
+            platform::mainQueue().async([pending, count] { *pending = count; });
+          });
+      ASSERT_TRUE(platform::runMainLoopUntil([&] { return *pending >= 0; }));
+      platform::runUntilIdle();
+      if (*pending == 0) return;
+      platform::runMainLoopUntil([] { return false; }, 0.01);
+    }
+    FAIL() << "update-info requests never ended";
+  }
+  // The device loses its network and finds it again: the monitor reports the host reachable.
+  void networkOffThenOn() {
+    platform::setNetworkOnline(false);
+    platform::runUntilIdle();
+    platform::setNetworkOnline(true);
+    settle();
+  }
+
+  std::optional<NSDate> stored(const char* key) const {
+    return NSUserDefaults::standardUserDefaults().dateForKey(key);
+  }
+  std::string storedDay(const char* key) const {
+    const std::optional<NSDate> date = stored(key);
+    return date ? dateFormatterA().stringFromDate(*date) : "none";
+  }
+  void store(const char* key, NSDate date) {
+    NSUserDefaults::standardUserDefaults().setObject(key, platform::PlistValue(date));
+  }
+  static NSDate day(const std::string& text) { return *dateFormatterA().dateFromString(text); }
+
+  std::shared_ptr<UpdateChecker> checker_;
+};
+
+TEST_F(UpdateCheckerTest, AFirstLaunchWithoutAGuideChecksOnceTheHostIsReachable) {
+  auto checker = makeChecker();
+  EXPECT_FALSE(checker->ephemeralManager());  // nothing sent before monitoring starts
+  checker->startMonitoring();
+  ASSERT_TRUE(checker->monitor());
+  EXPECT_EQ(checker->monitor()->hostName(), "127.0.0.1");
+  settle();
+  EXPECT_EQ(asked(), 1u);
+  EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "20170315");
+  EXPECT_EQ(stored(DefaultKeys::lastInternetUpdateCheck), NSDate::now());
+  EXPECT_TRUE(checker->hasNewerDatabase());
+  // Once a newer guide is known, the monitor's reports never check again.
+  platform::advance(UpdateChecker::kMonitorInterval * 2);
+  networkOffThenOn();
+  EXPECT_EQ(asked(), 1u);
+}
+
+TEST_F(UpdateCheckerTest, TheMonitorChecksAtMostEverySixHours) {
+  writeGuide(test::smallGuide());  // version date 20170301, the same as the update info's
+  server_.route("/ios/last.txt", 200, "20170301|http://h/z.db");
+  auto checker = makeChecker();
+  checker->startMonitoring();
+  settle();
+  EXPECT_EQ(asked(), 1u);
+  EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "none");  // not newer
+  const NSDate first = *stored(DefaultKeys::lastInternetUpdateCheck);
+  platform::advance(UpdateChecker::kMonitorInterval - 1);
+  networkOffThenOn();
+  EXPECT_EQ(asked(), 1u);
+  platform::advance(1);  // exactly six hours after the last check
+  networkOffThenOn();
+  EXPECT_EQ(asked(), 2u);
+  EXPECT_EQ(stored(DefaultKeys::lastInternetUpdateCheck),
+            first.addingTimeInterval(UpdateChecker::kMonitorInterval));
+  EXPECT_FALSE(checker->hasNewerDatabase());
+}
+
+TEST_F(UpdateCheckerTest, WhatTheLastCheckDateHoldsDecidesWhetherACheckRuns) {
+  struct Case {
+    std::string name;
+    std::optional<platform::PlistValue> last;
+    double minInterval;
+    bool checks;
+  };
+  const double now = NSDate::now().timeIntervalSince1970;
+  const std::vector<Case> cases = {
+      {"nothing stored", std::nullopt, 10, true},
+      {"9 s ago", NSDate{now - 9}, 10, false},
+      {"10 s ago", NSDate{now - 10}, 10, true},
+      {"21599 s ago", NSDate{now - 21599}, 21600, false},
+      {"21600 s ago", NSDate{now - 21600}, 21600, true},
+      // The clock was set back: a check dated in the future is no recent check.
+      {"an hour ahead", NSDate{now + 3600}, 21600, true},
+      {"a number", platform::PlistValue(now), 21600, true},
+      {"a text", platform::PlistValue(std::string("yesterday")), 21600, true},
+  };
+  auto checker = makeChecker();
+  size_t expected = 0;
+  for (const Case& c : cases) {
+    NSUserDefaults::standardUserDefaults().removeObjectForKey(DefaultKeys::lastInternetUpdateCheck);
+    if (c.last) {
+      NSUserDefaults::standardUserDefaults().setObject(DefaultKeys::lastInternetUpdateCheck,
+                                                       *c.last);
+    }
+    checker->checkForUpdate(c.minInterval);
+    settle();
+    if (c.checks) ++expected;
+    EXPECT_EQ(asked(), expected) << c.name;
+    if (c.checks) {
+      EXPECT_EQ(stored(DefaultKeys::lastInternetUpdateCheck), NSDate::now()) << c.name;
+    }
+  }
+}
+
+TEST_F(UpdateCheckerTest, TheInfoScreensCheckRunsWhileANewerGuideIsKnown) {
+  writeGuide(test::smallGuide());
+  auto checker = makeChecker();
+  store(DefaultKeys::newestDatabaseKnown, day("20170310"));
+  store(DefaultKeys::lastInternetUpdateCheck, NSDate::now());
+  ASSERT_TRUE(checker->hasNewerDatabase());
+  platform::advance(9);
+  checker->checkForUpdate(10);
+  settle();
+  EXPECT_EQ(asked(), 0u);
+  platform::advance(1);
+  checker->checkForUpdate(10);
+  settle();
+  EXPECT_EQ(asked(), 1u);
+  EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "20170315");
+}
+
+TEST_F(UpdateCheckerTest, ANewerGuideIsKnownOnlyWhileTheStoredDateIsLaterThanTheInstalledOne) {
+  struct Case {
+    std::string name;
+    std::optional<platform::PlistValue> newest;
+    bool newer;
+  };
+  const std::vector<Case> cases = {
+      {"nothing stored", std::nullopt, false},
+      {"the installed day", day("20170301"), false},
+      {"a day earlier", day("20170228"), false},
+      {"a day later", day("20170302"), true},
+      {"a text", platform::PlistValue(std::string("20170302")), false},
+  };
+  writeGuide(test::smallGuide());
+  auto checker = makeChecker();
+  for (const Case& c : cases) {
+    NSUserDefaults::standardUserDefaults().removeObjectForKey(DefaultKeys::newestDatabaseKnown);
+    if (c.newest) {
+      NSUserDefaults::standardUserDefaults().setObject(DefaultKeys::newestDatabaseKnown, *c.newest);
+    }
+    EXPECT_EQ(checker->hasNewerDatabase(), c.newer) << c.name;
+  }
+}
+
+TEST_F(UpdateCheckerTest, AnAnswerThatIsNoUsableUpdateInfoRecordsNothingAndIsAskedAgain) {
+  struct Case {
+    std::string name;
+    int status;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"an error page", 404, "<html>Not found</html>"},
+      {"update info with an error status", 500, "20170315|http://h/z.db"},
+      {"no date", 200, "|http://h/z.db"},
+      {"too long", 200, "20170315|http://h/z.db" + std::string(5000, '\n')},
+  };
+  auto checker = makeChecker();
+  checker->startMonitoring();
+  size_t expected = 0;
+  for (const Case& c : cases) {
+    server_.route("/ios/last.txt", c.status, c.body);
+    if (expected == 0) {
+      settle();  // the monitor's first report
+    } else {
+      networkOffThenOn();  // every report tries again, however close together
+    }
+    EXPECT_EQ(asked(), ++expected) << c.name;
+    EXPECT_EQ(stored(DefaultKeys::lastInternetUpdateCheck), std::nullopt) << c.name;
+    EXPECT_EQ(stored(DefaultKeys::newestDatabaseKnown), std::nullopt) << c.name;
+  }
+  // A server that cannot be reached at all.
+  platform::overrideDeploymentSettingForTests(
+      "UpdateServerHost", "http://127.0.0.1:" + std::to_string(TestHTTPServer::closedPort()));
+  checker->checkForUpdate(UpdateChecker::kMonitorInterval);
+  settle();
+  EXPECT_EQ(stored(DefaultKeys::lastInternetUpdateCheck), std::nullopt);
+}
+
+TEST_F(UpdateCheckerTest, FetchingHandsOverTheDateAndAddressOnlyForUpdateInfo) {
+  server_.route("/local/last.txt", 200, " 20170320 | http://10.0.0.5:8080/zarbuto-20170320.db\n");
+  auto checker = makeChecker();
+  std::vector<std::string> heard;
+  auto record = [&](NSDate date, const platform::NSURL& address) {
+    EXPECT_TRUE(platform::isMainThread());
+    heard.push_back(dateFormatterA().stringFromDate(date) + " " + address.absoluteString());
+  };
+  checker->fetchUpdateInfo(*platform::NSURL::URLWithString(server_.url("/local/last.txt")), record);
+  checker->fetchUpdateInfo(*platform::NSURL::URLWithString(server_.url("/missing.txt")), record);
+  settle();
+  EXPECT_EQ(heard, std::vector<std::string>{"20170320 http://10.0.0.5:8080/zarbuto-20170320.db"});
+  // Fetching records nothing by itself.
+  EXPECT_EQ(stored(DefaultKeys::lastInternetUpdateCheck), std::nullopt);
+}
+
+TEST_F(UpdateCheckerTest, WithoutAnUpdateServerHostThereIsNoMonitorAndNoCheck) {
+  platform::overrideDeploymentSettingForTests("UpdateServerHost", "");
+  auto checker = makeChecker();
+  checker->startMonitoring();
+  checker->checkForUpdate(0);
+  settle();
+  EXPECT_FALSE(checker->monitor());
+  EXPECT_FALSE(checker->ephemeralManager());
+}
+
+}  // namespace
