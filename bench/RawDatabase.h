@@ -2,8 +2,9 @@
 // with nothing between the caller and the engine (no wrapper, no serial queue, no lock, no
 // cache). The benchmark baselines are written with it.
 //
-// A statement is prepared, bound, stepped and finalised on every call, as the wrapper does, so
-// a baseline and the object run the same engine work for the same SQL text.
+// A statement is prepared, bound, stepped and finalised on every call. The wrapper keeps the
+// prepared statements of the texts it runs again (Database.h), so where the object runs a text
+// more than once it skips the preparation the baseline does every time.
 // Thread contract: one connection per thread. Ownership: a RawDatabase owns its connection and
 // closes it when destroyed.
 #pragma once

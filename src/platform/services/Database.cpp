@@ -1,6 +1,7 @@
 #include "platform/services/Database.h"
 
 #include <cctype>
+#include <iterator>
 
 #include "platform/services/DatabaseConnection.h"
 
@@ -9,7 +10,47 @@ namespace platform {
 namespace detail {
 
 Connection::~Connection() {
+  finalizeCachedStatements();
   if (db != nullptr) sqlite3_close_v2(db);
+}
+
+sqlite3_stmt* Connection::takeCachedStatement(std::string_view sql) {
+  if (authorizer) return nullptr;
+  for (auto it = cachedStatements.rbegin(); it != cachedStatements.rend(); ++it) {
+    if (it->first == sql) {
+      sqlite3_stmt* statement = it->second;
+      cachedStatements.erase(std::next(it).base());
+      return statement;
+    }
+  }
+  return nullptr;
+}
+
+void Connection::returnStatement(sqlite3_stmt* statement, bool reusable) {
+  if (statement == nullptr) return;
+  const char* text = sqlite3_sql(statement);
+  if (!reusable || db == nullptr || authorizer || text == nullptr) {
+    sqlite3_finalize(statement);
+    return;
+  }
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  for (const auto& [kept, keptStatement] : cachedStatements) {
+    if (kept == text) {
+      sqlite3_finalize(statement);
+      return;
+    }
+  }
+  if (cachedStatements.size() >= kCachedStatements) {
+    sqlite3_finalize(cachedStatements.front().second);
+    cachedStatements.erase(cachedStatements.begin());
+  }
+  cachedStatements.emplace_back(text, statement);
+}
+
+void Connection::finalizeCachedStatements() {
+  for (const auto& [text, statement] : cachedStatements) sqlite3_finalize(statement);
+  cachedStatements.clear();
 }
 
 void Connection::recordResult(int rc) {
@@ -132,25 +173,29 @@ sqlite3_stmt* Database::prepare(std::string_view sql, const std::vector<SqlValue
     connection_->recordError(SQLITE_MISUSE, kClosedMessage);
     return nullptr;
   }
-  sqlite3_stmt* statement = nullptr;
-  const char* tail = nullptr;
-  int rc = sqlite3_prepare_v2(connection_->db, sql.data(), static_cast<int>(sql.size()), &statement,
-                              &tail);
-  if (rc != SQLITE_OK) {
-    connection_->recordResult(rc);
-    sqlite3_finalize(statement);
-    return nullptr;
-  }
+  // A statement kept from an earlier run of the same text was checked when it was prepared.
+  sqlite3_stmt* statement = connection_->takeCachedStatement(sql);
+  int rc = SQLITE_OK;
   if (statement == nullptr) {
-    connection_->recordError(SQLITE_MISUSE, "The text holds no statement");
-    return nullptr;
-  }
-  const std::string_view rest =
-      tail == nullptr ? std::string_view{} : sql.substr(static_cast<size_t>(tail - sql.data()));
-  if (!onlySeparators(std::string(rest).c_str())) {
-    sqlite3_finalize(statement);
-    connection_->recordError(SQLITE_MISUSE, "The text holds more than one statement");
-    return nullptr;
+    const char* tail = nullptr;
+    rc = sqlite3_prepare_v2(connection_->db, sql.data(), static_cast<int>(sql.size()), &statement,
+                            &tail);
+    if (rc != SQLITE_OK) {
+      connection_->recordResult(rc);
+      sqlite3_finalize(statement);
+      return nullptr;
+    }
+    if (statement == nullptr) {
+      connection_->recordError(SQLITE_MISUSE, "The text holds no statement");
+      return nullptr;
+    }
+    const std::string_view rest =
+        tail == nullptr ? std::string_view{} : sql.substr(static_cast<size_t>(tail - sql.data()));
+    if (!onlySeparators(std::string(rest).c_str())) {
+      sqlite3_finalize(statement);
+      connection_->recordError(SQLITE_MISUSE, "The text holds more than one statement");
+      return nullptr;
+    }
   }
   const int parameters = sqlite3_bind_parameter_count(statement);
   if (parameters != static_cast<int>(args.size())) {
@@ -184,7 +229,7 @@ bool Database::executeUpdate(std::string_view sql, std::vector<SqlValue> args) {
   int rc = SQLITE_ROW;
   while (rc == SQLITE_ROW) rc = sqlite3_step(statement);
   connection_->recordResult(rc);
-  sqlite3_finalize(statement);
+  connection_->returnStatement(statement, rc == SQLITE_DONE);
   return rc == SQLITE_DONE;
 }
 
@@ -250,12 +295,15 @@ bool Database::setKey(std::string_view key) {
     connection_->recordError(SQLITE_MISUSE, kClosedMessage);
     return false;
   }
+  connection_->finalizeCachedStatements();
   const int rc = sqlite3_key(connection_->db, key.data(), static_cast<int>(key.size()));
   connection_->recordResult(rc);
   return rc == SQLITE_OK;
 }
 
 void Database::setAuthorizer(Authorizer authorizer) {
+  // Statements prepared before were not checked by the new authorizer.
+  connection_->finalizeCachedStatements();
   connection_->authorizer = std::move(authorizer);
   if (!isOpen()) return;
   if (connection_->authorizer) {
@@ -279,6 +327,7 @@ int Database::changes() const {
 
 bool Database::closeConnection() {
   if (!isOpen()) return true;
+  connection_->finalizeCachedStatements();
   const int rc = sqlite3_close_v2(connection_->db);
   connection_->db = nullptr;
   return rc == SQLITE_OK;

@@ -20,8 +20,12 @@
 // ("PRAGMA KEY='…'") through `executeStatements`, or with `setKey`. Journal mode is left at
 // its default (never WAL: guide files are opened read-only).
 //
-// Not modelled: statement caching, date columns, named parameters, the platform's retry
-// loop on busy databases (use `setBusyTimeout`), interrupting a running statement.
+// Statements are cached, as the platform's wrapper does when asked to: a text run again on the
+// same connection reuses its prepared statement (reset, its arguments bound afresh) instead of
+// preparing it again. Up to 32 texts are kept per connection; none while an authorizer is set.
+//
+// Not modelled: date columns, named parameters, the platform's retry loop on busy databases
+// (use `setBusyTimeout`), interrupting a running statement.
 #pragma once
 
 #include <condition_variable>
@@ -57,8 +61,9 @@ namespace detail {
 struct Connection;
 }
 
-// The rows of one query. Move-only; owns its prepared statement, which is finalised by
-// `close()` or the destructor.
+// The rows of one query. Move-only; owns its prepared statement until `close()` or the
+// destructor hands it back to its connection (kept there to run the same text again, or
+// finalised).
 // Thread contract: used inside the block of its connection's queue that made it.
 // Reading a column before the first `next()`, after the last row, or with an index out of
 // range gives the column's empty value (0, 0.0, nothing, no bytes; `columnIsNull` true).
@@ -99,7 +104,7 @@ class ResultSet final {
   std::vector<uint8_t> dataForColumn(int index) const;
   std::vector<uint8_t> dataForColumn(std::string_view name) const;
 
-  // Finalises the statement; later reads give empty values and `next()` false.
+  // Ends the statement (handing it back); later reads give empty values and `next()` false.
   void close();
 
  private:

@@ -55,7 +55,8 @@ ResultSet::~ResultSet() {
 }
 
 void ResultSet::close() {
-  if (statement_ != nullptr) sqlite3_finalize(statement_);
+  // A statement that failed is not run again; any other goes back to its connection.
+  if (statement_ != nullptr) connection_->returnStatement(statement_, !failed_);
   statement_ = nullptr;
   onRow_ = false;
 }

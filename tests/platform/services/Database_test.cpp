@@ -351,5 +351,72 @@ TEST_F(DatabaseTest, AuthorizerRefusesStatementsItDenies) {
   });
 }
 
+// The statements the connection holds prepared (kept for reuse, or still in use).
+int preparedStatements(Database& db) {
+  int count = 0;
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db.handle(), nullptr); s != nullptr;
+       s = sqlite3_next_stmt(db.handle(), s))
+    ++count;
+  return count;
+}
+
+std::vector<int64_t> column0(std::optional<ResultSet> rows) {
+  std::vector<int64_t> out;
+  while (rows && rows->next()) out.push_back(rows->longLongIntForColumn(0));
+  return out;
+}
+
+TEST_F(DatabaseTest, AStatementRunAgainIsReusedWithItsNewArgumentsAndItsOwnRows) {
+  auto queue = DatabaseQueue::open(path("a.db"), kOpenReadWrite | kOpenCreate);
+  queue->inDatabase([&](Database& db) {
+    ASSERT_TRUE(db.executeStatements("CREATE TABLE t(x); INSERT INTO t VALUES(1),(2),(3)"));
+    const char* query = "SELECT x FROM t WHERE x >= ? ORDER BY x";
+    EXPECT_EQ(column0(db.executeQuery(query, {int64_t{2}})), (std::vector<int64_t>{2, 3}));
+    EXPECT_EQ(preparedStatements(db), 1) << "the statement is kept";
+    // Left after its first row, then run again: it starts from its first row.
+    auto early = db.executeQuery(query, {int64_t{1}});
+    ASSERT_TRUE(early && early->next());
+    early->close();
+    EXPECT_EQ(column0(db.executeQuery(query, {int64_t{3}})), (std::vector<int64_t>{3}));
+    // Run inside its own loop: the inner run gets a statement of its own.
+    auto outer = db.executeQuery(query, {int64_t{1}});
+    std::vector<std::string> pairs;
+    while (outer && outer->next()) {
+      for (int64_t inner : column0(db.executeQuery(query, {outer->longLongIntForColumn(0)})))
+        pairs.push_back(std::to_string(outer->longLongIntForColumn(0)) + std::to_string(inner));
+    }
+    EXPECT_EQ(pairs, (std::vector<std::string>{"11", "12", "13", "22", "23", "33"}));
+    // Writes run again too, and a changed table is seen.
+    for (int64_t x : {4, 5}) ASSERT_TRUE(db.executeUpdate("INSERT INTO t VALUES(?)", {x}));
+    ASSERT_TRUE(db.executeStatements("ALTER TABLE t ADD COLUMN y DEFAULT 7"));
+    EXPECT_EQ(column0(db.executeQuery(query, {int64_t{4}})), (std::vector<int64_t>{4, 5}));
+    EXPECT_EQ(column0(db.executeQuery("SELECT count(*) FROM t")), (std::vector<int64_t>{5}));
+  });
+}
+
+TEST_F(DatabaseTest, KeptStatementsAreBoundedAndNeitherUncheckedNorFailedOnesRunAgain) {
+  auto queue = DatabaseQueue::open(path("a.db"), kOpenReadWrite | kOpenCreate);
+  queue->inDatabase([&](Database& db) {
+    ASSERT_TRUE(db.executeStatements("CREATE TABLE t(x); INSERT INTO t VALUES(1)"));
+    for (int i = 0; i < 40; ++i) db.executeQuery("SELECT x + " + std::to_string(i) + " FROM t");
+    EXPECT_EQ(preparedStatements(db), 32);
+    // A statement kept from before is checked by an authorizer set later.
+    ASSERT_TRUE(db.executeQuery("SELECT x FROM t").has_value());
+    db.setAuthorizer([](int action, const char*, const char*, const char*, const char*) {
+      return action == SQLITE_READ ? SQLITE_DENY : SQLITE_OK;
+    });
+    EXPECT_EQ(preparedStatements(db), 0);
+    EXPECT_FALSE(db.executeQuery("SELECT x FROM t").has_value());
+    db.setAuthorizer({});
+    EXPECT_EQ(column0(db.executeQuery("SELECT x FROM t")), (std::vector<int64_t>{1}));
+    // A statement whose run failed is not kept.
+    ASSERT_TRUE(db.executeStatements("CREATE TABLE u(x UNIQUE)"));
+    ASSERT_TRUE(db.executeUpdate("INSERT INTO u VALUES(?)", {int64_t{1}}));
+    EXPECT_EQ(preparedStatements(db), 2);
+    EXPECT_FALSE(db.executeUpdate("INSERT INTO u VALUES(?)", {int64_t{1}}));
+    EXPECT_EQ(preparedStatements(db), 1);
+  });
+}
+
 }  // namespace
 }  // namespace platform
