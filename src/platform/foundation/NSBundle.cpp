@@ -43,6 +43,7 @@ void NSBundle::setPath(std::string path) {
   path_ = std::move(path);
   tables_.clear();
   info_.reset();
+  localizations_.reset();
 }
 
 std::string NSBundle::bundlePath() const {
@@ -109,9 +110,12 @@ std::string NSBundle::localizedString(const std::string& key, const std::string&
 }
 
 std::vector<std::string> NSBundle::localizations() const {
+  // The bundle is read-only: its folder is listed once (again after setPath).
+  std::lock_guard lock(mutex_);
+  if (localizations_) return *localizations_;
   std::vector<std::string> out;
   std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator(bundlePath(), ec);
+  for (auto it = std::filesystem::directory_iterator(path_, ec);
        !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     std::string name = it->path().filename().string();
     const std::string suffix = ".lproj";
@@ -121,6 +125,7 @@ std::vector<std::string> NSBundle::localizations() const {
     }
   }
   std::sort(out.begin(), out.end());
+  localizations_ = out;
   return out;
 }
 

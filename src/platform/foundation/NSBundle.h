@@ -70,6 +70,7 @@ class NSBundle final {
   std::string path_;
   mutable std::map<std::string, std::optional<StringTable>> tables_;  // "<lang>/<table>"
   mutable std::optional<std::optional<PlistValue>> info_;
+  mutable std::optional<std::vector<std::string>> localizations_;
 };
 
 // The default main-bundle folder: $ZARBUTO_BUNDLE, else "resources" beside the executable.

@@ -1,5 +1,7 @@
 #include "platform/uikit/UIImageView.h"
 
+#include "platform/uikit/UIKitInternal.h"
+
 namespace platform {
 
 UIImageView::UIImageView(CGRect frame) : UIView(frame) {
@@ -12,6 +14,10 @@ UIImageView::UIImageView(std::shared_ptr<const UIImage> image)
 }
 
 void UIImageView::setImage(std::shared_ptr<const UIImage> image) {
+  if (!uikit_internal::recordingAnimatableChanges()) {
+    image_ = std::move(image);
+    return;
+  }
   const std::string from = image_ ? image_->toString() : "none";
   image_ = std::move(image);
   const std::string to = image_ ? image_->toString() : "none";

@@ -15,6 +15,9 @@ namespace uikit_internal {
 // nothing.
 void noteAnimatableChange(UIView& view, const char* property, const std::string& from,
                           const std::string& to);
+// Whether noteAnimatableChange records anything now (so that callers describe the values only
+// when it does).
+bool recordingAnimatableChanges();
 // The view (and its subtree) left its window: its running animations end unfinished.
 void viewLeftWindow(UIView& view);
 // The layer's animations were removed.

@@ -55,7 +55,8 @@ void UIView::setFrame(CGRect frame) {
   const CGSize oldSize = bounds_.size;
   center_ = {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
   bounds_.size = frame.size;
-  if (old != frame) noteAnimatableChange("frame", old.toString(), frame.toString());
+  if (old != frame && uikit_internal::recordingAnimatableChanges())
+    noteAnimatableChange("frame", old.toString(), frame.toString());
   if (oldSize != frame.size) {
     resizeSubviews(oldSize);
     setNeedsLayout();
@@ -65,7 +66,8 @@ void UIView::setFrame(CGRect frame) {
 void UIView::setBounds(CGRect bounds) {
   const CGRect old = bounds_;
   bounds_ = bounds;
-  if (old != bounds) noteAnimatableChange("bounds", old.toString(), bounds.toString());
+  if (old != bounds && uikit_internal::recordingAnimatableChanges())
+    noteAnimatableChange("bounds", old.toString(), bounds.toString());
   if (old.size != bounds.size) {
     resizeSubviews(old.size);
     setNeedsLayout();
@@ -75,13 +77,15 @@ void UIView::setBounds(CGRect bounds) {
 void UIView::setCenter(CGPoint center) {
   const CGPoint old = center_;
   center_ = center;
-  if (old != center) noteAnimatableChange("center", old.toString(), center.toString());
+  if (old != center && uikit_internal::recordingAnimatableChanges())
+    noteAnimatableChange("center", old.toString(), center.toString());
 }
 
 void UIView::setTransform(const CGAffineTransform& transform) {
   const CGAffineTransform old = transform_;
   transform_ = transform;
-  if (old != transform) noteAnimatableChange("transform", old.toString(), transform.toString());
+  if (old != transform && uikit_internal::recordingAnimatableChanges())
+    noteAnimatableChange("transform", old.toString(), transform.toString());
 }
 
 void UIView::resizeSubviews(CGSize oldSize) {
@@ -170,11 +174,16 @@ void UIView::setHidden(bool hidden) {
 void UIView::setAlpha(CGFloat alpha) {
   const CGFloat old = alpha_;
   alpha_ = alpha;
-  if (old != alpha) noteAnimatableChange("alpha", number(old), number(alpha));
+  if (old != alpha && uikit_internal::recordingAnimatableChanges())
+    noteAnimatableChange("alpha", number(old), number(alpha));
 }
 
 void UIView::setBackgroundColor(std::optional<UIColor> colour) {
   if (backgroundColor_ == colour) return;
+  if (!uikit_internal::recordingAnimatableChanges()) {
+    backgroundColor_ = std::move(colour);
+    return;
+  }
   const std::string from = colourText(backgroundColor_);
   backgroundColor_ = std::move(colour);
   noteAnimatableChange("backgroundColor", from, colourText(backgroundColor_));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -22,6 +23,7 @@ struct Entry {
 
 struct AnimationState {
   std::map<uint64_t, Entry> entries;  // by id: chronological
+  std::set<uint64_t> running;         // the entries not completed yet
   std::vector<uint64_t> open;         // animation blocks being run, innermost last
   std::vector<uint64_t> namedOpen;    // beginAnimations blocks, innermost last
   bool enabled = true;
@@ -35,6 +37,7 @@ AnimationState& state() {
   std::call_once(once, [] {
     addResetHook([] {
       s.entries.clear();
+      s.running.clear();
       s.open.clear();
       s.namedOpen.clear();
       s.enabled = true;
@@ -62,6 +65,7 @@ void finish(uint64_t id, bool finished) {
   if (it == s.entries.end() || it->second.record.completed) return;
   it->second.record.completed = true;
   it->second.record.finished = finished;
+  s.running.erase(id);
   auto completion = std::move(it->second.completion);
   it->second.completion = nullptr;
   if (completion) completion(finished);
@@ -75,6 +79,7 @@ uint64_t open(RecordedAnimation record) {
   record.startTime = now();
   record.animationsEnabled = s.enabled && s.withoutAnimation == 0;
   s.entries[id].record = std::move(record);
+  s.running.insert(id);
   s.open.push_back(id);
   return id;
 }
@@ -104,12 +109,15 @@ void run(RecordedAnimation record, const UIView::Animations& animations,
   close(id, std::move(completion));
 }
 
+// Only running animations are looked at: the recorded ones stay until cleared, and a long
+// session records many.
 void cancelWhere(const std::function<bool(const Entry&)>& touches) {
   auto& s = state();
-  for (auto& [id, e] : s.entries) {
+  for (uint64_t id : s.running) {
+    Entry& e = s.entries[id];
     if (e.record.completed || e.cancelPosted || !touches(e)) continue;
     e.cancelPosted = true;
-    mainQueue().async([id = id] { finish(id, false); });
+    mainQueue().async([id] { finish(id, false); });
   }
 }
 
@@ -126,12 +134,17 @@ bool touchesView(const Entry& e, const UIView& view) {
 
 namespace uikit_internal {
 
+bool recordingAnimatableChanges() {
+  auto& s = state();
+  if (s.open.empty() || s.withoutAnimation > 0) return false;
+  return s.entries[s.open.back()].record.animationsEnabled;
+}
+
 void noteAnimatableChange(UIView& view, const char* property, const std::string& from,
                           const std::string& to) {
+  if (!recordingAnimatableChanges()) return;
   auto& s = state();
-  if (s.open.empty() || s.withoutAnimation > 0) return;
   Entry& e = s.entries[s.open.back()];
-  if (!e.record.animationsEnabled) return;
   auto weak = weakOf(view);
   e.record.changes.push_back({weak, view.debugDescription(), property, from, to});
   if (!touchesView(e, view)) e.views.push_back(weak);
