@@ -19,9 +19,9 @@ using platform::UITableView;
 
 namespace {
 
-// The card's style sheet.
+// The card's style sheet, parsed once: every card shares it (it is never changed).
 std::shared_ptr<const RichString> cardStyleSheet() {
-  return RichString::make({
+  static const std::shared_ptr<const RichString> sheet = RichString::make({
       "opinion { font-name: OpenSans-Semibold; font-size: 9; }",
       "opinion-icon { font-name: Zarbuto-Icons; font-size: 18; }",
       "fotos { font-name: OpenSans-Semibold; font-size: 9; }",
@@ -34,6 +34,7 @@ std::shared_ptr<const RichString> cardStyleSheet() {
       "myplaces-icon { font-name: Zarbuto-Icons; font-size: 23; }",
       "myplaces-text { font-name: OpenSans-Light; font-size: 18; }",
   });
+  return sheet;
 }
 
 platform::NSAttributes fontAttributes(const platform::UIFont& font) {
@@ -97,12 +98,13 @@ void LugarTableViewController::viewDidLoad() {
         this, &LugarTableViewController::imageTapped);
     if (auto swipe = imageSwipeLeftRecognizer.lock()) swipe->setEnabled(true);
     galleryProvider = std::make_shared<RestaurantPicturesProvider>(restaurants_);
-    galleryProvider->imageIds = restaurants_->galleryImageIds(restInfo->id);
   } else {
     ad = restaurants_->ads();
   }
   // The platform's content-inset adjustment does not exist in the stand-in: nothing to turn off.
   setupCells();
+  // The provider shows the pictures the rows were chosen with (one query for both).
+  if (galleryProvider) galleryProvider->imageIds = gallery;
 }
 
 void LugarTableViewController::setupCells() {

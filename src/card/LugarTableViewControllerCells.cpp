@@ -289,9 +289,10 @@ void LugarTableViewController::fillAdvertising(UITableViewCell& cell) {
   if (image && picture) {
     // Scaled to the width of its view once that width is known (a view not laid out yet, of
     // width 0, would make an image of infinite size).
+    // The decoded pixels are shared, not decoded again.
     const double w = picture->frame().width();
     const double p = image->size().width;
-    image = UIImage::imageWithData(data, w > 0 && p > 0 ? w / p : 1);
+    image = UIImage::imageWithCGImage(image->CGImage(), w > 0 && p > 0 ? w / p : 1);
   }
   if (picture) picture->setImage(image);
   setText(cell, 2, localized("discover_ad_badge"));
