@@ -7,9 +7,11 @@
 #include "database/Restaurants.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/TestHooks.h"
 #include "platform/uikit/UIKitErrors.h"
 #include "text/StringParser.h"
+#include "ui/Globals.h"
 #include "ui/IconFont.h"
 
 using platform::SKAnnotation;
@@ -77,7 +79,14 @@ std::shared_ptr<SKMapView> MapViewWrapper::sharedMapView() {
   s.locationState = LocationState::off;
   s.view = view;
   s.reloadObserver = platform::NSNotificationCenter::defaultCenter().addObserver(
-      "RestaurantsDidReload", nullptr, [](const platform::NSNotification&) { rebuildPins(); });
+      "RestaurantsDidReload", nullptr, [](const platform::NSNotification&) {
+        // The new guide's place table is loaded off the main thread first (the search screen
+        // asks for it too; one load is kept), so the pins come from memory.
+        Globals::operationQueue().addOperation([restaurants = restaurants()] {
+          restaurants->loadPlaceTable();
+          platform::NSOperationQueue::mainQueue().addOperation([] { rebuildPins(); });
+        });
+      });
   return view;
 }
 

@@ -10,15 +10,18 @@
 //   the left button for the place's picture at (7, 2.5, 40, 40) filling and clipping, title and
 //   subtitle one line truncated at the tail at x 55, y 3 and 25); the location state set to off.
 //   Later calls return the same view.
-// - The pins follow the guide: when the database object reloads ("RestaurantsDidReload"), pins
-//   of places gone are removed, new places get pins and moved ones move; the visible region
-//   stays, and so does an open callout whose place is still there. A place whose identifier +
+// - The pins follow the guide: when the database object reloads ("RestaurantsDidReload"), the
+//   shared operation queue loads the new guide's place table, and then, on the main queue, pins
+//   of places gone are removed, new places get pins and moved ones move (from the place table,
+//   so the main thread reads no statement over the whole guide); the visible region stays, and
+//   so does an open callout whose place is still there. Until then a pin whose place is gone
+//   opens no card (MapViewController.h). A place whose identifier +
 //   1000 does not fit a pin's 32-bit identifier gets no pin (one console line says how many).
 // - annotations(): the pin of each place, by place identifier.
 // - locationState(): the location button's state, off at first and after each build.
 // Tests: a reset hook forgets the view, the pins and the state.
 // Ownership: the holder owns the view for the life of the process; screens borrow it.
-// Thread contract: main thread only.
+// Thread contract: main thread only (the place table's load runs on the shared operation queue).
 #pragma once
 
 #include <cstdint>

@@ -199,7 +199,9 @@ TEST_F(MapViewControllerTest, APinWhosePlaceIsGoneOpensNoCard) {
   EXPECT_EQ(
       screen->mapView->calloutView().leftButton().imageForState(platform::UIControlState::normal),
       nullptr);
-  platform::runUntilIdle();  // the notification: the stale pin goes
+  platform::runUntilIdle();  // the notification, then the new pins: the stale pin goes
+  Globals::operationQueue().waitUntilAllOperationsAreFinished();
+  platform::runUntilIdle();
   EXPECT_EQ(screen->mapView->annotationWithID(1007), nullptr);
 }
 

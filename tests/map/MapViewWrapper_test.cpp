@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "database/Restaurants.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/GuideFixture.h"
+#include "ui/Globals.h"
 
 namespace {
 
@@ -82,6 +84,10 @@ TEST_F(MapViewWrapperTest, PinsFollowAReloadedGuideKeepingTheRegionAndAnOpenCall
   writeGuideDated(guideWith({at(7, 23.2, -82.3), at(9, 21.5, -79.0)}), "20170401");
   Restaurants::shared()->reload();
   platform::runUntilIdle();  // "RestaurantsDidReload"
+  // The new guide's place table is loaded off the main thread, then the pins follow.
+  Globals::operationQueue().waitUntilAllOperationsAreFinished();
+  platform::runUntilIdle();
+  EXPECT_TRUE(Restaurants::shared()->hasPlaceTable());
   EXPECT_EQ(map->annotationIdentifiersInDrawingOrder(), (std::vector<int32_t>{1009, 1100, 1007}));
   EXPECT_EQ(map->annotationWithID(1008), nullptr);
   EXPECT_EQ(map->annotationWithID(1007)->location(),
