@@ -127,4 +127,12 @@ TEST_F(CardTest, SharingThePlaceOffersItsNameAndAddress) {
   EXPECT_THAT(run.step(3).screen, Not(HasSubstr("share ")));
 }
 
+TEST_F(CardTest, ACampaignRowOpensItsLinkAndACallRowDialsThePlace) {
+  // El Patio de Lucía has no gallery pictures, so its card shows the guide's campaign.
+  const auto run = runScript("tap Places\ntap El Patio de Lucía\ntap Ad\ntap Call\ntap +53\n");
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
+  EXPECT_EQ(run.step(2).answer, "tapped row [0,7] \"Ad\"; opened \"https://ejemplo.cu/en/guide\"");
+  EXPECT_THAT(run.step(4).answer, HasSubstr("; opened \"tel:"));
+}
+
 }  // namespace

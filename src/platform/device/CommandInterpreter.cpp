@@ -281,6 +281,8 @@ std::optional<CommandOutcome> CommandInterpreter::performLine(std::string_view l
 
 CommandOutcome CommandInterpreter::perform(const Command& c) {
   CommandOutcome outcome;
+  // What the app hands to the phone to open (a link, a number to dial) shows in the answer.
+  const size_t openedBefore = UIApplication::sharedApplication().openedURLs().size();
   try {
     switch (c.kind) {
       case Command::Kind::screen:
@@ -363,6 +365,9 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
     // The app or the stand-in failed while handling the input: say so and go on.
     outcome = {Status::refused, std::string("the app failed: ") + error.what()};
   }
+  const std::vector<std::string>& opened = UIApplication::sharedApplication().openedURLs();
+  for (size_t i = openedBefore; i < opened.size(); ++i)
+    outcome.message += "; opened " + debugForm(opened[i]);
   if (outcome.failed()) ++failures_;
   return outcome;
 }
