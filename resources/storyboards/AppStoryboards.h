@@ -11,7 +11,8 @@
 // "main-nav-controller", "fortunes-view-controller", "map-view-controller",
 // "my-places-view-controller".
 void registerMainStoryboard();
-// "Walkthrough": "walkthrough-page1", "subscribe-intro", "subscribe-provinces".
+// "Walkthrough": "walkthrough-page1" with its children "walkthrough-select",
+// "walkthrough-itunes" and "walkthrough-download"; "subscribe-intro", "subscribe-provinces".
 void registerWalkthroughStoryboard();
 // "Info_Settings": "settings-view-controller" (with the segue "show-user-defaults"),
 // "info-view-controller".

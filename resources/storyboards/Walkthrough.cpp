@@ -3,12 +3,18 @@
 #include "SceneBuilding.h"
 #include "app/SubscribeIntroViewController.h"
 #include "app/SubscribeProvincesViewController.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UIStoryboardSegue.h"
 #include "platform/uikit/UITableView.h"
 #include "storyboards/AppStoryboards.h"
+#include "ui/DownloadProgressView.h"
 #include "ui/Globals.h"
+#include "updates/WTDownloadViewController.h"
 #include "updates/WTPage1ViewController.h"
+#include "updates/WTSelectViewController.h"
+#include "updates/WTiTunesViewController.h"
 
 using namespace platform;
 using namespace scenes;
@@ -110,13 +116,131 @@ std::shared_ptr<UIViewController> makeProvinces(const std::shared_ptr<UIStoryboa
   return provinces;
 }
 
+// --- The walkthrough: the first page and its three children.
+
+constexpr CGFloat kSplashOffset = -120;  // the splash picture starts that far above its place
+constexpr CGFloat kContainerTop = 200;
+constexpr const char* kCheckmark = "\u2713";
+
+std::shared_ptr<UIViewController> makePage1(const std::shared_ptr<UIStoryboard>&) {
+  auto page = std::make_shared<WTPage1ViewController>();
+  page->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
+    auto& screen = static_cast<WTPage1ViewController&>(controller);
+    const CGRect bounds = screenBounds();
+    auto root = std::make_shared<UIView>(bounds);
+    root->setBackgroundColor(Globals::colourD95b43());
+    auto splash =
+        std::make_shared<UIImageView>(CGRect::make(bounds.size.width / 2 - 60, 60, 120, 120));
+    splash->setImage(UIImage::imageNamed("splash"));
+    root->addSubview(splash);
+    screen.splashAnimImageView = splash;
+    screen.splashVerticalConstraint =
+        addConstraint(*root, splash.get(), NSLayoutAttribute::centerY, kSplashOffset);
+    auto container = addView(*root, CGRect::make(0, kContainerTop, bounds.size.width,
+                                                 bounds.size.height - kContainerTop));
+    screen.container = container;
+    return root;
+  });
+  return page;
+}
+
+std::shared_ptr<UIViewController> makeSelect(const std::shared_ptr<UIStoryboard>&) {
+  auto select = std::make_shared<WTSelectViewController>();
+  select->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
+    auto& screen = static_cast<WTSelectViewController&>(controller);
+    auto root = std::make_shared<UIView>(CGRect::make(0, 0, 320, 368));
+    screen.captionLabel = addLabel(*root, CGRect::make(20, 0, 280, 60), 0, "OpenSans-Light", 18,
+                                   UIColor::whiteColor());
+    auto download = addButton(*root, CGRect::make(20, 90, 280, 50));
+    download->addTarget(&screen, &WTSelectViewController::downloadButtonTouched,
+                        UIControlEvents::touchUpInside);
+    screen.downloadLabel =
+        addLabel(*download, CGRect::make(0, 0, 280, 50), 0, "OpenSans", 17, UIColor::whiteColor());
+    auto itunes = addButton(*root, CGRect::make(20, 160, 280, 50));
+    itunes->addTarget(&screen, &WTSelectViewController::iTunesButtonTouched,
+                      UIControlEvents::touchUpInside);
+    screen.itunesLabel =
+        addLabel(*itunes, CGRect::make(0, 0, 280, 50), 0, "OpenSans", 17, UIColor::whiteColor());
+    return root;
+  });
+  return select;
+}
+
+std::shared_ptr<UIViewController> makeDownload(const std::shared_ptr<UIStoryboard>&) {
+  auto download = std::make_shared<WTDownloadViewController>();
+  download->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
+    auto& screen = static_cast<WTDownloadViewController&>(controller);
+    auto root = std::make_shared<UIView>(CGRect::make(0, 0, 320, 368));
+    screen.captionLabel = addLabel(*root, CGRect::make(20, 0, 280, 40), 0, "OpenSans-Light", 18,
+                                   UIColor::whiteColor());
+    auto bar = std::make_shared<DownloadProgressView>(CGRect::make(20, 70, 280, 4));
+    bar->setProgressTintColor(UIColor::whiteColor());
+    bar->setupBouncer();
+    root->addSubview(bar);
+    screen.progressView = bar;
+    screen.downloadLabel = addLabel(*root, CGRect::make(20, 84, 280, 40), 0, "OpenSans-Light", 14,
+                                    UIColor::whiteColor());
+    auto mark =
+        addLabel(*root, CGRect::make(130, 60, 60, 60), 0, "OpenSans", 44, UIColor::whiteColor());
+    mark->setText(std::string(kCheckmark));
+    mark->setHidden(true);
+    screen.checkmark = mark;
+    auto start = addButton(*root, CGRect::make(20, 150, 280, 50));
+    start->addTarget(&screen, &WTDownloadViewController::startButtonTouched,
+                     UIControlEvents::touchUpInside);
+    start->setHidden(true);
+    screen.startButton = start;
+    auto cancel = addButton(*root, CGRect::make(20, 220, 280, 44));
+    cancel->addTarget(&screen, &WTDownloadViewController::cancelTouched,
+                      UIControlEvents::touchUpInside);
+    screen.cancelButton = cancel;
+    return root;
+  });
+  return download;
+}
+
+std::shared_ptr<UIViewController> makeCopyIn(const std::shared_ptr<UIStoryboard>&) {
+  auto copyIn = std::make_shared<WTiTunesViewController>();
+  copyIn->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
+    auto& screen = static_cast<WTiTunesViewController&>(controller);
+    auto root = std::make_shared<UIView>(CGRect::make(0, 0, 320, 368));
+    std::weak_ptr<UILabel>* steps[] = {&screen.step1, &screen.step2, &screen.step3, &screen.step4};
+    for (int i = 0; i < 4; ++i) {
+      *steps[i] = addLabel(*root, CGRect::make(20, 10 + 44 * i, 280, 40), 0, "OpenSans-Light", 16,
+                           UIColor::whiteColor());
+    }
+    auto spinner = std::make_shared<UIActivityIndicatorView>(CGRect::make(145, 190, 30, 30));
+    root->addSubview(spinner);
+    screen.activityIndicator = spinner;
+    screen.statusLabel = addLabel(*root, CGRect::make(20, 226, 280, 40), 0, "OpenSans-Light", 13,
+                                  UIColor::whiteColor());
+    auto mark =
+        addLabel(*root, CGRect::make(130, 180, 60, 50), 0, "OpenSans", 44, UIColor::whiteColor());
+    mark->setText(std::string(kCheckmark));
+    mark->setHidden(true);
+    screen.checkmark = mark;
+    auto start = addButton(*root, CGRect::make(20, 270, 280, 44));
+    start->addTarget(&screen, &WTiTunesViewController::startButtonTouched,
+                     UIControlEvents::touchUpInside);
+    start->setHidden(true);
+    start->setEnabled(false);
+    screen.startButton = start;
+    auto cancel = addButton(*root, CGRect::make(20, 320, 280, 44));
+    cancel->addTarget(&screen, &WTiTunesViewController::cancelTouched,
+                      UIControlEvents::touchUpInside);
+    screen.cancelButton = cancel;
+    return root;
+  });
+  return copyIn;
+}
+
 }  // namespace
 
 void registerWalkthroughStoryboard() {
-  registerStoryboardScene(kStoryboard, "walkthrough-page1",
-                          [](const std::shared_ptr<UIStoryboard>&) {
-                            return std::make_shared<WTPage1ViewController>();
-                          });
+  registerStoryboardScene(kStoryboard, "walkthrough-page1", makePage1);
+  registerStoryboardScene(kStoryboard, "walkthrough-select", makeSelect);
+  registerStoryboardScene(kStoryboard, "walkthrough-itunes", makeCopyIn);
+  registerStoryboardScene(kStoryboard, "walkthrough-download", makeDownload);
   registerStoryboardScene(kStoryboard, "subscribe-intro", makeIntro);
   registerStoryboardScene(kStoryboard, "subscribe-provinces", makeProvinces);
 }

@@ -15,6 +15,8 @@
 #include "platform/device/CommandSession.h"
 #include "platform/device/MapPinNames.h"
 #include "platform/device/ProgramArguments.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/WorkerActivity.h"
 #include "platform/uikit/UIApplication.h"
 #include "storyboards/AppStoryboards.h"
 #include "ui/Globals.h"
@@ -59,8 +61,13 @@ int main(int argc, char** argv) {
 
   // A person at the terminal chooses the map's pins by the places they stand for.
   platform::setMapPinNames({&PlacePins::pinsNamed, &PlacePins::pinOfPlace});
-  platform::CommandSession session(
-      [] { Globals::operationQueue().waitUntilAllOperationsAreFinished(); });
+  // After each command the app settles: the shared queue's work is waited for; a scripted run
+  // (manual clock) also waits, up to half a minute, for transfers, their deliveries and the
+  // copy-in loop, so that what a script sees does not depend on how fast they ran.
+  platform::CommandSession session([] {
+    Globals::operationQueue().waitUntilAllOperationsAreFinished();
+    if (platform::isManualClock()) platform::waitUntilActivitiesSettle(30);
+  });
   session.start(std::cout);
   int status = 0;
   if (args.script) {

@@ -119,6 +119,12 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   // Opens the newest candidate that passes the probe (applying a pending patch first); older
   // files are deleted only once it is open, unless "dev-keep-old-dbs" is set. Sets ready.
   void open();
+  // As open, but the guide chosen must also pass "PRAGMA quick_check" even when it is the only
+  // one: a file a person copies in may be incomplete or damaged inside.
+  void openCheckedThroughout();
+  // Whether a file of Documents with this name is a candidate guide file: "zarbuto…" ending in
+  // ".db", or any name ending in ".zbq" (letters in any case).
+  static bool isCandidateName(std::string_view name);
   // Clears ready and every data cache, opens again and, when ready, posts
   // "RestaurantsDidReload" through the main queue.
   void reload();
@@ -235,6 +241,7 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   // that wrote it (after the commit); the version date when all three pass.
   std::optional<platform::NSDate> checkPatchedCopy(platform::DatabaseQueue& copy) const;
   bool loadGuide(Guide& guide) const;
+  void openCandidates(bool checkThroughout);
   void loadMaps(Guide& guide) const;
   void loadCuisines(Guide& guide) const;
   void nameProvinces(Guide& guide) const;

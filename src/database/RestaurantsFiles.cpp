@@ -19,7 +19,9 @@ std::string lowercasedASCII(std::string_view text) {
   return out;
 }
 
-bool isCandidateName(std::string_view name) {
+}  // namespace
+
+bool Restaurants::isCandidateName(std::string_view name) {
   const std::string lower = lowercasedASCII(name);
   auto endsWith = [&](std::string_view suffix) {
     return lower.size() >= suffix.size() &&
@@ -27,8 +29,6 @@ bool isCandidateName(std::string_view name) {
   };
   return (lower.starts_with("zarbuto") && endsWith(".db")) || endsWith(".zbq");
 }
-
-}  // namespace
 
 std::string Restaurants::databaseFileName(platform::NSDate date) const {
   const std::string documents = platform::documentsPath();
@@ -129,6 +129,14 @@ bool Restaurants::passesQuickCheck(platform::DatabaseQueue& queue) const {
 }
 
 void Restaurants::open() {
+  openCandidates(false);
+}
+
+void Restaurants::openCheckedThroughout() {
+  openCandidates(true);
+}
+
+void Restaurants::openCandidates(bool checkThroughout) {
   std::lock_guard lock(mutex_);
   std::vector<Candidate> candidates = findDatabaseFiles();
   const bool keepOld =
@@ -141,7 +149,7 @@ void Restaurants::open() {
     // Before older guides are given up for it, the newest must be sound throughout: a file
     // damaged inside can still pass the probe. (A guide opened alone is not checked.)
     const bool olderGo = !keepOld && i + 1 < candidates.size();
-    if (olderGo && !passesQuickCheck(*candidate.connection)) continue;
+    if ((olderGo || checkThroughout) && !passesQuickCheck(*candidate.connection)) continue;
     if (applyPatches(candidate.date, candidate.path)) return;  // a reload is queued
     Guide guide;
     guide.dbq = std::move(candidate.connection);

@@ -1,25 +1,112 @@
-// The info screen: versions, contact and updates.
+// The info screen: the app's and the guide's versions, the update (started, followed and
+// cancelled here), the maker's contact points, rating the app and the fortunes hint.
 //
-// This is the first stage of the screen: it answers "ZarbutoReloadInfoScreen" (observed from
-// the time its view has loaded) by rebuilding its rows, so the update row follows the developer
-// switch "dev-update-always-enabled"; its menu button opens the side menu. The rows themselves
-// come with the update machinery.
+// One section of nine rows (InfoCellType); only row 1 changes, between the update row and the
+// progress row (ProgressCell.h, one cell kept for the screen's life). The update row shows
+// "Zarbuto App v" + the bundle's short version, whether the guide is up to date (with its
+// version) and, when an update is available (the guide expired, the update checker knows a
+// newer guide, or the developer switch "dev-update-always-enabled"), the update button. A tap
+// on the row asks the update checker to check (at most every 10 s); a newer date it stores
+// under "newest-database-known" reloads the table. The update button starts the downloader's
+// update and shows the progress row; the screen is the downloader's delegate from the time its
+// view loads. Every final report of the downloader brings the progress cell's cancel button
+// back; errors stay on the progress row until the person cancels, which cancels the downloader
+// and brings the update row back. A whole new guide is reloaded here.
 // Thread contract: main thread only.
+// Ownership: created once by the side menu, which keeps it; the downloader holds it as its
+// delegate. It shares the database object and the downloader; its observers end with it.
 #pragma once
 
-#include "platform/foundation/NSNotificationCenter.h"
-#include "platform/uikit/UITableViewController.h"
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
-class InfoTableViewController : public platform::UITableViewController {
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableViewController.h"
+#include "updates/DownloaderDelegate.h"
+#include "updates/ProgressCell.h"
+
+class Downloader;
+class Restaurants;
+
+enum class InfoCellType : uint8_t {
+  versionHeader,
+  update,
+  progress,
+  contactHeader,
+  website,
+  email,
+  socialNetworks,
+  separator,
+  rateApp,
+  shake,
+};
+
+class InfoTableViewController : public platform::UITableViewController, public DownloaderDelegate {
  public:
+  static constexpr int kUpdateButtonTag = 258;
+  static constexpr double kManualCheckInterval = 10.0;
+
+  InfoTableViewController();
+  ~InfoTableViewController() override;
+
+  // Outlet: the title label.
+  std::weak_ptr<platform::UILabel> titleLabel;
+
   void viewDidLoad() override;
-  // Rebuilds the rows.
+  // Reloads the table (the rows stay).
   void reload();
-  // The menu button: opens the side menu.
+  void localize();
   void showMenu();
-  int reloadCount() const { return reloads_; }
+  void showDownloadError(const std::string& text);
+
+  int numberOfSectionsInTableView(platform::UITableView&) override { return 1; }
+  int numberOfRowsInSection(platform::UITableView& tableView, int section) override;
+  std::shared_ptr<platform::UITableViewCell> cellForRowAtIndexPath(
+      platform::UITableView& tableView, const platform::NSIndexPath& indexPath) override;
+  void didSelectRowAtIndexPath(platform::UITableView& tableView,
+                               const platform::NSIndexPath& indexPath) override;
+
+  void updateButtonTouched();
+  void showProgressCell();
+  void cancelButtonTouched();
+  void showInfoCell();
+  void facebookButtonTouched(platform::UIControl& sender);
+  void twitterButtonTouched(platform::UIControl& sender);
+  void googlePlusButtonTouched(platform::UIControl& sender);
+
+  // --- DownloaderDelegate.
+  void downloadDidFinishWithError(const platform::NSError& error) override;
+  void downloadProgress(int64_t written, int64_t total) override;
+  void downloadDidComplete() override;
+  void downloadingPatch() override {}
+  void patchStarted() override;
+  void patchProgress(int64_t done, int64_t total) override;
+  void patchSuceeded() override;
+  void patchFailed(const std::string& message) override;
+  void downloadUpToDate() override;
+
+  const std::vector<InfoCellType>& cells() const { return cells_; }
+  const std::shared_ptr<ProgressCell>& progressCell() const { return progressCell_; }
 
  private:
+  void setupCells();
+  void updateProgressRow(InfoCellType kind, platform::UITableViewRowAnimation leaving,
+                         platform::UITableViewRowAnimation arriving);
+  void fillUpdateCell(platform::UITableViewCell& cell);
+  bool updateAvailable();
+  // Enables the progress cell's cancel button, shows "Error: " + text, reloads row 2.
+  void showError(const std::string& text);
+  void openSocialPage(platform::UIControl& sender, const std::string& settingName);
+  static void openAddress(const std::string& address);
+
+  const std::shared_ptr<Restaurants> restaurants_;
+  const std::shared_ptr<Downloader> downloader_;
+  std::vector<InfoCellType> cells_;
+  std::shared_ptr<ProgressCell> progressCell_;
+  platform::ObserverToken languageObserver_;
   platform::ObserverToken reloadObserver_;
-  int reloads_ = 0;
+  platform::ObserverToken newestKnownObserver_;
 };

@@ -137,7 +137,7 @@ TEST_F(AppDelegateTest, TheWalkthroughLeadsToTheInvitationAndTheSelectionToTheMa
       std::dynamic_pointer_cast<WTPage1ViewController>(delegate->window()->rootViewController());
   ASSERT_TRUE(page);
   EXPECT_EQ(page->databaseReadyDelegate(), delegate);
-  page->databaseObtained();
+  page->databaseReady();
   EXPECT_EQ(rootClass(*delegate), "SubscribeIntroViewController");
 
   delegate->provinceSelectionDidFinish({2, 1});

@@ -118,9 +118,13 @@ TEST(AppResources, PlaceholdersAndMarkupSafety) {
         << language;
     EXPECT_NE(table["lugar_notes_on_RESTAURANT_NAME"].find("{RESTAURANT_NAME}"), std::string::npos)
         << language;
-    // Texts that go between tags read the same escaped or not.
+    // Texts that go between tags read the same escaped or not (but those that are markup).
+    const std::set<std::string> markup = {
+        "lugar_cameraicon_number_of_pictures", "open_itunes_and_connect_your_DEVICE",
+        "go_to_applications", "in_shared_files_click_the_app_zarbuto",
+        "add_the_file_to_the_documents_panel"};
     for (const auto& [key, value] : table) {
-      if (key == "lugar_cameraicon_number_of_pictures") continue;
+      if (markup.count(key)) continue;
       EXPECT_EQ(value.find_first_of("&<>"), std::string::npos) << language << " " << key;
     }
   }

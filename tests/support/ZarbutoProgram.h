@@ -116,11 +116,14 @@ class ZarbutoProgramTest : public ::testing::Test {
     run.args = std::move(args);
     run.environment = {{"ZARBUTO_GUIDE_KEY", kTestGuideKey},
                        {"ZARBUTO_BUNDLE", std::string(ZARBUTO_SOURCE_DIR) + "/resources"}};
+    run.environment.insert(run.environment.end(), environment_.begin(), environment_.end());
     run.timeLimitSeconds = 60;
     return run;
   }
 
- private:
+  // Variables the runs get over the test's environment (besides the key and the bundle).
+  std::vector<std::pair<std::string, std::string>> environment_;
+
   // The sample guide, built once for the test program.
   static const std::string& sampleGuide() {
     static TempDir dir;
@@ -135,6 +138,7 @@ class ZarbutoProgramTest : public ::testing::Test {
     return path;
   }
 
+ private:
   TempDir home_;
   TempDir scratch_;
   int runs_ = 0;

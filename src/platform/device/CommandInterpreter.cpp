@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <vector>
 
 #include "platform/device/DeviceInput.h"
 #include "platform/device/ScreenElements.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NumberReading.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkerActivity.h"
 #include "platform/services/NetworkConditions.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UITextField.h"
@@ -241,6 +246,8 @@ constexpr CommandSpec kCommands[] = {
     {K::zoom, "zoom", "in|out", "pinch the map one zoom level in or out", readZoom},
     {K::alert, "alert", "TITLE", "tap an action of the alert on screen", readText},
     {K::sms, "sms", "sent|cancelled|failed", "answer the message composer", readSms},
+    {K::copyIn, "copy-in", "FILE",
+     "copy a file into the app's Documents as file sharing does (half, then the rest)", readText},
     {K::wait, "wait", "SECONDS", "let time pass", readWait},
     {K::help, "help", "", "this list", readNothing},
     {K::quit, "quit", "", "end the session", readNothing},
@@ -352,6 +359,9 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
       case Command::Kind::sms:
         outcome = outcomeOf(DeviceInput::answerComposer(c.result));
         break;
+      case Command::Kind::copyIn:
+        outcome = copyIn(c.text);
+        break;
       case Command::Kind::wait:
         outcome = wait(c.seconds);
         break;
@@ -436,11 +446,44 @@ CommandOutcome CommandInterpreter::swipe(const Command& c) {
       c.direction));
 }
 
+void CommandInterpreter::letTimePass(double seconds) {
+  const double end = now() + seconds;
+  for (;;) {
+    const std::optional<double> wake = nextParkDeadline();
+    const double stop = wake && *wake < end ? *wake : end;
+    advance(std::max(0.0, stop - now()));
+    if (now() >= end) return;
+    settle();
+  }
+}
+
 CommandOutcome CommandInterpreter::wait(double seconds) {
-  advance(seconds);
+  letTimePass(seconds);
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "waited %g s", seconds);
   return {Status::done, buffer};
+}
+
+CommandOutcome CommandInterpreter::copyIn(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {Status::refused, "copy-in refused: cannot read " + debugForm(path)};
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string documents = documentsPath();
+  if (documents.empty()) return {Status::refused, "copy-in refused: the app has no Documents"};
+  const std::string name = std::filesystem::path(path).filename().string();
+  const std::string target = documents + "/" + name;
+  auto write = [&](size_t size) {
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(size));
+    return bool(out);
+  };
+  if (!write(bytes.size() / 2)) return {Status::refused, "copy-in failed: cannot write " + target};
+  settle();
+  letTimePass(kCopyInStep);  // the copy takes a while; the app sees the half file meanwhile
+  settle();
+  if (!write(bytes.size())) return {Status::refused, "copy-in failed: cannot write " + target};
+  return {Status::done,
+          "copied " + name + " into Documents (" + std::to_string(bytes.size()) + " bytes)"};
 }
 
 std::string CommandInterpreter::help() {

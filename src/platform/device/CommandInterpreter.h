@@ -44,7 +44,12 @@
 //   zoom in|out                  pinches the map on screen one zoom level in or out
 //   alert TITLE                  taps the action TITLE of the alert on screen
 //   sms sent|cancelled|failed    answers the message composer on screen
-//   wait SECONDS                 lets time pass (the app runs meanwhile)
+//   copy-in FILE                 copies the file FILE (a path on this computer) into the app's
+//                                Documents as file sharing does: half of it first, then
+//                                1.5 s in which the app runs and may see the half file, then
+//                                the rest (a file of that name there is replaced)
+//   wait SECONDS                 lets time pass (the app runs meanwhile, also its threads that
+//                                sleep on the clock: each wakes when its time comes)
 //   help                         lists the commands
 //   quit                         ends the session
 // Blank lines and lines starting with "#" are skipped. Adding a command: a Kind, a line of the
@@ -98,6 +103,7 @@ struct Command {
     zoom,
     alert,
     sms,
+    copyIn,
     wait,
     help,
     quit,
@@ -146,6 +152,8 @@ struct CommandOutcome {
 
 class CommandInterpreter final {
  public:
+  // Clock seconds between the two halves of a copy-in.
+  static constexpr double kCopyInStep = 1.5;
   // Clock seconds that settling lets pass at most after one command.
   static constexpr double kSettleLimit = 10;
 
@@ -176,6 +184,10 @@ class CommandInterpreter final {
   CommandOutcome type(const std::string& text);
   CommandOutcome swipe(const Command& command);
   CommandOutcome wait(double seconds);
+  // Lets time pass, stopping (and settling) whenever a thread of the app that sleeps on the
+  // clock wakes, so that a loop that works once a second does so each second.
+  void letTimePass(double seconds);
+  CommandOutcome copyIn(const std::string& path);
 
   const std::function<void()> waitForBackgroundWork_;
   int failures_ = 0;

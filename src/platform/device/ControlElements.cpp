@@ -1,4 +1,5 @@
 // The readers of single controls for the screen walk.
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/device/ScreenWalk.h"
@@ -164,7 +165,12 @@ bool readControl(UIView& view, const Place& place, std::vector<ScreenElement>& o
     return true;
   }
   if (auto* progress = dynamic_cast<UIProgressView*>(&view)) {
-    out[add(out, Kind::progress, place, shared)].note = percent(progress->progress());
+    // A bar that shows a view moving over it (an indeterminate bouncer) says so.
+    const bool bouncing = std::any_of(
+        progress->subviews().begin(), progress->subviews().end(),
+        [](const std::shared_ptr<UIView>& v) { return !v->isHidden() && v->alpha() > 0; });
+    out[add(out, Kind::progress, place, shared)].note =
+        bouncing ? "indeterminate" : percent(progress->progress());
     return false;
   }
   if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(&view)) {

@@ -56,7 +56,7 @@ struct ScreenElement {
     label,
     button,
     toggle,  // a switch: note "on"/"off" ("disabled" when so); caption = what names it
-    progress,
+    progress,  // note: "50%", or "indeterminate" while a view moves over the bar
     activity,
     table,
     section,             // a section header with a title

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
+#include "platform/foundation/WorkerActivity.h"
 
 namespace platform {
 
@@ -112,11 +113,14 @@ void sleepForTimeInterval(double seconds) {
   if (seconds <= 0) return;
   std::shared_ptr<ManualClock> manual = manualClock();
   if (!manual) {
+    ClockPark park(now() + seconds);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   } else if (isMainThread()) {
     manual->advanceBy(seconds);
   } else {
-    manual->waitUntil(manual->now() + seconds);
+    const double deadline = manual->now() + seconds;
+    ClockPark park(deadline);
+    manual->waitUntil(deadline);
   }
 }
 

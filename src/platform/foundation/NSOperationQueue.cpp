@@ -12,6 +12,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
+#include "platform/foundation/WorkerActivity.h"
 
 namespace platform {
 namespace {
@@ -63,6 +64,7 @@ void NSOperation::markFinished() {
   std::function<void()> completion = std::move(completion_);
   completion_ = nullptr;
   if (completion) completion();
+  activity_.reset();
 }
 
 void NSOperation::waitUntilFinished() {
@@ -146,6 +148,7 @@ struct NSOperationQueue::State {
   }
 
   void runOnWorker(NSOperation& op) {
+    ActivityThreadScope scope;
     try {
       op.start();
     } catch (const std::exception& e) {
@@ -236,6 +239,7 @@ void NSOperationQueue::addOperation(std::shared_ptr<NSOperation> operation) {
     operation->finishWithoutRunning();
     return;
   }
+  if (!state_->isMain) operation->activity_ = beginActivity();
   state_->pending.push_back(operation);
   if (state_->isMain) {
     platform::mainQueue().async(

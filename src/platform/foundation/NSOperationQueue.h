@@ -69,6 +69,9 @@ class NSOperation {
 
   friend class NSOperationQueue;
   std::atomic<bool> enqueued_{false};
+  // Queues other than the main one: the work under way, from adding to finishing
+  // (WorkerActivity.h).
+  std::shared_ptr<void> activity_;
 };
 
 class NSBlockOperation final : public NSOperation {

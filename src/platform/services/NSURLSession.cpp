@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Container.h"
 #include "platform/foundation/TestHooks.h"
+#include "platform/foundation/WorkerActivity.h"
 #include "platform/services/NSURLError.h"
 #include "platform/services/NSURLSessionImpl.h"
 
@@ -89,11 +90,13 @@ void NSURLSession::start() {
       case BackgroundTransferStore::State::running:
         task->state_ = NSURLSessionTaskState::running;
         entry.started = true;
+        entry.activity = beginActivity();
         impl.engine->start(impl.transferFor(entry));
         break;
       case BackgroundTransferStore::State::completed: {
         task->state_ = NSURLSessionTaskState::running;
         entry.started = true;
+        entry.activity = beginActivity();
         entry.completionQueued = true;
         const std::string location = record.error || record.fileDelivered
                                          ? ""
@@ -195,6 +198,7 @@ void NSURLSession::resumeTask(uint64_t identifier) {
   if (it == impl.entries.end() || it->second.started || it->second.completionQueued) return;
   Impl::Entry& entry = it->second;
   entry.started = true;
+  entry.activity = beginActivity();
   {
     std::lock_guard taskLock(entry.task->mutex_);
     entry.task->state_ = NSURLSessionTaskState::running;

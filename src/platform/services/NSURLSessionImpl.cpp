@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/foundation/WorkerActivity.h"
 #include "platform/services/NSURLError.h"
 
 namespace platform {
@@ -29,7 +30,7 @@ std::atomic<bool>& urlSessionDeliveriesHeld() {
 void NSURLSession::Impl::deliver(std::function<void(NSURLSession&)> fn) {
   if (!delegateQueue) return;  // ended
   std::weak_ptr<NSURLSession> weak = owner->weak_from_this();
-  delegateQueue->async([weak, fn = std::move(fn)] {
+  delegateQueue->async([weak, fn = std::move(fn), activity = beginActivity()] {
     std::shared_ptr<NSURLSession> session = weak.lock();
     if (!session || session->impl_->terminated) return;
     fn(*session);

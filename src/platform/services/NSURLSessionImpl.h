@@ -35,6 +35,8 @@ struct NSURLSession::Impl final : URLTransferEngine::Listener {
     std::shared_ptr<NSURLSessionTask> task;
     bool started = false;
     bool completionQueued = false;
+    // From the start until the completion has been delivered (WorkerActivity.h).
+    std::shared_ptr<void> activity;
     // Data tasks: body bytes waiting for the delegate.
     std::string waitingData;
     bool dataQueued = false;

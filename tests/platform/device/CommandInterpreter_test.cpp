@@ -68,6 +68,8 @@ std::string describe(const ParsedLine& parsed) {
       return "alert [" + c.text + "]";
     case Command::Kind::sms:
       return std::string("sms ") + toString(c.result);
+    case Command::Kind::copyIn:
+      return "copy-in [" + c.text + "]";
     case Command::Kind::wait:
       return "wait " + std::to_string(c.seconds);
     case Command::Kind::help:
@@ -130,6 +132,8 @@ TEST(CommandInterpreterParseTest, ReadsEachCommandAndSaysWhatIsWrongWithTheRest)
       {"sms cancelled", "sms cancelled"},
       {"sms failed", "sms failed"},
       {"sms maybe", "error: sms needs an answer: sent, cancelled or failed"},
+      {"copy-in /tmp/zarbuto-20170301.db", "copy-in [/tmp/zarbuto-20170301.db]"},
+      {"copy-in", "error: copy-in needs a text"},
       {"wait 0.5", "wait 0.500000"},
       {"wait 30", "wait 30.000000"},
       {"wait -1", "error: wait needs a number of seconds from 0 to 86400"},

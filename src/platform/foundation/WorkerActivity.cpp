@@ -1,0 +1,168 @@
+#include "platform/foundation/WorkerActivity.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace platform {
+
+namespace {
+
+struct Park {
+  bool onMain = false;
+  double deadline = 0;  // clock parks
+  bool posted = false;  // main parks: the task is on the main queue
+  bool done = false;    // main parks: the task has run (or was dropped)
+};
+
+struct Registry {
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t activities = 0;
+  int nextPark = 1;
+  std::map<int, Park> parks;
+
+  // REQUIRES: `mutex` held.
+  size_t busy() const {
+    const double current = now();
+    size_t parked = 0;
+    for (const auto& [id, park] : parks) {
+      if (park.onMain ? park.posted && !park.done : park.deadline > current) ++parked;
+    }
+    return activities > parked ? activities - parked : 0;
+  }
+};
+
+Registry& registry() {
+  static Registry* instance = new Registry;  // outlives every thread that may use it
+  return *instance;
+}
+
+thread_local int activityDepth = 0;
+
+int addPark(Park park) {
+  if (activityDepth == 0) return 0;
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  const int id = r.nextPark++;
+  r.parks.emplace(id, park);
+  r.changed.notify_all();
+  return id;
+}
+
+void removePark(int id) {
+  if (id == 0) return;
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  r.parks.erase(id);
+  r.changed.notify_all();
+}
+
+void markPosted(int id) {
+  if (id == 0) return;
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  auto it = r.parks.find(id);
+  if (it != r.parks.end()) it->second.posted = true;
+  r.changed.notify_all();
+}
+
+void markDone(int id) {
+  if (id == 0) return;
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  auto it = r.parks.find(id);
+  if (it != r.parks.end()) it->second.done = true;
+  r.changed.notify_all();
+}
+
+}  // namespace
+
+std::shared_ptr<void> beginActivity() {
+  Registry& r = registry();
+  {
+    std::lock_guard lock(r.mutex);
+    ++r.activities;
+  }
+  return std::shared_ptr<void>(nullptr, [](void*) {
+    Registry& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    --reg.activities;
+    reg.changed.notify_all();
+  });
+}
+
+ActivityThreadScope::ActivityThreadScope() {
+  ++activityDepth;
+}
+ActivityThreadScope::~ActivityThreadScope() {
+  --activityDepth;
+}
+
+ClockPark::ClockPark(double deadline) : id_(addPark(Park{false, deadline, false, false})) {}
+ClockPark::~ClockPark() {
+  removePark(id_);
+}
+
+bool runOnMainAndWait(std::function<void()> fn) {
+  if (isMainThread()) throw std::logic_error("runOnMainAndWait: called on the main thread");
+  // Busy until the task is on the main queue: a waiter that sees it parked finds the task there.
+  const int id = addPark(Park{true, 0, false, false});
+  // The task owns the promise: a dropped task breaks it, which ends the wait.
+  auto ran = std::make_shared<std::promise<bool>>();
+  std::future<bool> result = ran->get_future();
+  mainQueue().async([ran, id, fn = std::move(fn)] {
+    fn();
+    // Marked done before the waiter wakes, so it counts as busy from here on.
+    markDone(id);
+    ran->set_value(true);
+  });
+  markPosted(id);
+  bool done = false;
+  try {
+    done = result.get();
+  } catch (const std::future_error&) {
+    done = false;
+  }
+  removePark(id);
+  return done;
+}
+
+size_t busyActivities() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  return r.busy();
+}
+
+std::optional<double> nextParkDeadline() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  const double current = now();
+  std::optional<double> next;
+  for (const auto& [id, park] : r.parks) {
+    if (!park.onMain && park.deadline > current)
+      next = std::min(next.value_or(park.deadline), park.deadline);
+  }
+  return next;
+}
+
+bool waitUntilActivitiesSettle(double timeoutSeconds) {
+  Registry& r = registry();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  std::unique_lock lock(r.mutex);
+  for (;;) {
+    if (r.busy() == 0) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    // Clock moves do not notify: look again every few milliseconds.
+    r.changed.wait_for(lock, std::chrono::milliseconds(2));
+  }
+}
+
+}  // namespace platform

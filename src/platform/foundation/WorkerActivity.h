@@ -1,0 +1,63 @@
+// Work under way off the main thread that the main thread will hear of, counted so that a
+// scripted run of the device can wait until the app has settled.
+//
+// An activity is a unit of such work: an operation added to a queue other than the main one
+// (until it has finished), a URL transfer (from its start until its completion has been
+// delivered), a block queued for a URL session's delegate (until it has run). A thread that
+// runs an operation may park: it sleeps on the process clock (sleepForTimeInterval) or waits
+// for the main thread (runOnMainAndWait). A parked activity is not busy while its deadline
+// lies ahead on the process clock, or while its main-queue task has not run; the moment the
+// clock reaches the deadline (or the task has run) it counts as busy again, before its thread
+// wakes, so a waiter never misses the step between two parks.
+// Not modelled: work that reaches the main thread by other paths (threads of its own).
+// Thread contract: any thread. runOnMainAndWait: not on the main thread.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+// Starts an activity; it ends when the last copy of the token goes.
+std::shared_ptr<void> beginActivity();
+
+// While alive, the calling thread runs an activity (its parks count against it).
+class ActivityThreadScope final {
+ public:
+  ActivityThreadScope();
+  ~ActivityThreadScope();
+  ActivityThreadScope(const ActivityThreadScope&) = delete;
+  ActivityThreadScope& operator=(const ActivityThreadScope&) = delete;
+};
+
+// The calling thread sleeps until `deadline` on the process clock (Clock.h calls it).
+class ClockPark final {
+ public:
+  explicit ClockPark(double deadline);
+  ~ClockPark();
+  ClockPark(const ClockPark&) = delete;
+  ClockPark& operator=(const ClockPark&) = delete;
+
+ private:
+  int id_ = 0;
+};
+
+// Runs `fn` on the main queue and blocks until it has run. Returns false (without running it)
+// when the task was dropped (a test reset clears the main queue).
+// REQUIRES: not on the main thread (std::logic_error).
+bool runOnMainAndWait(std::function<void()> fn);
+
+// Activities that are not parked.
+size_t busyActivities();
+
+// The earliest deadline on the process clock at which a thread parked on the clock wakes;
+// nothing when none sleeps.
+std::optional<double> nextParkDeadline();
+
+// Blocks until no activity is busy, or `timeoutSeconds` of real time have passed; returns
+// whether the activities settled.
+bool waitUntilActivitiesSettle(double timeoutSeconds);
+
+}  // namespace platform

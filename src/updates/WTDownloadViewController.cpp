@@ -1,0 +1,117 @@
+#include "updates/WTDownloadViewController.h"
+
+#include "database/Restaurants.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Localization.h"
+#include "updates/Downloader.h"
+
+using platform::Localization;
+using platform::NSTextAlignment;
+using platform::UIControlState;
+
+WTDownloadViewController::WTDownloadViewController()
+    : restaurants_(Restaurants::shared()), downloader_(Downloader::shared()) {}
+
+void WTDownloadViewController::viewDidLoad() {
+  UIViewController::viewDidLoad();
+  view()->setBackgroundColor(platform::UIColor::clearColor());
+  languageObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
+      Localization::kLanguageChangeNotification, nullptr,
+      [this](const platform::NSNotification&) { localize(); });
+  localize();
+}
+
+void WTDownloadViewController::localize() {
+  const Localization& l = Localization::shared();
+  if (auto label = captionLabel.lock()) label->setText(l.localized("downloading_database"));
+  if (auto button = cancelButton.lock())
+    button->setTitle(l.localized("download_cancel"), UIControlState::normal);
+  if (auto button = startButton.lock())
+    button->setTitle(l.localized("wt_start"), UIControlState::normal);
+}
+
+void WTDownloadViewController::viewWillAppear(bool animated) {
+  UIViewController::viewWillAppear(animated);
+  if (auto label = downloadLabel.lock()) {
+    label->setText(std::string());
+    label->setTextAlignment(NSTextAlignment::right);
+    label->setHidden(false);
+  }
+  if (auto bar = progressView.lock()) {
+    bar->setProgress(-1);
+    bar->setHidden(false);
+  }
+  if (auto button = startButton.lock()) {
+    button->setHidden(true);
+    button->setEnabled(false);
+  }
+  if (auto mark = checkmark.lock()) mark->setHidden(true);
+  if (auto button = cancelButton.lock()) {
+    button->setHidden(false);
+    button->setEnabled(true);
+  }
+  downloader_->setDelegate(std::dynamic_pointer_cast<DownloaderDelegate>(sharedFromThis()));
+}
+
+void WTDownloadViewController::downloadDidFinishWithError(const platform::NSError& error) {
+  showError(error.localizedDescription);
+}
+
+void WTDownloadViewController::downloadProgress(int64_t written, int64_t total) {
+  if (!throttle_.shouldShow(platform::now(), written, total)) return;
+  const ProgressDisplay display = downloadProgressDisplay(written, total);
+  if (auto bar = progressView.lock()) bar->setProgress(display.fraction);
+  if (auto label = downloadLabel.lock()) label->setText(display.line);
+}
+
+void WTDownloadViewController::downloadDidComplete() {
+  if (auto bar = progressView.lock()) bar->setProgress(1);
+  if (auto label = downloadLabel.lock()) label->setText(std::string(kCheckingDatabase));
+  restaurants_->open();
+  if (restaurants_->ready())
+    restaurantsDidLoad();
+  else
+    showError(kLoadingDatabaseFailed);
+}
+
+void WTDownloadViewController::downloadUpToDate() {
+  // Nothing was downloaded: the walkthrough can go on only with a guide already open.
+  if (restaurants_->ready())
+    restaurantsDidLoad();
+  else
+    showError("no newer guide to download");
+}
+
+void WTDownloadViewController::showError(const std::string& message) {
+  if (auto label = downloadLabel.lock()) {
+    label->setTextAlignment(NSTextAlignment::left);
+    label->setText("Error: " + message);
+  }
+}
+
+void WTDownloadViewController::restaurantsDidLoad() {
+  if (auto bar = progressView.lock()) bar->setHidden(true);
+  if (auto label = downloadLabel.lock()) label->setHidden(true);
+  if (auto button = cancelButton.lock()) {
+    button->setHidden(true);
+    button->setEnabled(false);
+  }
+  if (auto mark = checkmark.lock()) mark->setHidden(false);
+  if (auto button = startButton.lock()) {
+    button->setHidden(false);
+    button->setEnabled(true);
+  }
+}
+
+void WTDownloadViewController::restaurantsLoadingFailed() {
+  showError(kLoadingDatabaseFailed);
+}
+
+void WTDownloadViewController::startButtonTouched() {
+  if (auto delegate = delegate_.lock()) delegate->databaseReady();
+}
+
+void WTDownloadViewController::cancelTouched() {
+  downloader_->cancel();
+  if (auto delegate = delegate_.lock()) delegate->downloadCanceled();
+}

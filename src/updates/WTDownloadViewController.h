@@ -1,0 +1,82 @@
+// The walkthrough's download screen: follows the download of the whole guide that the first
+// page started, then opens it.
+//
+// Each appearance resets the screen (an empty right-aligned line, the indeterminate bar, the
+// cancel button) and makes it the downloader's delegate. Progress shows the megabytes received
+// and expected, rewritten at most every 0.05 s (ProgressTexts.h; an unknown total keeps the bar
+// indeterminate); completion shows "Checking database" on a full bar while the database object
+// opens the new file, then the checkmark and the start button, or "Error: Loading database
+// failed". Every failure of the downloader shows as "Error: " + its message, left-aligned, with
+// the cancel button still there. Cancel stops every transfer, then tells the first page.
+// A final "up to date" report (the servers offer nothing newer than a guide in use) is shown as
+// the ready state when the database object has a guide open, and as an error otherwise.
+// Thread contract: main thread only (the downloader calls its delegate on the main queue).
+// Ownership: shares the database object and the downloader; the walkthrough delegate (the
+// first page, which owns this screen) is held weakly; outlets are weak references into the view.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIViewController.h"
+#include "ui/DownloadProgressView.h"
+#include "updates/DownloaderDelegate.h"
+#include "updates/ProgressTexts.h"
+#include "updates/WalkthroughDelegate.h"
+
+class Downloader;
+class Restaurants;
+
+class WTDownloadViewController : public platform::UIViewController, public DownloaderDelegate {
+ public:
+  static constexpr const char* kCheckingDatabase = "Checking database";
+  static constexpr const char* kLoadingDatabaseFailed = "Loading database failed";
+
+  WTDownloadViewController();
+
+  // Outlets.
+  std::weak_ptr<platform::UILabel> captionLabel;
+  std::weak_ptr<DownloadProgressView> progressView;
+  std::weak_ptr<platform::UILabel> downloadLabel;
+  std::weak_ptr<platform::UILabel> checkmark;
+  std::weak_ptr<platform::UIButton> startButton;
+  std::weak_ptr<platform::UIButton> cancelButton;
+
+  std::shared_ptr<WalkthroughDelegate> walkthroughDelegate() const { return delegate_.lock(); }
+  void setWalkthroughDelegate(const std::shared_ptr<WalkthroughDelegate>& d) { delegate_ = d; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  virtual void localize();
+
+  // --- DownloaderDelegate.
+  void downloadDidFinishWithError(const platform::NSError& error) override;
+  void downloadProgress(int64_t written, int64_t total) override;
+  void downloadDidComplete() override;
+  void downloadingPatch() override {}
+  void patchStarted() override {}
+  void patchProgress(int64_t, int64_t) override {}
+  void patchSuceeded() override {}
+  void patchFailed(const std::string&) override {}
+  void downloadUpToDate() override;
+
+  void showError(const std::string& message);
+  void restaurantsDidLoad();
+  void restaurantsLoadingFailed();
+
+  // The buttons.
+  void startButtonTouched();
+  void cancelTouched();
+
+  double lastProgressUpdate() const { return throttle_.lastUpdate(); }
+
+ private:
+  const std::shared_ptr<Restaurants> restaurants_;
+  const std::shared_ptr<Downloader> downloader_;
+  std::weak_ptr<WalkthroughDelegate> delegate_;
+  ProgressThrottle throttle_;
+  platform::ObserverToken languageObserver_;
+};

@@ -1,0 +1,118 @@
+// Obtaining and updating the guide as a person does: a fresh install downloads its guide from
+// an update server (python3 -m http.server serving a folder laid out by zarbuto-guide
+// publish) or takes one copied into Documents; the info screen updates the sample guide by a
+// patch from that server.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "guide/GuideBuilder.h"
+#include "support/StaticWebServer.h"
+#include "support/ZarbutoProgram.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+constexpr const char* kArchivePassword = "t3st-Arch1ve-pw";
+
+class UpdatesTest : public test::ZarbutoProgramTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(web_.start()) << "python3 -m http.server did not start";
+    environment_ = {{"ZARBUTO_UPDATE_SERVER_HOST", web_.url()},
+                    {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword}};
+  }
+
+  // The sample guide dated `date`, with the extra statements, at `path`.
+  static void buildSample(const std::string& date, const std::string& path,
+                          std::vector<std::string> statements = {}) {
+    guide::GuideDescription description = guide::GuideDescription::fromJsonFile(
+        std::string(ZARBUTO_SOURCE_DIR) + "/resources/sample-guide.json");
+    description.setVersionDate(date);
+    description.extraStatements = std::move(statements);
+    std::string error;
+    ASSERT_TRUE(guide::buildGuide(description, path, std::string(test::kTestGuideKey), &error))
+        << error;
+  }
+  void publish(const std::string& guide, const std::vector<std::string>& patches = {}) {
+    std::string error;
+    ASSERT_TRUE(guide::publishUpdateFolder(guide, site_.path(), web_.url(), patches,
+                                           std::string(test::kTestGuideKey),
+                                           std::string(kArchivePassword), nullptr, &error))
+        << error;
+  }
+
+  test::TempDir files_;
+  test::TempDir site_;
+  test::StaticWebServer web_{site_.path()};
+};
+
+TEST_F(UpdatesTest, AFreshInstallDownloadsItsGuideFromTheUpdateServer) {
+  const std::string guide = files_.file("sample.db");
+  buildSample("20170301", guide);
+  publish(guide);
+  const auto run = runScript(
+      "tap Download the guide\n"
+      "tap Start\n");
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
+  EXPECT_EQ(run.launchScreen,
+            "window WTPage1ViewController status bar light\n"
+            "screen WTPage1ViewController\n"
+            "  screen WTSelectViewController\n"
+            "    label \"Zarbuto needs its guide. How do you want to get it?\"\n"
+            "    button \"Download the guide\"\n"
+            "    button \"Copy it in with file sharing\"\n");
+  // The script waits for the transfer: the guide is in, checked and open.
+  EXPECT_EQ(run.step(0).screen,
+            "window WTPage1ViewController status bar light\n"
+            "screen WTPage1ViewController\n"
+            "  screen WTDownloadViewController\n"
+            "    label \"Downloading the guide\"\n"
+            "    label \"\u2713\"\n"
+            "    button \"Start\"\n");
+  EXPECT_THAT(run.step(1).screen, StartsWith("window SideMenuContainer"));
+  EXPECT_THAT(run.step(1).screen, HasSubstr("screen BuscarViewController"));
+  EXPECT_TRUE(std::filesystem::exists(home() + "/Documents/zarbuto-20170301.db"));
+}
+
+TEST_F(UpdatesTest, AGuideCopiedIntoDocumentsIsTakenOnceItIsWhole) {
+  const std::string guide = files_.file("zarbuto-20170301.db");
+  buildSample("20170301", guide);
+  const auto run = runScript(
+      "tap Copy it in with file sharing\n"
+      "copy-in " +
+      guide +
+      "\n"
+      "wait 3\n"
+      "tap Start\n");
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
+  const std::string instructions =
+      "window WTPage1ViewController status bar light\n"
+      "screen WTPage1ViewController\n"
+      "  screen WTiTunesViewController\n"
+      "    label \"1. Connect your iPhone to your computer and open file sharing\"\n"
+      "    label \"2. Go to the apps on the device\"\n"
+      "    label \"3. In the shared files, choose the app Zarbuto\"\n"
+      "    label \"4. Add the guide file (zarbuto-\u2026.db) to its documents\"\n";
+  EXPECT_EQ(run.step(0).screen, instructions +
+                                    "    spinner spinning\n"
+                                    "    button \"Cancel\"\n");
+  // The app saw half the file: it waits for the copy to end.
+  EXPECT_EQ(run.step(1).answer, "copied zarbuto-20170301.db into Documents (" +
+                                    std::to_string(std::filesystem::file_size(guide)) + " bytes)");
+  EXPECT_EQ(run.step(1).screen, instructions +
+                                    "    spinner spinning\n"
+                                    "    label \"zarbuto-20170301.db is still arriving\u2026\"\n"
+                                    "    button \"Cancel\"\n");
+  // Whole and unchanged for a second: opened, and announced a second later.
+  EXPECT_EQ(run.step(2).screen, instructions +
+                                    "    label \"\u2713\"\n"
+                                    "    button \"Start\"\n");
+  EXPECT_THAT(run.step(3).screen, StartsWith("window SideMenuContainer"));
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The info screen and its progress cell: the rows, the update row's texts, the progress row
+// that replaces it while an update runs, and what each report of the downloader shows.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIStoryboard.h"
+#include "support/AppShellFixture.h"
+#include "ui/DefaultKeys.h"
+#include "updates/Downloader.h"
+#include "updates/InfoTableViewController.h"
+#include "updates/ProgressCell.h"
+
+namespace {
+
+using platform::NSIndexPath;
+
+class InfoScreenTest : public test::AppShellTest {
+ protected:
+  void SetUp() override {
+    guide::GuideDescription guide = test::smallGuide();
+    guide.extras.push_back({"expire_date", "20991231"});
+    writeGuide(guide);
+    delegate_ = launch();
+    info_ = platform::UIStoryboard::storyboardWithName("Info_Settings")
+                ->instantiate<InfoTableViewController>("info-view-controller");
+    ASSERT_TRUE(info_);
+    info_->loadViewIfNeeded();
+    platform::runUntilIdle();  // the running-task answer
+  }
+
+  // Row 1 as text: the update row's labels and button, or the progress cell's.
+  std::string row1() {
+    auto cell = info_->cellForRowAtIndexPath(info_->tableView(), NSIndexPath{0, 1});
+    if (auto progress = std::dynamic_pointer_cast<ProgressCell>(cell))
+      return progressText(*progress);
+    std::string out = cell->viewWithTagAs<platform::UILabel>(1)->text() + " | " +
+                      cell->viewWithTagAs<platform::UILabel>(2)->text();
+    auto button =
+        cell->viewWithTagAs<platform::UIButton>(InfoTableViewController::kUpdateButtonTag);
+    if (!button->isHidden()) out += " | button " + button->currentTitle().value_or("");
+    if (!cell->viewWithTagAs<platform::UILabel>(4)->isHidden()) out += " | up-to-date mark";
+    return out;
+  }
+  static std::string progressText(ProgressCell& cell) {
+    auto bar = cell.progressView.lock();
+    auto cancel = cell.cancelButton.lock();
+    char value[16];
+    std::snprintf(value, sizeof value, "%.2f", double(bar->progress()));
+    std::string out = "progress \"" + cell.titleLabel.lock()->text() + "\" \"" +
+                      cell.statusLabel.lock()->text() + "\" bar " +
+                      (bar->bouncer().isHidden() ? value : "bouncing");
+    out += cancel->isEnabled() ? " cancel" : " cancel disabled";
+    if (cancel->alpha() != 1.0) out += " at " + std::to_string(cancel->alpha()).substr(0, 4);
+    return out;
+  }
+
+  std::shared_ptr<AppDelegate> delegate_;
+  std::shared_ptr<InfoTableViewController> info_;
+};
+
+TEST_F(InfoScreenTest, NineRowsAndAnUpdateRowThatFollowsWhetherAnUpdateIsAvailable) {
+  EXPECT_EQ(info_->tableView().numberOfRowsInSection(0), 9);
+  EXPECT_EQ(row1(),
+            "Zarbuto App v1.0 | The guide is up to date\n(version 2.1.20170301) | up-to-date mark");
+  // The developer switch offers the update at once (the settings post the reload).
+  platform::NSUserDefaults::standardUserDefaults().setBool(DefaultKeys::devUpdateAlwaysEnabled,
+                                                           true);
+  platform::NSNotificationCenter::defaultCenter().post("ZarbutoReloadInfoScreen");
+  EXPECT_EQ(
+      row1(),
+      "Zarbuto App v1.0 | A newer guide is available\n(version 2.1.20170301) | button Update");
+  auto contact = info_->cellForRowAtIndexPath(info_->tableView(), NSIndexPath{0, 2});
+  EXPECT_EQ(contact->viewWithTagAs<platform::UILabel>(1)->text(), "CONTACT");
+}
+
+TEST_F(InfoScreenTest, TheProgressCellShowsMegabytesPercentagesAndMessages) {
+  info_->showProgressCell();
+  ProgressCell& cell = *info_->progressCell();
+  cell.startDownload();
+  EXPECT_EQ(row1(), "progress \"Updating the guide\" \"\" bar bouncing cancel");
+  info_->downloadProgress(1'500'000, 3'000'000);
+  EXPECT_EQ(row1(), "progress \"Updating the guide\" \"1.5 / 3.0 MB\" bar 0.50 cancel");
+  info_->downloadProgress(2'500'000, -1);  // no length announced
+  EXPECT_EQ(row1(), "progress \"Updating the guide\" \"2.5 MB\" bar bouncing cancel");
+  info_->patchStarted();
+  EXPECT_EQ(row1(), "progress \"Applying the update\" \"0.0%\" bar 0.00 cancel disabled at 0.75");
+  info_->patchProgress(1, 3);
+  EXPECT_EQ(row1(), "progress \"Applying the update\" \"33.3%\" bar 0.33 cancel disabled at 0.75");
+  cell.showError("<b>timed out</b>");  // markup in a message is shown as it is
+  EXPECT_EQ(row1(),
+            "progress \"Applying the update\" \"Error: <b>timed out</b>\" bar 0.00 cancel disabled "
+            "at 0.75");
+}
+
+TEST_F(InfoScreenTest, TheCancelButtonComesBackAfterEveryFinalReport) {
+  struct Case {
+    const char* report;
+    std::function<void(InfoTableViewController&)> send;
+    const char* row1;
+  };
+  const Case cases[] = {
+      {"error",
+       [](auto& s) {
+         s.downloadDidFinishWithError({"Zarbuto", -1001, "timed out"});
+       },
+       "progress \"Applying the update\" \"Error: timed out\" bar 0.00 cancel"},
+      {"patch failed", [](auto& s) { s.patchFailed("failed to apply patches"); },
+       "progress \"Applying the update\" \"Error: failed to apply patches\" bar 0.00 cancel"},
+      {"up to date", [](auto& s) { s.downloadUpToDate(); },
+       "progress \"Applying the update\" \"The guide is up to date\" bar 0.00 cancel"},
+      {"patched", [](auto& s) { s.patchSuceeded(); }, ""},
+      {"whole guide", [](auto& s) { s.downloadDidComplete(); }, ""},
+  };
+  for (const Case& c : cases) {
+    info_->showProgressCell();
+    info_->patchStarted();  // the cancel button is disabled while a patch is applied
+    c.send(*info_);
+    auto cancel = info_->progressCell()->cancelButton.lock();
+    EXPECT_TRUE(cancel->isEnabled()) << c.report;
+    EXPECT_EQ(cancel->alpha(), 1.0) << c.report;
+    if (*c.row1) {
+      EXPECT_EQ(row1(), c.row1) << c.report;  // stays until the person cancels
+      info_->progressCell()->cancelButtonTouched();
+    }
+    EXPECT_EQ(info_->cells()[1], InfoCellType::update) << c.report;
+  }
+}
+
+TEST_F(InfoScreenTest, CancelStopsTheDownloaderAndBringsTheUpdateRowBackFromTheLeft) {
+  info_->showProgressCell();
+  info_->progressCell()->cancelButtonTouched();
+  const auto& updates = info_->tableView().updates();
+  ASSERT_GE(updates.size(), 4u);
+  EXPECT_EQ(updates[updates.size() - 4].toString(), "deleteRows [0,1] animation 2 (batch)");
+  EXPECT_EQ(updates[updates.size() - 3].toString(), "insertRows [0,1] animation 1 (batch)");
+  EXPECT_EQ(updates[updates.size() - 2].toString(), "deleteRows [0,1] animation 1 (batch)");
+  EXPECT_EQ(updates[updates.size() - 1].toString(), "insertRows [0,1] animation 2 (batch)");
+  EXPECT_EQ(info_->cells()[1], InfoCellType::update);
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// The walkthrough: the first page and its children (select, download, copy-in), as a fresh
+// install without a guide shows them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "database/Restaurants.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkerActivity.h"
+#include "platform/uikit/UIViewAnimation.h"
+#include "support/AppShellFixture.h"
+#include "updates/Downloader.h"
+#include "updates/WTDownloadViewController.h"
+#include "updates/WTPage1ViewController.h"
+#include "updates/WTSelectViewController.h"
+#include "updates/WTiTunesViewController.h"
+
+namespace {
+
+using platform::NSTextAlignment;
+
+class WalkthroughTest : public test::AppShellTest {
+ protected:
+  void SetUp() override {
+    delegate_ = launch();
+    page_ =
+        std::dynamic_pointer_cast<WTPage1ViewController>(delegate_->window()->rootViewController());
+    ASSERT_TRUE(page_);
+  }
+  void TearDown() override {
+    if (page_ && page_->itunesVC()) page_->itunesVC()->cancelTouched();
+    settleWorkers();
+    test::AppShellTest::TearDown();
+  }
+
+  // Which child the container shows.
+  std::string shown() const {
+    auto container = page_->container.lock();
+    if (!container || container->subviews().size() != 1) return "?";
+    const auto& view = container->subviews().front();
+    if (view == page_->selectVC()->view()) return "select";
+    if (view == page_->downloadVC()->view()) return "download";
+    if (view == page_->itunesVC()->view()) return "copy-in";
+    return "other";
+  }
+
+  // Runs the main queue and waits for the copy-in loop's thread, until neither has work due.
+  void settleWorkers() {
+    for (;;) {
+      platform::runUntilIdle();
+      ASSERT_TRUE(platform::waitUntilActivitiesSettle(20));
+      const auto next = platform::nextMainDeadline();
+      if (!next || *next > platform::now()) return;
+    }
+  }
+
+  // The download screen's line, its alignment and the bar: "12.3 / 50.0 MB right 0.247".
+  std::string downloadLine() {
+    auto& screen = *page_->downloadVC();
+    auto label = screen.downloadLabel.lock();
+    auto bar = screen.progressView.lock();
+    char progress[16];
+    std::snprintf(progress, sizeof progress, "%.3f", double(bar->progress()));
+    std::string out = label->isHidden() ? "(no line)" : "\"" + label->text() + "\"";
+    out += label->textAlignment() == NSTextAlignment::right ? " right" : " left";
+    out += bar->isHidden()
+               ? " (no bar)"
+               : (!bar->bouncer().isHidden() ? " bouncing" : std::string(" ") + progress);
+    return out;
+  }
+  std::string buttons(platform::UIButton& start, platform::UIButton& cancel,
+                      platform::UILabel& checkmark) {
+    auto state = [](platform::UIView& v, bool enabled) {
+      return std::string(v.isHidden() ? "hidden" : "shown") + (enabled ? "" : " disabled");
+    };
+    return "start " + state(start, start.isEnabled()) + ", cancel " +
+           state(cancel, cancel.isEnabled()) + ", checkmark " + state(checkmark, true);
+  }
+  std::string downloadButtons() {
+    auto& s = *page_->downloadVC();
+    return buttons(*s.startButton.lock(), *s.cancelButton.lock(), *s.checkmark.lock());
+  }
+  std::string copyInButtons() {
+    auto& s = *page_->itunesVC();
+    return buttons(*s.startButton.lock(), *s.cancelButton.lock(), *s.checkmark.lock());
+  }
+
+  std::shared_ptr<AppDelegate> delegate_;
+  std::shared_ptr<WTPage1ViewController> page_;
+};
+
+TEST_F(WalkthroughTest, TheSelectScreenFirstThenTheSplashSlidesAndTheChildrenFadeIn) {
+  EXPECT_EQ(shown(), "select");
+  EXPECT_EQ(page_->selectVC()->captionLabel.lock()->text(),
+            "Zarbuto needs its guide. How do you want to get it?");
+  // The picture slides by the storyboard's offset, then the children fade in.
+  EXPECT_EQ(page_->splashVerticalConstraint.lock()->constant(), page_->animOffset());
+  EXPECT_EQ(page_->splashAnimImageView.lock()->center().y, 120 + page_->animOffset());
+  EXPECT_EQ(page_->container.lock()->alpha(), 1);
+  std::vector<std::string> timings;
+  for (const auto& a : platform::recordedAnimations())
+    timings.push_back(std::to_string(a.delay).substr(0, 3) + "+" +
+                      std::to_string(a.duration).substr(0, 3));
+  EXPECT_EQ(timings, (std::vector<std::string>{"0.5+0.8", "1.5+0.8"}));
+  page_->viewDidAppear(false);  // a later appearance changes nothing
+  EXPECT_EQ(platform::recordedAnimations().size(), 2u);
+}
+
+TEST_F(WalkthroughTest, ChoicesSwapTheChildAndCancelsComeBackToTheSelectScreen) {
+  page_->selectVC()->iTunesButtonTouched();
+  EXPECT_EQ(shown(), "copy-in");
+  page_->itunesVC()->cancelTouched();
+  EXPECT_EQ(shown(), "select");
+  page_->selectVC()->downloadButtonTouched();
+  EXPECT_EQ(shown(), "download");
+  EXPECT_EQ(Downloader::shared()->delegate(), page_->downloadVC());
+  page_->downloadVC()->cancelTouched();
+  EXPECT_EQ(shown(), "select");
+}
+
+TEST_F(WalkthroughTest, TheDownloadScreenFollowsProgressAtMostEveryFiftiethOfASecond) {
+  page_->didSelectiTunes();  // not the download: no lookup runs in this test
+  page_->showDownloadView();
+  WTDownloadViewController& screen = *page_->downloadVC();
+  EXPECT_EQ(downloadLine(), "\"\" right bouncing");
+  EXPECT_EQ(downloadButtons(), "start hidden disabled, cancel shown, checkmark hidden");
+  screen.downloadProgress(12'345'678, 50'000'000);
+  EXPECT_EQ(downloadLine(), "\"12.3 / 50.0 MB\" right 0.247");
+  platform::advance(0.03);
+  screen.downloadProgress(20'000'000, 50'000'000);
+  EXPECT_EQ(downloadLine(), "\"12.3 / 50.0 MB\" right 0.247");
+  platform::advance(0.01);
+  screen.downloadProgress(50'000'000, 50'000'000);
+  EXPECT_EQ(downloadLine(), "\"50.0 / 50.0 MB\" right 1.000");
+}
+
+TEST_F(WalkthroughTest, AnUnknownTotalKeepsTheBarIndeterminateAndShowsWhatArrived) {
+  page_->showDownloadView();
+  WTDownloadViewController& screen = *page_->downloadVC();
+  screen.downloadProgress(2'500'000, -1);
+  EXPECT_EQ(downloadLine(), "\"2.5 MB\" right bouncing");
+  platform::advance(0.01);
+  screen.downloadProgress(3'000'000, -1);  // every byte is "all" of an unknown total: throttled
+  EXPECT_EQ(downloadLine(), "\"2.5 MB\" right bouncing");
+}
+
+TEST_F(WalkthroughTest, ErrorsShowWithTheCancelButtonAndTheNextAppearanceStartsAfresh) {
+  page_->showDownloadView();
+  WTDownloadViewController& screen = *page_->downloadVC();
+  screen.downloadDidFinishWithError(
+      platform::NSError{"Zarbuto", 3, "download finished with code 404"});
+  EXPECT_EQ(downloadLine(), "\"Error: download finished with code 404\" left bouncing");
+  EXPECT_EQ(downloadButtons(), "start hidden disabled, cancel shown, checkmark hidden");
+  screen.downloadDidComplete();  // nothing in Documents to open
+  EXPECT_EQ(downloadLine(), "\"Error: Loading database failed\" left 1.000");
+  EXPECT_EQ(downloadButtons(), "start hidden disabled, cancel shown, checkmark hidden");
+  screen.cancelTouched();
+  page_->showDownloadView();
+  EXPECT_EQ(downloadLine(), "\"\" right bouncing");
+}
+
+TEST_F(WalkthroughTest, ACompletedDownloadOpensTheGuideAndStartLeadsIntoTheApp) {
+  page_->showDownloadView();
+  writeGuide(test::smallGuide());
+  page_->downloadVC()->downloadDidComplete();
+  EXPECT_TRUE(Restaurants::shared()->ready());
+  EXPECT_EQ(downloadLine(), "(no line) right (no bar)");
+  EXPECT_EQ(downloadButtons(), "start shown, cancel hidden disabled, checkmark shown");
+  page_->downloadVC()->startButtonTouched();
+  EXPECT_NE(delegate_->window()->rootViewController(), page_);
+}
+
+TEST_F(WalkthroughTest, CopyInWaitsForTheFileToHoldStillThenOffersStart) {
+  page_->didSelectiTunes();
+  WTiTunesViewController& screen = *page_->itunesVC();
+  EXPECT_EQ(screen.step1.lock()->text(),
+            "1. Connect your iPhone to your computer and open file sharing");
+  settleWorkers();
+  EXPECT_TRUE(screen.activityIndicator.lock()->isAnimating());
+  EXPECT_EQ(screen.statusLabel.lock()->text(), "");
+
+  writeGuide(test::smallGuide());
+  platform::advance(1);
+  settleWorkers();
+  EXPECT_EQ(screen.statusLabel.lock()->text(), "zarbuto-20170301.db is still arriving…");
+  EXPECT_EQ(copyInButtons(), "start hidden disabled, cancel shown, checkmark hidden");
+  platform::advance(1);  // the same size: opened, announced after the next pause
+  settleWorkers();
+  EXPECT_TRUE(Restaurants::shared()->ready());
+  EXPECT_EQ(copyInButtons(), "start hidden disabled, cancel shown, checkmark hidden");
+  platform::advance(1);
+  settleWorkers();
+  EXPECT_FALSE(screen.activityIndicator.lock()->isAnimating());
+  EXPECT_EQ(copyInButtons(), "start shown, cancel hidden disabled, checkmark shown");
+  screen.startButtonTouched();
+  EXPECT_NE(delegate_->window()->rootViewController(), page_);
+}
+
+TEST_F(WalkthroughTest, ACancelledCopyInLoopEndsAfterItsPauseAndAnnouncesNothing) {
+  page_->didSelectiTunes();
+  settleWorkers();
+  auto first = page_->itunesVC()->loadOperation();
+  page_->itunesVC()->cancelTouched();
+  EXPECT_EQ(shown(), "select");
+  writeGuide(test::smallGuide());
+  platform::advance(1);
+  settleWorkers();
+  EXPECT_TRUE(first->isFinished());
+  EXPECT_FALSE(Restaurants::shared()->ready());
+  EXPECT_EQ(copyInButtons(), "start hidden disabled, cancel shown, checkmark hidden");
+}
+
+}  // namespace
