@@ -13,7 +13,7 @@
 // a navigation bar (a button, a search field) is read after the bar's buttons.
 // A table row reads as the texts of its labels, its accessory (a checkmark, a disclosure
 // indicator), whether it is selected, and the controls inside it (buttons, switches, text
-// fields), the red minus of an editing table and the "Delete" button that minus or a swipe
+// fields, progress bars), the red minus of an editing table and the "Delete" button that minus or a swipe
 // shows: those follow the row as elements of their own marked `inRow`, so that a tap reaches
 // them rather than the row. A switch is named by the texts of its row, or by a label beside it
 // (`caption`). Rows outside a table's visible area and content outside a scroll view's bounds

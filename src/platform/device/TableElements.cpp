@@ -3,6 +3,7 @@
 #include "platform/device/ScreenWalk.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIProgressView.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
@@ -45,7 +46,8 @@ void readCell(UIView& view, const Place& place, std::vector<ScreenElement>& out,
     return;
   }
   if (dynamic_cast<UIButton*>(&view) || dynamic_cast<UISwitch*>(&view) ||
-      dynamic_cast<UITextField*>(&view) || dynamic_cast<UITextView*>(&view)) {
+      dynamic_cast<UITextField*>(&view) || dynamic_cast<UITextView*>(&view) ||
+      dynamic_cast<UIProgressView*>(&view)) {
     const size_t first = out.size();
     readControl(view, place, out);
     for (size_t i = first; i < out.size(); ++i) out[i].inRow = true;

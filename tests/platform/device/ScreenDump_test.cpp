@@ -6,6 +6,7 @@
 #include "platform/services/MFMessageComposeViewController.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIProgressView.h"
 #include "support/SampleScreen.h"
 
 using namespace platform;
@@ -83,6 +84,23 @@ TEST(ScreenDumpTest, ABarWhosePictureIsOfOneColourSaysWhichColour) {
   EXPECT_NE(dumpScreen().find("  nav \"Buscar\" [bar #d95b43] left"), std::string::npos);
   bar.setBackgroundImage(UIImage::imageWithPixels(2, 1, 1, {0, 0, 0, 255, 1, 1, 1, 255}));
   EXPECT_NE(dumpScreen().find("  nav \"Buscar\" left"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScreenDumpTest, AProgressBarSaysHowFarOrThatItsIndeterminateBouncerMoves) {
+  device_test::Sample sample;
+  auto bar = std::make_shared<UIProgressView>(CGRect::make(20, 400, 200, 4));
+  bar->setProgress(0.5f);
+  auto bouncer = std::make_shared<UIView>(CGRect::make(0, 0, 60, 4));
+  bouncer->setHidden(true);
+  bar->addSubview(bouncer);
+  sample.search->view()->addSubview(bar);
+  EXPECT_NE(dumpScreen().find("    progress 50%\n"), std::string::npos) << dumpScreen();
+  bouncer->setHidden(false);
+  EXPECT_NE(dumpScreen().find("    progress indeterminate\n"), std::string::npos) << dumpScreen();
 }
 
 }  // namespace
