@@ -82,12 +82,6 @@ std::shared_ptr<UpdateChecker> updateChecker() {
   return delegate ? std::dynamic_pointer_cast<UpdateChecker>(delegate->updateChecker()) : nullptr;
 }
 
-// PENDING the update checker's checks.
-bool knowsNewerGuide(UpdateChecker&) {
-  return false;
-}
-void checkNow(UpdateChecker&, double) {}
-
 }  // namespace
 
 InfoTableViewController::InfoTableViewController()
@@ -179,7 +173,7 @@ std::shared_ptr<platform::UITableViewCell> InfoTableViewController::cellForRowAt
 
 bool InfoTableViewController::updateAvailable() {
   if (restaurants_->hasExpired()) return true;
-  if (auto checker = updateChecker(); checker && knowsNewerGuide(*checker)) return true;
+  if (auto checker = updateChecker(); checker && checker->hasNewerDatabase()) return true;
   return platform::NSUserDefaults::standardUserDefaults().boolForKey(
       DefaultKeys::devUpdateAlwaysEnabled);
 }
@@ -246,7 +240,7 @@ void InfoTableViewController::didSelectRowAtIndexPath(platform::UITableView&,
                                                       const NSIndexPath& indexPath) {
   switch (cells_.at(static_cast<size_t>(indexPath.row))) {
     case InfoCellType::update:
-      if (auto checker = updateChecker()) checkNow(*checker, kManualCheckInterval);
+      if (auto checker = updateChecker()) checker->checkForUpdate(kManualCheckInterval);
       break;
     case InfoCellType::website:
       openAddress(platform::deploymentSetting("WebSite"));

@@ -112,7 +112,34 @@ TEST_F(UpdatesTest, AGuideCopiedIntoDocumentsIsTakenOnceItIsWhole) {
   EXPECT_EQ(run.step(2).screen, instructions +
                                     "    label \"\u2713\"\n"
                                     "    button \"Start\"\n");
-  EXPECT_THAT(run.step(3).screen, StartsWith("window SideMenuContainer"));
+  EXPECT_THAT(run.step(2).screen, StartsWith("window SideMenuContainer"));
+}
+
+TEST_F(UpdatesTest, TheInfoScreenUpdatesTheSampleGuideByPatch) {
+  copyInSampleGuide();
+  const std::string rename = "UPDATE restaurants SET name='La Guarida Nueva' WHERE id=1";
+  const std::string newer = files_.file("newer.db");
+  buildSample("20170315", newer, {rename});
+  const std::string patch = files_.file(guide::patchFileName("20170301", "20170315"));
+  ASSERT_TRUE(guide::buildPatch(
+      std::vector<std::string>{rename, "UPDATE extras SET val='20170315' WHERE key='version_date'"},
+      patch));
+  publish(newer, {patch});
+  const auto run = runScript(
+      "tap F\n"
+      "tap Information\n"
+      "tap Update\n");
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
+  // The update checker asked the server at launch (it was reachable): a newer guide is known.
+  EXPECT_THAT(run.step(1).screen,
+              HasSubstr("row [0,1] \"Zarbuto App v1.0\" \"A newer guide is available\\n(version "
+                        "1.0.20170301)\" button \"Update\"\n"));
+  // The patch is fetched, unpacked and applied: the update row comes back with the new version.
+  EXPECT_THAT(run.step(2).screen,
+              HasSubstr("row [0,1] \"Zarbuto App v1.0\" \"The guide is up to date\\n(version "
+                        "1.0.20170315)\" \"\u2713\"\n"));
+  EXPECT_FALSE(std::filesystem::exists(home() + "/Documents/zarbuto-20170301.db"));
+  EXPECT_TRUE(std::filesystem::exists(home() + "/Documents/zarbuto-20170315.db"));
 }
 
 }  // namespace
