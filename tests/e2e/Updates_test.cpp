@@ -112,7 +112,7 @@ TEST_F(UpdatesTest, AGuideCopiedIntoDocumentsIsTakenOnceItIsWhole) {
   EXPECT_EQ(run.step(2).screen, instructions +
                                     "    label \"\u2713\"\n"
                                     "    button \"Start\"\n");
-  EXPECT_THAT(run.step(2).screen, StartsWith("window SideMenuContainer"));
+  EXPECT_THAT(run.step(3).screen, StartsWith("window SideMenuContainer"));
 }
 
 TEST_F(UpdatesTest, TheInfoScreenUpdatesTheSampleGuideByPatch) {
