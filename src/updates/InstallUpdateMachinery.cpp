@@ -9,7 +9,7 @@
 
 void installUpdateMachinery() {
   UpdateMachinery machinery;
-  machinery.makeServiceCenter = [] { return std::make_shared<ServiceCenter>(); };
+  machinery.makeServiceCenter = [] { return ServiceCenter::make(); };
   machinery.makeUpdateChecker = [] { return std::make_shared<UpdateChecker>(); };
   machinery.downloader = [] { return Downloader::shared(); };
   setUpdateMachinery(std::move(machinery));

@@ -43,7 +43,7 @@ TEST_F(AppDelegateTest, CreationTakesTheDatabaseAndStartsTheBrowser) {
   auto delegate = std::make_shared<AppDelegate>();
   EXPECT_EQ(delegate->restaurants(), Restaurants::shared());
   ASSERT_TRUE(serviceCenter(*delegate));
-  EXPECT_TRUE(serviceCenter(*delegate)->isBrowsing());
+  EXPECT_TRUE(serviceCenter(*delegate)->sb()->isSearching());
   ASSERT_TRUE(updateChecker(*delegate));
   EXPECT_FALSE(updateChecker(*delegate)->monitor());
   EXPECT_FALSE(delegate->rotationAllowed());

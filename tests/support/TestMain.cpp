@@ -49,6 +49,9 @@ int main(int argc, char** argv) {
   const std::string nowhere =
       "http://127.0.0.1:" + std::to_string(test::TestHTTPServer::closedPort());
   setenv("ZARBUTO_UPDATE_SERVER_HOST", nowhere.c_str(), 1);
+  // Local update servers are looked for in the process itself (no multicast on any interface),
+  // unless the test runs inside a network namespace of its own and says so.
+  setenv("ZARBUTO_DNSSD", "in-process", 0);
   platform::makeCurrentThreadMain();
   platform::useManualClock();
   platform::pendingMainTasks();  // registers the main queue's reset hook before any test

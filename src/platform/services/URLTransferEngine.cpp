@@ -11,6 +11,8 @@
 #include <mutex>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NSURL.h"
+#include "platform/services/LocalHostNames.h"
 #include "platform/services/NSURLError.h"
 #include "platform/services/NetworkConditions.h"
 
@@ -127,6 +129,26 @@ bool writeAll(int fd, const char* data, size_t length) {
   return true;
 }
 
+// The resolve entries ("host:port:address") that send an address of a host name found by DNS-SD
+// to the address its resolution gave, with and without the name's final dot; none for other
+// hosts.
+curl_slist* localHostEntries(const std::string& url) {
+  const std::optional<NSURL> parsed = NSURL::URLWithString(url);
+  if (!parsed || parsed->host().empty()) return nullptr;
+  std::optional<std::string> address = localHostAddress(parsed->host());
+  if (!address) return nullptr;
+  if (address->find(':') != std::string::npos) address = "[" + *address + "]";
+  const int port = parsed->port().value_or(parsed->scheme() == "https" ? 443 : 80);
+  std::string host = parsed->host();
+  if (host.ends_with('.')) host.pop_back();
+  curl_slist* entries = nullptr;
+  for (const std::string& name : {host, host + "."}) {
+    entries =
+        curl_slist_append(entries, (name + ":" + std::to_string(port) + ":" + *address).c_str());
+  }
+  return entries;
+}
+
 }  // namespace
 
 struct URLTransferEngine::Active {
@@ -134,6 +156,7 @@ struct URLTransferEngine::Active {
   Transfer spec;
   CURL* easy = nullptr;
   curl_slist* requestHeaders = nullptr;
+  curl_slist* resolveEntries = nullptr;
   int fd = -1;
   int64_t offset = 0;  // bytes the file held at the start
   int64_t written = 0;
@@ -153,6 +176,7 @@ struct URLTransferEngine::Active {
   ~Active() {
     if (easy != nullptr) curl_easy_cleanup(easy);
     if (requestHeaders != nullptr) curl_slist_free_all(requestHeaders);
+    if (resolveEntries != nullptr) curl_slist_free_all(resolveEntries);
     if (fd >= 0) ::close(fd);
   }
 };
@@ -296,6 +320,10 @@ void URLTransferEngine::begin(Transfer transfer) {
   CURL* easy = curl_easy_init();
   active->easy = easy;
   curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str());
+  active->resolveEntries = localHostEntries(spec.url);
+  if (active->resolveEntries != nullptr) {
+    curl_easy_setopt(easy, CURLOPT_RESOLVE, active->resolveEntries);
+  }
   curl_easy_setopt(easy, CURLOPT_PRIVATE, active.get());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -10,6 +10,7 @@
 // transfer fails with kNSURLErrorTimedOut when no bytes arrived for its idle time-out, or when
 // it ran longer than its resource time-out. While the device is offline (NetworkConditions.h)
 // transfers fail with kNSURLErrorNotConnectedToInternet; a receive limit there slows each one.
+// A host name that DNS-SD resolution found (LocalHostNames.h) reaches the address it gave.
 // Failures map to the platform's codes (NSURLError.h): host not found, cannot connect, timed
 // out, connection lost (also a body shorter than announced), unsupported URL (another scheme,
 // also by redirect), too many redirects, SSL errors and untrusted certificates, bad server

@@ -1,0 +1,49 @@
+// The app checks the update server for a newer guide when it launches and when the phone finds
+// its network again.
+#include <gtest/gtest.h>
+
+#include "support/TestHTTPServer.h"
+#include "support/ZarbutoProgram.h"
+
+namespace {
+
+class UpdateCheckTest : public test::ZarbutoProgramTest {
+ protected:
+  // Runs the program on the typed commands (the real clock: answers arrive while it waits) with
+  // the test's server as the update server.
+  test::ProgramResult runWithServer(const std::string& input) {
+    test::ProgramRun run = programRun({"--home", home()});
+    run.environment.push_back({"ZARBUTO_UPDATE_SERVER_HOST", server_.hostSetting()});
+    run.input = input;
+    return test::runProgram(run);
+  }
+  size_t checks() const { return server_.requestCount("/ios/last.txt"); }
+
+  test::TestHTTPServer server_;
+};
+
+TEST_F(UpdateCheckTest, NetworkOffThenOnTriggersTheCheck) {
+  copyInSampleGuide();
+  server_.route("/ios/last.txt", 503, "busy");  // no answer to record: every occasion checks
+  auto result = runWithServer("wait 1\nnetwork off\nwait 1\n");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(checks(), 1u);  // at launch only: losing the network checks nothing
+  result = runWithServer("wait 1\nnetwork off\nnetwork on\nwait 1\n");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("network on"), std::string::npos) << result.out;
+  EXPECT_EQ(checks(), 3u);  // at launch, and when the network came back
+}
+
+TEST_F(UpdateCheckTest, OnceANewerGuideIsKnownFindingTheNetworkChecksNoMore) {
+  copyInSampleGuide();  // of 1 March 2017
+  server_.route("/ios/last.txt", 200, "20170315|" + server_.url("/ios/zarbuto-20170315.db"));
+  auto result = runWithServer("wait 1\nnetwork off\nnetwork on\nwait 1\n");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(checks(), 1u);
+  // Nor in a later run: what was found is remembered.
+  result = runWithServer("wait 1\nnetwork off\nnetwork on\nwait 1\n");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(checks(), 1u);
+}
+
+}  // namespace
