@@ -24,6 +24,8 @@ void registerBuscarStoryboard();
 // "save-to-myplaces-view-controller", "pictures-nav-controller", "page-content-view-controller",
 // "menu-view-controller", "more-info-view-controller", "ofertas-view-controller".
 void registerLugarStoryboard();
+// The menu and the more-information screen of "Lugar" (called by registerLugarStoryboard).
+void registerLugarScreensStoryboard();
 
 // "Filtros": "filters-view-controller" (the filters sheet), "location-filter-view-controller",
 // "price-filter-view-controller".

@@ -1,12 +1,10 @@
 // The storyboard "Lugar": the place card with its row prototypes and segues, the phone-number
-// sheet, the save-to-my-places sheet, the picture gallery with its picture page, and the screens
-// the card opens that are placeholders for now (menu, more information, the offers of a place).
+// sheet, the save-to-my-places sheet, the picture gallery with its picture page, and the offers
+// of a place; LugarScreens.cpp adds the menu and the more-information screen.
 #include "SceneBuilding.h"
 #include "browse/OfertasTableViewController.h"
 #include "card/GalleryViewController.h"
 #include "card/LugarTableViewController.h"
-#include "card/MenuTableViewController.h"
-#include "card/MoreInfoTableViewController.h"
 #include "card/PhoneNumbersViewController.h"
 #include "card/PictureViewController.h"
 #include "card/PicturesNavController.h"
@@ -413,9 +411,7 @@ void registerLugarStoryboard() {
   registerStoryboardScene(kStoryboard, "save-to-myplaces-view-controller", makeSaveSheet);
   registerStoryboardScene(kStoryboard, "pictures-nav-controller", makePictures);
   registerStoryboardScene(kStoryboard, PictureViewController::kScene, makePicturePage);
-  registerStoryboardScene(kStoryboard, "menu-view-controller", makePlain<MenuTableViewController>);
-  registerStoryboardScene(kStoryboard, "more-info-view-controller",
-                          makePlain<MoreInfoTableViewController>);
+  registerLugarScreensStoryboard();
   registerStoryboardScene(kStoryboard, "ofertas-view-controller",
                           makePlain<OfertasTableViewController>);
 }
