@@ -9,6 +9,7 @@
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UITableView.h"
 #include "storyboards/AppStoryboards.h"
@@ -102,25 +103,56 @@ std::shared_ptr<UIViewController> makeFortunes(const std::shared_ptr<UIStoryboar
   return fortunes;
 }
 
+// My places: the title label in the navigation bar, the menu button, the segmented control
+// of the three lists and the container that shows the list or the empty view.
 std::shared_ptr<UIViewController> makeMyPlaces(const std::shared_ptr<UIStoryboard>&) {
   auto screen = std::make_shared<MyPlacesViewController>();
-  screen->setTitle(std::string("My places"));
+  auto title = std::make_shared<UILabel>(CGRect::make(0, 0, 200, 44));
+  title->setFont(Globals::lightFont());
+  title->setTextColor(UIColor::whiteColor());
+  title->setTextAlignment(NSTextAlignment::center);
+  screen->navigationItem().setTitleView(title);
+  screen->titleLabel = title;
   addMenuButtonItem(*screen);
   screen->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
     auto& myPlaces = static_cast<MyPlacesViewController&>(controller);
-    auto root = std::make_shared<UIView>(screenBounds());
-    auto table = std::make_shared<UITableView>(CGRect::make(0, 64, 320, 320));
-    table->registerCellFactory("my-place-cell", [] { return makeCell("my-place-cell", 44); });
-    table->setAllowsSelection(false);
-    root->addSubview(table);
-    myPlaces.tableView = table;
-    auto explore = addButton(*root, CGRect::make(60, 400, 200, 44));
-    explore->setTitle(std::string("Explore"), UIControlState::normal);
-    explore->addTarget(&myPlaces, &MyPlacesViewController::exploreButtonTouched,
-                       UIControlEvents::touchUpInside);
+    const CGRect bounds = screenBounds();
+    auto root = std::make_shared<UIView>(bounds);
+    root->setBackgroundColor(UIColor::whiteColor());
+    auto segments = std::make_shared<UISegmentedControl>(
+        std::vector<std::string>{"Favoritos", "Visitados", "Por visitar"});
+    segments->setFrame(CGRect::make(8, 72, bounds.width() - 16, 29));
+    segments->setTintColor(Globals::colourD95b43());
+    root->addSubview(segments);
+    myPlaces.segmentedControl = segments;
+    auto container = addView(*root, CGRect::make(0, 108, bounds.width(), bounds.height() - 108));
+    container->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
+                                   UIViewAutoresizing::flexibleHeight);
+    myPlaces.container = container;
     return root;
   });
   return screen;
+}
+
+// The empty view of my places: the list's big icon (tag 1), the message (tag 2) and the explore
+// button (tag 3).
+std::shared_ptr<UIViewController> makeMyPlacesEmpty(const std::shared_ptr<UIStoryboard>&) {
+  auto empty = std::make_shared<UIViewController>();
+  empty->setViewBuilder([](UIViewController&) -> std::shared_ptr<UIView> {
+    auto root = std::make_shared<UIView>(CGRect::make(0, 0, 320, 460));
+    root->setBackgroundColor(UIColor::whiteColor());
+    auto icon = addLabel(*root, CGRect::make(60, 20, 200, 200), 1, "Zarbuto-Icons", 190,
+                         Globals::colourF0ede8());
+    icon->setTextAlignment(NSTextAlignment::center);
+    auto message = addLabel(*root, CGRect::make(24, 230, 272, 110), 2, "OpenSans", 15,
+                            Globals::colourA29476());
+    message->setTextAlignment(NSTextAlignment::center);
+    auto explore = addButton(*root, CGRect::make(60, 360, 200, 44), 3);
+    explore->setBackgroundColor(Globals::colourD95b43());
+    explore->setTitleColor(UIColor::whiteColor(), UIControlState::normal);
+    return root;
+  });
+  return empty;
 }
 
 // The map screen: a spinner in the middle while the map is built, the title label in the
@@ -162,6 +194,7 @@ void registerMainStoryboard() {
   registerStoryboardScene(kStoryboard, "fortunes-view-controller", makeFortunes);
   registerStoryboardScene(kStoryboard, "map-view-controller", makeMap);
   registerStoryboardScene(kStoryboard, "my-places-view-controller", makeMyPlaces);
+  registerStoryboardScene(kStoryboard, "my-places-empty-view-controller", makeMyPlacesEmpty);
 }
 
 void registerAppStoryboards() {

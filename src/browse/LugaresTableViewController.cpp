@@ -70,20 +70,25 @@ std::vector<Section> LugaresTableViewController::sectionsFor(Restaurants& restau
   return buildSections(restaurants.searchByName(entries, searchTerm));
 }
 
-void LugaresTableViewController::setEntries(IdSet entries, bool reload, std::string searchTerm) {
+uint64_t LugaresTableViewController::setEntries(IdSet entries, bool reload,
+                                                std::string searchTerm) {
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  const uint64_t request = builds_.newest() + 1;
   builds_.request(
       [restaurants = restaurants_, entries = std::move(entries), term = std::move(searchTerm)] {
         return sectionsFor(*restaurants, entries, term);
       },
-      [weak, reload](std::vector<Section> sections) {
+      [weak, reload, request](std::vector<Section> sections) {
         if (auto self = std::dynamic_pointer_cast<LugaresTableViewController>(weak.lock()))
-          self->applySections(std::move(sections), reload);
+          self->applySections(std::move(sections), reload, request);
       });
+  return request;
 }
 
-void LugaresTableViewController::applySections(std::vector<Section> sections, bool reload) {
+void LugaresTableViewController::applySections(std::vector<Section> sections, bool reload,
+                                               uint64_t request) {
   sections_ = std::move(sections);
+  shownRequest_ = request;
   // The rows are handed out again: none is open any more.
   if (!openRows_.empty()) {
     openRows_.clear();

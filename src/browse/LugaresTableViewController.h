@@ -63,8 +63,12 @@ class LugaresTableViewController : public platform::UITableViewController,
   int swipedCells() const { return static_cast<int>(openRows_.size()); }
 
   // Shows these places, ranked against the term, once their sections are built (the table is
-  // reloaded when `reload`). The embedders call it with reload true.
-  void setEntries(IdSet entries, bool reload, std::string searchTerm);
+  // reloaded when `reload`). The embedders call it with reload true. Answers the request's
+  // number: requests are numbered from 1 in the order they are made.
+  uint64_t setEntries(IdSet entries, bool reload, std::string searchTerm);
+  // The number of the request whose sections are on screen (0 before the first arrives), so
+  // an embedder knows which of its requests the rows on screen come from.
+  uint64_t shownRequest() const { return shownRequest_; }
   // The sections of the places: the name search, then the grouping. Any thread.
   static std::vector<Section> sectionsFor(Restaurants& restaurants, const IdSet& entries,
                                           std::string_view searchTerm);
@@ -107,7 +111,7 @@ class LugaresTableViewController : public platform::UITableViewController,
   }
 
  private:
-  void applySections(std::vector<Section> sections, bool reload);
+  void applySections(std::vector<Section> sections, bool reload, uint64_t request);
   std::shared_ptr<platform::SwipeButton> makeButton(SwipeButtonType type, bool hasPhone);
   bool deleteRow(int64_t rid);
   void animateIndexAlpha(double alpha);
@@ -118,5 +122,6 @@ class LugaresTableViewController : public platform::UITableViewController,
   bool customEditing_ = false;
   std::set<const platform::SwipeTableCell*> openRows_;
   SectionBuilds builds_;
+  uint64_t shownRequest_ = 0;
   platform::ObserverToken languageObserver_;
 };

@@ -112,7 +112,7 @@ TEST_F(SideMenuTest, MyPlacesExploreAsksForDiscoverAndReturnsToSearch) {
   auto search = std::dynamic_pointer_cast<BuscarViewController>(
       menu_->contentController()->viewControllers().front());
   search->showLugares();
-  myPlaces->exploreButtonTouched();
+  myPlaces->explore();
   settle();
   EXPECT_TRUE(
       std::dynamic_pointer_cast<DescubreTableViewController>(search->selectedViewController()));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CardFixture.h"
+#include "browse/LugaresTableViewController.h"
 #include "card/MyPlacesLists.h"
 #include "card/MyPlacesViewController.h"
 #include "platform/uikit/UIActivityViewController.h"
@@ -82,9 +83,12 @@ TEST_F(SaveSheetTest, TogglesChangeOnlyTheSheetUntilItsActionButtonSavesAllThree
       platform::UIStoryboard::storyboardWithName("Main")->instantiate<MyPlacesViewController>(
           "my-places-view-controller");
   nav_->pushViewController(myPlaces, false);
+  Globals::operationQueue().waitUntilAllOperationsAreFinished();
   platform::runUntilIdle();
-  EXPECT_EQ(myPlaces->names(),
-            (std::vector<std::vector<std::string>>{{"Casa Pepe"}, {}, {"Casa Pepe"}}));
+  EXPECT_EQ(myPlaces->favoritos, (std::set<int64_t>{7, 8, 100}));
+  EXPECT_EQ(myPlaces->porVisitar, std::set<int64_t>{100});
+  ASSERT_EQ(myPlaces->lugares->sections().size(), 1u);
+  EXPECT_EQ(myPlaces->lugares->sections()[0].ids, std::vector<int64_t>{100});
 }
 
 TEST_F(SaveSheetTest, ClosingTheSheetAnyOtherWayKeepsTheStoredLists) {
