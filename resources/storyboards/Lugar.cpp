@@ -13,6 +13,7 @@
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UIPageViewController.h"
 #include "platform/uikit/UIProgressView.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIStoryboard.h"
@@ -390,9 +391,48 @@ std::shared_ptr<UIViewController> makePicturePage(const std::shared_ptr<UIStoryb
   return page;
 }
 
+// An icon-font bar button item sending `action` to the gallery.
+std::shared_ptr<UIBarButtonItem> galleryItem(GalleryViewController& gallery, const char* glyph,
+                                             void (GalleryViewController::*action)()) {
+  auto item = std::make_shared<UIBarButtonItem>(std::string(glyph), UIBarButtonItemStyle::plain);
+  NSAttributes attributes;
+  attributes.font = Globals::iconFont();
+  item->setTitleTextAttributes(attributes, UIControlState::normal);
+  item->setTintColor(UIColor::whiteColor());
+  item->setTarget(&gallery, action);
+  return item;
+}
+
+// The gallery: close and share buttons in the bar, and the page view controller (scroll style,
+// a page indicator) embedded in the container view that fills the screen.
 std::shared_ptr<UIViewController> makePictures(const std::shared_ptr<UIStoryboard>& storyboard) {
   auto gallery = std::make_shared<GalleryViewController>();
   gallery->setStoryboard(storyboard);
+  gallery->navigationItem().setLeftBarButtonItem(
+      galleryItem(*gallery, IconFont::back, &GalleryViewController::closeButtonTouched));
+  gallery->navigationItem().setRightBarButtonItem(
+      galleryItem(*gallery, IconFont::share, &GalleryViewController::shareButtonTouched));
+  gallery->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
+    auto& screen = static_cast<GalleryViewController&>(controller);
+    const CGRect bounds = screenBounds();
+    auto root = std::make_shared<UIView>(bounds);
+    root->setBackgroundColor(UIColor::blackColor());
+    auto container = addView(*root, bounds);
+    container->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
+                                   UIViewAutoresizing::flexibleHeight);
+    screen.containerView = container;
+    // The embed segue: the page view controller is the gallery's first child.
+    auto pages = std::make_shared<UIPageViewController>(
+        UIPageViewControllerTransitionStyle::scroll,
+        UIPageViewControllerNavigationOrientation::horizontal, 10);
+    screen.addChildViewController(pages);
+    pages->view()->setFrame(container->bounds());
+    pages->view()->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
+                                       UIViewAutoresizing::flexibleHeight);
+    container->addSubview(pages->view());
+    pages->didMoveToParentViewController(&screen);
+    return root;
+  });
   auto nav = std::make_shared<PicturesNavController>(gallery);
   nav->navigationBar().setBarTintColor(UIColor::blackColor());
   return nav;

@@ -99,8 +99,14 @@ void MyPlacesViewController::viewDidLoad() {
     emptyIcon = root.viewWithTagAs<platform::UILabel>(1);
     emptyText = root.viewWithTagAs<platform::UILabel>(2);
   }
-  if (lugares) addChildViewController(lugares);
-  if (empty) addChildViewController(empty);
+  if (lugares) {
+    addChildViewController(lugares);
+    lugares->didMoveToParentViewController(this);
+  }
+  if (empty) {
+    addChildViewController(empty);
+    empty->didMoveToParentViewController(this);
+  }
 
   auto edit = editButtonItem();
   edit->setTintColor(platform::UIColor::whiteColor());

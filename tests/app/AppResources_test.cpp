@@ -118,6 +118,12 @@ TEST(AppResources, PlaceholdersAndMarkupSafety) {
         << language;
     EXPECT_NE(table["lugar_notes_on_RESTAURANT_NAME"].find("{RESTAURANT_NAME}"), std::string::npos)
         << language;
+    // The empty lists of my places are markup with the my-places icon inside.
+    for (const char* key : {"myplaces_save_favorites_by_tapping_ICON_myplaces",
+                            "myplaces_save_visited_by_tapping_ICON_myplaces",
+                            "myplaces_save_to_visit_by_tapping_ICON_myplaces"}) {
+      EXPECT_NE(table[key].find("<msg-icon>{I}</msg-icon>"), std::string::npos) << key;
+    }
     // Texts that go between tags read the same escaped or not (but those that are markup).
     const std::set<std::string> markup = {
         "lugar_cameraicon_number_of_pictures", "open_itunes_and_connect_your_DEVICE",
@@ -125,6 +131,7 @@ TEST(AppResources, PlaceholdersAndMarkupSafety) {
         "add_the_file_to_the_documents_panel"};
     for (const auto& [key, value] : table) {
       if (markup.count(key)) continue;
+      if (key.ends_with("_by_tapping_ICON_myplaces")) continue;
       EXPECT_EQ(value.find_first_of("&<>"), std::string::npos) << language << " " << key;
     }
   }

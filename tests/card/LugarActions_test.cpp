@@ -117,8 +117,10 @@ TEST_F(ActionsTest, TheGalleryOpensFromItsRowAHeaderTapOrALeftSwipe) {
     ASSERT_TRUE(pictures) << i;
     EXPECT_EQ(pictures->provider, card->galleryProvider);
     EXPECT_EQ(pictures->restaurantName, "Casa Pepe");
-    EXPECT_EQ(pictures->topViewController()->title(), "Casa Pepe");
-    std::dynamic_pointer_cast<GalleryViewController>(pictures->topViewController())->close();
+    auto gallery = std::dynamic_pointer_cast<GalleryViewController>(pictures->topViewController());
+    ASSERT_TRUE(gallery);
+    EXPECT_EQ(gallery->restaurantName, "Casa Pepe");
+    gallery->closeButtonTouched();
     settle();
     EXPECT_FALSE(card->presentedViewController());
   }

@@ -15,6 +15,7 @@
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIPageViewController.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableView.h"
 
@@ -188,6 +189,13 @@ class Walker {
       }
       auto& e = out_[add(out_, Kind::screen, place, shared)];
       e.text = owner->title().value_or("");
+      if (auto* pages = dynamic_cast<UIPageViewController*>(owner)) {
+        // The page indicator's dots, read as the page among the pages.
+        if (auto indicator = pages->pageIndicator()) {
+          e.text = "page " + std::to_string(indicator->index + 1) + " of " +
+                   std::to_string(indicator->count);
+        }
+      }
       e.controller = controller;
       ++place.depth;
       if (auto* nav = dynamic_cast<UINavigationController*>(owner)) walkNavigationBar(*nav, place);

@@ -148,3 +148,15 @@ void UIPageViewController::viewDidDisappear(bool) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+std::optional<UIPageViewController::PageIndicator> UIPageViewController::pageIndicator() {
+  if (style_ != UIPageViewControllerTransitionStyle::scroll || !dataSource_ || !page_)
+    return std::nullopt;
+  const int count = dataSource_->presentationCountForPageViewController(*this);
+  if (count <= 0) return std::nullopt;
+  return PageIndicator{dataSource_->presentationIndexForPageViewController(*this), count};
+}
+
+}  // namespace platform

@@ -7,7 +7,8 @@
 // and turns the page: delegate willTransitionToViewControllers, the appearance callbacks of the
 // leaving and arriving page, the turn's animation (0.3 s on the manual clock), then
 // didFinishAnimating (finished, the previous pages, completed). A swipe with no neighbour does
-// nothing. Pages the controller no longer shows are released.
+// nothing. Pages the controller no longer shows are released. With the scroll style, a data
+// source that answers a number of pages gets a page indicator (pageIndicator).
 // Ownership: the controller owns the page it shows; data source and delegate are not owned.
 // Not modelled: two-page spreads, spine locations, page curl's interactive turning.
 // Thread contract: main thread only.
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/uikit/UIViewController.h"
@@ -34,6 +36,16 @@ class UIPageViewControllerDataSource {
       UIPageViewController& pageViewController, UIViewController& viewController) = 0;
   virtual std::shared_ptr<UIViewController> viewControllerAfterViewController(
       UIPageViewController& pageViewController, UIViewController& viewController) = 0;
+  // The page indicator of the scroll style: the number of pages (0: no indicator) and the
+  // index of the page on screen.
+  virtual int presentationCountForPageViewController(UIPageViewController& pageViewController) {
+    (void)pageViewController;
+    return 0;
+  }
+  virtual int presentationIndexForPageViewController(UIPageViewController& pageViewController) {
+    (void)pageViewController;
+    return 0;
+  }
 };
 
 class UIPageViewControllerDelegate {
@@ -77,6 +89,14 @@ class UIPageViewController : public UIViewController {
   void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers,
                           UIPageViewControllerNavigationDirection direction, bool animated,
                           std::function<void(bool finished)> completion);
+
+  // What the page indicator shows: the index of the page on screen and the number of pages,
+  // when the style is scroll and the data source answers a number of pages.
+  struct PageIndicator {
+    int index = 0;
+    int count = 0;
+  };
+  std::optional<PageIndicator> pageIndicator();
 
   // A user's page turn; returns whether a page was turned.
   bool userTurnPage(UIPageViewControllerNavigationDirection direction);
