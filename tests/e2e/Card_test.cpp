@@ -82,8 +82,8 @@ TEST_F(CardTest, EveryRowShowsWhatTheGuideHoldsAndTheNoteAndListsOutliveARestart
   const auto again = runScript("tap F\ntap My places\ntap F\ntap Search\n" + kOpenCard +
                                "swipe up\ntap Add to my places\n");
   ASSERT_EQ(again.result.exitCode, 0) << again.result.out;
-  EXPECT_THAT(again.step(1).screen,
-              HasSubstr("section \"Favourite\"\n        row [0,0] \"Bodegón 1830\"\n"));
+  EXPECT_THAT(again.step(1).screen, HasSubstr("segments [\"Favourites\"]"));
+  EXPECT_THAT(again.step(1).screen, HasSubstr("row [0,0] \"Bodegón 1830\" "));
   EXPECT_THAT(again.step(6).screen, HasSubstr("row [0,11] text \"Mesa junto a la ventana\"\n"));
   EXPECT_THAT(again.step(7).screen, HasSubstr("button \"V\\nFavourite\"\n"));
   EXPECT_THAT(again.step(7).screen, HasSubstr("button \"U\\nVisited\"\n"));
@@ -102,7 +102,7 @@ TEST_F(CardTest, ThePicturePageZoomsAndTurnsWithTheDevice) {
   ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
   // 800 x 600 in 320 x 568: fitted at 40 %; a double tap zooms to a rectangle of three quarters
   // of the view (133 %).
-  EXPECT_THAT(run.step(2).screen, HasSubstr("nav \"Bodegón 1830\" left \"P\"\n"));
+  EXPECT_THAT(run.step(2).screen, HasSubstr("nav \"Bodegón 1830\" left \"P\" right \"R\"\n"));
   EXPECT_THAT(run.step(2).screen, HasSubstr("picture 800x600 zoom 40%\n"));
   EXPECT_THAT(run.step(3).screen, HasSubstr("picture 800x600 zoom 133%\n"));
   // Turned, the picture fits the new size again: 568 x 320 shows it at 53 %; a double tap zooms
@@ -112,7 +112,7 @@ TEST_F(CardTest, ThePicturePageZoomsAndTurnsWithTheDevice) {
   EXPECT_THAT(run.step(5).screen, HasSubstr("picture 800x600 zoom 133%\n"));
   // A single tap hides the bar and the caption, another brings them back.
   EXPECT_THAT(run.step(6).screen, Not(HasSubstr("nav ")));
-  EXPECT_THAT(run.step(7).screen, HasSubstr("nav \"Bodegón 1830\" left \"P\"\n"));
+  EXPECT_THAT(run.step(7).screen, HasSubstr("nav \"Bodegón 1830\" left \"P\" right \"R\"\n"));
   // Closing the gallery brings the card back in portrait, and the card does not turn.
   EXPECT_THAT(run.step(8).screen, HasSubstr("screen LugarTableViewController"));
   EXPECT_EQ(run.step(9).answer, "turned the device to landscape left; the screen stays portrait");

@@ -117,5 +117,42 @@ TEST_F(UITabBarControllerTest, PagesTurnOnSwipesAndStopAtTheEnds) {
   EXPECT_EQ(pager->childViewControllers().size(), 1u);
 }
 
+// A data source that answers the number of pages gets an indicator, with the scroll style only.
+class CountedPages : public Pages {
+ public:
+  int presentationCountForPageViewController(UIPageViewController&) override { return count; }
+  int presentationIndexForPageViewController(UIPageViewController& pager) override {
+    return pager.viewControllers().front()->view()->tag() - 1;
+  }
+};
+
+TEST_F(UITabBarControllerTest, APageIndicatorShowsThePageAmongThePages) {
+  CountedPages pages;
+  pages.log = log_;
+  auto pager = std::make_shared<UIPageViewController>();
+  pager->setDataSource(&pages);
+  EXPECT_FALSE(pager->pageIndicator()) << "no page yet";
+  pager->setViewControllers({pages.page(1)}, UIPageViewControllerNavigationDirection::forward,
+                            false, nullptr);
+  auto window = testing_support::showInWindow(pager);
+  ASSERT_TRUE(pager->pageIndicator());
+  EXPECT_EQ(pager->pageIndicator()->count, 3);
+  EXPECT_EQ(pager->pageIndicator()->index, 0);
+  UserInput::swipe(*pager->view(), UISwipeGestureRecognizerDirection::left);
+  advance(0.3);
+  EXPECT_EQ(pager->pageIndicator()->index, 1);
+  // Without a count, or with the page curl style, there is none.
+  Pages plain;
+  plain.log = log_;
+  pager->setDataSource(&plain);
+  EXPECT_FALSE(pager->pageIndicator());
+  auto curl = std::make_shared<UIPageViewController>(UIPageViewControllerTransitionStyle::pageCurl);
+  curl->setDataSource(&pages);
+  curl->setViewControllers({pages.page(1)}, UIPageViewControllerNavigationDirection::forward, false,
+                           nullptr);
+  EXPECT_FALSE(curl->pageIndicator());
+  pager->setDataSource(nullptr);
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,0 +1,122 @@
+// My places and the card's secondary screens used as a person does: places filed in two lists,
+// the segments switched, one place deleted and the lists found again after a restart; the menu
+// and the further information of a place; its gallery paged.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/ZarbutoProgram.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+const std::string kOpenCard = "tap Places\ntap Bodegón 1830\n";
+
+class MyPlacesTest : public test::ZarbutoProgramTest {
+ protected:
+  void SetUp() override { copyInSampleGuide(); }
+};
+
+TEST_F(MyPlacesTest, PlacesFiledInTwoListsAreShownDeletedAndKeptAfterARestart) {
+  const auto run = runScript(kOpenCard +
+                             "swipe up\n"
+                             "tap Add to my places\n"
+                             "tap Favourite\n"
+                             "tap Visited\n"
+                             "tap Done\n"
+                             "tap P\n"
+                             "tap Café Obispo 52\n"
+                             "swipe up\n"
+                             "tap Add to my places\n"
+                             "tap Favourite\n"
+                             "tap Done\n"
+                             "tap P\n"
+                             "tap F\n"
+                             "tap My places\n"  // 15
+                             "tap Visited\n"
+                             "tap To visit\n"
+                             "tap Favourites\n"
+                             "swipe left Café Obispo 52\n"
+                             "tap t\n"  // 20
+                             "wait 1\n");
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
+  const std::string favourites = run.step(15).screen;
+  EXPECT_THAT(favourites, HasSubstr("nav \"My places\" left \"F\" right \"Edit\"\n"));
+  EXPECT_THAT(favourites, HasSubstr("segments [\"Favourites\"] \"Visited\" \"To visit\"\n"));
+  EXPECT_THAT(favourites, HasSubstr("row [0,0] \"Bodegón 1830\" "));
+  EXPECT_THAT(favourites, HasSubstr("row [1,0] \"Café Obispo 52\" "));
+  const std::string visited = run.step(16).screen;
+  EXPECT_THAT(visited, HasSubstr("segments \"Favourites\" [\"Visited\"] \"To visit\"\n"));
+  EXPECT_THAT(visited, HasSubstr("row [0,0] \"Bodegón 1830\" "));
+  EXPECT_THAT(visited, Not(HasSubstr("Café Obispo 52")));
+  const std::string toVisit = run.step(17).screen;
+  EXPECT_THAT(toVisit, HasSubstr("label \"Y\"\n"));
+  EXPECT_THAT(toVisit, HasSubstr("Open a place and tap A to keep it for a visit."));
+  EXPECT_THAT(toVisit, HasSubstr("button \"Explore places\"\n"));
+  EXPECT_THAT(run.step(19).screen, HasSubstr("button \"t\""));
+  EXPECT_THAT(run.step(20).screen, Not(HasSubstr("Café Obispo 52")));
+  EXPECT_THAT(run.step(20).screen, HasSubstr("row [0,0] \"Bodegón 1830\" "));
+
+  // A new process: the delete was written, and only to the favourites.
+  const auto again = runScript("tap F\ntap My places\ntap Visited\n");
+  ASSERT_EQ(again.result.exitCode, 0) << again.result.out;
+  EXPECT_THAT(again.step(1).screen, HasSubstr("row [0,0] \"Bodegón 1830\" "));
+  EXPECT_THAT(again.step(1).screen, Not(HasSubstr("Café Obispo 52")));
+  EXPECT_THAT(again.step(2).screen, HasSubstr("row [0,0] \"Bodegón 1830\" "));
+  EXPECT_THAT(again.step(2).screen, Not(HasSubstr("Café Obispo 52")));
+}
+
+TEST_F(MyPlacesTest, AnEmptyListLeadsBackToTheDiscoverTab) {
+  const auto run = runScript("tap F\ntap My places\ntap Explore places\nwait 1\n");
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
+  EXPECT_THAT(run.step(1).screen, HasSubstr("label \"U\"\n"));
+  EXPECT_THAT(run.step(3).screen, HasSubstr("screen BuscarViewController"));
+  EXPECT_THAT(run.step(3).screen, HasSubstr("tabs [\"Discover\"]"));
+}
+
+TEST_F(MyPlacesTest, TheMenuOpensItsSectionsAndMoreInformationListsThePlacesServices) {
+  const auto run = runScript(kOpenCard +
+                             "swipe up\n"
+                             "tap Menu\n"  // 3
+                             "tap STARTERS\n"
+                             "tap DESSERTS\n"
+                             "tap P\n"
+                             "tap More information\n"  // 7
+                             "tap P\n");
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
+  const std::string menu = run.step(3).screen;
+  EXPECT_THAT(menu, HasSubstr("nav \"Menu\" left \"P   \"\n"));
+  EXPECT_THAT(menu, HasSubstr("screen MenuTableViewController"));
+  EXPECT_THAT(menu, HasSubstr("\"DESSERTS\" \"L\"\n"));
+  EXPECT_THAT(menu, HasSubstr("\"Bread pudding\" \"5.25\"\n"));
+  EXPECT_THAT(menu, HasSubstr("\"STARTERS\" \"K\"\n"));
+  EXPECT_THAT(run.step(4).screen, HasSubstr("\"STARTERS\" \"L\"\n"));
+  EXPECT_THAT(run.step(4).screen, HasSubstr("\"Black bean soup\" \"2.75\"\n"));
+  EXPECT_THAT(run.step(5).screen, HasSubstr("\"DESSERTS\" \"K\"\n"));
+  EXPECT_THAT(run.step(5).screen, Not(HasSubstr("Bread pudding")));
+  EXPECT_THAT(run.step(6).screen, HasSubstr("screen LugarTableViewController"));
+  const std::string info = run.step(7).screen;
+  EXPECT_THAT(info, HasSubstr("nav \"More information\" left \"P   \"\n"));
+  EXPECT_THAT(info, HasSubstr("\"SERVICES\" \""));
+  EXPECT_THAT(info, HasSubstr("\"PAYMENT\" \""));
+  EXPECT_THAT(run.step(8).screen, HasSubstr("screen LugarTableViewController"));
+}
+
+TEST_F(MyPlacesTest, TheGalleryPagesThroughThePicturesWithTheirCaptions) {
+  const auto run = runScript(kOpenCard +
+                             "swipe left\n"  // 2
+                             "swipe left\n"
+                             "swipe left\n"
+                             "swipe right\n"
+                             "tap P\n");
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
+  EXPECT_THAT(run.step(2).screen, HasSubstr("screen UIPageViewController \"page 1 of 2\"\n"));
+  EXPECT_THAT(run.step(2).screen, HasSubstr("label \"View 1 of the dining room\"\n"));
+  EXPECT_THAT(run.step(3).screen, HasSubstr("\"page 2 of 2\""));
+  EXPECT_THAT(run.step(4).screen, HasSubstr("\"page 2 of 2\"")) << "no page after the last";
+  EXPECT_THAT(run.step(5).screen, HasSubstr("\"page 1 of 2\""));
+  EXPECT_THAT(run.step(6).screen, HasSubstr("screen LugarTableViewController"));
+}
+
+}  // namespace
