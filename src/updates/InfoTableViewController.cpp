@@ -88,7 +88,7 @@ InfoTableViewController::InfoTableViewController()
     : restaurants_(Restaurants::shared()), downloader_(Downloader::shared()) {}
 
 InfoTableViewController::~InfoTableViewController() {
-  if (downloader_->delegate().get() == this) downloader_->setDelegate(nullptr);
+  if (auto d = downloader_.lock(); d && d->delegate().get() == this) d->setDelegate(nullptr);
 }
 
 void InfoTableViewController::viewDidLoad() {
@@ -104,7 +104,8 @@ void InfoTableViewController::viewDidLoad() {
     if (auto self = std::static_pointer_cast<InfoTableViewController>(weak.lock()))
       self->cancelButtonTouched();
   };
-  downloader_->setDelegate(std::dynamic_pointer_cast<DownloaderDelegate>(sharedFromThis()));
+  if (auto d = downloader_.lock())
+    d->setDelegate(std::dynamic_pointer_cast<DownloaderDelegate>(sharedFromThis()));
   setupCells();
   auto& center = platform::NSNotificationCenter::defaultCenter();
   languageObserver_ = center.addObserver(Localization::kLanguageChangeNotification, nullptr,
@@ -122,10 +123,11 @@ void InfoTableViewController::setupCells() {
   cells_.push_back(InfoCellType::versionHeader);
   cells_.push_back(InfoCellType::update);
   std::weak_ptr<UIViewController> weak = sharedFromThis();
-  downloader_->reportRunningTasks([weak](bool running) {
-    auto self = std::static_pointer_cast<InfoTableViewController>(weak.lock());
-    if (self && running) self->showProgressCell();
-  });
+  if (auto d = downloader_.lock())
+    d->reportRunningTasks([weak](bool running) {
+      auto self = std::static_pointer_cast<InfoTableViewController>(weak.lock());
+      if (self && running) self->showProgressCell();
+    });
   for (InfoCellType kind : {InfoCellType::contactHeader, InfoCellType::website, InfoCellType::email,
                             InfoCellType::socialNetworks, InfoCellType::separator,
                             InfoCellType::rateApp, InfoCellType::shake})
@@ -225,14 +227,14 @@ void InfoTableViewController::showInfoCell() {
 }
 
 void InfoTableViewController::updateButtonTouched() {
-  downloader_->checkForUpdate();
+  if (auto d = downloader_.lock()) d->checkForUpdate();
   progressCell_->startDownload();
   progressCell_->setLabelText(localized("info_updating"));
   showProgressCell();
 }
 
 void InfoTableViewController::cancelButtonTouched() {
-  downloader_->cancel();
+  if (auto d = downloader_.lock()) d->cancel();
   showInfoCell();
 }
 

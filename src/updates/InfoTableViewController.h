@@ -14,7 +14,8 @@
 // and brings the update row back. A whole new guide is reloaded here.
 // Thread contract: main thread only.
 // Ownership: created once by the side menu, which keeps it; the downloader holds it as its
-// delegate. It shares the database object and the downloader; its observers end with it.
+// delegate. It shares the database object and refers to the downloader weakly; its observers end
+// with it.
 #pragma once
 
 #include <cstdint>
@@ -103,7 +104,8 @@ class InfoTableViewController : public platform::UITableViewController, public D
   static void openAddress(const std::string& address);
 
   const std::shared_ptr<Restaurants> restaurants_;
-  const std::shared_ptr<Downloader> downloader_;
+  // Weak: the downloader holds this screen as its delegate.
+  const std::weak_ptr<Downloader> downloader_;
   std::vector<InfoCellType> cells_;
   std::shared_ptr<ProgressCell> progressCell_;
   platform::ObserverToken languageObserver_;

@@ -50,7 +50,8 @@ void WTDownloadViewController::viewWillAppear(bool animated) {
     button->setHidden(false);
     button->setEnabled(true);
   }
-  downloader_->setDelegate(std::dynamic_pointer_cast<DownloaderDelegate>(sharedFromThis()));
+  if (auto d = downloader_.lock())
+    d->setDelegate(std::dynamic_pointer_cast<DownloaderDelegate>(sharedFromThis()));
 }
 
 void WTDownloadViewController::downloadDidFinishWithError(const platform::NSError& error) {
@@ -112,6 +113,6 @@ void WTDownloadViewController::startButtonTouched() {
 }
 
 void WTDownloadViewController::cancelTouched() {
-  downloader_->cancel();
+  if (auto d = downloader_.lock()) d->cancel();
   if (auto delegate = delegate_.lock()) delegate->downloadCanceled();
 }

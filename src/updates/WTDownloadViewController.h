@@ -11,7 +11,8 @@
 // A final "up to date" report (the servers offer nothing newer than a guide in use) is shown as
 // the ready state when the database object has a guide open, and as an error otherwise.
 // Thread contract: main thread only (the downloader calls its delegate on the main queue).
-// Ownership: shares the database object and the downloader; the walkthrough delegate (the
+// Ownership: shares the database object and refers to the downloader weakly (the
+// downloader holds this screen as its delegate); the walkthrough delegate (the
 // first page, which owns this screen) is held weakly; outlets are weak references into the view.
 #pragma once
 
@@ -75,7 +76,8 @@ class WTDownloadViewController : public platform::UIViewController, public Downl
 
  private:
   const std::shared_ptr<Restaurants> restaurants_;
-  const std::shared_ptr<Downloader> downloader_;
+  // Weak: the downloader holds this screen as its delegate.
+  const std::weak_ptr<Downloader> downloader_;
   std::weak_ptr<WalkthroughDelegate> delegate_;
   ProgressThrottle throttle_;
   platform::ObserverToken languageObserver_;
