@@ -18,11 +18,12 @@ void registerWalkthroughStoryboard();
 // "info-view-controller".
 void registerInfoSettingsStoryboard();
 // "Buscar": "search-view-controller" (with the segue "present-provinces"),
-// "lugares-table-view-controller"; and the nibs "RestaurantCard" and "SearchBarView".
+// "lugares-table-view-controller", "offers-view-controller" (one place's offers); and the nibs
+// "RestaurantCard", "SearchBarView" and "OfertasHeaderView".
 void registerBuscarStoryboard();
 // "Lugar": "lugar-view-controller" (the place card, with its segues), "phone-numbers-vc",
 // "save-to-myplaces-view-controller", "pictures-nav-controller", "page-content-view-controller",
-// "menu-view-controller", "more-info-view-controller", "ofertas-view-controller".
+// "menu-view-controller", "more-info-view-controller".
 void registerLugarStoryboard();
 // The menu and the more-information screen of "Lugar" (called by registerLugarStoryboard).
 void registerLugarScreensStoryboard();

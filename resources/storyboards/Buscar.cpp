@@ -4,6 +4,7 @@
 // "RestaurantCard" (the place row) and "SearchBarView" (the search bar).
 #include "SceneBuilding.h"
 #include "browse/BuscarViewController.h"
+#include "browse/DescubreTableViewCell.h"
 #include "browse/DescubreTableViewController.h"
 #include "browse/LugaresTableViewCell.h"
 #include "browse/LugaresTableViewController.h"
@@ -19,6 +20,7 @@
 #include "platform/uikit/UITableView.h"
 #include "storyboards/AppStoryboards.h"
 #include "ui/Globals.h"
+#include "ui/GradientView.h"
 #include "ui/IconFont.h"
 #include "ui/MenuButton.h"
 
@@ -109,6 +111,127 @@ std::shared_ptr<LugaresTableViewController> makeLugares() {
   return lugares;
 }
 
+// The card a promotion or a place row opens ("show-lugar").
+SegueTemplate showLugar() {
+  SegueTemplate segue;
+  segue.kind = UIStoryboardSegueKind::show;
+  segue.destination = []() -> std::shared_ptr<UIViewController> {
+    auto board = UIStoryboard::storyboardWithName("Lugar");
+    return board ? board->instantiateViewControllerWithIdentifier("lugar-view-controller")
+                 : nullptr;
+  };
+  return segue;
+}
+
+// A badge at the top left of a discover row.
+void addBadge(UIView& content, std::weak_ptr<UILabel>& label, std::weak_ptr<UIView>& view) {
+  auto badge = addView(content, CGRect::make(8, 8, 80, 18));
+  badge->setBackgroundColor(Globals::colourD95b43());
+  label = addLabel(*badge, CGRect::make(4, 0, 72, 18), 0, "OpenSans-Semibold", 10,
+                   UIColor::whiteColor());
+  view = badge;
+}
+
+std::shared_ptr<DescubreTableViewController> makeDescubre() {
+  auto list = std::make_shared<DescubreTableViewController>();
+  list->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
+    auto table = std::make_shared<UITableView>(screenBounds());
+    table->setSeparatorStyle(UITableViewCellSeparatorStyle::none);
+    const CGFloat width = screenBounds().size.width;
+    const CGFloat promoHeight = width * 150 / 320;
+    auto* source = &controller;
+    table->registerCellFactory(
+        DescubreTableViewController::kPromoCell,
+        [width, promoHeight, source] {
+          auto cell = std::make_shared<DescubreTableViewCell>(
+              UITableViewCellStyle::defaultStyle, DescubreTableViewController::kPromoCell,
+              CGRect::make(0, 0, width, promoHeight));
+          UIView& content = cell->contentView();
+          auto clip = addView(content, CGRect::make(0, 0, width, promoHeight));
+          clip->setClipsToBounds(true);
+          cell->parallaxView = clip;
+          // The picture is taller than its row, so it can slide as the list scrolls.
+          auto picture =
+              std::make_shared<UIImageView>(CGRect::make(0, -20, width, promoHeight + 40));
+          picture->setContentMode(UIViewContentMode::scaleAspectFill);
+          clip->addSubview(picture);
+          cell->pictureView = picture;
+          cell->parallaxYConstraint =
+              addConstraint(*clip, picture.get(), NSLayoutAttribute::centerY, 0, "parallax-y");
+          auto gradient = std::make_shared<GradientView>(CGRect::make(0, 0, width, promoHeight));
+          content.addSubview(gradient);
+          cell->gradientView = gradient;
+          cell->titleLabel = addLabel(content, CGRect::make(12, promoHeight - 56, width - 24, 26),
+                                      0, "OpenSans-Bold", 18, UIColor::whiteColor());
+          cell->subtitleLabel =
+              addLabel(content, CGRect::make(12, promoHeight - 28, width - 24, 20), 0, "OpenSans",
+                       12, UIColor::whiteColor());
+          addBadge(content, cell->badgeLabel, cell->badgeView);
+          connectSelectionSegue(*cell, *source, DescubreTableViewController::kShowLugar);
+          return cell;
+        },
+        true);
+    table->registerCellFactory(
+        DescubreTableViewController::kAdCell,
+        [width] {
+          const CGFloat height = width * 154 / 324;
+          auto cell = std::make_shared<AdTableViewCell>(UITableViewCellStyle::defaultStyle,
+                                                        DescubreTableViewController::kAdCell,
+                                                        CGRect::make(0, 0, width, height));
+          auto picture = std::make_shared<UIImageView>(CGRect::make(2, 2, width - 4, height - 4));
+          picture->setContentMode(UIViewContentMode::scaleAspectFit);
+          cell->contentView().addSubview(picture);
+          cell->adImageView = picture;
+          addBadge(cell->contentView(), cell->badgeLabel, cell->badgeView);
+          return cell;
+        },
+        true);
+    return table;
+  });
+  list->addSegue(DescubreTableViewController::kShowLugar, showLugar());
+  return list;
+}
+
+// The header of a place's offers: its name on the app colour.
+std::vector<std::shared_ptr<UIView>> makeOffersHeader(UIResponder*) {
+  auto header = std::make_shared<UITableViewHeaderFooterView>(
+      OfertasTableViewController::kHeader, CGRect::make(0, 0, screenBounds().size.width, 30));
+  header->setBackgroundColor(Globals::colourA29476());
+  addLabel(*header, CGRect::make(12, 6, screenBounds().size.width - 24, 18), 1, "OpenSans-Semibold",
+           12, UIColor::whiteColor());
+  return {header};
+}
+
+std::shared_ptr<UITableViewCell> makeOfferCell() {
+  const CGFloat width = screenBounds().size.width;
+  auto cell = makeCell(OfertasTableViewController::kOfferCell, 72);
+  auto text = addLabel(cell->contentView(), CGRect::make(12, 8, width - 96, 56), 1, "OpenSans", 12);
+  text->setNumberOfLines(0);
+  addLabel(cell->contentView(), CGRect::make(width - 80, 20, 48, 28), 2, "OpenSans-Bold", 20,
+           Globals::colourD95b43())
+      ->setTextAlignment(NSTextAlignment::right);
+  addLabel(cell->contentView(), CGRect::make(width - 32, 20, 24, 16), 3, "OpenSans-Bold", 11,
+           Globals::colourD95b43());
+  return cell;
+}
+
+// The offers list: the whole province's (the search screen's tab) or one place's
+// ("offers-view-controller", with its back button).
+std::shared_ptr<OfertasTableViewController> makeOfertas(bool withBackButton) {
+  auto list = std::make_shared<OfertasTableViewController>();
+  list->setViewBuilder([](UIViewController&) -> std::shared_ptr<UIView> {
+    auto table = std::make_shared<UITableView>(screenBounds());
+    table->registerCellFactory(OfertasTableViewController::kOfferCell, makeOfferCell, true);
+    return table;
+  });
+  if (withBackButton) {
+    list->navigationItem().setLeftBarButtonItem(std::make_shared<UIBarButtonItem>(
+        std::string(IconFont::back), UIBarButtonItemStyle::plain));
+  }
+  list->addSegue(OfertasTableViewController::kShowLugar, showLugar());
+  return list;
+}
+
 std::shared_ptr<UITableViewCell> makeProvinceCell() {
   auto cell = makeCell("province-selection-cell", 56);
   addLabel(cell->contentView(), CGRect::make(20, 8, 280, 24), 1, "OpenSans-Light", 18,
@@ -139,7 +262,7 @@ std::shared_ptr<UIViewController> makeProvincesScene(const std::shared_ptr<UISto
   return nav;
 }
 
-std::shared_ptr<UIViewController> makeSearch(const std::shared_ptr<UIStoryboard>&) {
+std::shared_ptr<UIViewController> makeSearch(const std::shared_ptr<UIStoryboard>& board) {
   auto search = std::make_shared<BuscarViewController>();
   addMenuButtonItem(*search);
   auto searchButton =
@@ -149,8 +272,10 @@ std::shared_ptr<UIViewController> makeSearch(const std::shared_ptr<UIStoryboard>
   searchButton->setTitleTextAttributes(icons, UIControlState::normal);
   searchButton->setTarget(search.get(), &BuscarViewController::searchTapped);
   search->navigationItem().setRightBarButtonItem(searchButton);
-  search->setViewControllers({std::make_shared<DescubreTableViewController>(), makeLugares(),
-                              std::make_shared<OfertasTableViewController>()});
+  // The offers tab pushes one place's offers from its storyboard.
+  auto offers = makeOfertas(false);
+  offers->setStoryboard(board);
+  search->setViewControllers({makeDescubre(), makeLugares(), offers});
   SegueTemplate provinces;
   provinces.kind = UIStoryboardSegueKind::presentModally;
   provinces.destination = makeProvinces;
@@ -167,4 +292,7 @@ void registerBuscarStoryboard() {
                           [](const std::shared_ptr<UIStoryboard>&) { return makeLugares(); });
   registerNib("RestaurantCard", makeRestaurantCard);
   registerNib("SearchBarView", makeSearchBar);
+  registerNib("OfertasHeaderView", makeOffersHeader);
+  registerStoryboardScene(kStoryboard, OfertasTableViewController::kScene,
+                          [](const std::shared_ptr<UIStoryboard>&) { return makeOfertas(true); });
 }

@@ -1,8 +1,8 @@
 // The storyboard "Lugar": the place card with its row prototypes and segues, the phone-number
-// sheet, the save-to-my-places sheet, the picture gallery with its picture page, and the offers
-// of a place; LugarScreens.cpp adds the menu and the more-information screen.
+// sheet, the save-to-my-places sheet and the picture gallery with its picture page;
+// LugarScreens.cpp adds the menu and the more-information screen. The offers of a place are the
+// scene "offers-view-controller" of "Buscar".
 #include "SceneBuilding.h"
-#include "browse/OfertasTableViewController.h"
 #include "card/GalleryViewController.h"
 #include "card/LugarTableViewController.h"
 #include "card/PhoneNumbersViewController.h"
@@ -252,7 +252,7 @@ std::shared_ptr<UIViewController> makeCard(const std::shared_ptr<UIStoryboard>&)
   card->addSegue(LugarTableViewController::kShowMap,
                  segueTo("Main", "map-view-controller", K::show));
   card->addSegue(LugarTableViewController::kShowOffers,
-                 segueTo(kStoryboard, "ofertas-view-controller", K::show));
+                 segueTo("Buscar", "offers-view-controller", K::show));
   card->addSegue(LugarTableViewController::kShowMenu,
                  segueTo(kStoryboard, "menu-view-controller", K::show));
   card->addSegue(LugarTableViewController::kShowMoreInfo,
@@ -452,6 +452,4 @@ void registerLugarStoryboard() {
   registerStoryboardScene(kStoryboard, "pictures-nav-controller", makePictures);
   registerStoryboardScene(kStoryboard, PictureViewController::kScene, makePicturePage);
   registerLugarScreensStoryboard();
-  registerStoryboardScene(kStoryboard, "ofertas-view-controller",
-                          makePlain<OfertasTableViewController>);
 }

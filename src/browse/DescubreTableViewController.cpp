@@ -1,5 +1,197 @@
 #include "browse/DescubreTableViewController.h"
 
-int DescubreTableViewController::numberOfRowsInSection(platform::UITableView&, int) {
-  return 0;
+#include <algorithm>
+#include <cmath>
+
+#include "app/AppKeys.h"
+#include "app/ShellServices.h"
+#include "browse/BrowseKeys.h"
+#include "browse/CardScreens.h"
+#include "browse/DescubreTableViewCell.h"
+#include "database/Restaurants.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIStoryboardSegue.h"
+#include "text/MarkupEscaping.h"
+#include "text/StringParser.h"
+#include "ui/IconFont.h"
+#include "ui/LinkActions.h"
+
+using platform::CGFloat;
+using platform::NSIndexPath;
+using platform::UITableView;
+
+namespace {
+
+constexpr const char* kStyleSheet =
+    "p { font-name: OpenSans; font-size: 12; } i { font-name: Zarbuto-Icons; font-size: 14; }"
+    "b { font-name: OpenSans-Bold; }";
+
+void sendEvent(const char* category, const char* action, const char* label, int64_t value) {
+  ShellServices& services = shellServices();
+  if (services.hasDefaultTracker()) services.sendAnalyticsEvent({category, action, label, value});
+}
+
+}  // namespace
+
+DescubreTableViewController::DescubreTableViewController()
+    : R_(RichString::make(kStyleSheet)),
+      restaurants_(Restaurants::shared()),
+      defaults_(platform::NSUserDefaults::standardUserDefaults()) {}
+
+DescubreTableViewController::~DescubreTableViewController() = default;
+
+void DescubreTableViewController::viewDidLoad() {
+  UITableViewController::viewDidLoad();
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  auto reloadOnMain = [weak](const platform::NSNotification&) {
+    auto run = [weak] {
+      if (auto list = std::dynamic_pointer_cast<DescubreTableViewController>(weak.lock()))
+        list->reload();
+    };
+    if (platform::isMainThread()) {
+      run();
+    } else {
+      platform::mainQueue().async(run);
+    }
+  };
+  auto& center = platform::NSNotificationCenter::defaultCenter();
+  for (const char* name :
+       {platform::Localization::kLanguageChangeNotification,
+        appkeys::kReloadRestaurantsNotification, browsekeys::kRestaurantsDidReload}) {
+    observers_.push_back(center.addObserver(name, nullptr, reloadOnMain));
+  }
+  reload();
+}
+
+void DescubreTableViewController::reload() {
+  img_cache_.clear();
+  loadRows();
+  setTitle(platform::Localization::shared().localized("search_discover"));
+  tableView().reloadData();
+}
+
+void DescubreTableViewController::loadRows() {
+  const int64_t province = defaults_.integerForKey(browsekeys::kProvince);
+  promos_ = restaurants_->promos(province);
+  ads_ = restaurants_->campaignQuery();
+  rows_ = discoverRows(promos_.size(), ads_.size());
+}
+
+int DescubreTableViewController::numberOfRowsInSection(UITableView&, int) {
+  return static_cast<int>(rows_.size());
+}
+
+std::shared_ptr<platform::UITableViewCell> DescubreTableViewController::cellForRowAtIndexPath(
+    UITableView&, const NSIndexPath& indexPath) {
+  const DiscoverRow& row = rows_.at(static_cast<size_t>(indexPath.row));
+  return row.kind == DiscoverRow::Kind::promo ? promoCell(row.index, indexPath)
+                                              : adCell(row.index, indexPath);
+}
+
+CGFloat DescubreTableViewController::heightForRowAtIndexPath(UITableView& table,
+                                                             const NSIndexPath& indexPath) {
+  const CGFloat width = table.frame().width();
+  const auto row = static_cast<size_t>(indexPath.row);
+  if (row < rows_.size() && rows_[row].kind == DiscoverRow::Kind::ad) return width * 154 / 324;
+  return width * 150 / 320;
+}
+
+std::shared_ptr<const platform::UIImage> DescubreTableViewController::picture(
+    const std::vector<uint8_t>& data, CGFloat width) {
+  auto image = platform::UIImage::imageWithData(data);
+  if (!image) return nullptr;
+  // Decoded again at the scale that makes the picture as wide as its view.
+  const double pixels = image->size().width;
+  if (width > 0 && pixels > 0) image = platform::UIImage::imageWithData(data, pixels / width);
+  return image;
+}
+
+std::shared_ptr<platform::UITableViewCell> DescubreTableViewController::promoCell(
+    size_t index, const NSIndexPath& indexPath) {
+  auto cell = std::dynamic_pointer_cast<DescubreTableViewCell>(
+      tableView().dequeueReusableCellWithIdentifier(kPromoCell, indexPath));
+  if (!cell || index >= promos_.size()) return cell;
+  const Promo& promo = promos_[index];
+  const std::optional<Brief> brief = restaurants_->brief(promo.rid);
+  cell->rid = promo.rid;
+  if (auto gradient = cell->gradientView.lock()) {
+    gradient->setColors(GradientView::Colors{platform::UIColor::colorWithWhite(0, 0),
+                                             platform::UIColor::colorWithWhite(0, 0.5)});
+  }
+  std::shared_ptr<const platform::UIImage> image;
+  if (auto cached = img_cache_.find(indexPath.row); cached != img_cache_.end()) {
+    image = cached->second;
+  } else {
+    image = picture(restaurants_->promoImage(promo.promo_id), tableView().frame().width());
+    if (image) img_cache_[indexPath.row] = image;
+  }
+  if (auto view = cell->pictureView.lock()) view->setImage(image);
+  cell->parallaxWithX(0, 0);
+  if (auto title = cell->titleLabel.lock()) title->setText(brief ? brief->name : "");
+  const std::string cuisine = brief && !brief->cuisines.empty() ? brief->cuisines.front() : "";
+  const std::string address = brief ? brief->address : "";
+  if (auto subtitle = cell->subtitleLabel.lock()) {
+    subtitle->setAttributedText(
+        StringParser::render("<body><p><i>" + std::string(IconFont::glyph15) + "</i> <b><![CDATA[" +
+                                 escapeForCData(cuisine) + " / ]]></b><![CDATA[" +
+                                 escapeForCData(address) + "]]></p></body>",
+                             R_));
+  }
+  cell->setBadge(platform::Localization::shared().localized("discover_promo_badge"));
+  return cell;
+}
+
+std::shared_ptr<platform::UITableViewCell> DescubreTableViewController::adCell(
+    size_t index, const NSIndexPath& indexPath) {
+  auto cell = std::dynamic_pointer_cast<AdTableViewCell>(
+      tableView().dequeueReusableCellWithIdentifier(kAdCell, indexPath));
+  if (!cell || index >= ads_.size()) return cell;
+  const Ad& ad = ads_[index];
+  auto view = cell->adImageView.lock();
+  std::shared_ptr<const platform::UIImage> image;
+  if (auto cached = img_cache_.find(indexPath.row); cached != img_cache_.end()) {
+    image = cached->second;
+  } else {
+    image = picture(restaurants_->adImage(ad.image_id), view ? view->frame().width() : 0);
+    if (image) img_cache_[indexPath.row] = image;
+  }
+  cell->setBadge(platform::Localization::shared().localized("discover_ad_badge"));
+  if (view) view->setImage(image);
+  sendEvent("ADV Campaigns", "Show", "Promo", ad.ad_id);
+  return cell;
+}
+
+void DescubreTableViewController::didSelectRowAtIndexPath(UITableView&,
+                                                          const NSIndexPath& indexPath) {
+  const auto row = static_cast<size_t>(indexPath.row);
+  if (row >= rows_.size() || rows_[row].kind != DiscoverRow::Kind::ad) return;
+  const Ad ad = ads_.at(rows_[row].index);
+  sendEvent("ADV Campaigns", "Action", "Promo", ad.ad_id);
+  handleLinkAction(ad, this);
+}
+
+void DescubreTableViewController::scrollViewDidScroll(platform::UIScrollView& scrollView) {
+  const CGFloat height = scrollView.frame().height();
+  const CGFloat content = scrollView.contentSize().height;
+  double q = -0.5;
+  if (content > height) {
+    const double p = scrollView.contentOffset().y / (content - height);
+    q = (std::isnan(p) ? 0 : std::clamp(p, 0.0, 1.0)) - 0.5;
+  }
+  for (auto& visible : tableView().visibleCells()) {
+    if (auto cell = std::dynamic_pointer_cast<DescubreTableViewCell>(visible))
+      cell->setParallaxOffset(q);
+  }
+}
+
+void DescubreTableViewController::prepareForSegue(platform::UIStoryboardSegue& segue,
+                                                  const std::any& sender) {
+  if (segue.identifier() != kShowLugar) return;
+  auto* card = dynamic_cast<PlaceCardInput*>(segue.destinationViewController().get());
+  const auto* view = std::any_cast<std::shared_ptr<platform::UIView>>(&sender);
+  auto* row = view ? dynamic_cast<DescubreTableViewCell*>(view->get()) : nullptr;
+  if (!card || !row) return;
+  card->setRestInfo(restaurants_->info(row->rid));
+  sendEvent("Navigation", "Tapped", "Promo", 1);
 }

@@ -1,15 +1,87 @@
-// The discover list: the search screen's tab of the current province's promotions and the
-// guide's campaigns.
+// The discover list: the search screen's tab of the current province's promoted places and the
+// guide's current campaigns, in large picture rows.
 //
-// This stage keeps the search screen's contract only: the class of its first child, whose tab
-// shows when the current province has promotions, titled "search_discover". Its rows are not
-// listed yet: the table is empty.
-// Thread contract: main thread only.
+// Rows (DiscoverRows.h): the promotions in the order the database gives them (a new random
+// order each time) with a campaign after every second one, the other campaigns at the end. A
+// promotion row shows the place's picture under a dark gradient with its name and a subtitle of
+// its first cuisine and address (guide texts shown whole, whatever markup characters they hold);
+// a tap opens the place's card (segue "show-lugar"). A campaign row shows the campaign's picture;
+// a tap performs its action through the shared link actions (mail, web page, call, or the tip
+// in the fortunes overlay). A picture that is missing or does not decode leaves the row without
+// one. Rows are W×150/320 (promotions) and W×154/324 (campaigns) high for a table W wide. As the
+// list scrolls, the visible promotion pictures slide inside their rows together, from minus half
+// their travel at the top to plus half at the bottom.
+// The rows are built when the view loads and again on a change of language, of province or
+// closed-places setting ("ZarbutoReloadRestaurants") and after the guide reloads; each rebuild
+// empties the picture cache (one picture per row, kept until the next rebuild).
+// Analytics: "ADV Campaigns"/"Show"/"Promo"/ad_id each time a campaign row is configured,
+// "ADV Campaigns"/"Action"/"Promo"/ad_id on its tap, "Navigation"/"Tapped"/"Promo"/1 when a
+// promotion opens its card.
+// Thread contract: main thread only (notifications from other threads hop to the main queue).
 #pragma once
 
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "browse/DiscoverRows.h"
+#include "database/ValueTypes.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UITableViewController.h"
+#include "text/RichString.h"
+#include "ui/Ad.h"
+
+class Restaurants;
 
 class DescubreTableViewController : public platform::UITableViewController {
  public:
+  static constexpr const char* kPromoCell = "promo-cell";
+  static constexpr const char* kAdCell = "ad-cell";
+  static constexpr const char* kShowLugar = "show-lugar";
+
+  DescubreTableViewController();
+  ~DescubreTableViewController() override;
+
+  const std::vector<Promo>& promos() const { return promos_; }
+  const std::vector<Ad>& ads() const { return ads_; }
+  const std::vector<DiscoverRow>& rows() const { return rows_; }
+  size_t cachedPictures() const { return img_cache_.size(); }
+
+  void viewDidLoad() override;
+  // Empties the picture cache, rebuilds the rows, titles the tab and reloads the table.
+  void reload();
+  // Rebuilds promos, ads and rows from the database; the table is not touched.
+  void loadRows();
+
+  std::shared_ptr<platform::UITableViewCell> promoCell(size_t index,
+                                                       const platform::NSIndexPath& indexPath);
+  std::shared_ptr<platform::UITableViewCell> adCell(size_t index,
+                                                    const platform::NSIndexPath& indexPath);
+
   int numberOfRowsInSection(platform::UITableView& table, int section) override;
+  std::shared_ptr<platform::UITableViewCell> cellForRowAtIndexPath(
+      platform::UITableView& table, const platform::NSIndexPath& indexPath) override;
+  platform::CGFloat heightForRowAtIndexPath(platform::UITableView& table,
+                                            const platform::NSIndexPath& indexPath) override;
+  void didSelectRowAtIndexPath(platform::UITableView& table,
+                               const platform::NSIndexPath& indexPath) override;
+  void scrollViewDidScroll(platform::UIScrollView& scrollView) override;
+  void prepareForSegue(platform::UIStoryboardSegue& segue, const std::any& sender) override;
+
+ private:
+  // The picture of the data, sized for a view `width` points wide; nullptr when it does not
+  // decode.
+  static std::shared_ptr<const platform::UIImage> picture(const std::vector<uint8_t>& data,
+                                                          platform::CGFloat width);
+
+  const std::shared_ptr<const RichString> R_;
+  const std::shared_ptr<Restaurants> restaurants_;
+  platform::NSUserDefaults& defaults_;
+  std::vector<Promo> promos_;
+  std::vector<Ad> ads_;
+  std::vector<DiscoverRow> rows_;
+  std::map<int, std::shared_ptr<const platform::UIImage>> img_cache_;
+  std::vector<platform::ObserverToken> observers_;
 };

@@ -1,5 +1,251 @@
 #include "browse/OfertasTableViewController.h"
 
-int OfertasTableViewController::numberOfRowsInSection(platform::UITableView&, int) {
-  return 0;
+#include "app/AppKeys.h"
+#include "app/ShellServices.h"
+#include "browse/BrowseKeys.h"
+#include "browse/CardScreens.h"
+#include "browse/LugaresTableViewCell.h"
+#include "browse/LugaresTableViewController.h"
+#include "database/Restaurants.h"
+#include "database/SearchText.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
+#include "platform/uikit/UIStoryboard.h"
+#include "platform/uikit/UIStoryboardSegue.h"
+#include "text/MarkupEscaping.h"
+#include "text/StringParser.h"
+#include "ui/Globals.h"
+#include "ui/IconFont.h"
+
+using platform::CGFloat;
+using platform::NSIndexPath;
+using platform::UITableView;
+
+namespace {
+
+constexpr CGFloat kEstimatedRowHeight = 100;
+constexpr CGFloat kHeaderHeight = 30;
+constexpr CGFloat kPlaceHeaderHeight = 1;
+constexpr CGFloat kFooterHeight = 1;
+constexpr CGFloat kArrowTrailingSpace = 8;
+
+std::shared_ptr<const RichString> offerStyles() {
+  return RichString::make({
+      "p { font-name: OpenSans; font-size: 12; }",
+      "b { font-name: OpenSans-Bold; }",
+      "price-notice { font-name: OpenSans-BoldItalic; font-size: 13; color: #b2a489; }",
+      "back-icon { font-name: Zarbuto-Icons; font-size: 18; color: #ffffff; baseline-offset: "
+      "-1.5; }",
+      "back-text { font-name: OpenSans-Semibold; font-size: 11; color: #ffffff; }",
+  });
+}
+
+void sendEvent(const char* category, const char* action, const char* label, int64_t value) {
+  ShellServices& services = shellServices();
+  if (services.hasDefaultTracker()) services.sendAnalyticsEvent({category, action, label, value});
+}
+
+std::string localized(const char* key) {
+  return platform::Localization::shared().localized(key);
+}
+
+}  // namespace
+
+OfertasTableViewController::OfertasTableViewController()
+    : R_(offerStyles()),
+      restaurants_(Restaurants::shared()),
+      defaults_(platform::NSUserDefaults::standardUserDefaults()) {}
+
+OfertasTableViewController::~OfertasTableViewController() = default;
+
+void OfertasTableViewController::viewDidLoad() {
+  UITableViewController::viewDidLoad();
+  UITableView& table = tableView();
+  if (auto nib = platform::UINib::nibWithName("RestaurantCard"))
+    table.registerNib(nib, LugaresTableViewController::kRowIdentifier);
+  fmt_.setPositiveFormat("01");
+  table.setRowHeight(platform::UITableViewAutomaticDimension);
+  table.setEstimatedRowHeight(kEstimatedRowHeight);
+  table.setSeparatorInset({0, 0, 0, 0});
+  if (auto nib = platform::UINib::nibWithName("OfertasHeaderView"))
+    table.registerNibForHeaderFooter(nib, kHeader);
+  if (singlePlace()) {
+    if (auto back = navigationItem().leftBarButtonItem()) {
+      back->setTitle(std::string(IconFont::glyph18) + "   ");
+      platform::NSAttributes attributes;
+      attributes.font = Globals::iconFont();
+      back->setTitleTextAttributes(attributes, platform::UIControlState::normal);
+      back->setTarget(this, &OfertasTableViewController::close);
+    }
+    auto title = std::make_shared<platform::UILabel>(platform::CGRect::make(0, 0, 100, 100));
+    title->setFont(Globals::lightFont());
+    title->setTextAlignment(platform::NSTextAlignment::center);
+    title->setTextColor(platform::UIColor::whiteColor());
+    title->setAdjustsFontSizeToFitWidth(true);
+    title->setMinimumScaleFactor(0.6);
+    title->setText(localized("offers_title"));
+    title->sizeToFit();
+    navigationItem().setTitleView(title);
+  }
+
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  auto onMain = [weak](void (OfertasTableViewController::*method)()) {
+    return [weak, method](const platform::NSNotification&) {
+      auto run = [weak, method] {
+        if (auto list = std::dynamic_pointer_cast<OfertasTableViewController>(weak.lock()))
+          (list.get()->*method)();
+      };
+      if (platform::isMainThread()) {
+        run();
+      } else {
+        platform::mainQueue().async(run);
+      }
+    };
+  };
+  auto& center = platform::NSNotificationCenter::defaultCenter();
+  observers_.push_back(center.addObserver(platform::Localization::kLanguageChangeNotification,
+                                          nullptr, onMain(&OfertasTableViewController::localize)));
+  observers_.push_back(center.addObserver(appkeys::kReloadRestaurantsNotification, nullptr,
+                                          onMain(&OfertasTableViewController::reloadOffers)));
+  observers_.push_back(center.addObserver(browsekeys::kRestaurantsDidReload, nullptr,
+                                          onMain(&OfertasTableViewController::reloadOffers)));
+  loadOffers();
+  setTitle(localized("search_offers"));
+  table.reloadData();
+}
+
+void OfertasTableViewController::viewWillAppear(bool animated) {
+  UITableViewController::viewWillAppear(animated);
+  if (auto* nav = navigationController()) {
+    platform::UINavigationBar& bar = nav->navigationBar();
+    bar.setTranslucent(false);
+    bar.setBackgroundImage(nullptr);
+    bar.setBarTintColor(Globals::colourD95b43());
+  }
+}
+
+void OfertasTableViewController::localize() {
+  loadOffers();
+  setTitle(localized("search_offers"));
+  tableView().reloadData();
+}
+
+void OfertasTableViewController::reloadOffers() {
+  loadOffers();
+  tableView().reloadData();
+}
+
+void OfertasTableViewController::loadOffers() {
+  const int64_t province = defaults_.integerForKey(browsekeys::kProvince);
+  ofertas_ = groupCurrentOffers(restaurants_->offers(province, rid), platform::NSDate::now());
+}
+
+void OfertasTableViewController::close() {
+  if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+const OfferGroup* OfertasTableViewController::group(int section) const {
+  const int entry = singlePlace() ? section - 1 : section;
+  if (entry < 0 || static_cast<size_t>(entry) >= ofertas_.size()) return nullptr;
+  return &ofertas_[static_cast<size_t>(entry)];
+}
+
+int OfertasTableViewController::numberOfSectionsInTableView(UITableView&) {
+  return static_cast<int>(ofertas_.size()) + (singlePlace() ? 1 : 0);
+}
+
+int OfertasTableViewController::numberOfRowsInSection(UITableView&, int section) {
+  if (singlePlace() && section == 0) return 1;
+  const OfferGroup* entry = group(section);
+  return entry ? static_cast<int>(entry->second.size()) : 0;
+}
+
+CGFloat OfertasTableViewController::heightForHeaderInSection(UITableView&, int section) {
+  return singlePlace() && section == 0 ? kPlaceHeaderHeight : kHeaderHeight;
+}
+
+CGFloat OfertasTableViewController::heightForFooterInSection(UITableView&, int) {
+  return kFooterHeight;
+}
+
+std::shared_ptr<platform::UIView> OfertasTableViewController::viewForHeaderInSection(
+    UITableView& table, int section) {
+  const OfferGroup* entry = group(section);
+  if (!entry) return nullptr;
+  auto header = table.dequeueReusableHeaderFooterViewWithIdentifier(kHeader);
+  if (!header) return nullptr;
+  if (auto label = header->viewWithTagAs<platform::UILabel>(1))
+    label->setText(search_text::uppercased(entry->first));
+  return header;
+}
+
+std::shared_ptr<platform::UITableViewCell> OfertasTableViewController::cellForRowAtIndexPath(
+    UITableView& table, const NSIndexPath& indexPath) {
+  if (singlePlace() && indexPath.section == 0) {
+    auto cell = table.dequeueReusableCellWithIdentifier(LugaresTableViewController::kRowIdentifier,
+                                                        indexPath);
+    if (auto place = std::dynamic_pointer_cast<LugaresTableViewCell>(cell)) {
+      place->setRestaurant(rid);
+      if (inertRestCard) {
+        if (auto arrow = place->rightArrow.lock()) arrow->setHidden(true);
+      } else if (auto space = place->trailingSpaceConstraint.lock()) {
+        space->setConstant(kArrowTrailingSpace);
+      }
+    }
+    return cell;
+  }
+  auto cell = table.dequeueReusableCellWithIdentifier(kOfferCell, indexPath);
+  const OfferGroup* entry = group(indexPath.section);
+  if (!entry || static_cast<size_t>(indexPath.row) >= entry->second.size()) return cell;
+  const Oferta& offer = entry->second[static_cast<size_t>(indexPath.row)];
+  auto text = cell->viewWithTagAs<platform::UILabel>(1);
+  if (singlePlace()) {
+    cell->setSelectionStyle(platform::UITableViewCellSelectionStyle::none);
+  } else {
+    if (text) text->setNumberOfLines(3);
+    cell->setSelectionStyle(platform::UITableViewCellSelectionStyle::defaultStyle);
+  }
+  if (text) {
+    text->setAttributedText(StringParser::render(
+        "<body><p><b><![CDATA[" + escapeForCData(offer.name) + "]]></b> / <![CDATA[" +
+            escapeForCData(offer.description) + "]]></p></body>",
+        R_));
+  }
+  const std::optional<PriceText> price = priceText(offer.price, fmt_);
+  if (auto whole = cell->viewWithTagAs<platform::UILabel>(2))
+    whole->setText(price ? price->whole : "");
+  if (auto cents = cell->viewWithTagAs<platform::UILabel>(3))
+    cents->setText(price ? price->cents : "");
+  cell->contentView().setNeedsLayout();
+  return cell;
+}
+
+void OfertasTableViewController::didSelectRowAtIndexPath(UITableView& table,
+                                                         const NSIndexPath& indexPath) {
+  if (singlePlace()) {
+    if (indexPath.section == 0 && !inertRestCard)
+      performSegueWithIdentifier(kShowLugar, sharedFromThis());
+    return;
+  }
+  const OfferGroup* entry = group(indexPath.section);
+  if (!entry || static_cast<size_t>(indexPath.row) >= entry->second.size()) return;
+  const int64_t place = entry->second[static_cast<size_t>(indexPath.row)].rid;
+  auto board = storyboard();
+  auto offers = board ? board->instantiate<OfertasTableViewController>(kScene) : nullptr;
+  if (offers) {
+    offers->rid = place;
+    if (auto* nav = navigationController()) nav->pushViewController(offers, true);
+  }
+  table.deselectRowAtIndexPath(indexPath, true);
+  sendEvent("Navigation", "Tapped", "Offer", 1);
+}
+
+void OfertasTableViewController::prepareForSegue(platform::UIStoryboardSegue& segue,
+                                                 const std::any&) {
+  if (segue.identifier() != kShowLugar || !singlePlace()) return;
+  if (auto* card = dynamic_cast<PlaceCardInput*>(segue.destinationViewController().get()))
+    card->setRestInfo(restaurants_->info(rid));
 }

@@ -175,7 +175,8 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   // --- Offers, promotions, campaigns ---------------------------------------------------------
   bool provinceHasOffers(int64_t provinceId) const;
   bool provinceHasPromos(int64_t provinceId) const;
-  // Offers of the province's places (rid -1) or of one place, ordered by place.
+  // Offers of the province's places (rid -1; none when the province has no offers flag) or of
+  // one place wherever it lies, ordered by place.
   std::vector<Oferta> offers(int64_t provinceId, int64_t rid);
   // Promotions of the province's places, in a new random order each call.
   std::vector<Promo> promos(int64_t provinceId);

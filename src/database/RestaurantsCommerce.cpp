@@ -32,7 +32,9 @@ bool Restaurants::provinceHasPromos(int64_t provinceId) const {
 std::vector<Oferta> Restaurants::offers(int64_t provinceId, int64_t rid) {
   std::lock_guard lock(mutex_);
   std::vector<Oferta> out;
-  if (!dbq_ || !provinceHasOffers(provinceId)) return out;
+  // The current province's flag gates its own list only: one place's offers show wherever the
+  // place lies (a card opened from my places names them).
+  if (!dbq_ || (rid == -1 && !provinceHasOffers(provinceId))) return out;
   const std::string nameColumn = "offers." + languageColumn(lang_, "name");
   const std::string descriptionColumn = "offers." + languageColumn(lang_, "description");
   std::vector<platform::SqlValue> args;

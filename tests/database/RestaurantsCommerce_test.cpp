@@ -98,10 +98,11 @@ TEST_F(RestaurantsCommerceTest, AProvinceWithoutOffersRunsNoStatement) {
   auto r = openGuide(d);
   const uint64_t blocks = r->guideBlockCount();
   EXPECT_TRUE(r->offers(2, -1).empty());
-  EXPECT_TRUE(r->offers(2, 100).empty());
-  EXPECT_TRUE(r->offers(77, 104).empty());
   EXPECT_TRUE(r->offers(19, -1).empty());
   EXPECT_EQ(r->guideBlockCount(), blocks);
+  // One place's offers are not gated by the province's flag.
+  EXPECT_EQ(r->offers(2, 100).size(), 2u);
+  EXPECT_EQ(r->offers(77, 104).size(), 1u);
 }
 
 TEST_F(RestaurantsCommerceTest, PromotionsOfAProvinceInRandomOrder) {

@@ -1,13 +1,17 @@
-// A number formatter: numbers as text in a fixed pattern.
+// Writing numbers with a positive format pattern.
 //
-// Models the platform's NSNumberFormatter for plain decimal patterns set with
-// setPositiveFormat: "0.00" (at least one integer digit, exactly two fraction digits), "01"
-// (at least two integer digits, no fraction), "#0.0" and the like: each digit of the pattern
-// is a digit always shown, "#" one shown when needed; "," (grouping) is ignored. Rounding is half
-// to even, as the platform's default. The decimal separator is the device locale's; the simulated
-// device's locale writes ".". A number that is not finite formats as nothing. Negative numbers get
-// a leading "-". Not modelled: grouping, currency and percent styles, exponents, padding. Thread
-// contract: one formatter on one thread at a time.
+// Models NSNumberFormatter's stringFromNumber after setPositiveFormat with a plain pattern:
+// the "0" digits before the decimal point give the minimum number of integer digits (leading
+// zeros added), leading "#" digits there are shown only when needed, and the digits after the
+// point give the exact number of fraction digits; the value is rounded half to even to that many
+// fractions. The last digit may be "1" (a rounding increment of one unit, the same rounding).
+// "01" writes 5 as "05" and 7.5 as "08"; "0.00" writes 2.5 as "2.50"; "#" writes 0 as "0". The
+// decimal separator is "." unless set (the simulated device's locale writes "."). Negative numbers
+// get a leading "-". A value that is not finite gives nothing.
+// Not modelled: grouping, "#" among the fraction digits, other rounding increments, literal text,
+// percent and currency patterns (setting such a pattern fails loudly), locales beyond the decimal
+// separator, number styles, parsing (see NumberReading.h).
+// Thread contract: one formatter per thread; no shared state.
 #pragma once
 
 #include <optional>
@@ -17,18 +21,22 @@ namespace platform {
 
 class NSNumberFormatter final {
  public:
-  const std::string& positiveFormat() const { return format_; }
-  void setPositiveFormat(std::string format);
-  const std::string& decimalSeparator() const { return decimalSeparator_; }
-  void setDecimalSeparator(std::string separator) { decimalSeparator_ = std::move(separator); }
+  NSNumberFormatter() = default;
 
-  std::optional<std::string> stringFromNumber(double number) const;
+  const std::string& positiveFormat() const { return format_; }
+  // REQUIRES: the pattern holds "#" digits then "0" digits before at most one ".", and only "0"
+  // digits after it; the last digit may be "1" (std::invalid_argument).
+  void setPositiveFormat(std::string format);
+  const std::string& decimalSeparator() const { return separator_; }
+  void setDecimalSeparator(std::string separator) { separator_ = std::move(separator); }
+
+  std::optional<std::string> stringFromNumber(double value) const;
 
  private:
-  std::string format_ = "#";
-  int minimumIntegerDigits_ = 0;
+  std::string format_;
+  std::string separator_ = ".";
+  int integerDigits_ = 1;
   int fractionDigits_ = 0;
-  std::string decimalSeparator_ = ".";
 };
 
 }  // namespace platform

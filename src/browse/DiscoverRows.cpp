@@ -1,0 +1,22 @@
+#include "browse/DiscoverRows.h"
+
+std::vector<DiscoverRow> discoverRows(size_t promos, size_t ads) {
+  std::vector<DiscoverRow> rows;
+  rows.reserve(promos + ads);
+  size_t ad = 0;
+  for (size_t i = 0; i < promos; ++i) {
+    rows.push_back({DiscoverRow::Kind::promo, i});
+    if ((i + 1) % 2 == 0 && ad < ads) rows.push_back({DiscoverRow::Kind::ad, ad++});
+  }
+  for (; ad < ads; ++ad) rows.push_back({DiscoverRow::Kind::ad, ad});
+  return rows;
+}
+
+std::string discoverRowsText(const std::vector<DiscoverRow>& rows) {
+  std::string out;
+  for (const DiscoverRow& row : rows) {
+    if (!out.empty()) out += ' ';
+    out += (row.kind == DiscoverRow::Kind::promo ? 'P' : 'A') + std::to_string(row.index);
+  }
+  return out;
+}

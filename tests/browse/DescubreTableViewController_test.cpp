@@ -1,0 +1,149 @@
+// The discover tab of the search screen: its rows, what they show and what a tap does.
+#include "browse/DescubreTableViewController.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "BrowseFixture.h"
+#include "browse/BrowseKeys.h"
+#include "browse/BuscarViewController.h"
+#include "browse/DescubreTableViewCell.h"
+#include "guide/Picture.h"
+#include "platform/device/ScreenDump.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UserInput.h"
+#include "ui/FortuneOverlay.h"
+
+namespace {
+
+using platform::NSIndexPath;
+using platform::UserInput;
+using testing::HasSubstr;
+
+guide::GuideDescription discoverGuide() {
+  auto d = test::browseGuide();
+  for (auto& r : d.restaurants) {
+    if (r.id == 101) r.address = "Calle A & B <2> ]]> fin";
+  }
+  const guide::Bytes picture = guide::makePng(32, 16, 0x336699);
+  d.restaurants_promoted = {{1, 100, "2030-01-01", picture},
+                            {2, 101, "2030-01-01", picture},
+                            {3, 105, "2030-01-01", guide::Bytes{1, 2, 3}},  // not a picture
+                            {4, 102, "2030-01-01", picture}};               // Matanzas
+  d.app_campaigns = {{1, "tip", "Una fortuna", "A fortune", 1, "2099-12-31"},
+                     {2, "url", "https://ejemplo.cu/es", "https://ejemplo.cu/en", 2, "2099-12-31"}};
+  d.app_campaign_images = {{10, 1, "any", picture}, {20, 2, "any", guide::Bytes{9}}};
+  return d;
+}
+
+class DiscoverListTest : public test::BrowseTest {
+ protected:
+  void open() {
+    writeGuide(discoverGuide());
+    platform::NSUserDefaults::standardUserDefaults().setInteger(browsekeys::kProvince, 1);
+    screen_ = instantiate<BuscarViewController>("Buscar", "search-view-controller");
+    ASSERT_TRUE(screen_);
+    nav_ = showInNavigation(screen_);
+    finishWork();
+    list_ = screen_->descubreVC;
+    ASSERT_TRUE(list_);
+  }
+  // The row showing the place (or campaign, by ad_id), found by scrolling to it.
+  std::shared_ptr<platform::UITableViewCell> rowOf(DiscoverRow::Kind kind, int64_t id) {
+    const auto& rows = list_->rows();
+    for (size_t r = 0; r < rows.size(); ++r) {
+      if (rows[r].kind != kind) continue;
+      const int64_t rowId = kind == DiscoverRow::Kind::promo ? list_->promos()[rows[r].index].rid
+                                                             : list_->ads()[rows[r].index].ad_id;
+      if (rowId != id) continue;
+      const NSIndexPath path = NSIndexPath::indexPathForRow(int(r), 0);
+      list_->tableView().scrollToRowAtIndexPath(path, platform::UITableViewScrollPosition::top,
+                                                false);
+      return list_->tableView().cellForRowAtIndexPath(path);
+    }
+    return nullptr;
+  }
+  NSIndexPath pathOf(const std::shared_ptr<platform::UITableViewCell>& cell) {
+    return *list_->tableView().indexPathForCell(cell.get());
+  }
+
+  std::shared_ptr<BuscarViewController> screen_;
+  std::shared_ptr<platform::UINavigationController> nav_;
+  std::shared_ptr<DescubreTableViewController> list_;
+};
+
+TEST_F(DiscoverListTest, PromotionsOfTheProvinceInterleaveWithTheCampaigns) {
+  open();
+  EXPECT_EQ(discoverRowsText(list_->rows()), "P0 P1 A0 P2 A1");
+  EXPECT_EQ(list_->title(), "Discover");
+  // Rows W×150/320 and W×154/324 high.
+  const double width = list_->tableView().frame().width();
+  EXPECT_DOUBLE_EQ(list_->heightForRowAtIndexPath(list_->tableView(), NSIndexPath{0, 0}),
+                   width * 150 / 320);
+  EXPECT_DOUBLE_EQ(list_->heightForRowAtIndexPath(list_->tableView(), NSIndexPath{0, 2}),
+                   width * 154 / 324);
+}
+
+TEST_F(DiscoverListTest, RowsShowGuideTextsWholeAndNoPictureWhenItDoesNotDecode) {
+  open();
+  auto promo =
+      std::dynamic_pointer_cast<DescubreTableViewCell>(rowOf(DiscoverRow::Kind::promo, 101));
+  ASSERT_TRUE(promo);
+  EXPECT_EQ(promo->titleLabel.lock()->text(), "La Bodeguita");
+  EXPECT_EQ(promo->subtitleLabel.lock()->text(), "M Chinese / Calle A & B <2> ]]> fin");
+  EXPECT_TRUE(promo->pictureView.lock()->image());
+  EXPECT_EQ(promo->badgeLabel.lock()->text(), "Featured");
+  auto broken =
+      std::dynamic_pointer_cast<DescubreTableViewCell>(rowOf(DiscoverRow::Kind::promo, 105));
+  EXPECT_FALSE(broken->pictureView.lock()->image());
+  auto ad = std::dynamic_pointer_cast<AdTableViewCell>(rowOf(DiscoverRow::Kind::ad, 2));
+  EXPECT_FALSE(ad->adImageView.lock()->image());
+  EXPECT_EQ(ad->badgeLabel.lock()->text(), "Ad");
+  auto tip = std::dynamic_pointer_cast<AdTableViewCell>(rowOf(DiscoverRow::Kind::ad, 1));
+  EXPECT_TRUE(tip->adImageView.lock()->image());
+}
+
+TEST_F(DiscoverListTest, CampaignsActThroughTheLinkActionsAndTheTipShowsTheFortunes) {
+  open();
+  services().calls.clear();
+  auto url = rowOf(DiscoverRow::Kind::ad, 2);
+  EXPECT_EQ(services().calls.back(), "sendAnalyticsEvent(ADV Campaigns,Show,Promo,2)");
+  UserInput::tapRow(list_->tableView(), pathOf(url));
+  EXPECT_EQ(services().calls.back(), "sendAnalyticsEvent(ADV Campaigns,Action,Promo,2)");
+  EXPECT_EQ(platform::UIApplication::sharedApplication().openedURLs().back(),
+            "https://ejemplo.cu/en");
+  auto tip = rowOf(DiscoverRow::Kind::ad, 1);
+  UserInput::tapRow(list_->tableView(), pathOf(tip));
+  settle();
+  auto* overlay = dynamic_cast<FortuneOverlay*>(screen_->presentedViewController().get());
+  ASSERT_TRUE(overlay);
+  EXPECT_EQ(overlay->fortune(), "A fortune");
+}
+
+TEST_F(DiscoverListTest, APromotionOpensItsPlacesCard) {
+  open();
+  services().calls.clear();
+  auto promo = rowOf(DiscoverRow::Kind::promo, 100);
+  UserInput::tapRow(list_->tableView(), pathOf(promo));
+  settle();
+  EXPECT_THAT(platform::dumpScreen(), HasSubstr("screen LugarTableViewController"));
+  EXPECT_THAT(platform::dumpScreen(), HasSubstr("Casa Pepe"));
+  EXPECT_THAT(services().calls, testing::Contains("sendAnalyticsEvent(Navigation,Tapped,Promo,1)"));
+}
+
+TEST_F(DiscoverListTest, ScrollingSlidesEveryVisiblePictureTogether) {
+  open();
+  auto& table = list_->tableView();
+  auto offsetOf = [&](int row) {
+    auto cell = std::dynamic_pointer_cast<DescubreTableViewCell>(
+        table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
+    return cell ? cell->parallaxYConstraint.lock()->constant() : -999.0;
+  };
+  // The list is shorter than the screen: the pictures stay at minus half their travel (40).
+  UserInput::scroll(table, {0, 10});
+  EXPECT_EQ(offsetOf(0), -20);
+  EXPECT_EQ(offsetOf(1), -20);
+}
+
+}  // namespace
