@@ -1,0 +1,130 @@
+// Filtering, discovering and reading offers as a person does through the program: the filters
+// sheet narrows the places by municipality, cuisine and price and clear all brings them back;
+// the filters outlive a restart; the discover tab mixes campaigns into the promotions; the
+// offers tab lists offers by place and a place's own offers.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/ZarbutoProgram.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+class FiltersTest : public test::ZarbutoProgramTest {
+ protected:
+  void SetUp() override { copyInSampleGuide(); }
+};
+
+TEST_F(FiltersTest, EachFilterNarrowsTheListAndClearAllBringsItBack) {
+  const auto run = runScript(
+      "tap Places\n"
+      "tap H\n"
+      "tap d\n"
+      "row 0 4\n"
+      "tap Cuisines\n"
+      "row 0 2\n"
+      "tap Price\n"
+      "row 0 0\n"
+      "tap Clear all\n"
+      "tap Filter\n");
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
+  ASSERT_EQ(run.steps.size(), 10u);
+  // The sheet opens on the province's municipalities, nothing marked, no dot.
+  const std::string& sheet = run.step(2).screen;
+  EXPECT_THAT(sheet, HasSubstr("screen FiltersViewController\n"
+                               "  label \"Filters\"\n"
+                               "  button \"Location\"\n"
+                               "  button \"Cuisines\"\n"
+                               "  button \"Price\"\n"));
+  EXPECT_THAT(sheet, HasSubstr("row [0,0] \"f\" \"All\"\n"));
+  EXPECT_THAT(sheet, Not(HasSubstr("Clear all")));
+  EXPECT_THAT(sheet, HasSubstr("right \"d\"\n"));
+  // A municipality: marked, its dot, the button green, five places left.
+  const std::string& plaza = run.step(3).screen;
+  EXPECT_THAT(plaza, HasSubstr("row [0,4] \"e\" \"Plaza de la Revoluci\u00f3n\"\n"));
+  EXPECT_THAT(plaza, HasSubstr("button \"Location\"\n  label \"\u25cf\"\n"));
+  EXPECT_THAT(plaza, HasSubstr("right \"d\" (tinted #94cf3c)\n"));
+  EXPECT_THAT(plaza, HasSubstr("index \"E\" \"L\" \"P\" \"R\"\n"));
+  EXPECT_THAT(plaza, Not(HasSubstr("5ta Avenida Grill")));
+  // A cuisine leaves one place; a price rank none.
+  const std::string& coffee = run.step(5).screen;
+  EXPECT_THAT(coffee, HasSubstr("row [0,2] \"e\" \"Coffee shop\"\n"));
+  EXPECT_THAT(coffee, HasSubstr("index \"R\"\n"));
+  EXPECT_THAT(coffee, HasSubstr("row [0,0] \"Restaurante Drag\u00f3n de Oro\""));
+  const std::string& price = run.step(7).screen;
+  EXPECT_THAT(price, HasSubstr("row [0,0] \"Up to 7 CUC\" \"e\"\n"));
+  EXPECT_THAT(price, Not(HasSubstr("Restaurante Drag\u00f3n de Oro")));
+  // Clear all: every place again, no dot, the button white; the sheet closes.
+  const std::string& cleared = run.step(8).screen;
+  EXPECT_THAT(cleared, HasSubstr("row [0,0] \"5ta Avenida Grill\""));
+  EXPECT_THAT(cleared, Not(HasSubstr("\u25cf")));
+  EXPECT_THAT(cleared, Not(HasSubstr("tinted")));
+  EXPECT_THAT(cleared, HasSubstr("row [0,0] \"Up to 7 CUC\" \"f\"\n"));
+  EXPECT_THAT(run.step(9).screen, Not(HasSubstr("FiltersViewController")));
+}
+
+TEST_F(FiltersTest, TheFiltersOutliveARestart) {
+  const auto first = runScript(
+      "tap Places\n"
+      "tap H\n"
+      "tap d\n"
+      "tap Cuisines\n"
+      "row 0 2\n");
+  EXPECT_EQ(first.result.exitCode, 0) << first.result.out;
+  const auto second = runScript(
+      "tap Places\n"
+      "tap H\n"
+      "tap d\n"
+      "tap Cuisines\n");
+  EXPECT_EQ(second.result.exitCode, 0) << second.result.out;
+  ASSERT_EQ(second.steps.size(), 4u);
+  EXPECT_THAT(second.step(1).screen, HasSubstr("right \"d\" (tinted #94cf3c)\n"));
+  EXPECT_THAT(second.step(1).screen, HasSubstr("index \"L\" \"M\" \"R\"\n"));
+  EXPECT_THAT(second.step(3).screen, HasSubstr("row [0,2] \"e\" \"Coffee shop\"\n"));
+  // Browsing outside the search mode applies no filter.
+  EXPECT_THAT(second.step(0).screen, HasSubstr("row [0,0] \"5ta Avenida Grill\""));
+}
+
+TEST_F(FiltersTest, DiscoverMixesACampaignAfterEverySecondPromotion) {
+  const auto run = runScript("swipe up\n");
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
+  const std::string& discover = run.launchScreen;
+  EXPECT_THAT(discover, HasSubstr("screen DescubreTableViewController \"Discover\""));
+  // Promotions come in a new order each time; the places of the rows do not matter here.
+  for (const char* promo : {"row [0,0] \"", "row [0,1] \"", "row [0,3] \""}) {
+    const size_t at = discover.find(promo);
+    ASSERT_NE(at, std::string::npos) << discover;
+    EXPECT_THAT(discover.substr(at, discover.find('\n', at) - at), HasSubstr("\" \"Featured\""));
+  }
+  EXPECT_THAT(discover, HasSubstr("row [0,2] \"Ad\"\n"));
+  EXPECT_THAT(discover, HasSubstr("\"M "));  // the cuisine glyph before the first cuisine
+  EXPECT_THAT(run.step(0).screen, HasSubstr("row [0,5] \"Ad\"\n"));
+}
+
+TEST_F(FiltersTest, OffersComeByPlaceAndOnePlacesOffersUnderItsRow) {
+  const auto run = runScript(
+      "tap Offers\n"
+      "tap lobster\n"
+      "tap Paladar\n"
+      "tap P   \n"
+      "tap P   \n");
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
+  ASSERT_EQ(run.steps.size(), 5u);
+  const std::string& offers = run.step(0).screen;
+  EXPECT_THAT(offers, HasSubstr("section \"EL RINC\u00d3N DE \u00c1NGELA\"\n"));
+  EXPECT_THAT(offers, HasSubstr("row [0,0] \"Half-price fried plantains / Monday to Thursday, at "
+                                "lunchtime.\" \"4.\" \"00\"\n"));
+  EXPECT_THAT(offers, HasSubstr("section \"PALADAR DO\u00d1A IN\u00c9S\"\n"));
+  EXPECT_THAT(offers, HasSubstr("\"11.\" \"50\"\n"));
+  const std::string& one = run.step(1).screen;
+  EXPECT_THAT(one, HasSubstr("nav \"Offers\" left \"P   \"\n"));
+  EXPECT_THAT(one, HasSubstr("row [0,0] \"Paladar Do\u00f1a In\u00e9s\""));
+  EXPECT_THAT(one, HasSubstr("row [1,0] \"Half-price lobster in creole sauce"));
+  EXPECT_THAT(run.step(2).screen, HasSubstr("screen LugarTableViewController"));
+  EXPECT_THAT(run.step(4).screen, HasSubstr("screen OfertasTableViewController \"Offers\""));
+  EXPECT_THAT(run.step(4).screen, HasSubstr("tabs \"Discover\" \"Places\" [\"Offers\"]"));
+}
+
+}  // namespace
