@@ -10,6 +10,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -106,5 +107,31 @@ class RatioReporter final : public benchmark::ConsoleReporter {
   std::map<std::string, Entry> entries_;
   std::vector<std::string> order_;
 };
+
+// Runs the benchmarks that registerAll registers. With console output (the default) the ratio
+// table follows, ratios above `over` marked; with another --benchmark_format only that format.
+// Returns the program's exit status.
+inline int runBenchmarks(int argc, char** argv, double over, void (*registerAll)()) {
+  bool console = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.starts_with("--benchmark_format=") && arg != "--benchmark_format=console") {
+      console = false;
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  registerAll();
+  if (console) {
+    RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
+                                                 : benchmark::ConsoleReporter::OO_None,
+                           over);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  } else {
+    benchmark::RunSpecifiedBenchmarks();
+  }
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace bench

@@ -269,16 +269,6 @@ void registerAll() {
   }
 }
 
-bool consoleFormat(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.starts_with("--benchmark_format=") && arg != "--benchmark_format=console") {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -287,19 +277,7 @@ int main(int argc, char** argv) {
   // Animations end when the benchmark says (closeCard), not in real time.
   platform::useManualClock();
   registerAppStoryboards();
-  const bool console = consoleFormat(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  registerAll();
-  if (console) {
-    RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
-                                                 : benchmark::ConsoleReporter::OO_None,
-                           1.5);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-  } else {
-    benchmark::RunSpecifiedBenchmarks();
-  }
-  benchmark::Shutdown();
+  if (const int status = runBenchmarks(argc, argv, 1.5, registerAll); status != 0) return status;
   fixtureSlot().reset();
   platform::resetForTests();
   return 0;

@@ -570,35 +570,13 @@ void registerAll() {
   add("BM_Memory_Baseline", largest, memoryBaseline)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
-bool consoleFormat(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.starts_with("--benchmark_format=") && arg != "--benchmark_format=console") {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // The benchmark guides are keyed with the benchmark key; the object reads it as its setting.
   setenv("ZARBUTO_GUIDE_KEY", kBenchGuideKey, 1);
   platform::makeCurrentThreadMain();
-  const bool console = consoleFormat(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  registerAll();
-  if (console) {
-    RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
-                                                 : benchmark::ConsoleReporter::OO_None,
-                           1.3);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-  } else {
-    benchmark::RunSpecifiedBenchmarks();
-  }
-  benchmark::Shutdown();
+  if (const int status = runBenchmarks(argc, argv, 1.3, registerAll); status != 0) return status;
   // Objects still referenced by queued main-queue work (the reload a patch asks for) go too.
   fixtures().clear();
   platform::resetForTests();

@@ -173,34 +173,12 @@ void registerAll() {
       ->Unit(benchmark::kMillisecond);
 }
 
-bool consoleFormat(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.starts_with("--benchmark_format=") && arg != "--benchmark_format=console") {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("ZARBUTO_GUIDE_KEY", kBenchGuideKey, 1);
   platform::makeCurrentThreadMain();
-  const bool console = consoleFormat(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  registerAll();
-  if (console) {
-    RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
-                                                 : benchmark::ConsoleReporter::OO_None,
-                           1.3);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-  } else {
-    benchmark::RunSpecifiedBenchmarks();
-  }
-  benchmark::Shutdown();
+  if (const int status = runBenchmarks(argc, argv, 1.3, registerAll); status != 0) return status;
   fixtures().clear();
   platform::resetForTests();
   return 0;
