@@ -67,10 +67,11 @@ NSError readError(const ZipEntryInfo& info, int code) {
   zip_error_init_with_code(&failure, code);
   const std::string reason = zip_error_strerror(&failure);
   zip_error_fini(&failure);
-  // With traditional encryption a wrong password passes the one-byte check now and then and
-  // then shows as a CRC error.
-  const bool password = code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD ||
-                        (info.encrypted && code == ZIP_ER_CRC);
+  // With traditional encryption a wrong password passes the one-byte check now and then (one
+  // time in 256) and then shows as a CRC error, or as compressed data that cannot be inflated.
+  const bool garbled = code == ZIP_ER_CRC || code == ZIP_ER_ZLIB || code == ZIP_ER_COMPRESSED_DATA;
+  const bool password =
+      code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD || (info.encrypted && garbled);
   if (password) return zipError(kZipErrorWrongPassword, "Wrong password for entry " + info.name);
   return zipError(kZipErrorDamagedEntry, "Cannot read entry " + info.name + ": " + reason);
 }
