@@ -182,6 +182,47 @@ TEST_F(GuideBuilderTest, SameOptionsGiveTheSameRows) {
   EXPECT_TRUE(digit);
 }
 
+TEST_F(GuideBuilderTest, CountedOffersAndPromotionsPerProvince) {
+  const auto drawn = syntheticDescription({.places = 90, .seed = 3});
+  const auto counted = syntheticDescription(
+      {.places = 90, .seed = 3, .offersPerProvince = 25, .promotionsPerProvince = 12});
+  const auto provinceOf = [&](int64_t place) {
+    return counted.restaurants.at(static_cast<size_t>(place - 1)).county_id / 100;
+  };
+  // Each province holds exactly the counts, spread evenly over its 8 to 12 places.
+  std::map<int64_t, int> offers, promotions, ended;
+  std::map<int64_t, std::map<int64_t, int>> offersOfPlace;  // by province
+  for (const auto& r : counted.restaurants) offersOfPlace[r.county_id / 100][r.id] = 0;
+  for (const auto& o : counted.offers) {
+    ++offers[provinceOf(o.restaurant_id)];
+    ++offersOfPlace[provinceOf(o.restaurant_id)][o.restaurant_id];
+    if (o.valid_to == "2017-02-01") ++ended[provinceOf(o.restaurant_id)];
+  }
+  for (const auto& p : counted.restaurants_promoted) ++promotions[provinceOf(p.restaurant_id)];
+  ASSERT_EQ(offersOfPlace.size(), 9u);
+  for (const auto& [province, places] : offersOfPlace) {
+    EXPECT_EQ(offers[province], 25) << province;
+    EXPECT_EQ(promotions[province], 12) << province;
+    EXPECT_EQ(ended[province], 5) << province;  // one in five has ended
+    int fewest = 25, most = 0;
+    for (const auto& [place, n] : places) {
+      fewest = std::min(fewest, n);
+      most = std::max(most, n);
+    }
+    EXPECT_GE(fewest, 2) << province;
+    EXPECT_LE(most - fewest, 1) << province;
+  }
+  // The places and their other rows are those of the drawn guide.
+  ASSERT_EQ(counted.restaurants.size(), drawn.restaurants.size());
+  for (size_t i = 0; i < drawn.restaurants.size(); ++i) {
+    EXPECT_EQ(counted.restaurants[i].name, drawn.restaurants[i].name);
+    EXPECT_EQ(counted.restaurants[i].latitud, drawn.restaurants[i].latitud);
+  }
+  EXPECT_EQ(counted.gallery.size(), drawn.gallery.size());
+  EXPECT_EQ(counted.menu_entries.size(), drawn.menu_entries.size());
+  EXPECT_EQ(counted.app_campaign_images.size(), drawn.app_campaign_images.size());
+}
+
 TEST_F(GuideBuilderTest, SearchNameFoldsCaseAndAccents) {
   EXPECT_EQ(searchNameFor("Doña Ángela 23"), "dona angela 23");
   EXPECT_EQ(searchNameFor("CAFÉ Güines Ñ"), "cafe guines n");

@@ -31,10 +31,17 @@ struct SyntheticOptions {
   // Size of each picture blob in bytes (small real PNG/JPEG pictures padded to this size).
   size_t pictureBytes = 600;
   std::string versionDate = "20170301";
+  // When set, every province gets exactly this many offers (or promotions), spread evenly over
+  // its places (a place gets several when they outnumber the province's places), instead of the
+  // drawn ones (about one place in five with an offer, one in ten promoted). Every other row is
+  // the same as without them. One offer in five has ended (valid to 2017-02-01).
+  std::optional<int> offersPerProvince{};
+  std::optional<int> promotionsPerProvince{};
 };
 
 // A guide of `places` invented restaurants in nine provinces (ids 1 to 8 and 19) with four
-// municipalities each; every table is filled. The same options always give the same rows.
+// municipalities each (places go to the 36 municipalities in turn); every table is filled. The same
+// options always give the same rows.
 GuideDescription syntheticDescription(const SyntheticOptions& options);
 bool buildSyntheticGuide(const SyntheticOptions& options, const std::string& out,
                          const std::optional<std::string>& key = std::nullopt,

@@ -1,4 +1,5 @@
 // Synthetic guides: invented places in every table, the same rows for the same options.
+#include <algorithm>
 #include <array>
 #include <random>
 
@@ -96,6 +97,19 @@ std::vector<LookupEntry> lookup(const auto& names) {
   return rows;
 }
 
+Offer offer(int64_t id, int64_t place, const std::array<const char*, 2>& dish, double price,
+            bool current) {
+  return {id,
+          place,
+          std::string("Oferta: ") + dish[0],
+          std::string("Offer: ") + dish[1],
+          "Dos por uno los martes",
+          "Two for one on Tuesdays",
+          price,
+          "2017-01-01",
+          current ? "2099-12-31" : "2017-02-01"};
+}
+
 }  // namespace
 
 GuideDescription syntheticDescription(const SyntheticOptions& options) {
@@ -191,14 +205,14 @@ GuideDescription syntheticDescription(const SyntheticOptions& options) {
                            "View " + std::to_string(k + 1) + " of the room",
                            picture(colour ^ 0x3355aa, k % 2 == 1)});
     }
+    // The draws are made even when the counts are given, so the other rows stay the same.
     if (draw.chance(20)) {
       const auto& dish = kDishes[draw.below(kDishes.size())];
-      d.offers.push_back({offerId++, i, std::string("Oferta: ") + dish[0],
-                          std::string("Offer: ") + dish[1], "Dos por uno los martes",
-                          "Two for one on Tuesdays", static_cast<double>(draw.below(40) + 5) + 0.5,
-                          "2017-01-01", draw.chance(80) ? "2099-12-31" : "2017-02-01"});
+      const double price = static_cast<double>(draw.below(40) + 5) + 0.5;
+      const bool current = draw.chance(80);
+      if (!options.offersPerProvince) d.offers.push_back(offer(offerId++, i, dish, price, current));
     }
-    if (draw.chance(10))
+    if (draw.chance(10) && !options.promotionsPerProvince)
       d.restaurants_promoted.push_back({promotionId++, i, "2099-12-31", picture(colour, true)});
     if (draw.chance(30)) {
       d.menu.push_back(
@@ -212,6 +226,51 @@ GuideDescription syntheticDescription(const SyntheticOptions& options) {
                                   category[1]});
       }
       ++menuId;
+    }
+  }
+  if (options.offersPerProvince || options.promotionsPerProvince) {
+    // Counted offers and promotions, with draws of their own so that they leave the places'
+    // draws alone. Like drawn ones, they are numbered in the order of their places, so a
+    // province's rows lie all over their tables.
+    Draw counted(options.seed ^ 0x6f66666572ULL);
+    std::vector<Offer> offers;
+    std::vector<Promotion> promotions;
+    for (int64_t province : kProvinceIds) {
+      std::vector<int64_t> places;
+      for (const Restaurant& r : d.restaurants) {
+        if (r.county_id / 100 == province) places.push_back(r.id);
+      }
+      if (places.empty()) continue;
+      // The k-th of n items goes to the place k × places ÷ n: spread over the whole province,
+      // each place getting the same number give or take one.
+      const auto spread = [&](int k, int n) {
+        return places[static_cast<size_t>(int64_t{k} * static_cast<int64_t>(places.size()) / n)];
+      };
+      const int offerCount = options.offersPerProvince.value_or(0);
+      for (int k = 0; k < offerCount; ++k) {
+        const auto& dish = kDishes[counted.below(kDishes.size())];
+        const double price = static_cast<double>(counted.below(40) + 5) + 0.5;
+        offers.push_back(offer(0, spread(k, offerCount), dish, price, k % 5 != 4));
+      }
+      const int promotionCount = options.promotionsPerProvince.value_or(0);
+      for (int k = 0; k < promotionCount; ++k) {
+        promotions.push_back({0, spread(k, promotionCount), "2099-12-31", std::nullopt});
+      }
+    }
+    std::stable_sort(offers.begin(), offers.end(), [](const Offer& a, const Offer& b) {
+      return a.restaurant_id < b.restaurant_id;
+    });
+    std::stable_sort(
+        promotions.begin(), promotions.end(),
+        [](const Promotion& a, const Promotion& b) { return a.restaurant_id < b.restaurant_id; });
+    for (Offer& o : offers) {
+      o.id = offerId++;
+      d.offers.push_back(std::move(o));
+    }
+    for (Promotion& p : promotions) {
+      p.id = promotionId++;
+      p.data = picture(static_cast<uint32_t>(counted.below(0x1000000)), true);
+      d.restaurants_promoted.push_back(std::move(p));
     }
   }
   const std::array<std::array<const char*, 4>, 4> campaigns = {
