@@ -52,8 +52,9 @@ struct SizeFixture {
   std::unique_ptr<RawDatabase> index;
   baseline::LookupData lookup;
   IdSet allIds;
-  std::set<int64_t> municipalities;  // those of province 1
-  std::string patchFile;             // the 1,000-statement patch, copied before each use
+  std::set<int64_t> municipalities;     // those of province 1
+  std::shared_ptr<Restaurants> tabled;  // a second object with its place table, made on use
+  std::string patchFile;                // the 1,000-statement patch, copied before each use
 };
 
 RunFolder& runFolder() {
@@ -299,6 +300,51 @@ void filterBaseline(benchmark::State& state, bool choices) {
     for (auto _ : state) {
       found = baseline::filter(*f.guide, f.lookup, f.municipalities, choices ? kPrices : none,
                                choices ? kCuisines : none)
+                  .size();
+    }
+    state.counters["found"] = static_cast<double>(found);
+  });
+}
+
+// Every entry of every filter pane chosen: the municipalities of province 1, every cuisine of
+// the guide and the five price ranks of the price filter (2 to 6), closed places hidden.
+Filters everyFilter(const SizeFixture& f) {
+  Filters filters;
+  filters.municipalities = f.municipalities;
+  for (const auto& [id, name] : f.lookup.cuisineNames) filters.cuisines.insert(id);
+  filters.prices = {2, 3, 4, 5, 6};
+  return filters;
+}
+
+// With `table`, through an object whose place table is loaded, as the search screen has it once
+// the guide is open; without, through the statement.
+void filterAllObject(benchmark::State& state, bool table) {
+  withFixture(state, [&](SizeFixture& f) {
+    if (table && !f.tabled) {
+      f.tabled = Restaurants::create();
+      f.tabled->loadPlaceTable();
+    }
+    Restaurants& object = table ? *f.tabled : *f.object;
+    const Filters filters = everyFilter(f);
+    if (object.restaurantIds(filters, true) !=
+        IdSet::fromUnsorted(baseline::filter(*f.guide, f.lookup, filters.municipalities,
+                                             filters.prices, filters.cuisines))) {
+      std::fprintf(stderr, "warning: object and baseline differ on the full filter (%d places)\n",
+                   f.places);
+    }
+    size_t found = 0;
+    for (auto _ : state) found = object.restaurantIds(filters, true).size();
+    state.counters["found"] = static_cast<double>(found);
+  });
+}
+
+void filterAllBaseline(benchmark::State& state) {
+  withFixture(state, [&](SizeFixture& f) {
+    const Filters filters = everyFilter(f);
+    size_t found = 0;
+    for (auto _ : state) {
+      found = baseline::filter(*f.guide, f.lookup, filters.municipalities, filters.prices,
+                               filters.cuisines)
                   .size();
     }
     state.counters["found"] = static_cast<double>(found);
@@ -552,6 +598,9 @@ void registerAll() {
     add("BM_FilterChoices_Baseline", n, [](auto& s) {
       filterBaseline(s, true);
     })->MinTime(kMinTime);
+    add("BM_FilterAll", n, [](auto& s) { filterAllObject(s, false); })->MinTime(kMinTime);
+    add("BM_FilterAll_Table", n, [](auto& s) { filterAllObject(s, true); })->MinTime(kMinTime);
+    add("BM_FilterAll_Baseline", n, filterAllBaseline)->MinTime(kMinTime);
     add("BM_Info", n, infoObject)->MinTime(kMinTime);
     add("BM_Info_Baseline", n, infoBaseline)->MinTime(kMinTime);
     add("BM_Brief", n, [](auto& s) { briefObject(s, false); })->MinTime(kMinTime);
