@@ -47,8 +47,15 @@ inline std::string cacheFolder() {
   return ZARBUTO_BENCH_CACHE_DIR;
 }
 
+// Offers and promotions given to every province in these numbers (SyntheticOptions); 0 leaves
+// the drawn ones (about one place in five with an offer, one in ten promoted).
+struct Commerce {
+  int offersPerProvince = 0;
+  int promotionsPerProvince = 0;
+};
+
 // Whether a guide file opens with the benchmark key and holds the expected guide.
-inline bool guideLooksRight(const std::string& path, int places) {
+inline bool guideLooksRight(const std::string& path, int places, Commerce commerce) {
   if (!std::filesystem::exists(path)) return false;
   RawDatabase db(path, SQLITE_OPEN_READONLY, kBenchGuideKey);
   std::string version;
@@ -57,24 +64,44 @@ inline bool guideLooksRight(const std::string& path, int places) {
            [&](sqlite3_stmt* row) { version = std::string(textColumn(row, 0)); });
   db.query("SELECT count(*) FROM restaurants", {},
            [&](sqlite3_stmt* row) { count = sqlite3_column_int64(row, 0); });
-  return version == kVersionDate && count == places;
+  if (version != kVersionDate || count != places) return false;
+  const auto rows = [&](const char* table) {
+    int64_t n = -1;
+    db.query(std::string("SELECT count(*) FROM ") + table, {},
+             [&](sqlite3_stmt* row) { n = sqlite3_column_int64(row, 0); });
+    return n;
+  };
+  constexpr int kProvinces = 9;
+  return (commerce.offersPerProvince == 0 ||
+          rows("offers") == int64_t{kProvinces} * commerce.offersPerProvince) &&
+         (commerce.promotionsPerProvince == 0 ||
+          rows("restaurants_promoted") == int64_t{kProvinces} * commerce.promotionsPerProvince);
 }
 
 // The path of the cached synthetic guide of `places` places, built first when missing.
-inline std::string cachedGuide(int places) {
+inline std::string cachedGuide(int places, Commerce commerce = {}) {
   const std::filesystem::path folder = cacheFolder();
   std::filesystem::create_directories(folder);
-  const std::string path =
-      (folder / ("guide-" + std::to_string(places) + "-seed" + std::to_string(kSeed) + "-pic" +
-                 std::to_string(kPictureBytes) + ".db"))
-          .string();
-  if (guideLooksRight(path, places)) return path;
+  std::string name = "guide-" + std::to_string(places) + "-seed" + std::to_string(kSeed) + "-pic" +
+                     std::to_string(kPictureBytes);
+  if (commerce.offersPerProvince > 0) {
+    name += "-offers" + std::to_string(commerce.offersPerProvince);
+  }
+  if (commerce.promotionsPerProvince > 0) {
+    name += "-promos" + std::to_string(commerce.promotionsPerProvince);
+  }
+  const std::string path = (folder / (name + ".db")).string();
+  if (guideLooksRight(path, places, commerce)) return path;
   std::fprintf(stderr, "Building the %d-place guide in %s ...\n", places, path.c_str());
   guide::SyntheticOptions options;
   options.places = places;
   options.seed = kSeed;
   options.pictureBytes = kPictureBytes;
   options.versionDate = kVersionDate;
+  if (commerce.offersPerProvince > 0) options.offersPerProvince = commerce.offersPerProvince;
+  if (commerce.promotionsPerProvince > 0) {
+    options.promotionsPerProvince = commerce.promotionsPerProvince;
+  }
   std::string error;
   if (!guide::buildSyntheticGuide(options, path, std::string(kBenchGuideKey), &error)) {
     throw std::runtime_error("cannot build the benchmark guide: " + error);

@@ -1,4 +1,6 @@
 // Offers, promotions and advertising campaigns.
+#include <unordered_map>
+
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
 #include "database/RestaurantsInternal.h"
@@ -8,12 +10,20 @@ using namespace restaurants_detail;
 
 namespace {
 
-platform::NSDate dayOrNow(const std::optional<std::string>& text) {
-  if (std::optional<platform::NSDate> date = dateFormatterB().dateFromString(text.value_or(""))) {
-    return *date;
+// The start of the day an offer's date text names, or the current moment when it names none.
+// The rows of one statement share few dates, so each text is read once.
+class OfferDays final {
+ public:
+  platform::NSDate operator()(const std::optional<std::string>& text) {
+    if (!text) return platform::NSDate::now();
+    auto [at, added] = read_.try_emplace(*text);
+    if (added) at->second = dateFormatterB().dateFromString(*text);
+    return at->second ? *at->second : platform::NSDate::now();
   }
-  return platform::NSDate::now();
-}
+
+ private:
+  std::unordered_map<std::string, std::optional<platform::NSDate>> read_;
+};
 
 }  // namespace
 
@@ -42,28 +52,44 @@ std::vector<Oferta> Restaurants::offers(int64_t provinceId, int64_t rid) {
   if (rid != -1) {
     where = " WHERE restaurant_id = ?";
     args.emplace_back(rid);
+  } else {
+    // Only the province's places are read: the engine finds them through the municipality
+    // index, where reading every offer with its place would decrypt most of both tables (the
+    // province test below still runs). Bound, never pasted into the statement.
+    where = " WHERE restaurants.county_id IN (";
+    if (auto province = provinces_.find(provinceId); province != provinces_.end()) {
+      for (const auto& [municipality, name] : province->second->municipalities) {
+        where += args.empty() ? "?" : ",?";
+        args.emplace_back(municipality);
+      }
+    }
+    where += ")";
   }
+  // Within a place, offers come in the order of their rows, whichever way the engine sorts.
   const std::string sql =
       std::string("SELECT   restaurant_id,   restaurants.name AS rest_name, ") + "  " + nameColumn +
       " AS name_col, " + "  " + descriptionColumn + " AS desc_col, " + "   county_id, " +
       "   price, " + "   valid_from, " + "   valid_to " + "FROM offers JOIN restaurants " +
-      "ON restaurant_id = restaurants.id" + where + " " + "ORDER BY restaurant_id";
+      "ON restaurant_id = restaurants.id" + where + " " + "ORDER BY restaurant_id, offers.rowid";
+  OfferDays days;
   inGuide([&](platform::Database& db) {
     auto rows = db.executeQuery(sql, std::move(args));
     if (!rows) return;
+    // Columns by position, in the statement's order (a name is looked up on every call).
+    enum : int { kRid, kRestName, kName, kDescription, kCounty, kPrice, kFrom, kTo };
     while (rows->next()) {
       if (rid == -1) {
-        auto province = munToProv_.find(rows->longLongIntForColumn("county_id"));
+        auto province = munToProv_.find(rows->longLongIntForColumn(kCounty));
         if (province == munToProv_.end() || province->second != provinceId) continue;
       }
       Oferta offer;
-      offer.rid = rows->longLongIntForColumn("restaurant_id");
-      offer.name = rows->stringForColumn("name_col").value_or("");
-      offer.rest_name = rows->stringForColumn("rest_name").value_or("");
-      offer.description = rows->stringForColumn("desc_col").value_or("");
-      offer.price = rows->doubleForColumn("price");
-      offer.valid_from = dayOrNow(rows->stringForColumn("valid_from"));
-      offer.valid_to = dayOrNow(rows->stringForColumn("valid_to"));
+      offer.rid = rows->longLongIntForColumn(kRid);
+      offer.name = rows->stringForColumn(kName).value_or("");
+      offer.rest_name = rows->stringForColumn(kRestName).value_or("");
+      offer.description = rows->stringForColumn(kDescription).value_or("");
+      offer.price = rows->doubleForColumn(kPrice);
+      offer.valid_from = days(rows->stringForColumn(kFrom));
+      offer.valid_to = days(rows->stringForColumn(kTo));
       out.push_back(std::move(offer));
     }
   });
@@ -77,10 +103,11 @@ std::vector<Promo> Restaurants::promos(int64_t provinceId) {
   inGuide([&](platform::Database& db) {
     auto rows = db.executeQuery("SELECT id,restaurant_id,valid_to FROM restaurants_promoted");
     if (!rows) return;
+    const platform::NSDate now = platform::NSDate::now();  // the moment of the query
     while (rows->next()) {
-      const int64_t rid = rows->longLongIntForColumn("restaurant_id");
+      const int64_t rid = rows->longLongIntForColumn(1);  // restaurant_id
       if (provinceOfRestaurant(rid) != provinceId) continue;
-      out.push_back({rows->longLongIntForColumn("id"), rid, platform::NSDate::now()});
+      out.push_back({rows->longLongIntForColumn(0), rid, now});
     }
   });
   lock.unlock();

@@ -13,6 +13,11 @@ using namespace restaurants_detail;
 
 namespace {
 
+// The guide connection keeps up to 8 MiB of decrypted pages (the engine's default is 2 MiB):
+// a list that reads a few thousand rows spread over the guide, as the offers of a busy province
+// are, finds them decrypted when it loads again, instead of decrypting them on every load.
+constexpr const char* kPageCache = "PRAGMA cache_size = -8192";
+
 std::string lowercasedASCII(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -64,6 +69,8 @@ Restaurants::openKeyed(const std::string& path) const {
     if (std::optional<std::string> text = rows->stringForColumn("val")) {
       date = dateFormatterA().dateFromString(*text);
     }
+    rows->close();
+    db.executeStatements(kPageCache);
   });
   if (!date) {
     queue->close();

@@ -92,6 +92,26 @@ TEST_F(RestaurantsCommerceTest, OffersOfOnePlaceWhateverItsProvince) {
   EXPECT_EQ(r->offers(1, 104).size(), 1u);
 }
 
+TEST_F(RestaurantsCommerceTest, OffersOfAPlaceComeInTheOrderOfTheirRows) {
+  auto d = test::smallGuide();
+  // Rows of two places of the province interleaved, and one of another province between them.
+  for (int64_t id : {7, 2, 9, 4, 1, 8}) {
+    const int64_t place = id % 2 == 0 ? 101 : id == 9 ? 102 : 100;
+    d.offers.push_back({id, place, "o" + std::to_string(id), std::nullopt, "", std::nullopt, 1.0,
+                        "2027-01-01", "2027-12-31"});
+  }
+  auto r = openGuide(d);
+  r->setLang("es");
+  const auto names = [](const std::vector<Oferta>& offers) {
+    std::string out;
+    for (const Oferta& o : offers) out += std::to_string(o.rid) + ":" + o.name + " ";
+    return out;
+  };
+  EXPECT_EQ(names(r->offers(1, -1)), "100:o1 100:o7 101:o2 101:o4 101:o8 ");
+  EXPECT_EQ(names(r->offers(1, 101)), "101:o2 101:o4 101:o8 ");
+  EXPECT_EQ(names(r->offers(2, -1)), "102:o9 ");
+}
+
 TEST_F(RestaurantsCommerceTest, AProvinceWithoutOffersRunsNoStatement) {
   auto d = withOffers();
   d.offers.erase(d.offers.begin());  // Matanzas keeps none
