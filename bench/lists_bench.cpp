@@ -282,9 +282,12 @@ void discoverBaseline(benchmark::State& state) {
 
 // The first load after the guide is opened: a newly opened object, or connection, whose page
 // cache is empty (opened outside the timing).
-std::shared_ptr<Restaurants> openedAgain() {
+// With `table`, its place table is loaded too, as the search screen has it loaded (on the work
+// queue) as soon as a guide opens; its load reads every place, through the same page cache.
+std::shared_ptr<Restaurants> openedAgain(bool table) {
   auto fresh = Restaurants::create();
   fresh->setLang("en");
+  if (table) fresh->loadPlaceTable();
   return fresh;
 }
 
@@ -293,7 +296,7 @@ void discoverColdObject(benchmark::State& state) {
     size_t rows = 0;
     for (auto _ : state) {
       state.PauseTiming();
-      auto fresh = openedAgain();
+      auto fresh = openedAgain(true);
       state.ResumeTiming();
       // DescubreTableViewController::loadRows on a new object.
       const std::vector<Promo> promos = fresh->promos(kProvince);
@@ -324,12 +327,12 @@ void discoverColdBaseline(benchmark::State& state) {
   });
 }
 
-void offersColdObject(benchmark::State& state) {
+void offersColdObject(benchmark::State& state, bool table) {
   withFixture(state, [&](Fixture&) {
     size_t groups = 0;
     for (auto _ : state) {
       state.PauseTiming();
-      auto fresh = openedAgain();
+      auto fresh = openedAgain(table);
       state.ResumeTiming();
       // OfertasTableViewController::loadOffers on a new object.
       groups = groupCurrentOffers(fresh->offers(kProvince, -1), platform::NSDate::now()).size();
@@ -406,10 +409,12 @@ void registerAll() {
   add("BM_Offers", [](auto& s) { offersObject(s, false); })->MinTime(kMinTime);
   add("BM_Offers_Table", [](auto& s) { offersObject(s, true); })->MinTime(kMinTime);
   add("BM_Offers_Baseline", [](auto& s) { offersBaseline(s); })->MinTime(kMinTime);
-  // Each cold load opens an object (about 60 ms, outside the timing).
+  // Each cold load opens an object (about 60 ms, and 250 ms more for a place table, outside the
+  // timing).
   add("BM_DiscoverCold", discoverColdObject)->Iterations(20);
   add("BM_DiscoverCold_Baseline", discoverColdBaseline)->Iterations(20);
-  add("BM_OffersCold", offersColdObject)->Iterations(20);
+  add("BM_OffersCold", [](auto& s) { offersColdObject(s, true); })->Iterations(20);
+  add("BM_OffersCold_Statement", [](auto& s) { offersColdObject(s, false); })->Iterations(20);
   add("BM_OffersCold_Baseline", offersColdBaseline)->Iterations(20);
 }
 

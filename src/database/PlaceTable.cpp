@@ -61,8 +61,8 @@ std::shared_ptr<const PlaceTable> PlaceTable::build(
     }
     if (place.name) {
       row.name = static_cast<uint32_t>(table->names_.size());
-      table->names_.push_back(
-          {search_text::lowercased(*place.name), search_text::codePoints(*place.name)});
+      table->names_.push_back({*place.name, search_text::lowercased(*place.name),
+                               search_text::codePoints(*place.name)});
     }
     if (place.municipality) {
       table->byMunicipality_[*place.municipality].push_back(
@@ -80,6 +80,12 @@ const PlaceTable::Row* PlaceTable::find(int64_t id) const {
   auto at = std::lower_bound(rows_.begin(), rows_.end(), id,
                              [](const Row& row, int64_t value) { return row.id < value; });
   return at != rows_.end() && at->id == id ? &*at : nullptr;
+}
+
+std::optional<std::string_view> PlaceTable::name(int64_t id) const {
+  const Row* row = find(id);
+  if (row == nullptr || row->name == kNone) return std::nullopt;
+  return names_[row->name].display;
 }
 
 IdSet PlaceTable::restaurantIds(const Filters& filters, bool hideClosed) const {

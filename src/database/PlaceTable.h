@@ -5,6 +5,7 @@
 // Built once per opened guide (Restaurants::loadPlaceTable, off the main thread) from one read
 // of the places (identifier, municipality, price rank, whether out of service, search name,
 // display name, latitude and longitude) and the cuisines the database object already holds.
+// It also answers the display names the offers list shows (Restaurants::offers).
 // Everything the two queries compute per place is computed here once: the initial of the search
 // name, the rank of the search name and of the initial in text order, the lower-cased display
 // name and its scalar values for the edit distance.
@@ -62,6 +63,10 @@ class PlaceTable final {
   std::vector<std::pair<int64_t, std::string>> searchByName(const IdSet& ids,
                                                             std::string_view term) const;
 
+  // The display name of the place (the guide's text as it is); nothing for a place the table
+  // does not hold or one without a name.
+  std::optional<std::string_view> name(int64_t id) const;
+
   // The places with both coordinates, by ascending identifier.
   const std::vector<Location>& locations() const { return locations_; }
 
@@ -83,6 +88,7 @@ class PlaceTable final {
     uint32_t name = kNone;         // into names_; kNone: no display name
   };
   struct Name {
+    std::string display;
     std::string lower;
     std::u32string scalars;
   };

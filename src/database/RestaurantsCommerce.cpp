@@ -2,6 +2,7 @@
 #include <unordered_map>
 
 #include "database/DateFormatters.h"
+#include "database/PlaceTable.h"
 #include "database/Restaurants.h"
 #include "database/RestaurantsInternal.h"
 #include "ui/Helpers.h"
@@ -47,27 +48,30 @@ std::vector<Oferta> Restaurants::offers(int64_t provinceId, int64_t rid) {
   if (!dbq_ || (rid == -1 && !provinceHasOffers(provinceId))) return out;
   const std::string nameColumn = "offers." + languageColumn(lang_, "name");
   const std::string descriptionColumn = "offers." + languageColumn(lang_, "description");
+  // A province's offers are found through the municipality index, so that only its places'
+  // rows are read, where reading every offer with its place would decrypt most of both tables.
+  // With the place table loaded the places' names come from it, and the statement reads the
+  // places from the municipality index alone, not their rows. Either way the province test
+  // below still runs.
+  const std::shared_ptr<const PlaceTable> table = rid == -1 ? currentPlaceTable() : nullptr;
   std::vector<platform::SqlValue> args;
-  std::string where;
-  if (rid != -1) {
-    where = " WHERE restaurant_id = ?";
-    args.emplace_back(rid);
-  } else {
-    // Only the province's places are read: the engine finds them through the municipality
-    // index, where reading every offer with its place would decrypt most of both tables (the
-    // province test below still runs). Bound, never pasted into the statement.
-    where = " WHERE restaurants.county_id IN (";
+  std::string inProvince;  // "?,?,…", the municipalities bound, never pasted
+  if (rid == -1) {
     if (auto province = provinces_.find(provinceId); province != provinces_.end()) {
       for (const auto& [municipality, name] : province->second->municipalities) {
-        where += args.empty() ? "?" : ",?";
+        inProvince += args.empty() ? "?" : ",?";
         args.emplace_back(municipality);
       }
     }
-    where += ")";
+  } else {
+    args.emplace_back(rid);
   }
   // Within a place, offers come in the order of their rows, whichever way the engine sorts.
+  const std::string where = rid != -1 ? " WHERE restaurant_id = ?"
+                                      : " WHERE restaurants.county_id IN (" + inProvince + ")";
   const std::string sql =
-      std::string("SELECT   restaurant_id,   restaurants.name AS rest_name, ") + "  " + nameColumn +
+      std::string("SELECT   restaurant_id,   ") +
+      (table ? "NULL AS rest_name, " : "restaurants.name AS rest_name, ") + "  " + nameColumn +
       " AS name_col, " + "  " + descriptionColumn + " AS desc_col, " + "   county_id, " +
       "   price, " + "   valid_from, " + "   valid_to " + "FROM offers JOIN restaurants " +
       "ON restaurant_id = restaurants.id" + where + " " + "ORDER BY restaurant_id, offers.rowid";
@@ -78,14 +82,16 @@ std::vector<Oferta> Restaurants::offers(int64_t provinceId, int64_t rid) {
     // Columns by position, in the statement's order (a name is looked up on every call).
     enum : int { kRid, kRestName, kName, kDescription, kCounty, kPrice, kFrom, kTo };
     while (rows->next()) {
+      const int64_t place = rows->longLongIntForColumn(kRid);
       if (rid == -1) {
         auto province = munToProv_.find(rows->longLongIntForColumn(kCounty));
         if (province == munToProv_.end() || province->second != provinceId) continue;
       }
       Oferta offer;
-      offer.rid = rows->longLongIntForColumn(kRid);
+      offer.rid = place;
       offer.name = rows->stringForColumn(kName).value_or("");
-      offer.rest_name = rows->stringForColumn(kRestName).value_or("");
+      offer.rest_name = table ? std::string(table->name(place).value_or(""))
+                              : rows->stringForColumn(kRestName).value_or("");
       offer.description = rows->stringForColumn(kDescription).value_or("");
       offer.price = rows->doubleForColumn(kPrice);
       offer.valid_from = days(rows->stringForColumn(kFrom));

@@ -66,20 +66,27 @@ class RestaurantsCommerceTest : public GuideTest {
 
 TEST_F(RestaurantsCommerceTest, OffersOfAProvince) {
   auto r = openGuide(withOffers());
-  r->setLang("es");
-  // Unreadable or NULL dates become the current moment (2027-01-15); ended offers stay.
-  EXPECT_EQ(
-      offerTexts(r->offers(2, -1)),
-      (std::vector<std::string>{"102 Mojito (El Aljibe) Dos por uno 3 2027-01-01..2027-12-31"}));
-  r->setLang("en");
-  EXPECT_EQ(offerTexts(r->offers(1, -1)),
-            (std::vector<std::string>{
-                "100 Dinner (Casa Pepe) For two 20 2027-01-15..2026-12-31",
-                "100 Dessert (Casa Pepe) Free 0 2027-01-15..2027-02-01",
-                "101 Coffee (La Bodeguita) Black 0 2027-01-01..2027-12-31",
-            }));
-  EXPECT_EQ(offerTexts(r->offers(1, 101)),
-            (std::vector<std::string>{"101 Coffee (La Bodeguita) Black 0 2027-01-01..2027-12-31"}));
+  // The same offers through the statement alone and with the place table (names from it).
+  for (bool table : {false, true}) {
+    SCOPED_TRACE(table ? "place table" : "statement");
+    if (table) r->loadPlaceTable();
+    ASSERT_EQ(r->hasPlaceTable(), table);
+    r->setLang("es");
+    // Unreadable or NULL dates become the current moment (2027-01-15); ended offers stay.
+    EXPECT_EQ(
+        offerTexts(r->offers(2, -1)),
+        (std::vector<std::string>{"102 Mojito (El Aljibe) Dos por uno 3 2027-01-01..2027-12-31"}));
+    r->setLang("en");
+    EXPECT_EQ(offerTexts(r->offers(1, -1)),
+              (std::vector<std::string>{
+                  "100 Dinner (Casa Pepe) For two 20 2027-01-15..2026-12-31",
+                  "100 Dessert (Casa Pepe) Free 0 2027-01-15..2027-02-01",
+                  "101 Coffee (La Bodeguita) Black 0 2027-01-01..2027-12-31",
+              }));
+    EXPECT_EQ(
+        offerTexts(r->offers(1, 101)),
+        (std::vector<std::string>{"101 Coffee (La Bodeguita) Black 0 2027-01-01..2027-12-31"}));
+  }
 }
 
 TEST_F(RestaurantsCommerceTest, OffersOfOnePlaceWhateverItsProvince) {
@@ -100,16 +107,27 @@ TEST_F(RestaurantsCommerceTest, OffersOfAPlaceComeInTheOrderOfTheirRows) {
     d.offers.push_back({id, place, "o" + std::to_string(id), std::nullopt, "", std::nullopt, 1.0,
                         "2027-01-01", "2027-12-31"});
   }
+  // An offer of a place that is not in the guide shows nowhere; a place without a name shows
+  // an empty one.
+  d.offers.push_back({10, 999, "o10", std::nullopt, "", std::nullopt, 1.0, "", ""});
+  d.restaurants[1].name = std::nullopt;  // 101
   auto r = openGuide(d);
   r->setLang("es");
   const auto names = [](const std::vector<Oferta>& offers) {
     std::string out;
-    for (const Oferta& o : offers) out += std::to_string(o.rid) + ":" + o.name + " ";
+    for (const Oferta& o : offers)
+      out += std::to_string(o.rid) + ":" + o.name + "@" + o.rest_name + " ";
     return out;
   };
-  EXPECT_EQ(names(r->offers(1, -1)), "100:o1 100:o7 101:o2 101:o4 101:o8 ");
-  EXPECT_EQ(names(r->offers(1, 101)), "101:o2 101:o4 101:o8 ");
-  EXPECT_EQ(names(r->offers(2, -1)), "102:o9 ");
+  for (bool table : {false, true}) {
+    SCOPED_TRACE(table ? "place table" : "statement");
+    if (table) r->loadPlaceTable();
+    EXPECT_EQ(names(r->offers(1, -1)),
+              "100:o1@Casa Pepe 100:o7@Casa Pepe 101:o2@ 101:o4@ 101:o8@ ");
+    EXPECT_EQ(names(r->offers(1, 101)), "101:o2@ 101:o4@ 101:o8@ ");
+    EXPECT_EQ(names(r->offers(2, -1)), "102:o9@El Aljibe ");
+    EXPECT_TRUE(r->offers(1, 999).empty());
+  }
 }
 
 TEST_F(RestaurantsCommerceTest, AProvinceWithoutOffersRunsNoStatement) {
