@@ -54,6 +54,7 @@ struct SizeFixture {
   IdSet allIds;
   std::set<int64_t> municipalities;     // those of province 1
   std::shared_ptr<Restaurants> tabled;  // a second object with its place table, made on use
+  std::unique_ptr<RawDatabase> paged;   // a baseline connection with the object's page cache
   std::string patchFile;                // the 1,000-statement patch, copied before each use
 };
 
@@ -338,12 +339,20 @@ void filterAllObject(benchmark::State& state, bool table) {
   });
 }
 
+// On a connection that keeps as many decrypted pages as the object's guide connection (8 MiB;
+// the engine's default, which the other baselines keep, is 2 MiB), so that the ratio shows what
+// the object adds, not what its page cache saves.
 void filterAllBaseline(benchmark::State& state) {
   withFixture(state, [&](SizeFixture& f) {
+    if (!f.paged) {
+      f.paged =
+          std::make_unique<RawDatabase>(f.query.guidePath, SQLITE_OPEN_READONLY, kBenchGuideKey);
+      f.paged->exec("PRAGMA cache_size = -8192");
+    }
     const Filters filters = everyFilter(f);
     size_t found = 0;
     for (auto _ : state) {
-      found = baseline::filter(*f.guide, f.lookup, filters.municipalities, filters.prices,
+      found = baseline::filter(*f.paged, f.lookup, filters.municipalities, filters.prices,
                                filters.cuisines)
                   .size();
     }

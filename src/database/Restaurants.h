@@ -39,6 +39,7 @@
 #include "database/Menu.h"
 #include "database/PatchDelegate.h"
 #include "database/PictureCache.h"
+#include "database/PlaceCuisines.h"
 #include "database/PlaceTable.h"
 #include "database/Province.h"
 #include "database/ValueTypes.h"
@@ -271,6 +272,7 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   std::unordered_map<int64_t, int64_t> munToProv_;
   std::unordered_map<int64_t, int64_t> ridToMun_;
   std::unordered_map<int64_t, std::vector<int64_t>> restCuisines_;  // sorted, unique
+  PlaceCuisines placeCuisines_;                                     // the same, flat
   std::string databasePath_;
   std::optional<platform::NSDate> databaseVersionDate_;
   std::shared_ptr<PatchDelegate> patchDelegate_;

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <span>
 
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
@@ -72,16 +73,18 @@ IdSet Restaurants::restaurantIds(const Filters& filters, bool hideClosed) {
   }
   // A place whose oof is NULL is in service, as every reader of oof takes it.
   if (hideClosed) sql += " AND IFNULL(oof,0) != 1";
+  const std::vector<int64_t> wanted(filters.cuisines.begin(), filters.cuisines.end());
   inGuide([&](platform::Database& db) {
     auto rows = db.executeQuery(sql);
     if (!rows) return;
     while (rows->next()) {
       const int64_t id = rows->longLongIntForColumn(0);
-      if (!filters.cuisines.empty()) {
-        auto own = restCuisines_.find(id);
-        if (own == restCuisines_.end()) continue;
-        const bool shares = std::any_of(own->second.begin(), own->second.end(),
-                                        [&](int64_t c) { return filters.cuisines.contains(c); });
+      if (!wanted.empty()) {
+        // A place without cuisines shares none.
+        const std::span<const int64_t> own = placeCuisines_.of(id);
+        const bool shares = std::any_of(own.begin(), own.end(), [&](int64_t c) {
+          return std::binary_search(wanted.begin(), wanted.end(), c);
+        });
         if (!shares) continue;
       }
       out.push_back(id);

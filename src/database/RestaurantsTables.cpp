@@ -164,6 +164,7 @@ void Restaurants::install(Guide guide) {
   munToProv_ = std::move(guide.munToProv);
   ridToMun_ = std::move(guide.ridToMun);
   restCuisines_ = std::move(guide.restCuisines);
+  placeCuisines_ = PlaceCuisines(restCuisines_);
   for (LocalizableTable* table : {&price_ranks_, &cuisines_, &restaurant_groups_, &service_types_,
                                   &place_options_, &payment_options_}) {
     table->setLang(lang_);

@@ -1,0 +1,30 @@
+// The cuisines of every place of a guide in one flat array, found by place identifier without
+// hashing: the filter query's cuisine test runs once per place of a province, thousands of
+// times a query, where a hash map's lookups miss the processor's caches one node at a time.
+//
+// Identifiers that lie close together (the guide's are numbered from 1) are found by their
+// offset from the smallest; scattered ones by a binary search.
+// Thread contract: immutable once built; any thread.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+class PlaceCuisines final {
+ public:
+  PlaceCuisines() = default;
+  // `byPlace`: each place's cuisine identifiers, sorted.
+  explicit PlaceCuisines(const std::unordered_map<int64_t, std::vector<int64_t>>& byPlace);
+
+  // The place's cuisines, sorted; empty for a place without any or one not in the table.
+  std::span<const int64_t> of(int64_t place) const;
+
+ private:
+  int64_t first_ = 0;            // the smallest identifier
+  bool dense_ = false;           // found by offset, else by a binary search of ids_
+  std::vector<int64_t> ids_;     // ascending (scattered identifiers only)
+  std::vector<uint32_t> begin_;  // per offset or per entry of ids_, one more at the end
+  std::vector<int64_t> cuisines_;
+};
