@@ -65,7 +65,8 @@ struct Restaurant {
   Text description_en{};
   Text email{};
   std::optional<int64_t> rest_group_id{};
-  Text profile_url{};  // written only when the guide has the column
+  Text profile_url{};  // the page's path on the maker's web site ("area/name"); written only
+                       // when the guide has the column
 };
 
 // A row of restaurants_cuisines, restaurants_service_types, restaurants_payment_types or

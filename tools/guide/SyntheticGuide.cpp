@@ -178,7 +178,7 @@ GuideDescription syntheticDescription(const SyntheticOptions& options) {
         draw.chance(90) ? Text{"Cosy place, number " + std::to_string(i) + "."} : Text{};
     if (draw.chance(60)) r.email = "reservas" + std::to_string(i) + "@ejemplo.cu";
     if (draw.chance(20)) r.rest_group_id = static_cast<int64_t>(draw.below(kGroups.size()) + 1);
-    if (draw.chance(40)) r.profile_url = "https://ejemplo.cu/lugar/" + std::to_string(i);
+    if (draw.chance(40)) r.profile_url = "lugares/" + std::to_string(i);
     d.restaurants.push_back(r);
 
     // Cuisines grouped by place, one to three distinct ones.
