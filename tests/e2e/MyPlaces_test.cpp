@@ -67,6 +67,34 @@ TEST_F(MyPlacesTest, PlacesFiledInTwoListsAreShownDeletedAndKeptAfterARestart) {
   EXPECT_THAT(again.step(2).screen, Not(HasSubstr("Café Obispo 52")));
 }
 
+TEST_F(MyPlacesTest, InEditingModeTheMinusOfANamedRowOpensItsDeleteButton) {
+  const auto run = runScript(kOpenCard +
+                             "swipe up\n"
+                             "tap Add to my places\n"
+                             "tap Favourite\n"
+                             "tap Done\n"
+                             "tap P\n"
+                             "tap \"Café Obispo 52\"\n"
+                             "swipe up\n"
+                             "tap Add to my places\n"
+                             "tap Favourite\n"
+                             "tap Done\n"
+                             "tap P\n"
+                             "tap F\n"
+                             "tap My places\n"
+                             "tap Edit\n"  // 15
+                             "minus Café Obispo 52\n"
+                             "tap t\n"
+                             "wait 1\n");
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
+  EXPECT_THAT(run.step(7).screen, HasSubstr("nav \"Café Obispo 52\""));
+  EXPECT_THAT(run.step(15).screen, HasSubstr("row [1,0] \"Café Obispo 52\" "));
+  EXPECT_THAT(run.step(16).answer, HasSubstr("tapped button \"\u2212\""));
+  EXPECT_THAT(run.step(16).screen, HasSubstr("entre B y 30\" button \"\u2212\" button \"t\"\n"));
+  EXPECT_THAT(run.step(17).screen, Not(HasSubstr("Café Obispo 52")));
+  EXPECT_THAT(run.step(17).screen, HasSubstr("row [0,0] \"Bodegón 1830\" "));
+}
+
 TEST_F(MyPlacesTest, AnEmptyListLeadsBackToTheDiscoverTab) {
   const auto run = runScript("tap F\ntap My places\ntap Explore places\nwait 1\n");
   ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
@@ -101,6 +129,16 @@ TEST_F(MyPlacesTest, TheMenuOpensItsSectionsAndMoreInformationListsThePlacesServ
   EXPECT_THAT(info, HasSubstr("\"SERVICES\" \""));
   EXPECT_THAT(info, HasSubstr("\"PAYMENT\" \""));
   EXPECT_THAT(run.step(8).screen, HasSubstr("screen LugarTableViewController"));
+}
+
+TEST_F(MyPlacesTest, TheWebSiteRowOpensThePlacesPageOnTheMakersSite) {
+  const auto run = runScript(
+      "tap Places\nswipe up\ntap El Rincón de Ángela\nswipe up\ntap More information\n"
+      "tap WEB SITE\n");
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
+  EXPECT_THAT(run.step(4).screen, HasSubstr("\"WEB SITE\" \"El Rincón de Ángela\""));
+  EXPECT_THAT(run.step(5).answer,
+              HasSubstr("; opened \"https://www.zarbuto.example/en/lugares/restaurant/1/\""));
 }
 
 TEST_F(MyPlacesTest, TheGalleryPagesThroughThePicturesWithTheirCaptions) {

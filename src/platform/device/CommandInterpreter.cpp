@@ -135,6 +135,50 @@ ParsedLine readText(Command c, std::string_view rest) {
   return command(std::move(c));
 }
 
+// What names something on the screen: the rest of the line, or a text written as the screen
+// shows it, in double quotes with "\\", "\"", "\n", "\t" and "\r" escaped (`tap "Places"`,
+// `index "#"`, `tap "T\nCall"`). A quoted text that does not read back whole stays as written.
+std::string targetText(std::string_view rest) {
+  if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') return std::string(rest);
+  std::string out;
+  for (size_t i = 1; i + 1 < rest.size(); ++i) {
+    const char c = rest[i];
+    if (c == '"') return std::string(rest);
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (i + 2 >= rest.size()) return std::string(rest);
+    switch (rest[++i]) {
+      case '\\':
+        out += '\\';
+        break;
+      case '"':
+        out += '"';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      default:
+        return std::string(rest);
+    }
+  }
+  return out;
+}
+
+ParsedLine readTarget(Command c, std::string_view rest) {
+  if (rest.empty()) return invalid(nameOf(c.kind) + " needs a text");
+  c.text = targetText(rest);
+  if (c.text.empty()) return invalid(nameOf(c.kind) + " needs a text");
+  return command(std::move(c));
+}
+
 ParsedLine readRow(Command c, std::string_view rest) {
   std::string_view rowText;
   const std::string_view sectionText = firstWord(rest, rowText);
@@ -151,7 +195,7 @@ ParsedLine readSwipe(Command c, std::string_view rest) {
   std::string_view target;
   const auto direction = directionNamed(firstWord(rest, target));
   if (!direction) return invalid("swipe needs a direction: left, right, up or down");
-  c.text = std::string(target);
+  c.text = targetText(target);
   c.direction = *direction;
   return command(std::move(c));
 }
@@ -221,14 +265,14 @@ struct CommandSpec {
 using K = Command::Kind;
 constexpr CommandSpec kCommands[] = {
     {K::screen, "screen", "", "print the screen", readNothing},
-    {K::tap, "tap", "TEXT", "tap what shows TEXT (else the first that contains it)", readText},
+    {K::tap, "tap", "TEXT", "tap what shows TEXT (else the first that contains it)", readTarget},
     {K::doubleTap, "doubletap", "TEXT", "double-tap what shows TEXT: a picture zooms in or out",
-     readText},
-    {K::toggle, "toggle", "TEXT", "flip the switch of the row (or label) showing TEXT", readText},
+     readTarget},
+    {K::toggle, "toggle", "TEXT", "flip the switch of the row (or label) showing TEXT", readTarget},
     {K::row, "row", "SECTION ROW", "tap a row of the front table", readRow},
-    {K::hold, "hold", "TEXT", "hold a finger on what shows TEXT (a long press)", readText},
-    {K::index, "index", "TITLE", "tap a title of the front list's section index", readText},
-    {K::minus, "minus", "TEXT", "tap the red minus of an editing row: it shows Delete", readText},
+    {K::hold, "hold", "TEXT", "hold a finger on what shows TEXT (a long press)", readTarget},
+    {K::index, "index", "TITLE", "tap a title of the front list's section index", readTarget},
+    {K::minus, "minus", "TEXT", "tap the red minus of an editing row: it shows Delete", readTarget},
     {K::back, "back", "", "the navigation bar's back button", readNothing},
     {K::type, "type", "TEXT", "type into the field being edited", readText},
     {K::pressReturn, "return", "", "the keyboard's return key", readNothing},
@@ -242,9 +286,9 @@ constexpr CommandSpec kCommands[] = {
     {K::move, "move", "LATITUDE LONGITUDE", "walk: the device's known position changes", readMove},
     {K::network, "network", "on|off", "the device finds or loses its network", readNetwork},
     {K::pin, "pin", "TEXT|ID", "tap the map's pin of the place named TEXT (or of place ID)",
-     readText},
+     readTarget},
     {K::zoom, "zoom", "in|out", "pinch the map one zoom level in or out", readZoom},
-    {K::alert, "alert", "TITLE", "tap an action of the alert on screen", readText},
+    {K::alert, "alert", "TITLE", "tap an action of the alert on screen", readTarget},
     {K::sms, "sms", "sent|cancelled|failed", "answer the message composer", readSms},
     {K::copyIn, "copy-in", "FILE",
      "copy a file into the app's Documents as file sharing does (half, then the rest)", readText},

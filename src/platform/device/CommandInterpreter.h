@@ -18,7 +18,8 @@
 //   index TITLE                  taps TITLE in the section index of the front list: the list
 //                                scrolls to that section
 //   minus TEXT                   taps the red minus of the editing row that shows TEXT, which
-//                                then shows its "Delete" button (tap Delete deletes the row)
+//                                then shows its "Delete" button (tap Delete deletes the row);
+//                                in a list with an editing mode of its own, the row's "−" button
 //   doubletap TEXT               double-taps what shows TEXT (else the first that contains
 //                                it), at its middle: a zooming picture ("picture WxH" in the
 //                                dump) zooms in, or back out
@@ -52,6 +53,8 @@
 //                                sleep on the clock: each wakes when its time comes)
 //   help                         lists the commands
 //   quit                         ends the session
+// A TEXT or TITLE that names something on the screen (not what `type` types, nor a file) may be
+// written as the dump shows it: in double quotes, with \\, \", \n, \t and \r escaped.
 // Blank lines and lines starting with "#" are skipped. Adding a command: a Kind, a line of the
 // command table in CommandInterpreter.cpp (name, arguments, help, how its arguments are read)
 // and its case in perform(); help() prints the table, and the README's table lists the same

@@ -35,6 +35,9 @@ InputOutcome refused(std::string message) {
   return {false, std::move(message)};
 }
 
+// The title of the minus button of a row in a list's own editing mode.
+constexpr const char* kMinusSign = "\u2212";
+
 bool showsText(const ScreenElement& e, const std::string& text) {
   if (e.text == text) return true;
   return (e.kind == Kind::row || e.kind == Kind::button) &&
@@ -214,6 +217,14 @@ InputOutcome DeviceInput::tapDeleteControl(const std::string& text) {
       [&](const ScreenElement& e) { return e.kind == Kind::row && e.table && showsText(e, text); });
   if (rows.empty()) return refused("minus refused: no row on the screen shows " + debugForm(text));
   return firstDone(rows, "tap on the delete control of", [](const ScreenElement& e) {
+    if (!e.table->isEditing()) {
+      // A list with an editing mode of its own draws its minus as a button in the row ("−").
+      auto minus = find([&](const ScreenElement& b) {
+        return b.kind == Kind::button && b.inRow && b.table == e.table &&
+               b.indexPath == e.indexPath && b.text == kMinusSign;
+      });
+      if (!minus.empty()) return firstDone(minus, "tap on", tapElement);
+    }
     UserInput::tapDeleteControl(*e.table, e.indexPath);
     return done("tapped the delete control of " + describe(e));
   });

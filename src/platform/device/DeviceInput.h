@@ -48,7 +48,8 @@ class DeviceInput final {
   // whose name contains it).
   static InputOutcome toggle(const std::string& caption);
   // Taps the red minus of the row that shows `text` in an editing table: the row then shows its
-  // "Delete" button.
+  // "Delete" button. A row of a list in an editing mode of its own (the table itself not
+  // editing) has its minus as a button titled "−" in the row: that button is tapped.
   static InputOutcome tapDeleteControl(const std::string& text);
   // Taps whatever a finger meets at the point of the window (the deepest visible view that
   // takes touches).
