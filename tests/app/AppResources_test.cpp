@@ -114,6 +114,8 @@ TEST(AppResources, PlaceholdersAndMarkupSafety) {
     const std::string pictures = table["lugar_cameraicon_number_of_pictures"];
     EXPECT_NE(pictures.find("{I}"), std::string::npos) << language;
     EXPECT_NE(pictures.find("{N}"), std::string::npos) << language;
+    // One text serves every count: the number comes last, so one picture reads as well as many.
+    EXPECT_NE(pictures.find("{N}</fotos>"), std::string::npos) << language;
     EXPECT_NE(table["lugar_place_out_of_service_reason"].find("{REASON}"), std::string::npos)
         << language;
     EXPECT_NE(table["lugar_notes_on_RESTAURANT_NAME"].find("{RESTAURANT_NAME}"), std::string::npos)

@@ -19,7 +19,7 @@ std::shared_ptr<UILabel> label(const std::shared_ptr<platform::UITableViewCell>&
 TEST_F(CardTest, EveryRowShowsWhatTheGuideHoldsForThePlaceAndNothingOfAnother) {
   auto pepe = openCard(100);
   EXPECT_EQ(rows(*pepe), (std::vector<std::string>{
-                             "picture: S 3 pictures",
+                             "picture: S Pictures: 3",
                              "address: ADDRESS | Calle 100 | M",
                              "prices: AVERAGE PRICE | Cheap",
                              "cuisines: CUISINES | Creole, Italian",
@@ -55,7 +55,7 @@ TEST_F(CardTest, EveryRowShowsWhatTheGuideHoldsForThePlaceAndNothingOfAnother) {
   EXPECT_EQ(rows(*aljibe)[1],
             "outOfService: OUT OF SERVICE | This place is out of service: works | v");
   EXPECT_EQ(label(cellOf(*aljibe, T::outOfService), 3)->textColor(), Globals::colourFdad0e());
-  EXPECT_EQ(rows(*pepe)[0], "picture: S 3 pictures") << "the first card still shows its own place";
+  EXPECT_EQ(rows(*pepe)[0], "picture: S Pictures: 3") << "the first card still shows its own place";
 }
 
 TEST_F(CardTest, TheHeaderShowsTheFirstGalleryPictureOrTheProfilePicture) {

@@ -60,7 +60,7 @@ TEST_F(CardTest, EveryRowShowsWhatTheGuideHoldsAndTheNoteAndListsOutliveARestart
   const std::string top = run.step(1).screen;
   EXPECT_THAT(top,
               HasSubstr("nav \"Bodegón 1830\" [bar black at 30%] left \"P   \" right \"R\"\n"));
-  EXPECT_THAT(top, HasSubstr("row [0,0] \"S " + std::to_string(pictures) + " pictures\"\n"));
+  EXPECT_THAT(top, HasSubstr("row [0,0] \"S Pictures: " + std::to_string(pictures) + "\"\n"));
   EXPECT_THAT(top, HasSubstr("row [0,1] \"ADDRESS\" \"" + *p.address + "\" \"M\"\n"));
   EXPECT_THAT(top, HasSubstr("row [0,2] \"AVERAGE PRICE\" \"" +
                              nameOf(sample_.price_ranks, *p.price_rank_id) + "\"\n"));
