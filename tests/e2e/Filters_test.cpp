@@ -65,6 +65,24 @@ TEST_F(FiltersTest, EachFilterNarrowsTheListAndClearAllBringsItBack) {
   EXPECT_THAT(run.step(9).screen, Not(HasSubstr("FiltersViewController")));
 }
 
+TEST_F(FiltersTest, AnEmptyResultUnderAFilterSaysToTryFewerFilters) {
+  const auto run = runScript(
+      "tap H\n"
+      "type zzzz\n"  // 1: nothing matches, no filter: an empty list, no hint
+      "tap d\n"
+      "tap Price\n"
+      "tap Up to 7 CUC\n"
+      "tap Filter\n"  // 5: a filter on and still nothing: the hint
+      "tap zzzz\n"
+      "clear\n");  // 7: places again, the hint gone
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
+  const std::string hint = "label \"No place matches. Try fewer filters.\"\n";
+  EXPECT_THAT(run.step(1).screen, Not(HasSubstr(hint)));
+  EXPECT_THAT(run.step(5).screen, HasSubstr("        table\n          " + hint));
+  EXPECT_THAT(run.step(7).screen, HasSubstr("\"Caf\u00e9 Tropical 24 Horas\""));
+  EXPECT_THAT(run.step(7).screen, Not(HasSubstr(hint)));
+}
+
 TEST_F(FiltersTest, TheFiltersOutliveARestart) {
   const auto first = runScript(
       "tap Places\n"

@@ -203,6 +203,12 @@ class Walker {
 
     if (auto* table = dynamic_cast<UITableView*>(&view)) {
       screen_walk::readTable(*table, place, out_);
+      // Its background view fills the table behind the rows (such as the hint of an empty list).
+      if (auto background = table->backgroundView(); background && !background->superview()) {
+        Place behind = place;
+        ++behind.depth;
+        walk(*background, behind);
+      }
       return;
     }
     if (auto* callout = dynamic_cast<SKCalloutView*>(&view)) {

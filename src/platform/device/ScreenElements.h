@@ -8,13 +8,14 @@
 // alerts with their actions and message composers. Labels and button titles give their plain
 // text, so styled text reads as its characters and icon-font glyphs as their letters; a button
 // without a title reads as the labels inside it.
-// A table lists its section index titles (dimmed while the index colour is translucent); the
+// A table lists its section index titles (dimmed while the index colour is translucent), and
+// after its rows what its background view shows (such as an empty list's hint); the
 // edit menu, while it shows, lists its items over everything else. The top item's title view of
 // a navigation bar (a button, a search field) is read after the bar's buttons.
 // A table row reads as the texts of its labels, its accessory (a checkmark, a disclosure
 // indicator), whether it is selected, and the controls inside it (buttons, switches, text
-// fields, progress bars), the red minus of an editing table and the "Delete" button that minus or a swipe
-// shows: those follow the row as elements of their own marked `inRow`, so that a tap reaches
+// fields, progress bars), the red minus of an editing table and the "Delete" button that minus or a
+// swipe shows: those follow the row as elements of their own marked `inRow`, so that a tap reaches
 // them rather than the row. A switch is named by the texts of its row, or by a label beside it
 // (`caption`). Rows outside a table's visible area and content outside a scroll view's bounds
 // are not listed: a line says how many rows (or that more content) lie above or below.
@@ -55,7 +56,7 @@ struct ScreenElement {
     barButton,      // text = the item's title or its custom view's text
     label,
     button,
-    toggle,  // a switch: note "on"/"off" ("disabled" when so); caption = what names it
+    toggle,    // a switch: note "on"/"off" ("disabled" when so); caption = what names it
     progress,  // note: "50%", or "indeterminate" while a view moves over the bar
     activity,
     table,
