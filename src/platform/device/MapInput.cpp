@@ -87,7 +87,8 @@ InputOutcome DeviceInput::zoomMap(bool in) {
   } catch (const InputRefused& refusal) {
     return refused(refusal.what());
   }
-  return done(std::string("zoomed ") + (in ? "in" : "out") + " to " + region.toString());
+  return done(std::string("zoomed ") + (in ? "in" : "out") + " to " +
+              map->visibleRegion().toString());
 }
 
 InputOutcome DeviceInput::panMap(SKMapView& map, UISwipeGestureRecognizerDirection direction) {
@@ -115,7 +116,7 @@ InputOutcome DeviceInput::panMap(SKMapView& map, UISwipeGestureRecognizerDirecti
   } catch (const InputRefused& refusal) {
     return refused(refusal.what());
   }
-  return done("dragged the map to " + region.toString());
+  return done("dragged the map to " + map.visibleRegion().toString());
 }
 
 SKMapView* DeviceInput::enclosingMap(UIView* view) {

@@ -30,6 +30,21 @@ double longitudeOf(double x) {
 double latitudeOf(double y) {
   return std::atan(std::sinh(std::numbers::pi * (1 - 2 * y))) * 180 / std::numbers::pi;
 }
+// The zoom levels a person can pinch to: from the whole world to the kit's closest tiles.
+constexpr float kMinZoomLevel = 0;
+constexpr float kMaxZoomLevel = 19;
+
+// Where a person's pan or zoom can take the map: the zoom within the kit's levels, the centre
+// on the world (the longitude wrapped round, the latitude within the projection's).
+SKCoordinateRegion withinWorld(SKCoordinateRegion region) {
+  region.zoomLevel = std::clamp(region.zoomLevel, kMinZoomLevel, kMaxZoomLevel);
+  double longitude = std::fmod(region.center.longitude + 180.0, 360.0);
+  if (longitude < 0) longitude += 360.0;
+  region.center.longitude = longitude - 180.0;
+  region.center.latitude = std::clamp(region.center.latitude, -kMaxLatitude, kMaxLatitude);
+  return region;
+}
+
 // The world's width in points at a zoom level.
 double worldSize(float zoomLevel) {
   return 256.0 * std::exp2(double(zoomLevel));
@@ -39,7 +54,8 @@ double worldSize(float zoomLevel) {
 
 std::string SKCoordinateRegion::toString() const {
   char text[96];
-  std::snprintf(text, sizeof text, "%.6f,%.6f zoom %g", center.latitude, center.longitude,
+  // The zoom level to four digits: steps of one from 5.1 read 0.1, not a float's 0.0999999.
+  std::snprintf(text, sizeof text, "%.6f,%.6f zoom %.4g", center.latitude, center.longitude,
                 double(zoomLevel));
   return text;
 }
@@ -231,7 +247,7 @@ void SKMapView::performUserTapAtCoordinate(CLLocationCoordinate2D coordinate) {
 void SKMapView::performUserRegionChange(SKCoordinateRegion region) {
   requireMainThread("SKMapView::performUserRegionChange");
   if (auto d = delegate_.lock()) d->mapViewDidStartRegionChangeFromRegion(*this, region_);
-  region_ = region;
+  region_ = withinWorld(region);
   placeCallout();
   ++regionSerial_;
   if (auto d = delegate_.lock()) d->mapViewDidChangeToRegion(*this, region_);

@@ -11,7 +11,9 @@
 //   once and reports it with mapView:didChangeToRegion: after the kit's move, a half-second view
 //   animation (UIViewAnimation.h) when the map is in a window, else as soon as it enters one.
 //   Only a user's pan or zoom (performUserRegionChange) reports
-//   mapView:didStartRegionChangeFromRegion: first; the kit's own moves do not.
+//   mapView:didStartRegionChangeFromRegion: first; the kit's own moves do not. A user's pan or
+//   zoom stays on the world: zoom levels 0 to 19, the longitude wrapped into -180…180, the
+//   latitude within the projection's ±85.05.
 // - The user's position: the position the kit's positioner last reported, else the device's
 //   known position (CLLocationManager.h); drawn (currentPosition) only while the settings show
 //   it. centerOnCurrentPosition moves there, keeping the zoom, over 1.5 seconds.

@@ -135,6 +135,25 @@ TEST(SKMapView, OnlyAPersonsMoveStartsARegionChange) {
             "start 21.350000,-79.370000 zoom 5.1; change 22.000000,-80.000000 zoom 7");
 }
 
+TEST(SKMapView, APersonsPanOrZoomStaysOnTheWorld) {
+  Shown s;
+  s.map->setVisibleRegion(kCuba);
+  const std::pair<SKCoordinateRegion, const char*> cases[] = {
+      {{{21.35, -79.37}, -6.9f}, "21.350000,-79.370000 zoom 0"},
+      {{{21.35, -79.37}, 24}, "21.350000,-79.370000 zoom 19"},
+      {{{21.35, 26791.98}, 3}, "21.350000,151.980000 zoom 3"},
+      {{{21.35, -190}, 3}, "21.350000,170.000000 zoom 3"},
+      {{{89.5, 10}, 3}, "85.051129,10.000000 zoom 3"},
+      {{{-120, 10}, 3}, "-85.051129,10.000000 zoom 3"},
+      {{{22, -80}, 7}, "22.000000,-80.000000 zoom 7"},
+      {{{22, -80}, 5.1f - 5}, "22.000000,-80.000000 zoom 0.1"},
+  };
+  for (const auto& [asked, shown] : cases) {
+    SKMapViewInput::moveTo(*s.map, asked);
+    EXPECT_EQ(s.map->visibleRegion().toString(), shown) << asked.toString();
+  }
+}
+
 TEST(SKMapView, APersonsTapsReachTheDelegateAndAreRefusedWhereNoFingerCanGo) {
   Shown s;
   s.map->setVisibleRegion(kCuba);
