@@ -13,7 +13,9 @@
 // grouped by place; "BM_Offers_Table/N" the list's whole reload with its cells on screen.
 // These run again and again on the shared object, so its page cache holds what they read.
 // "BM_DiscoverCold/N" and "BM_OffersCold/N" build the same rows on a newly opened object (opened
-// outside the timing), whose page cache is empty: the first load after the guide opens.
+// outside the timing), whose page cache is empty: the first load after the guide opens (the
+// offers from the place table's offers, read when it loaded; "BM_OffersCold_Statement/N"
+// without the table, through the statement). "BM_PlaceTableLoad/N" is that load.
 // The baselines run the same statements through the bare engine, on a connection with the same
 // page cache as the object's, and keep the rows of province 1 in plain values (the places' and
 // municipalities' provinces looked up in maps loaded beforehand, as the object holds them):
@@ -330,6 +332,7 @@ void discoverColdBaseline(benchmark::State& state) {
 void offersColdObject(benchmark::State& state, bool table) {
   withFixture(state, [&](Fixture&) {
     size_t groups = 0;
+    size_t offerBytes = 0;
     for (auto _ : state) {
       state.PauseTiming();
       auto fresh = openedAgain(table);
@@ -337,10 +340,30 @@ void offersColdObject(benchmark::State& state, bool table) {
       // OfertasTableViewController::loadOffers on a new object.
       groups = groupCurrentOffers(fresh->offers(kProvince, -1), platform::NSDate::now()).size();
       state.PauseTiming();
+      offerBytes = fresh->offerTableBytes();
       fresh.reset();
       state.ResumeTiming();
     }
     state.counters["groups"] = static_cast<double>(groups);
+    // The memory the place table's offers hold (every offer of the guide).
+    if (table) state.counters["offer_table_MB"] = static_cast<double>(offerBytes) / (1 << 20);
+  });
+}
+
+// The place table's load on a newly opened object, the guide's offers read beside it: the
+// work the search screen queues when a guide opens (off the main thread).
+void placeTableLoad(benchmark::State& state) {
+  withFixture(state, [&](Fixture&) {
+    for (auto _ : state) {
+      state.PauseTiming();
+      auto fresh = openedAgain(false);
+      state.ResumeTiming();
+      fresh->loadPlaceTable();
+      state.PauseTiming();
+      if (!fresh->hasPlaceTable()) state.SkipWithError("the place table did not load");
+      fresh.reset();
+      state.ResumeTiming();
+    }
   });
 }
 
@@ -416,6 +439,7 @@ void registerAll() {
   add("BM_OffersCold", [](auto& s) { offersColdObject(s, true); })->Iterations(20);
   add("BM_OffersCold_Statement", [](auto& s) { offersColdObject(s, false); })->Iterations(20);
   add("BM_OffersCold_Baseline", offersColdBaseline)->Iterations(20);
+  add("BM_PlaceTableLoad", placeTableLoad)->Iterations(5);
 }
 
 }  // namespace

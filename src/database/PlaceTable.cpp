@@ -10,8 +10,9 @@
 
 std::shared_ptr<const PlaceTable> PlaceTable::build(
     std::vector<Source> places, const std::unordered_map<int64_t, std::vector<int64_t>>& cuisines,
-    uint64_t generation) {
+    uint64_t generation, std::optional<OfferTable> offers) {
   auto table = std::make_shared<PlaceTable>(Private{}, generation);
+  table->offers_ = std::move(offers);
   std::sort(places.begin(), places.end(),
             [](const Source& a, const Source& b) { return a.id < b.id; });
   places.erase(std::unique(places.begin(), places.end(),

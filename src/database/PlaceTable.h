@@ -5,7 +5,8 @@
 // Built once per opened guide (Restaurants::loadPlaceTable, off the main thread) from one read
 // of the places (identifier, municipality, price rank, whether out of service, search name,
 // display name, latitude and longitude) and the cuisines the database object already holds.
-// It also answers the display names the offers list shows (Restaurants::offers).
+// It also answers the display names the offers list shows (Restaurants::offers), and owns the
+// offer table read beside it (see OfferTable.h), which lives and goes with it.
 // Everything the two queries compute per place is computed here once: the initial of the search
 // name, the rank of the search name and of the initial in text order, the lower-cased display
 // name and its scalar values for the edit distance.
@@ -26,6 +27,7 @@
 
 #include "database/Filters.h"
 #include "database/IdSet.h"
+#include "database/OfferTable.h"
 #include "database/ValueTypes.h"
 
 class PlaceTable final {
@@ -44,9 +46,10 @@ class PlaceTable final {
 
   // `cuisines`: each place's cuisine identifiers, sorted (the database object's own map).
   // `generation`: the database object's count of guides installed when the rows were read.
+  // `offers`: the guide's offers read in the same block; nothing when they could not be read.
   static std::shared_ptr<const PlaceTable> build(
       std::vector<Source> places, const std::unordered_map<int64_t, std::vector<int64_t>>& cuisines,
-      uint64_t generation);
+      uint64_t generation, std::optional<OfferTable> offers = std::nullopt);
 
   uint64_t generation() const { return generation_; }
   size_t size() const { return rows_.size(); }
@@ -66,6 +69,9 @@ class PlaceTable final {
   // The display name of the place (the guide's text as it is); nothing for a place the table
   // does not hold or one without a name.
   std::optional<std::string_view> name(int64_t id) const;
+
+  // The guide's offers, or nullptr when they were not read with the table.
+  const OfferTable* offers() const { return offers_ ? &*offers_ : nullptr; }
 
   // The places with both coordinates, by ascending identifier.
   const std::vector<Location>& locations() const { return locations_; }
@@ -103,4 +109,5 @@ class PlaceTable final {
   std::vector<std::string> initials_;                                  // by rank
   std::unordered_map<int64_t, std::vector<uint32_t>> byMunicipality_;  // rows, ascending
   std::vector<Location> locations_;
+  std::optional<OfferTable> offers_;
 };

@@ -200,11 +200,12 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   // and search name (by search name alone without a term); equal keys by identifier.
   std::vector<std::pair<int64_t, std::string>> searchByName(const IdSet& ids,
                                                             std::string_view term);
-  // Reads the places of the guide in use into the place table (PlaceTable.h) when it has none:
-  // from then on until the next reload, restaurantIds and searchByName answer from memory,
-  // with the same answers. Takes a moment on a large guide (one read of every place and the
-  // preparation of its names), during which the other queries go on: call it off the main
-  // thread. Nothing without a guide, or when one was installed meanwhile.
+  // Reads the places and the offers of the guide in use into the place table (PlaceTable.h,
+  // OfferTable.h) when it has none: from then on until the next reload, restaurantIds,
+  // searchByName and offers answer from memory, with the same answers. Takes a moment on a
+  // large guide (one read of every place and offer and the preparation of the names), during
+  // which the other queries go on: call it off the main thread. Nothing without a guide, or
+  // when one was installed meanwhile.
   void loadPlaceTable();
   bool hasPlaceTable() const;
 
@@ -216,6 +217,8 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
     bool operator==(const CacheSizes&) const = default;
   };
   CacheSizes cacheSizes() const;
+  // Bytes held by the place table's offers; 0 without them.
+  size_t offerTableBytes() const;
   std::vector<int64_t> galleryCacheKeys() const;
   std::vector<int64_t> adCacheKeys() const;
   std::vector<int64_t> promoCacheKeys() const;
@@ -258,6 +261,9 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   PictureData fifoPicture(FifoPictureCache& cache, int64_t key, const char* sql);
   // The place table of the guide in use, or nullptr.
   std::shared_ptr<const PlaceTable> currentPlaceTable() const;
+  // offers(provinceId, rid) answered from the table's offers (held: the exclusion).
+  std::vector<Oferta> offersInMemory(const PlaceTable& table, int64_t provinceId,
+                                     int64_t rid) const;
 
   // Constant after construction.
   const std::string dbkey_;

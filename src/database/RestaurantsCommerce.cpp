@@ -15,10 +15,10 @@ namespace {
 // The rows of one statement share few dates, so each text is read once.
 class OfferDays final {
  public:
-  platform::NSDate operator()(const std::optional<std::string>& text) {
+  platform::NSDate operator()(std::optional<std::string_view> text) {
     if (!text) return platform::NSDate::now();
-    auto [at, added] = read_.try_emplace(*text);
-    if (added) at->second = dateFormatterB().dateFromString(*text);
+    auto [at, added] = read_.try_emplace(std::string(*text));
+    if (added) at->second = dateFormatterB().dateFromString(at->first);
     return at->second ? *at->second : platform::NSDate::now();
   }
 
@@ -46,14 +46,18 @@ std::vector<Oferta> Restaurants::offers(int64_t provinceId, int64_t rid) {
   // The current province's flag gates its own list only: one place's offers show wherever the
   // place lies (a card opened from my places names them).
   if (!dbq_ || (rid == -1 && !provinceHasOffers(provinceId))) return out;
+  // Once the place table is loaded with the guide's offers, they answer from memory: the first
+  // load of a busy province would otherwise decrypt a page of the guide for most of its offers.
+  std::shared_ptr<const PlaceTable> table = currentPlaceTable();
+  if (table && table->offers()) return offersInMemory(*table, provinceId, rid);
   const std::string nameColumn = "offers." + languageColumn(lang_, "name");
   const std::string descriptionColumn = "offers." + languageColumn(lang_, "description");
   // A province's offers are found through the municipality index, so that only its places'
   // rows are read, where reading every offer with its place would decrypt most of both tables.
-  // With the place table loaded the places' names come from it, and the statement reads the
-  // places from the municipality index alone, not their rows. Either way the province test
-  // below still runs.
-  const std::shared_ptr<const PlaceTable> table = rid == -1 ? currentPlaceTable() : nullptr;
+  // With a place table loaded without offers the places' names come from it, and the
+  // statement reads the places from the municipality index alone, not their rows. Either way
+  // the province test below still runs.
+  if (rid != -1) table.reset();
   std::vector<platform::SqlValue> args;
   std::string inProvince;  // "?,?,…", the municipalities bound, never pasted
   if (rid == -1) {
@@ -99,6 +103,43 @@ std::vector<Oferta> Restaurants::offers(int64_t provinceId, int64_t rid) {
       out.push_back(std::move(offer));
     }
   });
+  return out;
+}
+
+std::vector<Oferta> Restaurants::offersInMemory(const PlaceTable& table, int64_t provinceId,
+                                                int64_t rid) const {
+  const OfferTable& offers = *table.offers();
+  std::vector<uint32_t> rows;
+  if (rid == -1) {
+    // The province's municipalities, as the statement binds them and tests them after.
+    std::vector<int64_t> municipalities;
+    if (auto province = provinces_.find(provinceId); province != provinces_.end()) {
+      for (const auto& [municipality, name] : province->second->municipalities) {
+        auto owner = munToProv_.find(municipality);
+        if (owner != munToProv_.end() && owner->second == provinceId) {
+          municipalities.push_back(municipality);
+        }
+      }
+    }
+    rows = offers.ofMunicipalities(municipalities);
+  } else {
+    rows = offers.ofPlace(rid);
+  }
+  const bool spanish = languageColumn(lang_, "name") == "name";
+  OfferDays days;
+  std::vector<Oferta> out;
+  out.reserve(rows.size());
+  for (uint32_t row : rows) {
+    Oferta offer;
+    offer.rid = offers.rid(row);
+    offer.name = offers.name(row, spanish);
+    offer.rest_name = table.name(offer.rid).value_or("");
+    offer.description = offers.description(row, spanish);
+    offer.price = offers.price(row);
+    offer.valid_from = days(offers.validFrom(row));
+    offer.valid_to = days(offers.validTo(row));
+    out.push_back(std::move(offer));
+  }
   return out;
 }
 

@@ -206,9 +206,58 @@ std::shared_ptr<const PlaceTable> Restaurants::currentPlaceTable() const {
   return dbq_ ? placeTable_ : nullptr;
 }
 
+size_t Restaurants::offerTableBytes() const {
+  const std::shared_ptr<const PlaceTable> table = currentPlaceTable();
+  return table && table->offers() ? table->offers()->memoryBytes() : 0;
+}
+
 bool Restaurants::hasPlaceTable() const {
   return currentPlaceTable() != nullptr;
 }
+
+namespace {
+
+// Every offer whose place is among `places`, as the offers statement reads them (both
+// languages, the place's municipality), in its order (by place, then the offer's row); nothing
+// when the read fails (the statement then answers the offers). The offers are read in the order
+// of their rows, one pass over the table, and joined to the places read just before.
+std::optional<OfferTable> readOffers(platform::Database& db,
+                                     const std::vector<PlaceTable::Source>& places) {
+  std::vector<std::pair<int64_t, std::optional<int64_t>>> municipalities;
+  municipalities.reserve(places.size());
+  for (const PlaceTable::Source& place : places)
+    municipalities.emplace_back(place.id, place.municipality);
+  std::sort(municipalities.begin(), municipalities.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto rows = db.executeQuery(
+      "SELECT restaurant_id, name, name_en, description, description_en, price, valid_from, "
+      "valid_to FROM offers ORDER BY rowid");
+  if (!rows) return std::nullopt;
+  std::vector<OfferTable::Source> offers;
+  while (rows->next()) {
+    if (rows->columnIsNull(0)) continue;
+    OfferTable::Source offer;
+    offer.rid = rows->longLongIntForColumn(0);
+    auto place = std::lower_bound(municipalities.begin(), municipalities.end(), offer.rid,
+                                  [](const auto& entry, int64_t id) { return entry.first < id; });
+    if (place == municipalities.end() || place->first != offer.rid) continue;
+    offer.municipality = place->second;
+    offer.name = rows->stringForColumn(1).value_or("");
+    offer.nameEn = rows->stringForColumn(2).value_or("");
+    offer.description = rows->stringForColumn(3).value_or("");
+    offer.descriptionEn = rows->stringForColumn(4).value_or("");
+    offer.price = rows->doubleForColumn(5);
+    offer.validFrom = rows->stringForColumn(6);
+    offer.validTo = rows->stringForColumn(7);
+    offers.push_back(std::move(offer));
+  }
+  if (rows->failed()) return std::nullopt;
+  std::stable_sort(offers.begin(), offers.end(),
+                   [](const auto& a, const auto& b) { return a.rid < b.rid; });
+  return OfferTable(offers);
+}
+
+}  // namespace
 
 void Restaurants::loadPlaceTable() {
   std::shared_ptr<platform::DatabaseQueue> guide;
@@ -225,6 +274,7 @@ void Restaurants::loadPlaceTable() {
   // outside the exclusion, and the table is built outside it too, so the queries of the screens
   // go on meanwhile. A guide installed in between makes this table stale: it is dropped.
   std::vector<PlaceTable::Source> places;
+  std::optional<OfferTable> offers;
   bool failed = true;
   guideBlocks_.fetch_add(1);
   guide->inDatabase([&](platform::Database& db) {
@@ -253,9 +303,10 @@ void Restaurants::loadPlaceTable() {
       places.push_back(std::move(place));
     }
     failed = rows->failed();
+    if (!failed) offers = readOffers(db, places);
   });
   if (failed) return;  // the statements go on answering
-  auto table = PlaceTable::build(std::move(places), cuisines, generation);
+  auto table = PlaceTable::build(std::move(places), cuisines, generation, std::move(offers));
   std::lock_guard lock(mutex_);
   if (generation_ == generation && dbq_ == guide && !placeTable_) placeTable_ = std::move(table);
 }
