@@ -136,40 +136,10 @@ ParsedLine readText(Command c, std::string_view rest) {
 }
 
 // What names something on the screen: the rest of the line, or a text written as the screen
-// shows it, in double quotes with "\\", "\"", "\n", "\t" and "\r" escaped (`tap "Places"`,
-// `index "#"`, `tap "T\nCall"`). A quoted text that does not read back whole stays as written.
+// shows it, in its quoted debug form (`tap "Places"`, `index "#"`, `tap "T\nCall"`). A quoted
+// text that does not read back whole stays as written.
 std::string targetText(std::string_view rest) {
-  if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') return std::string(rest);
-  std::string out;
-  for (size_t i = 1; i + 1 < rest.size(); ++i) {
-    const char c = rest[i];
-    if (c == '"') return std::string(rest);
-    if (c != '\\') {
-      out += c;
-      continue;
-    }
-    if (i + 2 >= rest.size()) return std::string(rest);
-    switch (rest[++i]) {
-      case '\\':
-        out += '\\';
-        break;
-      case '"':
-        out += '"';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      default:
-        return std::string(rest);
-    }
-  }
-  return out;
+  return platform::fromDebugForm(rest).value_or(std::string(rest));
 }
 
 ParsedLine readTarget(Command c, std::string_view rest) {

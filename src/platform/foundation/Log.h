@@ -6,6 +6,7 @@
 // Thread contract: any thread; lines are never interleaved.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ void log(std::string_view line);
 // tab, carriage return and line feed escaped ("\\", "\"", "\t", "\r", "\n") and other control
 // characters written as "\u{XX}" (hexadecimal, no leading zeros).
 std::string debugForm(std::string_view text);
+
+// The text a quoted debug form stands for (debugForm read back); nothing when `form` is not
+// one: not in double quotes, a double quote left unescaped inside, or an unknown escape.
+std::optional<std::string> fromDebugForm(std::string_view form);
 
 // Prints the quoted debug form of a text as one console line.
 void debugLog(std::string_view text);

@@ -17,7 +17,17 @@ TEST(Log, DebugFormQuotesAndEscapes) {
       {std::string("nul\x01", 4), "\"nul\\u{1}\""},
       {"ñandú", "\"ñandú\""},
   };
-  for (const Case& c : cases) EXPECT_EQ(debugForm(c.in), c.out) << c.in;
+  for (const Case& c : cases) {
+    EXPECT_EQ(debugForm(c.in), c.out) << c.in;
+    EXPECT_EQ(fromDebugForm(c.out), c.in) << c.out;
+  }
+}
+
+TEST(Log, WhatIsNotADebugFormReadsAsNothing) {
+  for (std::string_view form :
+       {"", "\"", "plain", "\"open", "\"a\"b\"", "\"trailing\\\"", "\"\\x\"", "\"\\u{}\"",
+        "\"\\u{1\"", "\"\\u{zz}\"", "\"\\u{80}\"", "\"\\u{123}\""})
+    EXPECT_EQ(fromDebugForm(form), std::nullopt) << form;
 }
 
 TEST(Log, CaptureCollectsLinesAndNests) {
