@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -132,6 +133,18 @@ inline int runBenchmarks(int argc, char** argv, double over, void (*registerAll)
   }
   benchmark::Shutdown();
   return 0;
+}
+
+// The fixture `make()` returns (made on a benchmark's first use and kept for the process), or
+// nothing when it cannot be made: the benchmark is then skipped with the reason.
+template <typename Make>
+auto fixtureOrSkip(benchmark::State& state, Make&& make) -> decltype(&make()) {
+  try {
+    return &make();
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return nullptr;
+  }
 }
 
 }  // namespace bench

@@ -163,13 +163,8 @@ Fixture& fixture() {
 
 template <typename Body>
 void withFixture(benchmark::State& state, Body&& body) {
-  Fixture* f = nullptr;
-  try {
-    f = &fixture();
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
-    return;
-  }
+  Fixture* f = fixtureOrSkip(state, [&]() -> Fixture& { return fixture(); });
+  if (f == nullptr) return;
   f->home.enter();
   body(*f);
 }

@@ -146,13 +146,9 @@ SizeFixture& fixture(int places) {
 // that cannot be made skips the benchmark with the reason.
 template <typename Body>
 void withFixture(benchmark::State& state, Body&& body) {
-  SizeFixture* f = nullptr;
-  try {
-    f = &fixture(static_cast<int>(state.range(0)));
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
-    return;
-  }
+  SizeFixture* f = fixtureOrSkip(
+      state, [&]() -> SizeFixture& { return fixture(static_cast<int>(state.range(0))); });
+  if (f == nullptr) return;
   f->query.enter();
   body(*f);
 }
