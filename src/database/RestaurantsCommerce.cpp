@@ -48,16 +48,14 @@ std::vector<Oferta> Restaurants::offers(int64_t provinceId, int64_t rid) {
   if (!dbq_ || (rid == -1 && !provinceHasOffers(provinceId))) return out;
   // Once the place table is loaded with the guide's offers, they answer from memory: the first
   // load of a busy province would otherwise decrypt a page of the guide for most of its offers.
-  std::shared_ptr<const PlaceTable> table = currentPlaceTable();
-  if (table && table->offers()) return offersInMemory(*table, provinceId, rid);
+  if (auto table = currentPlaceTable(); table && table->offers()) {
+    return offersInMemory(*table, provinceId, rid);
+  }
   const std::string nameColumn = "offers." + languageColumn(lang_, "name");
   const std::string descriptionColumn = "offers." + languageColumn(lang_, "description");
   // A province's offers are found through the municipality index, so that only its places'
   // rows are read, where reading every offer with its place would decrypt most of both tables.
-  // With a place table loaded without offers the places' names come from it, and the
-  // statement reads the places from the municipality index alone, not their rows. Either way
-  // the province test below still runs.
-  if (rid != -1) table.reset();
+  // The province test below still runs.
   std::vector<platform::SqlValue> args;
   std::string inProvince;  // "?,?,…", the municipalities bound, never pasted
   if (rid == -1) {
@@ -73,12 +71,12 @@ std::vector<Oferta> Restaurants::offers(int64_t provinceId, int64_t rid) {
   // Within a place, offers come in the order of their rows, whichever way the engine sorts.
   const std::string where = rid != -1 ? " WHERE restaurant_id = ?"
                                       : " WHERE restaurants.county_id IN (" + inProvince + ")";
-  const std::string sql =
-      std::string("SELECT   restaurant_id,   ") +
-      (table ? "NULL AS rest_name, " : "restaurants.name AS rest_name, ") + "  " + nameColumn +
-      " AS name_col, " + "  " + descriptionColumn + " AS desc_col, " + "   county_id, " +
-      "   price, " + "   valid_from, " + "   valid_to " + "FROM offers JOIN restaurants " +
-      "ON restaurant_id = restaurants.id" + where + " " + "ORDER BY restaurant_id, offers.rowid";
+  const std::string sql = std::string("SELECT   restaurant_id,   ") +
+                          "restaurants.name AS rest_name, " + "  " + nameColumn + " AS name_col, " +
+                          "  " + descriptionColumn + " AS desc_col, " + "   county_id, " +
+                          "   price, " + "   valid_from, " + "   valid_to " +
+                          "FROM offers JOIN restaurants " + "ON restaurant_id = restaurants.id" +
+                          where + " " + "ORDER BY restaurant_id, offers.rowid";
   OfferDays days;
   inGuide([&](platform::Database& db) {
     auto rows = db.executeQuery(sql, std::move(args));
@@ -94,8 +92,7 @@ std::vector<Oferta> Restaurants::offers(int64_t provinceId, int64_t rid) {
       Oferta offer;
       offer.rid = place;
       offer.name = rows->stringForColumn(kName).value_or("");
-      offer.rest_name = table ? std::string(table->name(place).value_or(""))
-                              : rows->stringForColumn(kRestName).value_or("");
+      offer.rest_name = rows->stringForColumn(kRestName).value_or("");
       offer.description = rows->stringForColumn(kDescription).value_or("");
       offer.price = rows->doubleForColumn(kPrice);
       offer.valid_from = days(rows->stringForColumn(kFrom));
