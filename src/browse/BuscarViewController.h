@@ -62,7 +62,7 @@ class BuscarViewController : public platform::UITabBarController,
   std::shared_ptr<LugaresTableViewController> lugaresVC;
   std::shared_ptr<OfertasTableViewController> ofertasVC;
 
-  // --- State the Parts name.
+  // --- The screen's state: the filter button, the applied filters, the search mode.
   const std::shared_ptr<platform::UIBarButtonItem>& filterButton() const { return filterButton_; }
   const std::shared_ptr<Filters>& lastFilters() const { return lastFilters_; }
   const std::shared_ptr<FiltersTransitioningDelegate>& filtersTransitioningDelegate() const {
