@@ -121,7 +121,7 @@ std::optional<double> number(std::string_view text) {
 }  // namespace
 
 std::string deviceSettingsPath() {
-  return libraryPath() + "/device.json";
+  return containerHome() + "/Library/device.json";
 }
 
 std::optional<std::string> readDeviceSettings(std::string_view json, DeviceSettings& settings) {

@@ -43,7 +43,7 @@ struct DeviceSettings {
   bool operator==(const DeviceSettings&) const = default;
 };
 
-// Library/device.json in the data container.
+// Library/device.json in the data container (naming it makes no folder).
 std::string deviceSettingsPath();
 
 // Reads the keys present in the JSON text over `settings`. On an error (malformed JSON, an

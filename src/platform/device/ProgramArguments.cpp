@@ -33,14 +33,22 @@ bool isDeviceFlag(const std::string& flag) {
          flag == "--no-location";
 }
 
-// Makes sure the container's home is a folder that can be written; an error stops the start.
-std::optional<std::string> checkHome(const std::string& home, std::vector<std::string>* notices) {
+// A home that exists must be a folder.
+std::optional<std::string> checkHomeIsFolder(const std::string& home) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::file_status status = fs::status(home, ec);
   if (fs::exists(status) && !fs::is_directory(status))
     return "the data container " + home + " is not a folder";
-  if (!fs::exists(status)) {
+  return std::nullopt;
+}
+
+// Makes the home folder when it is missing and checks that it can be written; an error stops
+// the start.
+std::optional<std::string> prepareHome(const std::string& home, std::vector<std::string>* notices) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::exists(fs::status(home, ec))) {
     if (!fs::create_directories(home, ec) && ec)
       return "cannot make the data container folder " + home + ": " + ec.message();
     if (notices) notices->push_back("made the data container folder " + home);
@@ -89,12 +97,14 @@ std::variant<ProgramArguments, std::string> ProgramArguments::read(
 
 std::optional<std::string> ProgramArguments::startDevice(std::vector<std::string>* notices) const {
   setContainerHome(home);
-  if (auto error = checkHome(containerHome(), notices)) return error;
+  // Everything is checked before anything is made: a bad flag leaves no new folder behind.
+  if (auto error = checkHomeIsFolder(containerHome())) return error;
   DeviceSettings settings;
   if (auto error = loadDeviceSettingsFile(deviceSettingsPath(), settings)) return error;
   std::vector<std::string> flags = deviceFlags;
   if (auto error = applyDeviceFlags(flags, settings)) return error;
   if (!flags.empty()) return "unknown argument " + flags.front();
+  if (auto error = prepareHome(containerHome(), notices)) return error;
   if (script) {
     // A script runs the same every time: the clock moves only with its commands, and random
     // draws (the order of the fortunes, for one) come from a fixed seed.

@@ -7,9 +7,10 @@
 // startDevice() then makes the device: the container's home, the settings of its
 // Library/device.json with the flags over them, and the clock (manual for a script, real for
 // the terminal; a script also draws its random numbers from a fixed seed). The home must be a
-// folder: a path naming anything else stops the start; a folder that does not exist is made
-// (with a notice saying so); one that cannot be written gives a notice at once, since nothing
-// the app stores (settings, guides) would be kept.
+// folder: a path naming anything else stops the start. Once the device file and the flags have
+// been read without an error, a folder that does not exist is made (with a notice saying so);
+// one that cannot be written gives a notice at once, since nothing the app stores (settings,
+// guides) would be kept.
 // Thread contract: startDevice on the main thread, before the app launches.
 #pragma once
 

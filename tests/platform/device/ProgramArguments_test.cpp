@@ -86,9 +86,17 @@ TEST_F(StartDeviceTest, TheFlagsGoOverTheContainersDeviceFile) {
   EXPECT_EQ(device.preferredLanguages, std::vector<std::string>{"es"});
 }
 
-TEST_F(StartDeviceTest, ABadDeviceFileOrFlagValueStopsTheStart) {
+TEST_F(StartDeviceTest, ABadDeviceFileOrFlagValueStopsTheStartBeforeTheHomeIsMade) {
   EXPECT_EQ(arguments({"--carrier", "36"}).startDevice(),
             "--carrier: a carrier's mobile country code is three digits, not \"36\"");
+  const std::string missing = home_.file("not-yet");
+  std::vector<std::string> notices;
+  EXPECT_EQ(
+      std::get<ProgramArguments>(ProgramArguments::read({"--home", missing, "--carrier", "abc"}))
+          .startDevice(&notices),
+      "--carrier: a carrier's mobile country code is three digits, not \"abc\"");
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_TRUE(notices.empty());
   writeDeviceFile("{\"model\": 3}");
   const auto error = arguments({}).startDevice();
   ASSERT_TRUE(error);
