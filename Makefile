@@ -27,9 +27,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The sanitizer build's leak check skips what tests/lsan.supp names (third-party per-thread state).
+# A short report: progress, failures with their output, skipped tests with their reasons
+# (scripts/run-tests). The sanitizer build's leak check skips what tests/lsan.supp names
+# (third-party per-thread state).
 test: build
-	@cd $(BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
+	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp scripts/run-tests $(BUILD) $(JOBS)
 
 # Builds only the two programs it runs.
 run: configure
