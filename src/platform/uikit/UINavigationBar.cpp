@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/uikit/UIKitTexts.h"
+
 namespace platform {
 
 UINavigationBar::~UINavigationBar() {
@@ -49,7 +51,7 @@ std::string UINavigationBar::backButtonTitle() const {
     return *back->backBarButtonItem()->title();
   }
   if (back->title()) return *back->title();
-  return "Back";
+  return uikitText(UIKitText::back);
 }
 
 }  // namespace platform

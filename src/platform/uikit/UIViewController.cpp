@@ -5,6 +5,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIKitInternal.h"
+#include "platform/uikit/UIKitTexts.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStoryboardSegue.h"
@@ -286,15 +287,15 @@ void UIViewController::setEditing(bool editing, bool animated) {
   (void)animated;
   editing_ = editing;
   if (editButtonItem_) {
-    editButtonItem_->setTitle(editing ? "Done" : "Edit");
+    editButtonItem_->setTitle(uikitText(editing ? UIKitText::done : UIKitText::edit));
     editButtonItem_->setStyle(editing ? UIBarButtonItemStyle::done : UIBarButtonItemStyle::plain);
   }
 }
 
 std::shared_ptr<UIBarButtonItem> UIViewController::editButtonItem() {
   if (!editButtonItem_) {
-    editButtonItem_ =
-        std::make_shared<UIBarButtonItem>(editing_ ? "Done" : "Edit", UIBarButtonItemStyle::plain);
+    editButtonItem_ = std::make_shared<UIBarButtonItem>(
+        uikitText(editing_ ? UIKitText::done : UIKitText::edit), UIBarButtonItemStyle::plain);
     std::weak_ptr<UIResponder> weak = weak_from_this();
     editButtonItem_->setAction([weak](UIBarButtonItem&) {
       if (auto self = std::static_pointer_cast<UIViewController>(weak.lock())) {

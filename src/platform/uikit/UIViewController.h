@@ -248,7 +248,8 @@ class UIViewController : public UIResponder {
   static void attemptRotationToDeviceOrientation();
   bool isEditing() const { return editing_; }
   virtual void setEditing(bool editing, bool animated);
-  // An item that toggles editing ("Edit"/"Done"); created on first use.
+  // An item that toggles editing ("Edit"/"Done" in the device's language, UIKitTexts.h);
+  // created on first use.
   std::shared_ptr<UIBarButtonItem> editButtonItem();
 
   // --- Responder chain.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIWindow.h"
@@ -172,6 +173,31 @@ TEST_F(UIViewControllerTest, PresentingANullOrActiveControllerRaises) {
   LogCapture console;
   EXPECT_THROW(a->presentViewController(nullptr, false), NSException);
   EXPECT_THROW(a->presentViewController(a, false), NSException);
+}
+
+TEST_F(UIViewControllerTest, TheEditButtonSpeaksTheDevicesLanguageNotTheAppsSetting) {
+  // (device's preferred languages, the app's own language setting) -> the edit button's titles
+  const struct {
+    std::vector<std::string> device;
+    const char* app;
+    const char* edit;
+    const char* done;
+  } cases[] = {
+      {{"en"}, "es", "Edit", "Done"},
+      {{"es-ES"}, "en", "Editar", "OK"},
+      {{"fr", "es"}, "en", "Editar", "OK"},
+      {{"fr"}, "es", "Edit", "Done"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device.front());
+    setPreferredLanguages(c.device);
+    Localization::shared().setCurrentLanguage(c.app);
+    auto screen = make("list");
+    auto edit = screen->editButtonItem();
+    EXPECT_EQ(edit->title(), c.edit);
+    screen->setEditing(true, false);
+    EXPECT_EQ(edit->title(), c.done);
+  }
 }
 
 }  // namespace
