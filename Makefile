@@ -10,7 +10,7 @@ BUILD ?= build
 endif
 HOME_DIR ?= $(CURDIR)/home
 
-.PHONY: all deps configure build test run clean format
+.PHONY: all deps configure build test check-layers run clean format
 
 all: build
 
@@ -32,6 +32,12 @@ build: configure
 # (third-party per-thread state).
 test: build
 	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp scripts/run-tests $(BUILD) $(JOBS)
+
+# Refuses every include that runs against the layers (cmake/Layers.cmake); builds nothing.
+# `make test` runs the same check among the tests.
+check-layers: configure
+	@cmake -DSOURCE_DIR=$(CURDIR) -DPROGRAMS=$(BUILD)/include-check-programs.cmake \
+	  -P cmake/CheckIncludes.cmake
 
 # Builds only the two programs it runs.
 run: configure
