@@ -10,7 +10,7 @@ BUILD ?= build
 endif
 HOME_DIR ?= $(CURDIR)/home
 
-.PHONY: all deps configure build test check-layers run clean format
+.PHONY: all deps configure build test bench check-layers run clean format
 
 all: build
 
@@ -32,6 +32,10 @@ build: configure
 # (third-party per-thread state).
 test: build
 	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp scripts/run-tests $(BUILD) $(JOBS)
+
+# The benchmark programs (bench/README.md says how to run them); `make test` does not build them.
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 
 # Refuses every include that runs against the layers (cmake/Layers.cmake); builds nothing.
 # `make test` runs the same check among the tests.

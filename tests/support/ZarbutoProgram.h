@@ -2,14 +2,22 @@
 // a fresh data container, and splits what it printed into the screen after launch and, for each
 // command, the command, its answer and the screen after it.
 //
-// The guide is the sample guide (resources/sample-guide.json), built once per test program with
-// the guide builder under the test key, which the program gets through its environment.
+// The guide is the sample guide (resources/sample-guide.json), built with the guide builder under
+// the test key, which the program gets through its environment: once for a ctest run (shared
+// between the cases' processes), else once for the test program.
 // Header-only: it needs the guide builder, which only the programs that use it link.
 // Thread contract: main thread of the test.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -124,21 +132,45 @@ class ZarbutoProgramTest : public ::testing::Test {
   // Variables the runs get over the test's environment (besides the key and the bundle).
   std::vector<std::pair<std::string, std::string>> environment_;
 
-  // The sample guide, built once for the test program.
+  // The sample guide, built once for the test program; under ctest, once for the run: the
+  // run names a folder (ZARBUTO_TEST_FIXTURES, emptied as the run starts) where the first case
+  // that needs the guide builds it, while cases in other processes wait for it.
   static const std::string& sampleGuide() {
-    static TempDir dir;
     static const std::string path = [] {
-      const std::string out = dir.file("zarbuto-20170301.db");
-      std::string error;
-      const auto description = guide::GuideDescription::fromJsonFile(
-          std::string(ZARBUTO_SOURCE_DIR) + "/resources/sample-guide.json");
-      EXPECT_TRUE(guide::buildGuide(description, out, std::string(kTestGuideKey), &error)) << error;
+      const char* shared = std::getenv("ZARBUTO_TEST_FIXTURES");
+      if (shared == nullptr || *shared == '\0') {
+        static TempDir dir;
+        const std::string out = dir.file("zarbuto-20170301.db");
+        buildSampleGuide(out);
+        return out;
+      }
+      std::filesystem::create_directories(shared);
+      const std::string out = std::string(shared) + "/zarbuto-20170301.db";
+      const int lock = ::open((std::string(shared) + "/sample-guide.lock").c_str(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      EXPECT_GE(lock, 0) << std::strerror(errno);
+      if (lock >= 0) ::flock(lock, LOCK_EX);  // released when closed
+      if (!std::filesystem::exists(out)) {
+        // Whole or not at all: a case that fails half-way leaves no guide for the next.
+        const std::string part = out + ".part";
+        if (buildSampleGuide(part)) std::filesystem::rename(part, out);
+      }
+      if (lock >= 0) ::close(lock);
       return out;
     }();
     return path;
   }
 
  private:
+  static bool buildSampleGuide(const std::string& out) {
+    std::string error;
+    const auto description = guide::GuideDescription::fromJsonFile(std::string(ZARBUTO_SOURCE_DIR) +
+                                                                   "/resources/sample-guide.json");
+    const bool built = guide::buildGuide(description, out, std::string(kTestGuideKey), &error);
+    EXPECT_TRUE(built) << error;
+    return built;
+  }
+
   TempDir home_;
   TempDir scratch_;
   int runs_ = 0;
