@@ -7,6 +7,7 @@
 // on disk (BenchGuides.h); each run works in containers of its own under a temporary folder.
 // Run: database_bench [--benchmark_filter=REGEX] [--benchmark_repetitions=N]
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -232,19 +233,38 @@ void fullTextBaseline(benchmark::State& state) {
   });
 }
 
+// CPU time of the calling thread, in milliseconds (not disturbed by other busy processes).
+double threadMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The search runs on the main thread as a person types, so once the names are cached it must
+// stay well inside a 60 Hz frame (16.7 ms) on a guide of 10,000 places: "frame" is the share of
+// one frame a search takes, in CPU time.
+constexpr double kFrameMilliseconds = 1000.0 / 60;
+
 void nameSearchObject(benchmark::State& state, std::string term, bool first) {
   withFixture(state, [&](SizeFixture& f) {
     f.object->searchByName(f.allIds, term);  // names cached (unless cleared below)
     size_t found = 0;
+    double milliseconds = 0;
     for (auto _ : state) {
       if (first) {
         state.PauseTiming();
         f.object->reload();  // empties the name caches
         state.ResumeTiming();
       }
+      const double start = threadMilliseconds();
       found = f.object->searchByName(f.allIds, term).size();
+      milliseconds += threadMilliseconds() - start;
     }
     state.counters["found"] = static_cast<double>(found);
+    if (!first) {
+      state.counters["frame"] =
+          benchmark::Counter(milliseconds / kFrameMilliseconds, benchmark::Counter::kAvgIterations);
+    }
   });
 }
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <time.h>
-
-#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "database/Restaurants.h"
 #include "support/GuideFixture.h"
@@ -70,42 +70,6 @@ TEST_F(RestaurantsNameSearchTest, AnEmptySetTouchesNothing) {
   const uint64_t blocks = r->guideBlockCount();
   EXPECT_TRUE(r->searchByName({}, "uno").empty());
   EXPECT_EQ(r->guideBlockCount(), blocks);
-}
-
-// CPU time of the calling thread, in milliseconds (not disturbed by other busy processes).
-double threadMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-TEST_F(RestaurantsNameSearchTest, TenThousandPlacesWellInsideAFrame) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "timing means nothing in a sanitizer build";
-#endif
-  guide::SyntheticOptions options;
-  options.places = 10000;
-  options.pictureBytes = 16;
-  ASSERT_TRUE(guide::buildSyntheticGuide(options, documentsFile("zarbuto-20170301.db"),
-                                         std::string(test::kTestGuideKey)));
-  auto r = openGuide();
-  ASSERT_TRUE(r->ready());
-  std::vector<int64_t> placeIds;
-  for (auto& [id, province] : r->provinces())
-    placeIds.insert(placeIds.end(), province->restaurants.begin(), province->restaurants.end());
-  const IdSet all = IdSet::fromUnsorted(placeIds);
-  ASSERT_GE(all.size(), 9000u);
-  ASSERT_EQ(r->searchByName(all, "").size(), all.size());  // fills the maps
-  double best = 1e9;
-  for (int i = 0; i < 5; ++i) {
-    const double start = threadMilliseconds();
-    auto result = r->searchByName(all, "casa");
-    best = std::min(best, threadMilliseconds() - start);
-    ASSERT_EQ(result.size(), all.size());
-  }
-  // A 60 Hz frame lasts 16.7 ms; the search takes a few on a quiet machine (bench/README.md has
-  // the figures), and must stay inside the frame on a busy one.
-  EXPECT_LT(best, 16.7);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The test runner: GoogleTest, with the platform put back in its initial state after each test.
 // Tests run on the main thread under the manual clock; the reset hooks restore a fresh manual
-// clock and an empty main queue after each test.
+// clock and an empty main queue after each test. A test that ends with main-queue tasks still
+// queued (work it started and never let run, or a timer it left scheduled) says so in its output
+// before the reset drops them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/Clock.h"
@@ -15,7 +20,18 @@
 namespace {
 
 class ResetListener final : public testing::EmptyTestEventListener {
-  void OnTestEnd(const testing::TestInfo&) override { platform::resetForTests(); }
+  void OnTestEnd(const testing::TestInfo& test) override {
+    if (const size_t left = platform::pendingMainTasks(); left > 0) {
+      const std::optional<double> next = platform::nextMainDeadline();
+      std::printf(
+          "%s.%s left %zu main-queue task%s queued (the next due in %.3f s); the reset "
+          "drops %s\n",
+          test.test_suite_name(), test.name(), left, left == 1 ? "" : "s",
+          next ? std::max(0.0, *next - platform::now()) : 0.0, left == 1 ? "it" : "them");
+      std::fflush(stdout);
+    }
+    platform::resetForTests();
+  }
 };
 
 // The default data container of a test process lives in a folder of its own, removed at exit,
@@ -43,7 +59,8 @@ class DefaultContainer final {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  DefaultContainer container;
+  // Static, so that a process that ends in exit() (a death test's) removes it too.
+  static DefaultContainer container;
   // The app checks for updates as it launches: in tests (and the programs they start) the update
   // server is a port of this machine where nothing listens, unless a test names its own.
   const std::string nowhere =

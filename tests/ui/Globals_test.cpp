@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/Deployment.h"
 #include "platform/foundation/Log.h"
@@ -18,8 +21,8 @@ namespace {
 
 using platform::UIColor;
 
-TEST(Globals, FirstUseFromManyThreadsCreatesOneObject) {
-  // The first test of this program: these members are first used here.
+// Whether threads that use these members first, all at once, all get the same objects.
+bool firstUseFromManyThreadsAgrees() {
   constexpr int kThreads = 8;
   std::atomic<int> ready{0};
   const void* seen[kThreads][3] = {};
@@ -35,9 +38,23 @@ TEST(Globals, FirstUseFromManyThreadsCreatesOneObject) {
     });
   }
   for (std::thread& thread : threads) thread.join();
+  bool agree = true;
   for (int t = 1; t < kThreads; ++t) {
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(seen[t][k], seen[0][k]);
+    for (int k = 0; k < 3; ++k) {
+      if (seen[t][k] != seen[0][k]) {
+        std::fprintf(stderr, "thread %d got another object %d than thread 0\n", t, k);
+        agree = false;
+      }
+    }
   }
+  return agree;
+}
+
+TEST(Globals, FirstUseFromManyThreadsCreatesOneObject) {
+  // The members must be first used here, whichever tests ran before in this process: the check
+  // runs in a fresh process of this program (a death test started anew, not forked).
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(firstUseFromManyThreadsAgrees() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 TEST(Globals, FontsAreTheBundleFacesAtTheirSizes) {
