@@ -1,8 +1,11 @@
-// The storyboard "Walkthrough": the walkthrough's first page and the two screens of the SMS
-// subscription (the invitation and the province selection, joined by "show-province-selection").
+// The storyboard "Walkthrough": the walkthrough's first page and its three children, the paging
+// shell over the walkthrough's pages with its second page (which nothing in the app shows), and
+// the two screens of the SMS subscription (the invitation and the province selection, joined by
+// "show-province-selection").
 #include "SceneBuilding.h"
 #include "app/SubscribeIntroViewController.h"
 #include "app/SubscribeProvincesViewController.h"
+#include "platform/foundation/Localization.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIStoryboard.h"
@@ -15,6 +18,8 @@
 #include "updates/WTPage1ViewController.h"
 #include "updates/WTSelectViewController.h"
 #include "updates/WTiTunesViewController.h"
+#include "updates/xWTPage2ViewController.h"
+#include "updates/xWalkthroughPageViewController.h"
 
 using namespace platform;
 using namespace scenes;
@@ -234,6 +239,31 @@ std::shared_ptr<UIViewController> makeCopyIn(const std::shared_ptr<UIStoryboard>
   return copyIn;
 }
 
+// --- The paging shell and its second page.
+
+std::shared_ptr<UIViewController> makePages(const std::shared_ptr<UIStoryboard>&) {
+  return std::make_shared<xWalkthroughPageViewController>(
+      UIPageViewControllerTransitionStyle::scroll,
+      UIPageViewControllerNavigationOrientation::horizontal);
+}
+
+std::shared_ptr<UIViewController> makePage2(const std::shared_ptr<UIStoryboard>&) {
+  auto page = std::make_shared<xWTPage2ViewController>();
+  page->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
+    auto& screen = static_cast<xWTPage2ViewController&>(controller);
+    const CGRect bounds = screenBounds();
+    auto root = std::make_shared<UIView>(bounds);
+    root->setBackgroundColor(Globals::colourD95b43());
+    auto start = addButton(*root, CGRect::make(20, bounds.size.height - 120, 280, 50));
+    start->setTitle(Localization::shared().localized("wt_start"), UIControlState::normal);
+    start->addTarget(&screen, &xWTPage2ViewController::startButtonTouched,
+                     UIControlEvents::touchUpInside);
+    screen.startButton = start;
+    return root;
+  });
+  return page;
+}
+
 }  // namespace
 
 void registerWalkthroughStoryboard() {
@@ -241,6 +271,8 @@ void registerWalkthroughStoryboard() {
   registerStoryboardScene(kStoryboard, "walkthrough-select", makeSelect);
   registerStoryboardScene(kStoryboard, "walkthrough-itunes", makeCopyIn);
   registerStoryboardScene(kStoryboard, "walkthrough-download", makeDownload);
+  registerStoryboardScene(kStoryboard, "walkthrough-pages", makePages);
+  registerStoryboardScene(kStoryboard, "walkthrough-page2", makePage2);
   registerStoryboardScene(kStoryboard, "subscribe-intro", makeIntro);
   registerStoryboardScene(kStoryboard, "subscribe-provinces", makeProvinces);
 }

@@ -7,7 +7,8 @@
 // shown; choosing download starts the shared downloader's update first. When a download is
 // still running from an earlier launch, the download screen shows at once. Once a child has a
 // guide open and the person taps its start button, the page tells its DatabaseReadyDelegate
-// (the app delegate), which shows the main interface.
+// (the app delegate), which shows the main interface. It is page 1 of the paging shell
+// (xWalkthroughPageViewController.h), which nothing in the app shows.
 // Loading: the three children come from the page's own storyboard ("walkthrough-select",
 // "walkthrough-itunes", "walkthrough-download"); copy-in and download are child controllers
 // (their appearance work runs each time their view enters the container), the select screen's
@@ -27,6 +28,7 @@
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIViewController.h"
+#include "updates/PagedViewController.h"
 #include "updates/WalkthroughDelegate.h"
 
 class WTSelectViewController;
@@ -35,6 +37,7 @@ class WTDownloadViewController;
 
 class WTPage1ViewController : public platform::UIViewController,
                               public WalkthroughDelegate,
+                              public PagedViewController,
                               public DatabaseReadySource {
  public:
   static constexpr double kSlideDelay = 0.5;
@@ -57,7 +60,7 @@ class WTPage1ViewController : public platform::UIViewController,
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
   bool prefersStatusBarHidden() const override { return true; }
-  int pageno() const { return 1; }
+  int pageno() const override { return 1; }
 
   // Puts one view into the container.
   void showView(const std::shared_ptr<platform::UIView>& view);

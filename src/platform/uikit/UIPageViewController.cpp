@@ -118,6 +118,7 @@ void UIPageViewController::loadView() {
         std::make_shared<UISwipeGestureRecognizer>(this, &UIPageViewController::handleSwipe);
     swipe->setDirection(d);
     view->addGestureRecognizer(swipe);
+    pageTurnRecognizers_.push_back(swipe);
   }
   setView(view);
   if (page_) {

@@ -6,9 +6,10 @@
 // forward, right turns back; up/down for the vertical orientation) asks it for the neighbour
 // and turns the page: delegate willTransitionToViewControllers, the appearance callbacks of the
 // leaving and arriving page, the turn's animation (0.3 s on the manual clock), then
-// didFinishAnimating (finished, the previous pages, completed). A swipe with no neighbour does
-// nothing. Pages the controller no longer shows are released. With the scroll style, a data
-// source that answers a number of pages gets a page indicator (pageIndicator).
+// didFinishAnimating (finished, the previous pages, completed). A swipe with no neighbour, or
+// on a disabled recogniser (gestureRecognizers), does nothing. Pages the controller no longer
+// shows are released. With the scroll style, a data source that answers a number of pages gets
+// a page indicator (pageIndicator).
 // Ownership: the controller owns the page it shows; data source and delegate are not owned.
 // Not modelled: two-page spreads, spine locations, page curl's interactive turning.
 // Thread contract: main thread only.
@@ -98,6 +99,12 @@ class UIPageViewController : public UIViewController {
   };
   std::optional<PageIndicator> pageIndicator();
 
+  // The recognisers that turn the pages on a person's swipe (on the controller's view; none
+  // before the view loads). A disabled one turns no page.
+  const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const {
+    return pageTurnRecognizers_;
+  }
+
   // A user's page turn; returns whether a page was turned.
   bool userTurnPage(UIPageViewControllerNavigationDirection direction);
 
@@ -120,6 +127,7 @@ class UIPageViewController : public UIViewController {
   UIPageViewControllerDataSource* dataSource_ = nullptr;
   UIPageViewControllerDelegate* delegate_ = nullptr;
   std::shared_ptr<UIViewController> page_;
+  std::vector<std::shared_ptr<UIGestureRecognizer>> pageTurnRecognizers_;
 };
 
 }  // namespace platform
