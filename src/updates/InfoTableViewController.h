@@ -56,6 +56,9 @@ class InfoTableViewController : public platform::UITableViewController, public D
   // Outlet: the title label.
   std::weak_ptr<platform::UILabel> titleLabel;
 
+  // A progress message the screen may be given; the screen itself neither sets nor reads it.
+  std::string progressMsg;
+
   void viewDidLoad() override;
   // Reloads the table (the rows stay).
   void reload();

@@ -35,6 +35,7 @@ class ProgressThrottle final {
   // Whether the report at `now` (seconds) is shown; when it is, `now` becomes the last time.
   bool shouldShow(double now, int64_t written, int64_t total);
   double lastUpdate() const { return last_; }
+  void setLastUpdate(double last) { last_ = last; }
 
  private:
   double last_ = 0;

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/services/NSURLSessionTask.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
@@ -66,13 +67,21 @@ class WTDownloadViewController : public platform::UIViewController, public Downl
 
   void showError(const std::string& message);
   void restaurantsDidLoad();
+  // Shows "Error: Loading database failed" (the completion of a download says so itself).
   void restaurantsLoadingFailed();
+  // Nothing: the downloader's completion (downloadDidComplete) does the work.
+  void databaseDidDownload() {}
 
   // The buttons.
   void startButtonTouched();
   void cancelTouched();
 
+  // When the progress line was last written (seconds on the process clock).
   double lastProgressUpdate() const { return throttle_.lastUpdate(); }
+  void setLastProgressUpdate(double seconds) { throttle_.setLastUpdate(seconds); }
+
+  // A transfer task the screen may be given; the screen itself neither sets nor reads it.
+  std::shared_ptr<platform::NSURLSessionTask> task;
 
  private:
   const std::shared_ptr<Restaurants> restaurants_;

@@ -146,6 +146,25 @@ TEST_F(WalkthroughTest, AnUnknownTotalKeepsTheBarIndeterminateAndShowsWhatArrive
   EXPECT_EQ(downloadLine(), "\"2.5 MB\" right bouncing");
 }
 
+TEST_F(WalkthroughTest, TheDownloadScreensOtherOperationsKeepToTheirOwnPart) {
+  page_->showDownloadView();
+  WTDownloadViewController& screen = *page_->downloadVC();
+  EXPECT_EQ(screen.task, nullptr);  // the screen neither sets nor reads its task
+  screen.databaseDidDownload();     // changes nothing
+  EXPECT_EQ(downloadLine(), "\"\" right bouncing");
+  // A report within 0.05 s of the time the line was last written is not shown.
+  platform::advance(1);
+  screen.setLastProgressUpdate(platform::now() - 0.04);
+  screen.downloadProgress(1'000'000, 50'000'000);
+  EXPECT_EQ(downloadLine(), "\"\" right bouncing");
+  screen.setLastProgressUpdate(platform::now() - 0.06);
+  screen.downloadProgress(1'000'000, 50'000'000);
+  EXPECT_EQ(downloadLine(), "\"1.0 / 50.0 MB\" right 0.020");
+  EXPECT_EQ(screen.lastProgressUpdate(), platform::now());
+  screen.restaurantsLoadingFailed();
+  EXPECT_EQ(downloadLine(), "\"Error: Loading database failed\" left 0.020");
+}
+
 TEST_F(WalkthroughTest, ErrorsShowWithTheCancelButtonAndTheNextAppearanceStartsAfresh) {
   page_->showDownloadView();
   WTDownloadViewController& screen = *page_->downloadVC();
