@@ -14,6 +14,12 @@
 using platform::Localization;
 using platform::NSIndexPath;
 
+namespace {
+
+constexpr std::string_view kCopyPhoneAction = "copyPhone:";
+
+}  // namespace
+
 PhoneNumbersViewController::PhoneNumbersViewController() = default;
 PhoneNumbersViewController::~PhoneNumbersViewController() = default;
 
@@ -98,13 +104,19 @@ void PhoneNumbersViewController::cellLongPress(platform::UIGestureRecognizer& re
   if (!becomeFirstResponder()) return;
   auto& menu = platform::UIMenuController::sharedMenuController();
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
-  menu.setMenuItems({{Localization::shared().localized("phone_copy"), [weak] {
+  menu.setMenuItems({{Localization::shared().localized("phone_copy"),
+                      [weak] {
                         if (auto self =
                                 std::dynamic_pointer_cast<PhoneNumbersViewController>(weak.lock()))
                           self->copyPhone();
-                      }}});
+                      },
+                      std::string(kCopyPhoneAction)}});
   menu.setTargetRect(cell->bounds(), cell);
   menu.setMenuVisible(true, true);
+}
+
+bool PhoneNumbersViewController::canPerformAction(std::string_view action, const void*) const {
+  return action == kCopyPhoneAction;
 }
 
 void PhoneNumbersViewController::copyPhone() {

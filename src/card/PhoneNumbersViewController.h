@@ -5,7 +5,8 @@
 // The sheet queries nothing: its openers (the places list, the card) hand it the numbers and
 // size and present it as CardScreens.h says. Dialling opens "tel:/" followed by the number's
 // dialable characters (digits, "*", "#" and a leading "+"); a number without digits dials
-// nothing. The copy puts the number as listed, spaces included, on the general pasteboard. The
+// nothing. The long-press menu offers the sheet's copy ("copyPhone:") and no other action; the
+// copy puts the number as listed, spaces included, on the general pasteboard. The
 // table's height follows the numbers, 75 points each, but never more than the sheet leaves
 // above its 50-point cancel area: the table scrolls then.
 // The scene is "phone-numbers-vc" of the storyboard "Lugar", with the outlets below and the
@@ -50,6 +51,8 @@ class PhoneNumbersViewController : public platform::UIViewController,
     return platform::UIStatusBarStyle::lightContent;
   }
   bool canBecomeFirstResponder() const override { return true; }
+  // The long-press menu holds the sheet's own copy item alone.
+  bool canPerformAction(std::string_view action, const void* sender) const override;
 
   // Actions.
   void cancelButtonTouched();

@@ -104,8 +104,12 @@ TEST_F(PhoneSheetTest, ALongPressOffersToCopyTheNumberAsListed) {
   ASSERT_TRUE(UserInput::longPress(*cell));
   auto& menu = platform::UIMenuController::sharedMenuController();
   EXPECT_TRUE(menu.isMenuVisible());
-  ASSERT_EQ(menu.menuItems().size(), 1u);
-  EXPECT_EQ(menu.menuItems()[0].title, "Copy");
+  ASSERT_EQ(menu.shownItems().size(), 1u);
+  EXPECT_EQ(menu.shownItems()[0].title, "Copy");
+  // The sheet performs its own copy and none of the platform's edit actions.
+  for (const char* action : {"cut:", "copy:", "paste:", "select:", "selectAll:", "delete:"})
+    EXPECT_FALSE(sheet_->canPerformAction(action, &menu)) << action;
+  EXPECT_TRUE(sheet_->canPerformAction("copyPhone:", &menu));
   EXPECT_EQ(sheet_->lastLongPressedNumber(), " 7 830 4321");
   UserInput::tapMenuItem("Copy");
   EXPECT_EQ(platform::UIPasteboard::generalPasteboard().string(), " 7 830 4321");

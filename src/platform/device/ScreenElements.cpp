@@ -119,9 +119,9 @@ class Walker {
     // The edit menu shows over everything.
     UIMenuController& menu = UIMenuController::sharedMenuController();
     if (menu.isMenuVisible()) {
-      for (size_t i = 0; i < menu.menuItems().size(); ++i) {
+      for (size_t i = 0; i < menu.shownItems().size(); ++i) {
         auto& e = out_[add(out_, Kind::menuItem, place, nullptr)];
-        e.text = menu.menuItems()[i].title;
+        e.text = menu.shownItems()[i].title;
         e.index = int(i);
       }
     }

@@ -16,6 +16,7 @@ UIMenuController& UIMenuController::sharedMenuController() {
 
 void UIMenuController::reset() {
   items_.clear();
+  shown_.clear();
   targetRect_ = {};
   targetView_.reset();
   visible_ = false;
@@ -34,12 +35,20 @@ void UIMenuController::setMenuVisible(bool visible, bool animated) {
     return;
   }
   UIWindow* key = UIApplication::sharedApplication().keyWindow();
-  visible_ = key && key->firstResponder() && !items_.empty();
+  UIResponder* responder = key ? key->firstResponder() : nullptr;
+  shown_.clear();
+  if (responder) {
+    for (const UIMenuItem& item : items_) {
+      if (item.actionName.empty() || responder->canPerformAction(item.actionName, this))
+        shown_.push_back(item);
+    }
+  }
+  visible_ = !shown_.empty();
 }
 
 bool UIMenuController::userTapItem(const std::string& title) {
   if (!visible_) return false;
-  for (auto& item : items_) {
+  for (auto& item : shown_) {
     if (item.title != title) continue;
     visible_ = false;
     auto action = item.action;

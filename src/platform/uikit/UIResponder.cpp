@@ -29,6 +29,11 @@ bool UIResponder::isFirstResponder() const {
   return window && window->firstResponder() == this;
 }
 
+bool UIResponder::canPerformAction(std::string_view action, const void* sender) const {
+  UIResponder* next = nextResponder();
+  return next && next->canPerformAction(action, sender);
+}
+
 void UIResponder::motionBegan(UIEventSubtype motion, const UIEvent& event) {
   if (UIResponder* next = nextResponder()) next->motionBegan(motion, event);
 }

@@ -3,7 +3,8 @@
 // Models the platform's UIResponder as far as the app uses it: the next responder, the first
 // responder of a window, and motion (shake) events, which start at the key window's first
 // responder (the window itself when none) and travel along nextResponder() until a responder
-// handles them. The default motion handlers pass the event on. The chain is: view → its
+// handles them. The default motion handlers pass the event on, and so does the question
+// whether a responder can perform an action (canPerformAction). The chain is: view → its
 // controller when it is that controller's root view, else its superview; controller → the
 // superview of its view (or its presenting controller); window → application → application
 // delegate (when that is a responder).
@@ -15,6 +16,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 namespace platform {
 
@@ -46,6 +48,12 @@ class UIResponder : public std::enable_shared_from_this<UIResponder> {
   virtual bool becomeFirstResponder();
   virtual bool resignFirstResponder();
   bool isFirstResponder() const;
+
+  // Whether this responder performs the action (its selector's name, "copy:") for the sender;
+  // the edit menu (UIMenuController.h) shows only the items the first responder can perform.
+  // The stand-in cannot see which actions a class implements, so a responder answers for the
+  // actions it performs; the default asks nextResponder() (no responder left: no).
+  virtual bool canPerformAction(std::string_view action, const void* sender) const;
 
   // Motion events; the defaults pass the call to nextResponder().
   virtual void motionBegan(UIEventSubtype motion, const UIEvent& event);

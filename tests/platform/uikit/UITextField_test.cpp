@@ -178,5 +178,31 @@ TEST_F(TextInputTest, TheEditMenuNeedsAFirstResponderAndItsItemCopies) {
   EXPECT_FALSE(menu.isMenuVisible());
 }
 
+TEST_F(TextInputTest, TheEditMenuShowsTheItemsItsFirstResponderCanPerform) {
+  // A responder that performs "note:" and nothing else; its superview (the window) performs
+  // nothing.
+  class Noter : public UIView {
+   public:
+    bool canBecomeFirstResponder() const override { return true; }
+    bool canPerformAction(std::string_view action, const void* sender) const override {
+      return action == "note:" || UIView::canPerformAction(action, sender);
+    }
+  };
+  auto noter = std::make_shared<Noter>();
+  window_->addSubview(noter);
+  ASSERT_TRUE(noter->becomeFirstResponder());
+  auto& menu = UIMenuController::sharedMenuController();
+  menu.setMenuItems({{"Copy", [] {}, "copy:"}, {"Note", [] {}, "note:"}});
+  menu.setMenuVisible(true, true);
+  ASSERT_TRUE(menu.isMenuVisible());
+  ASSERT_EQ(menu.shownItems().size(), 1u);
+  EXPECT_EQ(menu.shownItems()[0].title, "Note");
+  EXPECT_THROW(UserInput::tapMenuItem("Copy"), InputRefused);
+  // Nothing it can perform: no menu.
+  menu.setMenuItems({{"Copy", [] {}, "copy:"}});
+  menu.setMenuVisible(true, true);
+  EXPECT_FALSE(menu.isMenuVisible());
+}
+
 }  // namespace
 }  // namespace platform
