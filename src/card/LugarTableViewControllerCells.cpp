@@ -37,12 +37,6 @@ void setHidden(UITableViewCell& cell, int tag, bool hidden) {
   if (auto view = cell.viewWithTag(tag)) view->setHidden(hidden);
 }
 
-// A picture of the guide, or the bundle's "no image" picture when the data gives none.
-std::shared_ptr<const UIImage> pictureOrNoImage(const std::vector<uint8_t>& data) {
-  auto image = UIImage::imageWithData(data);
-  return image ? image : UIImage::imageNamed("noimage");
-}
-
 }  // namespace
 
 const char* lugarCellIdentifier(LugaresCellType type) {
@@ -142,7 +136,9 @@ void LugarTableViewController::fillPicture(UITableViewCell& cell) {
   auto background = cell.viewWithTagAs<UIImageView>(1);
   galleryImageView = background;
   if (!gallery.empty()) {
-    if (background) background->setImage(pictureOrNoImage(restaurants_->galleryImage(gallery[0])));
+    // A picture that does not decode leaves the header without one.
+    if (background)
+      background->setImage(UIImage::imageWithData(restaurants_->galleryImage(gallery[0])));
     renderMarkup(cell, 2,
                  lugar_texts::pictureCaptionMarkup(localized("lugar_cameraicon_number_of_pictures"),
                                                    gallery.size()));

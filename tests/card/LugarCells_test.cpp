@@ -93,6 +93,17 @@ TEST_F(CardTest, TheHeaderShowsTheFirstGalleryPictureOrTheProfilePicture) {
   }
 }
 
+TEST_F(CardTest, AFirstGalleryPictureThatDoesNotDecodeLeavesTheHeaderWithoutAPicture) {
+  auto guide = card_test::cardGuide();
+  guide.gallery.insert(guide.gallery.begin(), guide::GalleryPicture{5, 100, "Rota", "Broken",
+                                                                    std::vector<uint8_t>{4, 5, 6}});
+  useGuide(guide);
+  auto pepe = openCard(100);
+  auto header = cellOf(*pepe, T::picture);
+  EXPECT_EQ(header->viewWithTagAs<UIImageView>(1)->image(), nullptr);
+  EXPECT_EQ(label(header, 2)->text(), "S Pictures: 4");
+}
+
 TEST_F(CardTest, DetailRowsMarkTheAddressOnlyWithCoordinatesAndCloseTheirGroupAtTheHours) {
   auto pepe = openCard(100);
   auto address = cellOf(*pepe, T::address);
