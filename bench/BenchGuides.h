@@ -65,6 +65,14 @@ inline bool guideLooksRight(const std::string& path, int places, Commerce commer
   db.query("SELECT count(*) FROM restaurants", {},
            [&](sqlite3_stmt* row) { count = sqlite3_column_int64(row, 0); });
   if (version != kVersionDate || count != places) return false;
+  // Guides cached before the synthetic guides took the price filter's ranks (2 to 6) are made
+  // again.
+  int64_t lowestRank = -1, highestRank = -1;
+  db.query("SELECT min(id), max(id) FROM price_ranks", {}, [&](sqlite3_stmt* row) {
+    lowestRank = sqlite3_column_int64(row, 0);
+    highestRank = sqlite3_column_int64(row, 1);
+  });
+  if (lowestRank != 2 || highestRank != 6) return false;
   const auto rows = [&](const char* table) {
     int64_t n = -1;
     db.query(std::string("SELECT count(*) FROM ") + table, {},

@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "guide/GuideDescription.h"
 #include "support/ZarbutoProgram.h"
 
 namespace {
@@ -65,6 +68,50 @@ TEST_F(FiltersTest, EachFilterNarrowsTheListAndClearAllBringsItBack) {
   EXPECT_THAT(run.step(9).screen, Not(HasSubstr("FiltersViewController")));
 }
 
+TEST_F(FiltersTest, EachPriceRowFindsExactlyThePlacesOfItsRank) {
+  const auto sample = guide::GuideDescription::fromJsonFile(std::string(ZARBUTO_SOURCE_DIR) +
+                                                            "/resources/sample-guide.json");
+  std::set<int64_t> havana;  // the municipalities of the province shown, La Habana (1)
+  for (const auto& county : sample.counties)
+    if (county.state_id == 1) havana.insert(county.id);
+  // One price row at a time: tick it (and untick the one before), filter, read the list.
+  std::string script = "tap H\n";
+  for (int row = 0; row < 5; ++row) {
+    script += "tap d\ntap Price\n";
+    if (row > 0) script += "row 0 " + std::to_string(row - 1) + "\n";
+    script += "row 0 " + std::to_string(row) + "\ntap Filter\n";
+  }
+  const auto run = runScript(script);
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
+  size_t step = 1;
+  for (int row = 0; row < 5; ++row) {
+    const int64_t rank = 2 + row;  // the rows are the ranks 2 to 6, cheapest first
+    step += row > 0 ? 4 : 2;
+    const std::string& pane = run.step(step).screen;  // the row just ticked
+    std::string label;
+    for (const auto& entry : sample.price_ranks)
+      if (entry.id == rank) label = entry.name_en.value_or("");
+    ASSERT_FALSE(label.empty()) << "the sample guide has no price rank " << rank;
+    EXPECT_THAT(pane, HasSubstr("row [0," + std::to_string(row) + "] \"" + label + "\" \"e\"\n"))
+        << "the row reads as the guide names the rank";
+    const std::string& list = run.step(++step).screen;
+    size_t expected = 0;
+    for (const auto& place : sample.restaurants) {
+      if (!havana.contains(place.county_id) || place.price_rank_id != rank ||
+          place.oof.value_or(0) == 1)
+        continue;
+      ++expected;
+      EXPECT_THAT(list, HasSubstr("] \"" + *place.name + "\" ")) << "rank " << rank;
+    }
+    EXPECT_GT(expected, 0u) << "no open place of rank " << rank << " in La Habana";
+    size_t rows = 0;
+    for (size_t at = list.find("\n          row ["); at != std::string::npos;
+         at = list.find("\n          row [", at + 1))
+      ++rows;
+    EXPECT_EQ(rows, expected) << "rank " << rank << "\n" << list;
+  }
+}
+
 TEST_F(FiltersTest, AnEmptyResultUnderAFilterSaysToTryFewerFilters) {
   const auto run = runScript(
       "tap H\n"
@@ -79,7 +126,7 @@ TEST_F(FiltersTest, AnEmptyResultUnderAFilterSaysToTryFewerFilters) {
   const std::string hint = "label \"No place matches. Try fewer filters.\"\n";
   EXPECT_THAT(run.step(1).screen, Not(HasSubstr(hint)));
   EXPECT_THAT(run.step(5).screen, HasSubstr("        table\n          " + hint));
-  EXPECT_THAT(run.step(7).screen, HasSubstr("\"Caf\u00e9 Tropical 24 Horas\""));
+  EXPECT_THAT(run.step(7).screen, HasSubstr("\"Caf\u00e9 Obispo 52\""));  // up to 7 CUC
   EXPECT_THAT(run.step(7).screen, Not(HasSubstr(hint)));
 }
 

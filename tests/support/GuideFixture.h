@@ -38,21 +38,21 @@ inline guide::Restaurant place(int64_t id, int64_t county, const std::string& na
 }
 
 // Provinces 1 "La Habana" (municipalities 10 "Plaza", 11 "Vedado"), 2 "Matanzas" (20
-// "Varadero") and 19 "Isla" (190 "Nueva Gerona"); five price ranks, three cuisines, one group,
-// two service types, place options and payment options; places 100 "Casa Pepe" (Plaza, price 2,
-// cuisines 1 and 2), 101 "La Bodeguita" (Vedado, price 3, cuisine 3), 102 "El Aljibe"
-// (Varadero, price 4, cuisine 1); version date 20170301.
+// "Varadero") and 19 "Isla" (190 "Nueva Gerona"); the five price ranks of the price filter
+// (2 to 6), three cuisines, one group, two service types, place options and payment options;
+// places 100 "Casa Pepe" (Plaza, price 2, cuisines 1 and 2), 101 "La Bodeguita" (Vedado, price
+// 3, cuisine 3), 102 "El Aljibe" (Varadero, price 4, cuisine 1); version date 20170301.
 inline guide::GuideDescription smallGuide() {
   guide::GuideDescription d;
   d.extras = {{"version_date", "20170301"}, {"db_version", "2.1"}, {"phone_number", "+5352000000"}};
   d.states = {{1, "La Habana"}, {2, "Matanzas"}, {19, "Isla"}};
   d.counties = {
       {10, 1, "Plaza"}, {11, 1, "Vedado"}, {20, 2, "Varadero"}, {190, 19, "Nueva Gerona"}};
-  d.price_ranks = {{1, "Gratis", "Free"},
-                   {2, "Barato", "Cheap"},
+  d.price_ranks = {{2, "Barato", "Cheap"},
                    {3, "Medio", "Medium"},
                    {4, "Caro", "Expensive"},
-                   {5, "Lujo", "Luxury"}};
+                   {5, "Lujo", "Luxury"},
+                   {6, "Gran lujo", "Grand luxury"}};
   d.cuisines = {{1, "Criolla", "Creole"}, {2, "Italiana", "Italian"}, {3, "China", "Chinese"}};
   d.restaurant_groups = {{1, "Grupo Sol", "Sun Group"}};
   d.service_types = {{1, "Reservas", "Bookings"}, {2, "A domicilio", "Delivery"}};

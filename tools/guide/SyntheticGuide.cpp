@@ -47,8 +47,13 @@ const std::array<const char*, 14> kQualifiers = {
 const std::array<const char*, 8> kStreets = {
     "Calle 23",    "Avenida 5ta",     "Calle Obispo",     "Calzada de Infanta",
     "Calle Línea", "Paseo del Prado", "Calle San Lázaro", "Avenida Boyeros"};
-const std::array<std::array<const char*, 2>, 4> kPriceRanks = {
-    {{"Económico", "Budget"}, {"Moderado", "Moderate"}, {"Caro", "Expensive"}, {"Lujo", "Luxury"}}};
+// The five ranks of the app's price filter, identifiers 2 to 6 (kFirstPriceRank onwards).
+constexpr int64_t kFirstPriceRank = 2;
+const std::array<std::array<const char*, 2>, 5> kPriceRanks = {{{"Hasta 7 CUC", "Up to 7 CUC"},
+                                                                {"De 7 a 14 CUC", "7 to 14 CUC"},
+                                                                {"De 14 a 21 CUC", "14 to 21 CUC"},
+                                                                {"De 21 a 29 CUC", "21 to 29 CUC"},
+                                                                {"Más de 29 CUC", "Over 29 CUC"}}};
 const std::array<std::array<const char*, 2>, 10> kCuisines = {{{"Criolla", "Creole"},
                                                                {"Italiana", "Italian"},
                                                                {"Española", "Spanish"},
@@ -90,9 +95,9 @@ const std::array<std::array<const char*, 2>, 9> kDishes = {
      {"Ensalada mixta", "Mixed salad"},
      {"Pudín de pan", "Bread pudding"}}};
 
-std::vector<LookupEntry> lookup(const auto& names) {
+std::vector<LookupEntry> lookup(const auto& names, int64_t firstId = 1) {
   std::vector<LookupEntry> rows;
-  int64_t id = 1;
+  int64_t id = firstId;
   for (const auto& pair : names) rows.push_back({id++, pair[0], pair[1]});
   return rows;
 }
@@ -127,7 +132,7 @@ GuideDescription syntheticDescription(const SyntheticOptions& options) {
           {kProvinceIds[p] * 100 + k, kProvinceIds[p], town + " " + std::to_string(k)});
     }
   }
-  d.price_ranks = lookup(kPriceRanks);
+  d.price_ranks = lookup(kPriceRanks, kFirstPriceRank);
   d.cuisines = lookup(kCuisines);
   d.restaurant_groups = lookup(kGroups);
   d.service_types = lookup(kServices);
@@ -160,7 +165,7 @@ GuideDescription syntheticDescription(const SyntheticOptions& options) {
                std::to_string(100000 + draw.below(899999));
     }
     r.phone = phone;
-    r.price_rank_id = static_cast<int64_t>(draw.below(kPriceRanks.size()) + 1);
+    r.price_rank_id = static_cast<int64_t>(draw.below(kPriceRanks.size())) + kFirstPriceRank;
     r.oof = draw.chance(5) ? 1 : 0;
     if (*r.oof == 1) {
       r.oof_reason = "Cerrado por reparación";
