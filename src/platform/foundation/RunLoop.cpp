@@ -80,8 +80,35 @@ std::optional<Task> popDue() {
   return std::move(node.mapped());
 }
 
+// The observer of task times (setMainTaskObserver) and, for the task running now, the time
+// spent in tasks that ran inside it. Main thread only.
+std::function<void(double, double)>& taskObserver() {
+  static std::function<void(double, double)> observer;
+  return observer;
+}
+double& nestedTaskSeconds() {
+  static double seconds = 0;
+  return seconds;
+}
+
+// Runs one task; with an observer, reports its own time (without the tasks it ran itself).
+void runTask(Task& task) {
+  if (!taskObserver()) {
+    task.fn();
+    return;
+  }
+  using Steady = std::chrono::steady_clock;
+  const double outerNested = std::exchange(nestedTaskSeconds(), 0.0);
+  const Steady::time_point start = Steady::now();
+  task.fn();
+  const double total = std::chrono::duration<double>(Steady::now() - start).count();
+  const double own = total - nestedTaskSeconds();
+  nestedTaskSeconds() = outerNested + total;
+  if (taskObserver()) taskObserver()(own, total);
+}
+
 void runDue() {
-  while (std::optional<Task> task = popDue()) task->fn();
+  while (std::optional<Task> task = popDue()) runTask(*task);
 }
 
 void requireMainThread(const char* what) {
@@ -202,7 +229,7 @@ void runMainLoop() {
         continue;
       }
     }
-    if (std::optional<Task> task = popDue()) task->fn();
+    if (std::optional<Task> task = popDue()) runTask(*task);
   }
 }
 
@@ -234,6 +261,11 @@ bool runMainLoopUntil(const std::function<bool()>& done, double timeoutSeconds) 
       return done();
     }
   }
+}
+
+void setMainTaskObserver(std::function<void(double own, double span)> observer) {
+  requireMainThread("setMainTaskObserver()");
+  taskObserver() = std::move(observer);
 }
 
 size_t pendingMainTasks() {

@@ -67,6 +67,13 @@ void stopMainLoop();
 // REQUIRES: main thread.
 bool runMainLoopUntil(const std::function<bool()>& done, double timeoutSeconds = 10);
 
+// Benchmark inspection: after each main task runs, `observer` hears (on the main thread) the
+// seconds the task took itself (`own`: without the tasks that ran inside it, as an input that
+// settles runs the loop) and from its start to its end (`span`). An empty function removes it
+// (the default: tasks are not timed).
+// REQUIRES: main thread.
+void setMainTaskObserver(std::function<void(double own, double span)> observer);
+
 // Test inspection: the number of queued main tasks (due or not, timers included) and the
 // earliest deadline among them.
 size_t pendingMainTasks();
