@@ -1,8 +1,9 @@
-// Bounded caches of picture data keyed by integer identifier.
+// Bounded caches of picture data (and other values) keyed by identifier.
 //
 // FifoPictureCache drops the entry stored first once it holds more than its bound (reading does
-// not count as use); LruPictureCache drops the entry used least recently. Both cache empty data
-// like any picture, so a missing picture is not looked for again while its entry stays.
+// not count as use); LruPictureCache (an LruCache, which also holds the briefs) drops the entry
+// used least recently. Both cache empty data like any picture, so a missing picture is not looked
+// for again while its entry stays.
 // Thread contract: none of their own; the database object calls them under its exclusion.
 #pragma once
 
@@ -54,28 +55,31 @@ class FifoPictureCache final {
   std::deque<int64_t> order_;  // exactly the keys of entries_, oldest first
 };
 
-class LruPictureCache final {
+// A cache of values by key that drops the entry used least recently once it holds more than its
+// bound.
+template <typename Key, typename Value>
+class LruCache final {
  public:
-  explicit LruPictureCache(size_t bound) : bound_(bound) {}
+  explicit LruCache(size_t bound) : bound_(bound) {}
 
-  // The cached data of a key, or nullptr; a hit makes the key the most recently used.
-  const PictureData* find(int64_t key) {
+  // The cached value of a key, or nullptr; a hit makes the key the most recently used.
+  const Value* find(const Key& key) {
     auto it = index_.find(key);
     if (it == index_.end()) return nullptr;
     order_.splice(order_.begin(), order_, it->second);
     return &it->second->second;
   }
 
-  // Stores the data of a key as the most recently used, dropping the least recently used entry
+  // Stores the value of a key as the most recently used, dropping the least recently used entry
   // when the cache then holds more than its bound.
-  void store(int64_t key, PictureData data) {
+  void store(const Key& key, Value value) {
     auto it = index_.find(key);
     if (it != index_.end()) {
-      it->second->second = std::move(data);
+      it->second->second = std::move(value);
       order_.splice(order_.begin(), order_, it->second);
       return;
     }
-    order_.emplace_front(key, std::move(data));
+    order_.emplace_front(key, std::move(value));
     index_.emplace(key, order_.begin());
     if (order_.size() > bound_) {
       index_.erase(order_.back().first);
@@ -88,17 +92,20 @@ class LruPictureCache final {
     order_.clear();
   }
 
+  size_t size() const { return order_.size(); }
   // Keys from the most to the least recently used (for tests).
-  std::vector<int64_t> keys() const {
-    std::vector<int64_t> out;
+  std::vector<Key> keys() const {
+    std::vector<Key> out;
     for (const auto& entry : order_) out.push_back(entry.first);
     return out;
   }
   size_t bound() const { return bound_; }
 
  private:
-  using Entry = std::pair<int64_t, PictureData>;
+  using Entry = std::pair<Key, Value>;
   size_t bound_;
   std::list<Entry> order_;  // most recently used first
-  std::unordered_map<int64_t, std::list<Entry>::iterator> index_;
+  std::unordered_map<Key, typename std::list<Entry>::iterator> index_;
 };
+
+using LruPictureCache = LruCache<int64_t, PictureData>;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class PlaceCuisines final {
@@ -17,6 +18,11 @@ class PlaceCuisines final {
   PlaceCuisines() = default;
   // `byPlace`: each place's cuisine identifiers, sorted.
   explicit PlaceCuisines(const std::unordered_map<int64_t, std::vector<int64_t>>& byPlace);
+  // From (place, cuisine) pairs in any order, each pair counted once.
+  static PlaceCuisines fromPairs(std::vector<std::pair<int64_t, int64_t>> pairs);
+
+  // The places that have cuisines, ascending.
+  std::vector<int64_t> places() const;
 
   // The place's cuisines, sorted; empty for a place without any or one not in the table.
   std::span<const int64_t> of(int64_t place) const;

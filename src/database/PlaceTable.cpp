@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <span>
 
 #include "database/EditDistance.h"
 #include "database/SearchText.h"
 #include "database/TextOrder.h"
 
-std::shared_ptr<const PlaceTable> PlaceTable::build(
-    std::vector<Source> places, const std::unordered_map<int64_t, std::vector<int64_t>>& cuisines,
-    uint64_t generation, std::optional<OfferTable> offers) {
+std::shared_ptr<const PlaceTable> PlaceTable::build(std::vector<Source> places,
+                                                    const PlaceCuisines& cuisines,
+                                                    uint64_t generation,
+                                                    std::optional<OfferTable> offers) {
   auto table = std::make_shared<PlaceTable>(Private{}, generation);
   table->offers_ = std::move(offers);
   std::sort(places.begin(), places.end(),
@@ -52,9 +54,8 @@ std::shared_ptr<const PlaceTable> PlaceTable::build(
     row.priceRank = place.priceRank.value_or(0);
     row.inService = place.inService;
     row.cuisinesBegin = static_cast<uint32_t>(table->cuisines_.size());
-    if (auto own = cuisines.find(place.id); own != cuisines.end()) {
-      table->cuisines_.insert(table->cuisines_.end(), own->second.begin(), own->second.end());
-    }
+    const std::span<const int64_t> own = cuisines.of(place.id);
+    table->cuisines_.insert(table->cuisines_.end(), own.begin(), own.end());
     row.cuisinesEnd = static_cast<uint32_t>(table->cuisines_.size());
     if (place.searchName && !place.searchName->empty()) {
       row.initialRank = initialRanks.at(initials[i]);

@@ -28,6 +28,7 @@
 #include "database/Filters.h"
 #include "database/IdSet.h"
 #include "database/OfferTable.h"
+#include "database/PlaceCuisines.h"
 #include "database/ValueTypes.h"
 
 class PlaceTable final {
@@ -44,12 +45,12 @@ class PlaceTable final {
     std::optional<double> longitude;
   };
 
-  // `cuisines`: each place's cuisine identifiers, sorted (the database object's own map).
+  // `cuisines`: each place's cuisine identifiers (the database object's own table).
   // `generation`: the database object's count of guides installed when the rows were read.
   // `offers`: the guide's offers read in the same block; nothing when they could not be read.
-  static std::shared_ptr<const PlaceTable> build(
-      std::vector<Source> places, const std::unordered_map<int64_t, std::vector<int64_t>>& cuisines,
-      uint64_t generation, std::optional<OfferTable> offers = std::nullopt);
+  static std::shared_ptr<const PlaceTable> build(std::vector<Source> places,
+                                                 const PlaceCuisines& cuisines, uint64_t generation,
+                                                 std::optional<OfferTable> offers = std::nullopt);
 
   uint64_t generation() const { return generation_; }
   size_t size() const { return rows_.size(); }

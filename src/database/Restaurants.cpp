@@ -9,6 +9,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedSlot.h"
+#include "ui/Globals.h"
 
 namespace restaurants_detail {
 
@@ -18,6 +19,23 @@ void postDidReload() {
 }
 
 }  // namespace restaurants_detail
+
+void Restaurants::BackgroundWork::run(std::function<void()> fn) {
+  {
+    std::lock_guard lock(mutex_);
+    ++running_;
+  }
+  Globals::operationQueue().addOperation([this, fn = std::move(fn)] {
+    fn();
+    std::lock_guard lock(mutex_);
+    if (--running_ == 0) idle_.notify_all();
+  });
+}
+
+void Restaurants::BackgroundWork::waitUntilIdle() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [&] { return running_ == 0; });
+}
 
 std::shared_ptr<Restaurants> Restaurants::shared() {
   // The downloader and the database object hold each other for the life of the process; a test
@@ -35,11 +53,17 @@ std::shared_ptr<Restaurants> Restaurants::create() {
 
 Restaurants::Restaurants(Private)
     : dbkey_(platform::deploymentSetting("GuideKey")),
+      background_(std::make_unique<BackgroundWork>()),
       lang_(platform::Localization::shared().currentLanguage()) {
   // The lookup tables start with language "" and no connection until a guide opens.
 }
 
+// Work in the background holds the object, so none is left when it goes.
 Restaurants::~Restaurants() = default;
+
+void Restaurants::waitForBackgroundWork() {
+  background_->waitUntilIdle();
+}
 
 std::string Restaurants::VerificationResult::toString() const {
   auto withDate = [&](const char* name) {
@@ -113,7 +137,9 @@ void Restaurants::setPricePolicy(int64_t policy) {
 
 bool Restaurants::hasSearchIndex() const {
   std::lock_guard lock(mutex_);
-  return fts_dbq_ != nullptr;
+  const bool building = indexBuild_.valid() &&
+                        indexBuild_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+  return fts_dbq_ != nullptr || building;
 }
 
 void Restaurants::clearCaches() {
@@ -131,6 +157,8 @@ void Restaurants::clearDataCaches() {
   searchNameCache_.clear();
   nameCache_.clear();
   placeTable_.reset();
+  placeTableLoad_ = {};
+  nameReader_.reset();
   ++generation_;
 }
 

@@ -7,14 +7,19 @@
 // "fts.db" in Caches current, applies pending patches and reloads after updates. Queries report
 // no errors: without an open guide each answers its empty result.
 //
-// Thread contract: any thread. One exclusion (a recursive mutex) guards every field; every
-// operation that touches a field holds it for its whole length, so open, reload (with the
-// patch it applies and the side-index rebuild) run as one step and readers see either the old
-// or the new guide, never a mix. Statements run on a connection's serial queue inside that
-// exclusion, never the other way round; loadPlaceTable alone runs its one read outside the
-// exclusion, on the connection it took inside it, and keeps its table only when no other guide
-// came in meanwhile. "RestaurantsDidReload" is posted through the main queue. Nothing that
-// holds the exclusion waits for the main thread.
+// Thread contract: any thread. One exclusion (a recursive mutex) guards the object's state:
+// every operation that reads or writes a field holds it, briefly. Changes of guide (open,
+// reload, prepareReload, applyPatches) are serialised by a second mutex, always taken before
+// the exclusion: each prepares its guide outside the exclusion (the files' checks, the patch,
+// the maps, the side index) and puts it in place inside it, in one step, so queries go on
+// meanwhile and readers see either the old or the new guide, never a mix. A patch is never
+// applied on the main thread: an open there that finds one pending opens the guide in use and
+// leaves the patch to a worker. Statements of the screens run on the guide connection's serial
+// queue; bulk reads (the place table, the side index, name search from workers) run on read
+// connections of their own, so the screens' statements never wait behind them. Side-index
+// builds run on a thread of the object; a text search waits for the build of the guide in use.
+// "RestaurantsDidReload" is posted through the main queue. Nothing that holds the exclusion
+// waits for the main thread or for a change of guide.
 // Ownership: one instance per process lives in the slot shared() for the rest of the process;
 // create() makes a free instance (tests). The object holds its patch delegate strongly.
 #pragma once
@@ -22,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,7 +71,8 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   };
 
   // A candidate guide file: its full path and version date, and the read-only connection that
-  // verified it, already keyed, so opening the candidate derives the key only once.
+  // verified it, already keyed, so opening the candidate derives the key only once (null when
+  // the file was verified by an earlier look, unchanged since).
   struct Candidate {
     std::string path;
     platform::NSDate date;
@@ -117,8 +124,10 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   std::optional<platform::NSDate> verify(const std::string& path) const;
   // Verifies a downloaded file and compares its date with the guide in use.
   VerificationResult verifyDownloaded(const std::string& path) const;
-  // Opens the newest candidate that passes the probe (applying a pending patch first); older
-  // files are deleted only once it is open, unless "dev-keep-old-dbs" is set. Sets ready.
+  // Opens the newest candidate that passes the probe (applying a pending patch first, off the
+  // main thread); older files are deleted only once it is open, unless "dev-keep-old-dbs" is set.
+  // Sets ready. Without a pending patch, a guide the last prepareReload made ready is put in
+  // place at once.
   void open();
   // As open, but the guide chosen must also pass "PRAGMA quick_check" even when it is the only
   // one: a file a person copies in may be incomplete or damaged inside.
@@ -126,9 +135,18 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   // Whether a file of Documents with this name is a candidate guide file: "zarbuto…" ending in
   // ".db", or any name ending in ".zbq" (letters in any case).
   static bool isCandidateName(std::string_view name);
-  // Clears ready and every data cache, opens again and, when ready, posts
-  // "RestaurantsDidReload" through the main queue.
+  // Opens again and, when a guide is ready, clears every data cache, puts it in place and posts
+  // "RestaurantsDidReload" through the main queue; when none is, clears ready and the caches
+  // (the guide in use stays). While a patch found pending is applied (off the main thread), the
+  // guide in use stays ready; the reload that opens the patched guide is queued on the main
+  // queue.
   void reload();
+  // Off the main thread: does the slow part of the next open or reload ahead of it (the newest
+  // file's checks, its tables and its side index), so that an open or reload on the main thread
+  // that finds the same files in Documents only puts the prepared guide in place. Nothing when
+  // the newest file is the guide in use.
+  // REQUIRES: not the main thread.
+  void prepareReload();
   // Deletes the guide file in use; everything else stays until the next reload or launch.
   void removeDatabase();
   // db_version + "." + version_date from extras; "" without a guide.
@@ -149,7 +167,9 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
 
   // --- Patches -------------------------------------------------------------------------------
   // Applies the pending patch ("patch-available") to a copy of the guide at `path`, dated
-  // `versionDate`; true when a patched guide was installed and a reload is queued.
+  // `versionDate` (PatchApplier.h); true when a patched guide was installed in Documents, made
+  // ready to open, and a reload is queued on the main queue.
+  // REQUIRES: not the main thread.
   bool applyPatches(platform::NSDate versionDate, const std::string& path);
   // The two "yyyyMMdd" dates at the end of a patch name ("…(from)-(to).db"), or ("", "").
   static std::pair<std::string, std::string> dateRange(std::string_view name);
@@ -192,26 +212,34 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
 
   // --- Filters and search --------------------------------------------------------------------
   IdSet restaurantIds(const Filters& filters, bool hideClosed);
-  // Opens the side index, rebuilding it when its version differs from the guide's or `force`.
+  // Opens the side index; when its version differs from the guide's, or `force`, it is built
+  // again on the object's index thread, apart, and put in place when whole.
   void openSearchIndex(bool force);
-  // Places whose index text holds every typed word as a word prefix.
+  // Places whose index text holds every typed word as a word prefix. Waits for a build of the
+  // guide in use that is under way. REQUIRES: not the main thread while a build runs.
   IdSet fullTextSearch(std::string_view text);
   // (identifier, initial) of the places with a search name, by initial, closeness to the term
   // and search name (by search name alone without a term); equal keys by identifier.
   std::vector<std::pair<int64_t, std::string>> searchByName(const IdSet& ids,
                                                             std::string_view term);
   // Reads the places and the offers of the guide in use into the place table (PlaceTable.h,
-  // OfferTable.h) when it has none: from then on until the next reload, restaurantIds,
-  // searchByName and offers answer from memory, with the same answers. Takes a moment on a
-  // large guide (one read of every place and offer and the preparation of the names), during
-  // which the other queries go on: call it off the main thread. Nothing without a guide, or
-  // when one was installed meanwhile.
+  // OfferTable.h) when it has none: from then on until the next reload, searchByName, offers
+  // and locations answer from memory, with the same answers. Takes a moment on a large guide
+  // (one read of every place and offer, on a read connection of its own, and the preparation of
+  // the names), during which the other queries go on. One table per guide: a call while another
+  // loads it waits for that load. Nothing without a guide, or when one was installed meanwhile.
+  // REQUIRES: not the main thread.
   void loadPlaceTable();
   bool hasPlaceTable() const;
+  // The place table of the guide in use, or nullptr when it is not loaded (yet).
+  std::shared_ptr<const PlaceTable> placeTable() const;
 
   // --- Test inspection -----------------------------------------------------------------------
   // Blocks run on the guide connection by this object's queries (not the lookup-table loads).
   uint64_t guideBlockCount() const { return guideBlocks_.load(); }
+  // Waits until the side-index builds and the patches left to workers that were started so far
+  // have ended. REQUIRES: not called from the work it waits for.
+  void waitForBackgroundWork();
   struct CacheSizes {
     size_t briefs = 0, profiles = 0, gallery = 0, ads = 0, promos = 0, searchNames = 0, names = 0;
     bool operator==(const CacheSizes&) const = default;
@@ -229,8 +257,11 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
 
  private:
   struct Guide;
+  struct Opening;
+  struct Prepared;
   struct NameEntry;
   struct SearchNameEntry;
+  class BackgroundWork;
 
   // Runs a block on the guide connection (counted). REQUIRES: mutex_ held, dbq_ present.
   void inGuide(const std::function<void(platform::Database&)>& block) const;
@@ -238,22 +269,53 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   // the date can be read (the connection is absent otherwise).
   std::pair<std::optional<platform::NSDate>, std::shared_ptr<platform::DatabaseQueue>> openKeyed(
       const std::string& path) const;
+  // A new read-only connection to a guide file, keyed (one key derivation); nullptr when it
+  // cannot be opened. For bulk reads off the main thread.
+  std::shared_ptr<platform::DatabaseQueue> openReader(const std::string& path) const;
   // True when the probe yields a row on a keyed connection.
   bool passesProbe(platform::DatabaseQueue& queue) const;
   // True when "PRAGMA quick_check" answers "ok" on a keyed connection.
   bool passesQuickCheck(platform::DatabaseQueue& queue) const;
-  // Version date, probe and "PRAGMA quick_check" of a patched copy, on the keyed connection
-  // that wrote it (after the commit); the version date when all three pass.
-  std::optional<platform::NSDate> checkPatchedCopy(platform::DatabaseQueue& copy) const;
+
+  // --- Changes of guide (RestaurantsFiles.cpp). REQUIRES: changeMutex_ held, mutex_ not.
+  // The candidates of Documents, newest first; files verified before (same identity) are not
+  // opened again.
+  std::vector<Candidate> listCandidates() const;
+  // Finds the guide an open would put in place: the prepared one when it is still the newest,
+  // else the newest candidate that passes its checks, with its maps loaded. A pending patch is
+  // applied first when `patchHere` (then a reload is queued and nothing is to be put in place),
+  // else left to a worker.
+  Opening findGuide(bool checkThroughout, bool patchHere);
+  // Puts the guide found in place (in one step under the exclusion), gives up the older files
+  // and opens or builds its side index.
+  void installOpening(Opening opening);
+  void openLocked(bool checkThroughout);
+  // Loads the maps, the cuisines and the version of an opened guide.
   bool loadGuide(Guide& guide) const;
-  void openCandidates(bool checkThroughout);
   void loadMaps(Guide& guide) const;
   void loadCuisines(Guide& guide) const;
   void nameProvinces(Guide& guide) const;
   void install(Guide guide);
   void clearDataCaches();
-  void buildSearchIndex(const std::shared_ptr<platform::DatabaseQueue>& fts,
-                        const std::string& versionText);
+  // prepareReload's work.
+  void prepareLocked();
+  // applyPatches' work: on success, the patched guide is prepared (prepareLocked) before the
+  // reload is queued.
+  bool applyPatchesLocked(platform::NSDate versionDate, const std::string& path);
+  // Applies a patch left pending by an open on the main thread.
+  void applyDeferredPatch();
+  // Whether the file passed "PRAGMA quick_check" as it is now (recorded by this process or an
+  // earlier one), and the record of a pass.
+  bool recordedChecked(const std::string& path) const;
+  void recordChecked(const std::string& path) const;
+
+  // --- Side index (RestaurantsSearch.cpp).
+  // Builds the side index of the guide in use into `path` on a worker; searches wait for it.
+  // REQUIRES: mutex_ held.
+  void buildIndexInBackground(const std::string& path, const std::string& versionText);
+  // Builds the side index of an opened guide apart (for a guide prepared ahead of its install).
+  std::optional<std::string> buildPreparedIndex(Guide& guide) const;
+
   template <typename T>
   std::vector<T> queryList(
       int64_t rid,
@@ -264,12 +326,26 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   // offers(provinceId, rid) answered from the table's offers (held: the exclusion).
   std::vector<Oferta> offersInMemory(const PlaceTable& table, int64_t provinceId,
                                      int64_t rid) const;
+  // searchByName through statements, on a read connection of the guide in use.
+  std::vector<std::pair<int64_t, std::string>> searchByNameWithStatements(const IdSet& ids,
+                                                                          std::string_view term);
 
   // Constant after construction.
   const std::string dbkey_;
+  const std::unique_ptr<BackgroundWork> background_;
 
+  // One side-index build at a time (they write the same files).
+  mutable std::mutex indexBuildMutex_;
+  // Serialises the changes of guide; taken before mutex_, never while holding it.
+  mutable std::mutex changeMutex_;
   mutable std::recursive_mutex mutex_;
   mutable std::atomic<uint64_t> guideBlocks_{0};
+
+  // Guarded by changeMutex_: what the checks of files found (by path, valid while the file keeps
+  // its identity), and a guide prepared ahead of its open.
+  struct KnownFile;
+  mutable std::map<std::string, KnownFile> knownFiles_;
+  std::unique_ptr<Prepared> prepared_;
 
   // Guarded by mutex_: the guide in use.
   std::shared_ptr<platform::DatabaseQueue> dbq_;
@@ -277,8 +353,7 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   std::map<int64_t, std::shared_ptr<const Province>> provinces_;
   std::unordered_map<int64_t, int64_t> munToProv_;
   std::unordered_map<int64_t, int64_t> ridToMun_;
-  std::unordered_map<int64_t, std::vector<int64_t>> restCuisines_;  // sorted, unique
-  PlaceCuisines placeCuisines_;                                     // the same, flat
+  PlaceCuisines placeCuisines_;  // each place's cuisines, sorted, unique
   std::string databasePath_;
   std::optional<platform::NSDate> databaseVersionDate_;
   std::shared_ptr<PatchDelegate> patchDelegate_;
@@ -295,15 +370,20 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   LocalizableTable payment_options_{"payment_options"};
 
   // Guarded by mutex_: the data caches.
-  std::unordered_map<int64_t, Brief> briefCache_;
+  LruCache<int64_t, Brief> briefCache_{4096};
   LruPictureCache profileImageCache_{256};
   FifoPictureCache galleryImageCache_{11};
   FifoPictureCache adImageCache_{10};
   FifoPictureCache promoImageCache_{12};
-  std::unordered_map<int64_t, std::unique_ptr<SearchNameEntry>> searchNameCache_;
-  std::unordered_map<int64_t, std::unique_ptr<NameEntry>> nameCache_;
-  // Guarded by mutex_: the place table of the guide in use (none until loaded), and the count
-  // of data-cache clearings (each install and reload), which tells a table read before one.
+  std::unordered_map<int64_t, std::shared_ptr<const SearchNameEntry>> searchNameCache_;
+  std::unordered_map<int64_t, std::shared_ptr<const NameEntry>> nameCache_;
+  // Guarded by mutex_: the place table of the guide in use (none until loaded) and its load under
+  // way; the side-index build under way for the guide in use; the count of data-cache clearings
+  // (each install and reload), which tells work begun before one.
   std::shared_ptr<const PlaceTable> placeTable_;
+  std::shared_future<void> placeTableLoad_;
+  uint64_t placeTableLoadGeneration_ = 0;
+  std::shared_future<void> indexBuild_;
+  std::shared_ptr<platform::DatabaseQueue> nameReader_;  // for name search from workers
   uint64_t generation_ = 0;
 };

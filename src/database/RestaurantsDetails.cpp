@@ -43,7 +43,7 @@ std::optional<int64_t> Restaurants::provinceOfRestaurant(int64_t rid) const {
 std::optional<Brief> Restaurants::brief(int64_t rid) {
   std::lock_guard lock(mutex_);
   if (!dbq_) return std::nullopt;
-  if (auto cached = briefCache_.find(rid); cached != briefCache_.end()) return cached->second;
+  if (const Brief* cached = briefCache_.find(rid)) return *cached;
   Brief brief;
   brief.id = rid;
   inGuide([&](platform::Database& db) {
@@ -57,14 +57,12 @@ std::optional<Brief> Restaurants::brief(int64_t rid) {
       brief.outOfService = rows->intForColumn("oof") == 1;
     }
   });
-  if (auto cuisines = restCuisines_.find(rid); cuisines != restCuisines_.end()) {
-    for (int64_t cuisine : cuisines->second) {
-      if (std::optional<std::string> name = cuisines_.name(cuisine)) {
-        brief.cuisines.push_back(std::move(*name));
-      }
+  for (int64_t cuisine : placeCuisines_.of(rid)) {
+    if (std::optional<std::string> name = cuisines_.name(cuisine)) {
+      brief.cuisines.push_back(std::move(*name));
     }
   }
-  briefCache_[rid] = brief;
+  briefCache_.store(rid, brief);
   return brief;
 }
 

@@ -5,9 +5,13 @@
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
 #include "database/RestaurantsInternal.h"
+#include "database/SearchIndex.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
+#include "ui/DefaultKeys.h"
 
 using namespace restaurants_detail;
 
@@ -42,14 +46,28 @@ std::string Restaurants::databaseFileName(platform::NSDate date) const {
 }
 
 std::vector<Restaurants::Candidate> Restaurants::findDatabaseFiles() const {
+  std::lock_guard change(changeMutex_);
+  return listCandidates();
+}
+
+std::vector<Restaurants::Candidate> Restaurants::listCandidates() const {
   const std::string documents = platform::documentsPath();
   if (documents.empty()) return {};
+  platform::NSFileManager& files = platform::NSFileManager::defaultManager();
   std::vector<Candidate> candidates;
-  for (const std::string& name :
-       platform::NSFileManager::defaultManager().contentsOfDirectory(documents)) {
+  for (const std::string& name : files.contentsOfDirectory(documents)) {
     if (!isCandidateName(name)) continue;
     const std::string path = documents + "/" + name;
+    const std::optional<platform::FileIdentity> identity = files.fileIdentity(path);
+    if (!identity) continue;
+    // A file verified before, unchanged since, is not keyed again.
+    if (auto known = knownFiles_.find(path);
+        known != knownFiles_.end() && known->second.identity == *identity) {
+      if (known->second.date) candidates.push_back({path, *known->second.date, nullptr});
+      continue;
+    }
     auto [date, connection] = openKeyed(path);
+    knownFiles_[path] = {*identity, date};
     if (date) candidates.push_back({path, *date, std::move(connection)});
   }
   std::stable_sort(candidates.begin(), candidates.end(),
@@ -77,6 +95,15 @@ Restaurants::openKeyed(const std::string& path) const {
     return {};
   }
   return {date, std::move(queue)};
+}
+
+std::shared_ptr<platform::DatabaseQueue> Restaurants::openReader(const std::string& path) const {
+  auto queue = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
+  if (!queue) return nullptr;
+  bool keyed = false;
+  queue->inDatabase([&](platform::Database& db) { keyed = db.setKey(dbkey_); });
+  if (!keyed) return nullptr;
+  return queue;
 }
 
 std::optional<platform::NSDate> Restaurants::verify(const std::string& path) const {
@@ -135,54 +162,192 @@ bool Restaurants::passesQuickCheck(platform::DatabaseQueue& queue) const {
   return sound;
 }
 
-void Restaurants::open() {
-  openCandidates(false);
+bool Restaurants::recordedChecked(const std::string& path) const {
+  const std::optional<platform::FileIdentity> identity =
+      platform::NSFileManager::defaultManager().fileIdentity(path);
+  if (!identity) return false;
+  const std::optional<platform::PlistValue> checked =
+      platform::NSUserDefaults::standardUserDefaults().objectForKey(kCheckedGuidesKey);
+  if (!checked || !checked->isDictionary()) return false;
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  const auto& entries = checked->asDictionary();
+  auto entry = entries.find(name);
+  return entry != entries.end() && entry->second.isString() &&
+         entry->second.asString() == identity->toString();
 }
 
-void Restaurants::openCheckedThroughout() {
-  openCandidates(true);
+void Restaurants::recordChecked(const std::string& path) const {
+  platform::NSFileManager& files = platform::NSFileManager::defaultManager();
+  const std::optional<platform::FileIdentity> identity = files.fileIdentity(path);
+  if (!identity) return;
+  platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
+  const std::optional<platform::PlistValue> old = defaults.objectForKey(kCheckedGuidesKey);
+  const std::string folder = path.substr(0, path.find_last_of('/'));
+  platform::PlistDictionary entries;
+  // Files gone since are forgotten.
+  if (old && old->isDictionary()) {
+    for (const auto& [name, value] : old->asDictionary()) {
+      if (files.fileExists(folder + "/" + name)) entries.emplace(name, value);
+    }
+  }
+  entries.insert_or_assign(path.substr(path.find_last_of('/') + 1),
+                           platform::PlistValue(identity->toString()));
+  defaults.setObject(kCheckedGuidesKey, platform::PlistValue(std::move(entries)));
 }
 
-void Restaurants::openCandidates(bool checkThroughout) {
-  std::lock_guard lock(mutex_);
-  std::vector<Candidate> candidates = findDatabaseFiles();
-  const bool keepOld =
-      platform::NSUserDefaults::standardUserDefaults().boolForKey(kKeepOldDatabasesKey);
+Restaurants::Opening Restaurants::findGuide(bool checkThroughout, bool patchHere) {
+  platform::NSFileManager& files = platform::NSFileManager::defaultManager();
+  platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
+  std::vector<Candidate> candidates = listCandidates();
+  const bool patchPending = defaults.stringForKey(DefaultKeys::patchAvailable).has_value();
+  // A guide prepared ahead serves while the files are as they were then.
+  if (prepared_) {
+    std::unique_ptr<Prepared> prepared = std::move(prepared_);
+    std::vector<std::pair<std::string, platform::FileIdentity>> now;
+    for (const Candidate& candidate : candidates) {
+      if (auto identity = files.fileIdentity(candidate.path))
+        now.emplace_back(candidate.path, *identity);
+    }
+    if (now == prepared->files && !patchPending && !checkThroughout)
+      return std::move(prepared->opening);
+  }
+  const bool keepOld = defaults.boolForKey(kKeepOldDatabasesKey);
+  bool patchLeft = false;
   // Connections of the candidates not taken close when the list goes.
   for (size_t i = 0; i < candidates.size(); ++i) {
     Candidate& candidate = candidates[i];
+    if (!candidate.connection) candidate.connection = openKeyed(candidate.path).second;
     // A candidate that fails here is passed over and kept: it may still be arriving.
-    if (!passesProbe(*candidate.connection)) continue;
+    if (!candidate.connection || !passesProbe(*candidate.connection)) continue;
     // Before older guides are given up for it, the newest must be sound throughout: a file
-    // damaged inside can still pass the probe. (A guide opened alone is not checked.)
+    // damaged inside can still pass the probe. (A guide opened alone is not checked; a file
+    // checked before, unchanged since, is not checked again.)
     const bool olderGo = !keepOld && i + 1 < candidates.size();
-    if ((olderGo || checkThroughout) && !passesQuickCheck(*candidate.connection)) continue;
-    if (applyPatches(candidate.date, candidate.path)) return;  // a reload is queued
+    if ((olderGo || checkThroughout) && !recordedChecked(candidate.path)) {
+      if (!passesQuickCheck(*candidate.connection)) continue;
+      recordChecked(candidate.path);
+    }
+    if (patchPending) {
+      // A patch is never applied on the main thread: it waits for a worker.
+      if (!patchHere) {
+        patchLeft = true;
+      } else if (applyPatchesLocked(candidate.date, candidate.path)) {
+        Opening queued;
+        queued.reloadQueued = true;
+        return queued;
+      }
+    }
     Guide guide;
     guide.dbq = std::move(candidate.connection);
     guide.path = candidate.path;
     if (!loadGuide(guide)) continue;
-    install(std::move(guide));
-    // Only now that a guide is in place are the older files (listed after it) given up.
+    Opening opening;
+    opening.guide = std::move(guide);
+    opening.patchLeft = patchLeft;
     if (!keepOld) {
-      for (size_t j = i + 1; j < candidates.size(); ++j) {
-        candidates[j].connection->close();
-        platform::NSFileManager::defaultManager().removeItem(candidates[j].path);
+      for (size_t j = i + 1; j < candidates.size(); ++j)
+        opening.older.push_back(candidates[j].path);
+    }
+    return opening;
+  }
+  return {};
+}
+
+void Restaurants::installOpening(Opening opening) {
+  if (!opening.guide) return;
+  const bool patchLeft = opening.patchLeft;
+  {
+    std::lock_guard lock(mutex_);
+    std::optional<std::string> preparedIndex = std::move(opening.guide->preparedIndex);
+    install(std::move(*opening.guide));
+    ready_ = true;
+    // The side index comes with the guide, in the same step: the prepared one, or the one in
+    // Caches when it is current, else one built on the index thread, which searches wait for.
+    const std::string caches = platform::cachesPath();
+    if (preparedIndex && !caches.empty()) {
+      fts_dbq_.reset();
+      const std::string path = caches + "/" + kIndexName;
+      if (platform::NSFileManager::defaultManager().fileExists(path))
+        platform::NSFileManager::defaultManager().removeItem(path);
+      if (platform::NSFileManager::defaultManager().moveItem(*preparedIndex, path)) {
+        fts_dbq_ = platform::DatabaseQueue::open(path, platform::kOpenReadWrite);
+      }
+      if (!fts_dbq_) openSearchIndex(false);
+    } else {
+      openSearchIndex(false);
+    }
+  }
+  // An index prepared for a guide that is not coming (a run cut short) is given up.
+  if (!prepared_) {
+    const std::string caches = platform::cachesPath();
+    if (!caches.empty()) {
+      SearchIndex::removeLeftovers(caches + "/" + kPreparedIndexName);
+      for (const char* suffix : {"", "-journal"}) {
+        const std::string path = caches + "/" + kPreparedIndexName + suffix;
+        if (platform::NSFileManager::defaultManager().fileExists(path))
+          platform::NSFileManager::defaultManager().removeItem(path);
       }
     }
-    openSearchIndex(false);
-    ready_ = true;
-    return;
+  }
+  // Only now that a guide is in place are the older files (listed after it) given up.
+  for (const std::string& path : opening.older) {
+    knownFiles_.erase(path);
+    platform::NSFileManager::defaultManager().removeItem(path);
+  }
+  if (patchLeft) {
+    background_->run([self = shared_from_this()] { self->applyDeferredPatch(); });
   }
 }
 
+void Restaurants::open() {
+  std::lock_guard change(changeMutex_);
+  openLocked(false);
+}
+
+void Restaurants::openCheckedThroughout() {
+  std::lock_guard change(changeMutex_);
+  openLocked(true);
+}
+
+void Restaurants::openLocked(bool checkThroughout) {
+  installOpening(findGuide(checkThroughout, !platform::isMainThread()));
+}
+
 void Restaurants::reload() {
-  std::lock_guard lock(mutex_);
-  ready_ = false;
-  clearCaches();
-  clearDataCaches();
-  open();
-  if (ready_) postDidReload();
+  std::lock_guard change(changeMutex_);
+  Opening opening = findGuide(false, !platform::isMainThread());
+  // A patch is being applied: the guide in use stays until the reload queued for the result.
+  if (opening.reloadQueued) return;
+  if (!opening.guide) {
+    std::lock_guard lock(mutex_);
+    ready_ = false;
+    clearCaches();
+    clearDataCaches();
+    return;
+  }
+  installOpening(std::move(opening));
+  postDidReload();
+}
+
+void Restaurants::prepareReload() {
+  std::lock_guard change(changeMutex_);
+  prepareLocked();
+}
+
+void Restaurants::prepareLocked() {
+  prepared_.reset();
+  Opening opening = findGuide(false, true);
+  if (opening.reloadQueued || !opening.guide) return;
+  if (opening.guide->path == databasePath()) return;  // the guide in use: nothing new
+  opening.guide->preparedIndex = buildPreparedIndex(*opening.guide);
+  auto prepared = std::make_unique<Prepared>();
+  prepared->opening = std::move(opening);
+  platform::NSFileManager& files = platform::NSFileManager::defaultManager();
+  for (const Candidate& candidate : listCandidates()) {
+    if (auto identity = files.fileIdentity(candidate.path))
+      prepared->files.emplace_back(candidate.path, *identity);
+  }
+  prepared_ = std::move(prepared);
 }
 
 void Restaurants::removeDatabase() {

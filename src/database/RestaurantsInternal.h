@@ -4,16 +4,22 @@
 // Thread contract: as Restaurants: used under its exclusion.
 #pragma once
 
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "database/PlaceCuisines.h"
+#include "database/PlaceTable.h"
 #include "database/Province.h"
 #include "database/Restaurants.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/services/Database.h"
 
 // Everything that describes one opened guide. Built apart from the object's fields and
@@ -25,13 +31,52 @@ struct Restaurants::Guide {
   std::map<int64_t, std::shared_ptr<Province>> provinces;
   std::unordered_map<int64_t, int64_t> munToProv;
   std::unordered_map<int64_t, int64_t> ridToMun;
-  std::unordered_map<int64_t, std::vector<int64_t>> restCuisines;
+  PlaceCuisines cuisines;
+  // A side index built for this guide apart ("fts-next.db" in Caches), to take the place of
+  // "fts.db" when the guide is put in place.
+  std::optional<std::string> preparedIndex;
+  // The language the provinces were named in.
+  std::string lang;
 };
 
-// A place's display name, with its lower-case form and scalar values made on first need.
+// What an open found.
+struct Restaurants::Opening {
+  std::optional<Guide> guide;      // the guide to put in place; nothing when none is usable
+  std::vector<std::string> older;  // the candidates to give up once it is in place
+  bool reloadQueued = false;       // a patch was applied: the reload that opens it is queued
+  bool patchLeft = false;          // a pending patch is left to a worker
+};
+
+// A guide prepared ahead of its open, and the candidate files of Documents as they were then.
+struct Restaurants::Prepared {
+  Opening opening;
+  std::vector<std::pair<std::string, platform::FileIdentity>> files;
+};
+
+// What the checks of one file found while it kept its identity.
+struct Restaurants::KnownFile {
+  platform::FileIdentity identity;
+  std::optional<platform::NSDate> date;  // the version date; nothing when it does not verify
+};
+
+// Work of the object on the shared operation queue (deferred patches, side-index builds, place
+// tables), counted so that tests can wait for it.
+class Restaurants::BackgroundWork final {
+ public:
+  // Runs `fn` on the shared operation queue.
+  void run(std::function<void()> fn);
+  // Until nothing started by run() is waiting or running.
+  void waitUntilIdle();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  int running_ = 0;  // guarded by mutex_
+};
+
+// A place's display name, with its lower-case form and scalar values. Immutable once cached.
 struct Restaurants::NameEntry {
   std::string name;
-  bool prepared = false;
   std::string lower;
   std::u32string scalars;
 };
@@ -56,6 +101,14 @@ inline constexpr const char* kMainProbe = "SELECT id FROM main.price_ranks LIMIT
 inline constexpr const char* kMainVersionDateQuery =
     "SELECT val FROM main.extras WHERE key = 'version_date'";
 inline constexpr const char* kDidReloadNotification = "RestaurantsDidReload";
+// The guide files of Documents that passed "PRAGMA quick_check" as they are: file name ->
+// FileIdentity text. A file changed or replaced since has another identity and is checked again.
+inline constexpr const char* kCheckedGuidesKey = "checked-guides";
+// The side index, the one being built for the guide in use, and one built for a guide prepared
+// ahead of its open (in Caches).
+inline constexpr const char* kIndexName = "fts.db";
+inline constexpr const char* kIndexBuildSuffix = ".part";
+inline constexpr const char* kPreparedIndexName = "fts-next.db";
 
 // "es" selects the plain columns, any other language the "_en" ones.
 inline std::string languageColumn(const std::string& lang, std::string_view column) {

@@ -12,55 +12,101 @@ using namespace restaurants_detail;
 std::vector<std::pair<int64_t, std::string>> Restaurants::searchByName(const IdSet& ids,
                                                                        std::string_view term) {
   if (auto table = currentPlaceTable()) return table->searchByName(ids, term);
-  std::lock_guard lock(mutex_);
-  std::vector<std::pair<int64_t, std::string>> result;
-  if (!dbq_) return result;
+  return searchByNameWithStatements(ids, term);
+}
 
+std::vector<std::pair<int64_t, std::string>> Restaurants::searchByNameWithStatements(
+    const IdSet& ids, std::string_view term) {
+  std::vector<std::pair<int64_t, std::string>> result;
   struct Item {
     int64_t id;
-    const SearchNameEntry* entry;
+    std::shared_ptr<const SearchNameEntry> entry;
+    std::shared_ptr<const NameEntry> name;
     double score;
   };
   std::vector<Item> items;
   items.reserve(ids.size());
   std::vector<int64_t> missing;
-  for (int64_t id : ids) {
-    auto it = searchNameCache_.find(id);
-    if (it != searchNameCache_.end()) {
-      items.push_back({id, it->second.get(), 0});
-    } else {
-      missing.push_back(id);
+  uint64_t generation = 0;
+  std::string path;
+  std::shared_ptr<platform::DatabaseQueue> reader;
+  {
+    std::lock_guard lock(mutex_);
+    if (!dbq_) return result;
+    generation = generation_;
+    path = databasePath_;
+    reader = nameReader_;
+    for (int64_t id : ids) {
+      auto it = searchNameCache_.find(id);
+      if (it == searchNameCache_.end()) {
+        missing.push_back(id);
+        continue;
+      }
+      auto named = nameCache_.find(id);
+      items.push_back({id, it->second, named == nameCache_.end() ? nullptr : named->second, 0});
     }
   }
 
   if (!missing.empty()) {
+    // The names are read apart from the screens' connection (and outside the exclusion): a
+    // search that reads thousands of them does not hold up the screens' statements.
+    if (!reader) {
+      reader = openReader(path);
+      std::lock_guard lock(mutex_);
+      if (generation_ == generation && !nameReader_) nameReader_ = reader;
+    }
     std::string sql = "SELECT id,search_name,name FROM restaurants WHERE (id IN (";
     for (size_t i = 0; i < missing.size(); ++i) {
       if (i > 0) sql += ',';
       sql += std::to_string(missing[i]);
     }
     sql += "))";
-    inGuide([&](platform::Database& db) {
+    std::vector<std::pair<int64_t, std::shared_ptr<const NameEntry>>> names;
+    std::vector<Item> found;
+    auto read = [&](platform::Database& db) {
       auto rows = db.executeQuery(sql);
       if (!rows) return;
       while (rows->next()) {
         const int64_t id = rows->longLongIntForColumn(0);
-        if (std::optional<std::string> name = rows->stringForColumn(2)) {
-          auto entry = std::make_unique<NameEntry>();
-          entry->name = std::move(*name);
-          nameCache_[id] = std::move(entry);
-        } else {
-          nameCache_.erase(id);
+        std::shared_ptr<NameEntry> name;
+        if (std::optional<std::string> text = rows->stringForColumn(2)) {
+          name = std::make_shared<NameEntry>();
+          name->lower = search_text::lowercased(*text);
+          name->scalars = search_text::codePoints(*text);
+          name->name = std::move(*text);
         }
+        names.emplace_back(id, name);
         std::optional<std::string> searchName = rows->stringForColumn(1);
         if (!searchName || searchName->empty()) continue;  // looked up again next time
-        auto entry = std::make_unique<SearchNameEntry>();
+        auto entry = std::make_shared<SearchNameEntry>();
         entry->initial = search_text::initialOf(*searchName);
         entry->searchName = std::move(*searchName);
-        items.push_back({id, entry.get(), 0});
-        searchNameCache_[id] = std::move(entry);
+        found.push_back({id, std::move(entry), std::move(name), 0});
       }
-    });
+    };
+    if (reader) {
+      guideBlocks_.fetch_add(1);
+      reader->inDatabase(read);
+    } else {
+      std::lock_guard lock(mutex_);
+      if (dbq_) inGuide(read);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      // Names of another guide than the one in use are not kept.
+      if (generation_ == generation) {
+        for (auto& [id, name] : names) {
+          if (name) {
+            nameCache_[id] = name;
+          } else {
+            nameCache_.erase(id);
+          }
+        }
+        for (const Item& item : found) searchNameCache_[item.id] = item.entry;
+      }
+    }
+    items.insert(items.end(), std::make_move_iterator(found.begin()),
+                 std::make_move_iterator(found.end()));
   }
 
   if (term.empty()) {
@@ -73,20 +119,13 @@ std::vector<std::pair<int64_t, std::string>> Restaurants::searchByName(const IdS
     const std::string lowerTerm = search_text::lowercased(term);
     const EditDistanceFrom distance(search_text::codePoints(term));
     for (Item& item : items) {
-      auto named = nameCache_.find(item.id);
-      if (named == nameCache_.end()) {
+      if (!item.name) {
         item.score = std::numeric_limits<double>::infinity();
         continue;
       }
-      NameEntry& name = *named->second;
-      if (!name.prepared) {
-        name.lower = search_text::lowercased(name.name);
-        name.scalars = search_text::codePoints(name.name);
-        name.prepared = true;
-      }
-      item.score = name.lower.find(lowerTerm) != std::string::npos
+      item.score = item.name->lower.find(lowerTerm) != std::string::npos
                        ? 0.0
-                       : static_cast<double>(distance.to(name.scalars));
+                       : static_cast<double>(distance.to(item.name->scalars));
     }
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
       if (int c = a.entry->initial.compare(b.entry->initial); c != 0) return c < 0;

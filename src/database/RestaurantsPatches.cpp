@@ -1,215 +1,44 @@
-// Applying a downloaded patch to a copy of the guide in use.
-#include <sqlite3.h>
-
-#include <cstring>
-
-#include "database/DateFormatters.h"
+// Pending patches: applied to a copy of the guide in use (PatchApplier.h), the result made ready
+// to open, then the reload that opens it queued on the main queue.
+#include "database/PatchApplier.h"
 #include "database/Restaurants.h"
 #include "database/RestaurantsInternal.h"
-#include "platform/foundation/Container.h"
-#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "ui/DefaultKeys.h"
-#include "ui/Helpers.h"
 
 using namespace restaurants_detail;
 
-namespace {
-
-constexpr double kProgressInterval = 0.05;
-
-bool isAsciiDigits(std::string_view text) {
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-// Patch statements come from outside: they may change the guide's tables and rows, but never
-// reach other files (ATTACH), change the connection (PRAGMA), end or split the transaction
-// they run in, or load code.
-int patchAuthorizer(int action, const char* arg1, const char* arg2, const char*, const char*) {
-  switch (action) {
-    case SQLITE_ATTACH:
-    case SQLITE_DETACH:
-    case SQLITE_PRAGMA:
-    case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT:
-      return SQLITE_DENY;
-    case SQLITE_FUNCTION:
-      if (arg2 != nullptr && sqlite3_stricmp(arg2, "load_extension") == 0) return SQLITE_DENY;
-      return SQLITE_OK;
-    default:
-      (void)arg1;
-      return SQLITE_OK;
-  }
-}
-
-// Installs the patch authorizer for the length of a scope.
-class PatchGuard final {
- public:
-  explicit PatchGuard(platform::Database& db) : db_(db) { db_.setAuthorizer(patchAuthorizer); }
-  ~PatchGuard() { db_.setAuthorizer({}); }
-  PatchGuard(const PatchGuard&) = delete;
-  PatchGuard& operator=(const PatchGuard&) = delete;
-
- private:
-  platform::Database& db_;
-};
-
-void dropPendingPatch(const std::string& patchPath) {
-  platform::NSUserDefaults::standardUserDefaults().removeObjectForKey(DefaultKeys::patchAvailable);
-  platform::NSFileManager::defaultManager().removeItem(patchPath);
-}
-
-}  // namespace
-
 std::pair<std::string, std::string> Restaurants::dateRange(std::string_view name) {
-  // "(\d{8})-(\d{8}).db$": two 8-digit dates, "-", any one character, "db" at the very end.
-  if (!name.ends_with("db")) return {"", ""};
-  size_t end = name.size() - 2;  // one character (possibly several UTF-8 bytes) comes before
-  if (end == 0) return {"", ""};
-  size_t start = end - 1;
-  while (start > 0 && (static_cast<unsigned char>(name[start]) & 0xC0) == 0x80) --start;
-  if (name[start] == '\n' || name[start] == '\r' || start < 17) return {"", ""};
-  const std::string_view to = name.substr(start - 8, 8);
-  const std::string_view from = name.substr(start - 17, 8);
-  if (name[start - 9] != '-' || !isAsciiDigits(from) || !isAsciiDigits(to)) return {"", ""};
-  return {std::string(from), std::string(to)};
+  return PatchApplier::dateRange(name);
 }
 
-std::optional<platform::NSDate> Restaurants::checkPatchedCopy(platform::DatabaseQueue& copy) const {
-  std::optional<platform::NSDate> date;
-  bool sound = false;
-  copy.inDatabase([&](platform::Database& db) {
-    if (auto rows = db.executeQuery(kMainVersionDateQuery); rows && rows->next()) {
-      std::optional<std::string> text = rows->stringForColumn("val");
-      date = text ? dateFormatterA().dateFromString(*text) : std::nullopt;
-    }
-    if (!date) return;
-    auto probe = db.executeQuery(kMainProbe);
-    if (!probe || !probe->next()) return;
-    probe->close();
-    auto check = db.executeQuery("PRAGMA main.quick_check");
-    sound = check && check->next() && check->stringForColumn(0).value_or("") == "ok";
-  });
-  return sound ? date : std::nullopt;
+bool Restaurants::applyPatches(platform::NSDate versionDate, const std::string& path) {
+  std::lock_guard change(changeMutex_);
+  return applyPatchesLocked(versionDate, path);
 }
 
-bool Restaurants::applyPatches(platform::NSDate versionDate, const std::string& currentPath) {
-  std::lock_guard lock(mutex_);
-  platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
-  platform::NSFileManager& files = platform::NSFileManager::defaultManager();
-  const std::optional<std::string> pending = defaults.stringForKey(DefaultKeys::patchAvailable);
-  if (!pending) return false;
-  const std::string patchPath = *pending;
-  if (!files.fileExists(patchPath)) {
-    // Nothing left to apply: forget it.
-    defaults.removeObjectForKey(DefaultKeys::patchAvailable);
-    return false;
-  }
-  const std::string current = dateFormatterA().stringFromDate(versionDate);
-  const auto [from, to] = dateRange(patchPath);
-  if (to.empty() || from != current) {
-    dropPendingPatch(patchPath);
-    return false;
-  }
-  const std::string support = platform::applicationSupportPath();
-  if (support.empty()) return false;
-  const std::string working = support + "/zarbuto-" + current + ".db";
-  files.removeItem(working);
-  if (!files.copyItem(currentPath, working)) return false;
-  if (!files.setPosixPermissions(working, 0644)) return false;
-  excludeFromBackup(working);
-
-  const std::shared_ptr<PatchDelegate> delegate = patchDelegate_;
-  // Ends the application with a failure: the working copy goes, and a delegate hears why.
-  auto fail = [&](const char* message, PatchFailedAction action) {
-    files.removeItem(working);
-    if (delegate) delegate->patchFailed(message, action);
-    return false;
-  };
-
-  auto patch = platform::DatabaseQueue::open(patchPath, platform::kOpenReadOnly);
-  auto copy = platform::DatabaseQueue::open(working, platform::kOpenReadWrite);
-  bool keyed = false;
-  if (copy) copy->inDatabase([&](platform::Database& db) { keyed = db.setKey(dbkey_); });
-  if (!patch || !copy || !keyed) {
-    dropPendingPatch(patchPath);
-    return fail("failed to apply patches", PatchFailedAction::downloadFullDB);
-  }
-
-  int64_t total = 0;
-  int64_t done = 0;
-  double lastReport = 0;  // 1970: the first statement always reports
-  bool success = true;
-  bool ran = false;
-  const bool committed = copy->inTransaction([&](platform::Database& target, bool& rollback) {
-    ran = true;
-    PatchGuard guard(target);
-    patch->inDatabase([&](platform::Database& source) {
-      auto count = source.executeQuery("SELECT count(*) FROM updates");
-      if (!count) {
-        success = false;
-        return;
-      }
-      while (count->next()) total = count->longLongIntForColumn(0);
-      count->close();
-      auto rows = source.executeQuery("SELECT patch FROM updates ORDER BY number");
-      if (!rows) {
-        success = false;
-        return;
-      }
-      const int patchColumn = rows->columnIndex("patch");
-      while (rows->next()) {
-        if (std::optional<std::string> statements = rows->stringForColumn(patchColumn)) {
-          if (!target.executeStatements(*statements)) {
-            success = false;
-            return;
-          }
-        }
-        ++done;
-        const double now = platform::now();
-        if (now - lastReport > kProgressInterval) {
-          if (delegate) delegate->patchProgress(done, total);
-          lastReport = now;
-        }
-      }
-      if (rows->failed()) success = false;
-    });
-    if (!success) rollback = true;
-  });
-  if (!ran || !committed) success = false;
-  patch->close();
-  if (!success) {
-    copy->close();
-    // The patch is given up; the full download is the way forward.
-    dropPendingPatch(patchPath);
-    return fail("failed to apply patches", PatchFailedAction::downloadFullDB);
-  }
-  if (delegate) delegate->patchProgress(done, total);
-  dropPendingPatch(patchPath);
-
-  const std::string documents = platform::documentsPath();
-  if (documents.empty()) {
-    copy->close();
-    return fail("Couldn't find Documents to move new db into", PatchFailedAction::doNothing);
-  }
-  // The patched copy must be a sound guide before it may replace the one in use. The check
-  // runs on the connection that wrote it, already keyed, once the transaction has committed.
-  const std::optional<platform::NSDate> newDate = checkPatchedCopy(*copy);
-  copy->close();
-  if (!newDate) {
-    return fail("Couldn't read version from new db", PatchFailedAction::downloadFullDB);
-  }
-  const std::string target =
-      documents + "/zarbuto-" + dateFormatterA().stringFromDate(*newDate) + ".db";
-  if (!files.moveItem(working, target)) {
-    return fail("Couldn't move new db to Documents", PatchFailedAction::doNothing);
-  }
-  excludeFromBackup(target);
+bool Restaurants::applyPatchesLocked(platform::NSDate versionDate, const std::string& path) {
+  const std::shared_ptr<PatchDelegate> delegate = patchDelegate();
+  const PatchApplier::Outcome outcome = PatchApplier(dbkey_, delegate).apply(versionDate, path);
+  if (outcome.kind != PatchApplier::Outcome::Kind::installed) return false;
+  // Checked where it was made; the reload does not check it again. It is opened and loaded
+  // here, off the main thread, so that the reload only puts it in place.
+  recordChecked(outcome.path);
+  prepareLocked();
   platform::mainQueue().async([self = shared_from_this()] { self->reload(); });
   if (delegate) delegate->patchSucceeded();
   return true;
+}
+
+void Restaurants::applyDeferredPatch() {
+  std::lock_guard change(changeMutex_);
+  if (!platform::NSUserDefaults::standardUserDefaults()
+           .stringForKey(DefaultKeys::patchAvailable)
+           .has_value())
+    return;
+  const std::optional<platform::NSDate> date = databaseVersionDate();
+  const std::string path = databasePath();
+  if (!date || path.empty()) return;
+  applyPatchesLocked(*date, path);
 }

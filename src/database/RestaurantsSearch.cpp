@@ -2,11 +2,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <span>
 
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
 #include "database/RestaurantsInternal.h"
+#include "database/SearchIndex.h"
 #include "database/SearchText.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
@@ -16,11 +19,9 @@ using namespace restaurants_detail;
 
 namespace {
 
-constexpr const char* kCreateIndexTables =
-    "DROP TABLE IF EXISTS extras; DROP TABLE IF EXISTS fts; "
-    "CREATE TABLE extras(key TEXT, val TEXT); "
-    "CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts4(terms, tokenize=unicode61, "
-    "prefix=\"1,2,3\", content=\"\")";
+bool isBuilding(const std::shared_future<void>& build) {
+  return build.valid() && build.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
 
 template <typename Ids>
 void appendIds(std::string& sql, const Ids& ids) {
@@ -32,37 +33,13 @@ void appendIds(std::string& sql, const Ids& ids) {
   }
 }
 
-// One prepared statement reused for every row (the wrapper prepares per call).
-class Statement final {
- public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
-    if (db_ != nullptr) sqlite3_prepare_v2(db_, sql, -1, &statement_, nullptr);
-  }
-  ~Statement() { sqlite3_finalize(statement_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  bool valid() const { return statement_ != nullptr; }
-  bool insert(int64_t docid, const std::string& text) {
-    sqlite3_reset(statement_);
-    sqlite3_bind_int64(statement_, 1, docid);
-    sqlite3_bind_text(statement_, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-    return sqlite3_step(statement_) == SQLITE_DONE;
-  }
-  std::string error() const { return db_ != nullptr ? sqlite3_errmsg(db_) : "no connection"; }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* statement_ = nullptr;
-};
-
 }  // namespace
 
 IdSet Restaurants::restaurantIds(const Filters& filters, bool hideClosed) {
   if (auto table = currentPlaceTable()) return table->restaurantIds(filters, hideClosed);
   std::lock_guard lock(mutex_);
-  std::vector<int64_t> out;
   if (!dbq_) return {};
+  std::vector<int64_t> out;
   std::string sql = "SELECT id FROM restaurants WHERE (county_id IN (";
   appendIds(sql, filters.municipalities);
   sql += "))";
@@ -100,98 +77,80 @@ void Restaurants::openSearchIndex(bool force) {
   if (!dbq_ || !databaseVersionDate_) return;
   const std::string caches = platform::cachesPath();
   if (caches.empty()) return;
-  const std::string path = caches + "/fts.db";
+  const std::string path = caches + "/" + kIndexName;
   if (force) platform::NSFileManager::defaultManager().removeItem(path);
   const std::string versionText = dateFormatterA().stringFromDate(*databaseVersionDate_);
-  // A file that is not a database, or whose tables cannot be made, is deleted and built again,
-  // once.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (attempt > 0) {
-      fts_dbq_->close();
-      platform::NSFileManager::defaultManager().removeItem(path);
-    }
+  if (!force) {
     auto queue =
         platform::DatabaseQueue::open(path, platform::kOpenReadWrite | platform::kOpenCreate);
-    if (!queue) return;
-    fts_dbq_ = queue;
-
-    std::optional<std::string> stored;
-    queue->inDatabase([&](platform::Database& db) {
-      db.setBusyTimeout(100);
-      if (!db.tableExists("extras")) return;
-      auto rows = db.executeQuery("SELECT val FROM extras WHERE key = ? LIMIT 1",
-                                  {std::string("version_date")});
-      if (!rows) return;
-      while (rows->next()) {
-        std::optional<std::string> text = rows->stringForColumn("val");
-        std::optional<platform::NSDate> date =
-            text ? dateFormatterA().dateFromString(*text) : std::nullopt;
-        stored = date ? std::optional(dateFormatterA().stringFromDate(*date)) : std::nullopt;
-      }
-    });
-    if (stored == versionText) return;
-
-    bool created = false;
-    queue->inDatabase([&](platform::Database& db) {
-      created = db.executeStatements(kCreateIndexTables);
-      if (!created) platform::debugLog("Error creating tables in fts db: " + db.lastErrorMessage());
-    });
-    if (created) {
-      buildSearchIndex(queue, versionText);
+    if (queue && SearchIndex::storedVersion(*queue) == versionText) {
+      fts_dbq_ = std::move(queue);
+      indexBuild_ = {};
       return;
     }
   }
+  buildIndexInBackground(path, versionText);
 }
 
-void Restaurants::buildSearchIndex(const std::shared_ptr<platform::DatabaseQueue>& fts,
-                                   const std::string& versionText) {
-  // Rows and, last, the version row go in one transaction: a build that fails or is cut short
-  // leaves no version row, so the next open builds again.
-  inGuide([&](platform::Database& guide) {
-    fts->inTransaction([&](platform::Database& index, bool& rollback) {
-      auto rows = guide.executeQuery("SELECT id,name,address FROM restaurants");
-      if (!rows) {
-        platform::debugLog("ERROR inserting into fts db: " + guide.lastErrorMessage());
-        rollback = true;
-        return;
+void Restaurants::buildIndexInBackground(const std::string& path, const std::string& versionText) {
+  // Searches of the guide in use wait for this build; the index of another guide is not read.
+  auto done = std::make_shared<std::promise<void>>();
+  indexBuild_ = done->get_future().share();
+  fts_dbq_.reset();
+  background_->run([self = shared_from_this(), generation = generation_, guide = databasePath_,
+                    path, versionText, done] {
+    {
+      std::lock_guard building(self->indexBuildMutex_);
+      bool current = false;
+      {
+        std::lock_guard lock(self->mutex_);
+        current = self->generation_ == generation;
       }
-      Statement insert(index.handle(), "INSERT INTO fts(docid, terms) VALUES(?, ?)");
-      if (!insert.valid()) {
-        platform::debugLog("ERROR inserting into fts db: " + insert.error());
-        rollback = true;
-        return;
-      }
-      std::string text;
-      while (rows->next()) {
-        text = search_text::indexText(rows->stringForColumn(1).value_or(""),
-                                      rows->stringForColumn(2).value_or(""));
-        if (!insert.insert(rows->longLongIntForColumn(0), text)) {
-          platform::debugLog("ERROR inserting into fts db: " + insert.error());
-          rollback = true;
-          return;
+      if (current) {
+        std::shared_ptr<platform::DatabaseQueue> reader = self->openReader(guide);
+        const bool built = reader && SearchIndex::build(*reader, path, versionText);
+        if (reader) reader->close();
+        std::lock_guard lock(self->mutex_);
+        if (self->generation_ == generation && built) {
+          self->fts_dbq_ = platform::DatabaseQueue::open(path, platform::kOpenReadWrite);
         }
       }
-      if (rows->failed()) {
-        platform::debugLog("ERROR inserting into fts db: " + guide.lastErrorMessage());
-        rollback = true;
-        return;
-      }
-      if (!index.executeUpdate("INSERT INTO extras VALUES(?, ?)",
-                               {std::string("version_date"), versionText})) {
-        platform::debugLog("Error creating tables in fts db: " + index.lastErrorMessage());
-        rollback = true;
-      }
-    });
+    }
+    done->set_value();
   });
 }
 
+std::optional<std::string> Restaurants::buildPreparedIndex(Guide& guide) const {
+  const std::string caches = platform::cachesPath();
+  if (caches.empty() || !guide.versionDate || !guide.dbq) return std::nullopt;
+  const std::string path = caches + "/" + kPreparedIndexName;
+  std::lock_guard building(indexBuildMutex_);
+  if (!SearchIndex::build(*guide.dbq, path, dateFormatterA().stringFromDate(*guide.versionDate)))
+    return std::nullopt;
+  return path;
+}
+
 IdSet Restaurants::fullTextSearch(std::string_view text) {
-  std::lock_guard lock(mutex_);
-  std::vector<int64_t> out;
-  if (!fts_dbq_) return {};
   const std::string expression = search_text::matchExpression(text);
   if (expression.empty()) return {};
-  fts_dbq_->inDatabase([&](platform::Database& db) {
+  // While the index of the guide in use is being built, the answer waits for it to be whole (a
+  // reload meanwhile may start another build: that one is waited for too).
+  std::shared_ptr<platform::DatabaseQueue> index;
+  for (;;) {
+    std::shared_future<void> building;
+    {
+      std::lock_guard lock(mutex_);
+      if (!isBuilding(indexBuild_)) {
+        index = fts_dbq_;
+        break;
+      }
+      building = indexBuild_;
+    }
+    building.wait();
+  }
+  if (!index) return {};
+  std::vector<int64_t> out;
+  index->inDatabase([&](platform::Database& db) {
     auto rows = db.executeQuery("SELECT docid FROM fts WHERE terms MATCH (?)", {expression});
     if (!rows) return;
     while (rows->next()) out.push_back(rows->longLongIntForColumn(0));
@@ -213,6 +172,10 @@ size_t Restaurants::offerTableBytes() const {
 
 bool Restaurants::hasPlaceTable() const {
   return currentPlaceTable() != nullptr;
+}
+
+std::shared_ptr<const PlaceTable> Restaurants::placeTable() const {
+  return currentPlaceTable();
 }
 
 namespace {
@@ -260,53 +223,75 @@ std::optional<OfferTable> readOffers(platform::Database& db,
 }  // namespace
 
 void Restaurants::loadPlaceTable() {
-  std::shared_ptr<platform::DatabaseQueue> guide;
+  std::shared_future<void> running;
+  std::shared_ptr<std::promise<void>> mine;
+  std::string path;
   uint64_t generation = 0;
-  std::unordered_map<int64_t, std::vector<int64_t>> cuisines;
+  PlaceCuisines cuisines;
   {
     std::lock_guard lock(mutex_);
     if (!dbq_ || placeTable_) return;
-    guide = dbq_;
-    generation = generation_;
-    cuisines = restCuisines_;
+    if (placeTableLoad_.valid() && placeTableLoadGeneration_ == generation_) {
+      running = placeTableLoad_;
+    } else {
+      mine = std::make_shared<std::promise<void>>();
+      placeTableLoad_ = mine->get_future().share();
+      placeTableLoadGeneration_ = generation_;
+      path = databasePath_;
+      generation = generation_;
+      cuisines = placeCuisines_;
+    }
   }
-  // The read runs on the connection (whose queue orders it among the other statements) but
-  // outside the exclusion, and the table is built outside it too, so the queries of the screens
-  // go on meanwhile. A guide installed in between makes this table stale: it is dropped.
+  // One table per guide: a load under way serves every caller.
+  if (running.valid()) {
+    running.wait();
+    return;
+  }
+  // The read runs on a connection of its own, outside the exclusion, and the table is built
+  // outside it too, so the queries of the screens go on meanwhile. A guide installed in between
+  // makes this table stale: it is dropped.
   std::vector<PlaceTable::Source> places;
   std::optional<OfferTable> offers;
   bool failed = true;
-  guideBlocks_.fetch_add(1);
-  guide->inDatabase([&](platform::Database& db) {
-    auto rows = db.executeQuery(
-        "SELECT id,county_id,price_rank_id,IFNULL(oof,0) != 1,search_name,name,latitud,longitud "
-        "FROM restaurants");
-    if (!rows) return;
-    auto optionalInteger = [&](int column) -> std::optional<int64_t> {
-      if (rows->columnIsNull(column)) return std::nullopt;
-      return rows->longLongIntForColumn(column);
-    };
-    auto optionalReal = [&](int column) -> std::optional<double> {
-      if (rows->columnIsNull(column)) return std::nullopt;
-      return rows->doubleForColumn(column);
-    };
-    while (rows->next()) {
-      PlaceTable::Source place;
-      place.id = rows->longLongIntForColumn(0);
-      place.municipality = optionalInteger(1);
-      place.priceRank = optionalInteger(2);
-      place.inService = rows->longLongIntForColumn(3) != 0;
-      place.searchName = rows->stringForColumn(4);
-      place.name = rows->stringForColumn(5);
-      place.latitude = optionalReal(6);
-      place.longitude = optionalReal(7);
-      places.push_back(std::move(place));
-    }
-    failed = rows->failed();
-    if (!failed) offers = readOffers(db, places);
-  });
-  if (failed) return;  // the statements go on answering
-  auto table = PlaceTable::build(std::move(places), cuisines, generation, std::move(offers));
-  std::lock_guard lock(mutex_);
-  if (generation_ == generation && dbq_ == guide && !placeTable_) placeTable_ = std::move(table);
+  if (std::shared_ptr<platform::DatabaseQueue> reader = openReader(path)) {
+    guideBlocks_.fetch_add(1);
+    reader->inDatabase([&](platform::Database& db) {
+      auto rows = db.executeQuery(
+          "SELECT id,county_id,price_rank_id,IFNULL(oof,0) != 1,search_name,name,latitud,"
+          "longitud FROM restaurants");
+      if (!rows) return;
+      auto optionalInteger = [&](int column) -> std::optional<int64_t> {
+        if (rows->columnIsNull(column)) return std::nullopt;
+        return rows->longLongIntForColumn(column);
+      };
+      auto optionalReal = [&](int column) -> std::optional<double> {
+        if (rows->columnIsNull(column)) return std::nullopt;
+        return rows->doubleForColumn(column);
+      };
+      while (rows->next()) {
+        PlaceTable::Source place;
+        place.id = rows->longLongIntForColumn(0);
+        place.municipality = optionalInteger(1);
+        place.priceRank = optionalInteger(2);
+        place.inService = rows->longLongIntForColumn(3) != 0;
+        place.searchName = rows->stringForColumn(4);
+        place.name = rows->stringForColumn(5);
+        place.latitude = optionalReal(6);
+        place.longitude = optionalReal(7);
+        places.push_back(std::move(place));
+      }
+      failed = rows->failed();
+      if (!failed) offers = readOffers(db, places);
+    });
+    reader->close();
+  }
+  std::shared_ptr<const PlaceTable> table;
+  if (!failed)
+    table = PlaceTable::build(std::move(places), cuisines, generation, std::move(offers));
+  {
+    std::lock_guard lock(mutex_);
+    if (table && generation_ == generation && !placeTable_) placeTable_ = std::move(table);
+    if (placeTableLoadGeneration_ == generation) placeTableLoad_ = {};
+  }
+  mine->set_value();
 }

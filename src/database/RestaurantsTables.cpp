@@ -1,6 +1,7 @@
 // Loading a guide: provinces, municipalities, restaurants by municipality, cuisines of every
 // place, province names and the lookup tables.
 #include <algorithm>
+#include <span>
 
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
@@ -130,6 +131,7 @@ void Restaurants::loadMaps(Guide& guide) const {
 }
 
 void Restaurants::loadCuisines(Guide& guide) const {
+  std::vector<std::pair<int64_t, int64_t>> pairs;
   guide.dbq->inDatabase([&](platform::Database& db) {
     auto rows = db.executeQuery("SELECT * FROM restaurants_cuisines");
     if (!rows) return;
@@ -137,17 +139,17 @@ void Restaurants::loadCuisines(Guide& guide) const {
     const int cuisineColumn = rows->columnIndex("cuisine_id");
     // Every row counts, wherever the rows of one place stand in the table.
     while (rows->next()) {
-      std::vector<int64_t>& set = guide.restCuisines[rows->longLongIntForColumn(ridColumn)];
-      const int64_t cuisine = rows->longLongIntForColumn(cuisineColumn);
-      auto at = std::lower_bound(set.begin(), set.end(), cuisine);
-      if (at == set.end() || *at != cuisine) set.insert(at, cuisine);
+      pairs.emplace_back(rows->longLongIntForColumn(ridColumn),
+                         rows->longLongIntForColumn(cuisineColumn));
     }
   });
+  guide.cuisines = PlaceCuisines::fromPairs(std::move(pairs));
 }
 
 void Restaurants::nameProvinces(Guide& guide) const {
+  guide.lang = lang();
   guide.dbq->inDatabase([&](platform::Database& db) {
-    readProvinceNames(db, lang_, [&](int64_t id, std::string name) {
+    readProvinceNames(db, guide.lang, [&](int64_t id, std::string name) {
       auto it = guide.provinces.find(id);
       if (it != guide.provinces.end()) it->second->name = std::move(name);
     });
@@ -163,14 +165,19 @@ void Restaurants::install(Guide guide) {
   for (auto& [id, province] : guide.provinces) provinces_[id] = std::move(province);
   munToProv_ = std::move(guide.munToProv);
   ridToMun_ = std::move(guide.ridToMun);
-  restCuisines_ = std::move(guide.restCuisines);
-  placeCuisines_ = PlaceCuisines(restCuisines_);
+  placeCuisines_ = std::move(guide.cuisines);
+  // The side index of the guide before is not read for this one.
+  fts_dbq_.reset();
+  indexBuild_ = {};
+  const bool renamed = guide.lang != lang_;
   for (LocalizableTable* table : {&price_ranks_, &cuisines_, &restaurant_groups_, &service_types_,
                                   &place_options_, &payment_options_}) {
     table->setLang(lang_);
     table->setDbq(dbq_);
   }
   clearDataCaches();
+  // The language changed while the guide was being opened: its provinces take the new names.
+  if (renamed) attachTables();
 }
 
 void Restaurants::attachTables() {
@@ -218,6 +225,6 @@ std::map<int64_t, std::string> Restaurants::priceRankNames() {
 
 std::vector<int64_t> Restaurants::cuisinesOf(int64_t rid) const {
   std::lock_guard lock(mutex_);
-  auto it = restCuisines_.find(rid);
-  return it == restCuisines_.end() ? std::vector<int64_t>{} : it->second;
+  const std::span<const int64_t> own = placeCuisines_.of(rid);
+  return {own.begin(), own.end()};
 }

@@ -3,6 +3,7 @@
 #include "database/Restaurants.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
 #include "ui/DefaultKeys.h"
 #include "ui/Helpers.h"
 #include "updates/Downloader.h"
@@ -70,5 +71,8 @@ void Downloader::moveNewDB(const std::string& location, platform::NSDate date) {
     return;
   }
   excludeFromBackup(finalPath);
+  // The checks and tables of the new guide are done here, off the main thread, so that the open
+  // or reload that follows the report only puts it in place.
+  if (!platform::isMainThread()) restaurants_->prepareReload();
   finish([](DownloaderDelegate& d) { d.downloadDidComplete(); });
 }

@@ -210,9 +210,10 @@ TEST_F(SettingsTest, DeveloperActions) {
   EXPECT_EQ(services().calls, (std::vector<std::string>{"removeAllCachedURLResponses"}));
   // The index rebuilt from the guide.
   std::filesystem::remove(platform::cachesPath() + "/fts.db");
+  // The index is built off the main thread; a search waits for it.
   tap(rowOf("action(build-fts-index)"));
-  EXPECT_TRUE(std::filesystem::exists(platform::cachesPath() + "/fts.db"));
   EXPECT_EQ(Restaurants::shared()->fullTextSearch("pepe"), (IdSet{100}));
+  EXPECT_TRUE(std::filesystem::exists(platform::cachesPath() + "/fts.db"));
   // Deleting the database asks first.
   const std::string path = documentsFile("zarbuto-20170301.db");
   tap(rowOf("action(delete-database)"));

@@ -86,6 +86,10 @@ class RestaurantsPatchesTest : public GuideTest {
     return platform::applicationSupportPath() + "/zarbuto-20170301.db";
   }
   std::string guideName() const { return std::filesystem::path(r_->databasePath()).filename(); }
+  // The downloader's hand-over: a reload on a worker, which applies the pending patch.
+  void reloadOnWorker() {
+    std::thread([&] { r_->reload(); }).join();
+  }
 
   std::shared_ptr<RecordingPatchDelegate> delegate_ = std::make_shared<RecordingPatchDelegate>();
   std::shared_ptr<Restaurants> r_;
@@ -119,9 +123,11 @@ TEST_F(RestaurantsPatchesTest, DateRangeOfPatchNames) {
 TEST_F(RestaurantsPatchesTest, APatchIsAppliedInstalledAndOpened) {
   const std::string patch = pend({"UPDATE restaurants SET name='Casa Pepe Dos' WHERE id=100",
                                   "INSERT INTO restaurants_cuisines VALUES(101, 1)", kNewVersion});
-  r_->reload();
+  reloadOnWorker();
   EXPECT_EQ(delegate_->events(), (Events{"progress 1/3", "progress 3/3", "succeeded"}));
-  EXPECT_FALSE(r_->ready());  // the reload that opens the result is queued on the main queue
+  // The guide in use stays until the reload queued on the main queue opens the result.
+  EXPECT_TRUE(r_->ready());
+  EXPECT_EQ(guideName(), "zarbuto-20170301.db");
   EXPECT_FALSE(pending());
   EXPECT_FALSE(std::filesystem::exists(patch));
   EXPECT_FALSE(std::filesystem::exists(workingCopy()));
@@ -163,7 +169,7 @@ TEST_F(RestaurantsPatchesTest, ProgressIsReportedAtMostEveryFiftyMilliseconds) {
   statements.push_back(kNewVersion);
   pend(statements);
   platform::useClock(std::make_shared<SteppingClock>());
-  r_->reload();
+  reloadOnWorker();
   EXPECT_EQ(delegate_->events(), (Events{"progress 1/10", "progress 4/10", "progress 7/10",
                                          "progress 10/10", "progress 10/10", "succeeded"}));
 }
@@ -173,7 +179,7 @@ TEST_F(RestaurantsPatchesTest, NullPatchRowsRunNothingButCount) {
             {1, "UPDATE restaurants SET phone='1'"},
             {4, kNewVersion},
             {3, std::nullopt}});
-  r_->reload();
+  reloadOnWorker();
   EXPECT_EQ(delegate_->events(), (Events{"progress 1/4", "progress 4/4", "succeeded"}));
 }
 
@@ -181,7 +187,7 @@ TEST_F(RestaurantsPatchesTest, APatchForAnotherVersionIsDroppedSilently) {
   for (const char* name : {"update-20170215-20170301.db", "update.db", "update-20170301.db"}) {
     SCOPED_TRACE(name);
     const std::string patch = pend({kNewVersion}, name);
-    r_->reload();
+    reloadOnWorker();
     EXPECT_TRUE(delegate_->events().empty());
     EXPECT_FALSE(pending());
     EXPECT_FALSE(std::filesystem::exists(patch));
@@ -192,7 +198,7 @@ TEST_F(RestaurantsPatchesTest, APatchForAnotherVersionIsDroppedSilently) {
 
 TEST_F(RestaurantsPatchesTest, AMissingPatchFileIsForgotten) {
   defaults().setString("patch-available", patchPath());
-  r_->reload();
+  reloadOnWorker();
   EXPECT_FALSE(pending());
   EXPECT_TRUE(delegate_->events().empty());
   EXPECT_TRUE(r_->ready());
@@ -204,7 +210,7 @@ TEST_F(RestaurantsPatchesTest, AFailingStatementRollsBackAndDropsThePatch) {
   const std::string patch = pend({"UPDATE restaurants SET name='X' WHERE id=100",
                                   "UPDATE restaurants SET name='Y' WHERE id=101",
                                   "UPDATE no_such_table SET a=1", kNewVersion});
-  r_->reload();
+  reloadOnWorker();
   EXPECT_EQ(delegate_->events(),
             (Events{"progress 1/4", "failed: failed to apply patches / downloadFullDB"}));
   EXPECT_FALSE(pending());
@@ -215,7 +221,7 @@ TEST_F(RestaurantsPatchesTest, AFailingStatementRollsBackAndDropsThePatch) {
   EXPECT_EQ(guideName(), "zarbuto-20170301.db");
   EXPECT_EQ(r_->brief(100)->name, "Casa Pepe");
   // The next open does not try it again.
-  r_->reload();
+  reloadOnWorker();
   EXPECT_EQ(delegate_->events().size(), 2u);
 }
 
@@ -239,7 +245,7 @@ TEST_F(RestaurantsPatchesTest, StatementsBeyondTheGuideAreRefused) {
     const std::string patch = pend({statement, kNewVersion});
     auto delegate = std::make_shared<RecordingPatchDelegate>();
     r_->setPatchDelegate(delegate);
-    r_->reload();
+    reloadOnWorker();
     EXPECT_EQ(delegate->events(), (Events{"failed: failed to apply patches / downloadFullDB"}));
     EXPECT_FALSE(std::filesystem::exists(outside));
     EXPECT_FALSE(pending());
@@ -254,7 +260,7 @@ TEST_F(RestaurantsPatchesTest, APatchFileThatIsNoDatabaseStopsAtOnce) {
   const std::string patch = patchPath();
   std::ofstream(patch) << "not a database at all";
   defaults().setString("patch-available", patch);
-  r_->reload();
+  reloadOnWorker();
   EXPECT_EQ(delegate_->events(), (Events{"failed: failed to apply patches / downloadFullDB"}));
   EXPECT_FALSE(pending());
   EXPECT_FALSE(std::filesystem::exists(patch));
@@ -269,7 +275,7 @@ class PatchedCopyProbeTest : public RestaurantsPatchesTest,
 TEST_P(PatchedCopyProbeTest, APatchedCopyThatFailsTheProbeIsNotInstalled) {
   const std::vector<std::string>& statements = GetParam();
   pend(statements);
-  r_->reload();
+  reloadOnWorker();
   const std::string total = std::to_string(statements.size());
   EXPECT_EQ(delegate_->events(), (Events{"progress 1/" + total, "progress " + total + "/" + total,
                                          "failed: Couldn't read version from new db / "
@@ -289,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RestaurantsPatchesTest, APatchWithoutANewVersionCannotBeMoved) {
   pend({"UPDATE restaurants SET phone='1' WHERE id=100"});
-  r_->reload();
+  reloadOnWorker();
   EXPECT_EQ(delegate_->events(), (Events{"progress 1/1", "progress 1/1",
                                          "failed: Couldn't move new db to Documents / doNothing"}));
   EXPECT_FALSE(pending());
@@ -298,15 +304,38 @@ TEST_F(RestaurantsPatchesTest, APatchWithoutANewVersionCannotBeMoved) {
   EXPECT_EQ(guideName(), "zarbuto-20170301.db");
 }
 
+// At launch the guide in use opens at once; the patch is applied by a worker, silently, and the
+// patched guide comes in with the reload queued on the main queue.
 TEST_F(RestaurantsPatchesTest, APatchPendingAtLaunchIsAppliedSilently) {
   pend({"UPDATE restaurants SET name='Casa Pepe Dos' WHERE id=100", kNewVersion});
-  auto fresh = openGuide();  // no delegate yet
-  EXPECT_FALSE(fresh->ready());
+  auto fresh = Restaurants::create();  // on the main thread, with no delegate yet
+  EXPECT_TRUE(fresh->ready());
+  EXPECT_EQ(std::filesystem::path(fresh->databasePath()).filename(), "zarbuto-20170301.db");
+  EXPECT_EQ(fresh->brief(100)->name, "Casa Pepe");
+  fresh->waitForBackgroundWork();
   EXPECT_TRUE(inDocuments("zarbuto-20170315.db"));
+  EXPECT_TRUE(fresh->ready());
   platform::runUntilIdle();
   EXPECT_TRUE(fresh->ready());
+  EXPECT_EQ(std::filesystem::path(fresh->databasePath()).filename(), "zarbuto-20170315.db");
   EXPECT_EQ(fresh->brief(100)->name, "Casa Pepe Dos");
+  EXPECT_FALSE(inDocuments("zarbuto-20170301.db"));
   EXPECT_TRUE(delegate_->events().empty());
+}
+
+// A reload on the main thread never applies a patch there: the guide in use opens again and a
+// worker applies the patch.
+TEST_F(RestaurantsPatchesTest, AReloadOnTheMainThreadLeavesThePatchToAWorker) {
+  pend({"UPDATE restaurants SET name='Casa Pepe Dos' WHERE id=100", kNewVersion});
+  r_->reload();
+  EXPECT_TRUE(r_->ready());
+  EXPECT_EQ(guideName(), "zarbuto-20170301.db");
+  r_->waitForBackgroundWork();
+  EXPECT_EQ(delegate_->events(), (Events{"progress 1/2", "progress 2/2", "succeeded"}));
+  EXPECT_NE(delegate_->threads().count(std::this_thread::get_id()), 1u);
+  platform::runUntilIdle();
+  EXPECT_EQ(guideName(), "zarbuto-20170315.db");
+  EXPECT_EQ(r_->brief(100)->name, "Casa Pepe Dos");
 }
 
 }  // namespace

@@ -204,17 +204,17 @@ TEST_F(RestaurantsIndexTest, AnInterruptedBuildIsDoneAgain) {
   EXPECT_EQ(r->fullTextSearch("bodeguita"), (IdSet{101}));
 }
 
-TEST_F(RestaurantsIndexTest, AnIndexWhoseTablesCannotBeMadeIsMadeAgainOnce) {
+// The index is built apart and put in place whole: an index file that another connection holds
+// locked does not stop it.
+TEST_F(RestaurantsIndexTest, AnIndexFileHeldLockedIsReplacedByOneBuiltApart) {
   writeGuide(guideForSearch());
-  // Another connection holds the index file locked for writing.
   auto index =
       platform::DatabaseQueue::open(indexPath(), platform::kOpenReadWrite | platform::kOpenCreate);
   index->inDatabase(
       [](platform::Database& db) { ASSERT_TRUE(db.executeStatements("BEGIN EXCLUSIVE")); });
   platform::LogCapture capture;
   auto r = openGuide();
-  EXPECT_EQ(capture.lines(),
-            (std::vector<std::string>{"\"Error creating tables in fts db: database is locked\""}));
+  EXPECT_TRUE(capture.lines().empty());
   EXPECT_TRUE(r->ready());
   EXPECT_EQ(r->fullTextSearch("pepe"), (IdSet{100}));
   index->inDatabase([](platform::Database& db) { db.executeStatements("ROLLBACK"); });
@@ -228,8 +228,8 @@ TEST_F(RestaurantsIndexTest, AnIndexFileThatIsNoDatabaseIsMadeAgain) {
     ASSERT_TRUE(platform::NSFileManager::defaultManager().createFile(indexPath(), content));
     platform::LogCapture capture;
     auto r = openGuide();
-    ASSERT_EQ(capture.lines().size(), 1u);
-    EXPECT_TRUE(capture.lines()[0].starts_with("\"Error creating tables in fts db: "));
+    // It is replaced by an index built apart: nothing failed.
+    EXPECT_TRUE(capture.lines().empty());
     EXPECT_TRUE(r->hasSearchIndex());
     // Search works at once, without the developer's rebuild.
     EXPECT_EQ(r->fullTextSearch("pepe"), (IdSet{100}));

@@ -104,13 +104,18 @@ class GuideTest : public ::testing::Test {
     return writeGuide(description, "zarbuto-" + date + ".db");
   }
 
-  // A new database object over the current Documents (creation opens the newest guide).
-  std::shared_ptr<Restaurants> openGuide() { return Restaurants::create(); }
+  // A new database object over the current Documents (creation opens the newest guide), once
+  // the work it started in the background (the side index, a patch left pending) has ended.
+  std::shared_ptr<Restaurants> openGuide() {
+    std::shared_ptr<Restaurants> restaurants = Restaurants::create();
+    restaurants->waitForBackgroundWork();
+    return restaurants;
+  }
 
   // Writes the guide and opens it.
   std::shared_ptr<Restaurants> openGuide(const guide::GuideDescription& description) {
     writeGuide(description);
-    return Restaurants::create();
+    return openGuide();
   }
 
   ScopedContainer container_;

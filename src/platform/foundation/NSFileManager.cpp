@@ -257,6 +257,23 @@ std::optional<uint64_t> NSFileManager::fileSize(const std::string& path) const {
   return static_cast<uint64_t>(st.st_size);
 }
 
+std::string FileIdentity::toString() const {
+  return std::to_string(device) + ":" + std::to_string(inode) + ":" + std::to_string(size) + ":" +
+         std::to_string(modifiedNanoseconds);
+}
+
+std::optional<FileIdentity> NSFileManager::fileIdentity(const std::string& path) const {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  FileIdentity identity;
+  identity.device = static_cast<uint64_t>(st.st_dev);
+  identity.inode = static_cast<uint64_t>(st.st_ino);
+  identity.size = static_cast<uint64_t>(st.st_size);
+  identity.modifiedNanoseconds =
+      static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  return identity;
+}
+
 bool NSFileManager::setPosixPermissions(const std::string& path, unsigned mode, NSError* error) {
   if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) {
     return fail(error, errno == ENOENT ? kNSFileNoSuchFileError : kNSFileWriteUnknownError,

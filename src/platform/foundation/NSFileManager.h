@@ -10,7 +10,7 @@
 // it survives a restart and a rename, follows the file when copied with copyItem, and is not
 // inherited by a new file written over the old path. A file deleted without removeItem may leave
 // a stale mark; use removeItem.
-// Not modelled: file attributes other than size and permissions, file coordination, the
+// Not modelled: file attributes other than size, permissions and identity, file coordination, the
 // delegate, URLs (paths only), symbolic links as items of their own.
 // Thread contract: any thread; the exclusion list is guarded by a lock.
 #pragma once
@@ -24,6 +24,19 @@
 #include "platform/foundation/NSError.h"
 
 namespace platform {
+
+// What tells one state of a regular file from another (the platform's file system number, file
+// number, size and modification date): a file replaced, grown or written to has another; a
+// rename keeps it.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+  // "device:inode:size:modified", the form kept in settings.
+  std::string toString() const;
+};
 
 class NSFileManager final {
  public:
@@ -63,6 +76,8 @@ class NSFileManager final {
 
   // The size in bytes of a regular file; nothing for a missing item or a folder.
   std::optional<uint64_t> fileSize(const std::string& path) const;
+  // The identity of a regular file; nothing for a missing item or a folder.
+  std::optional<FileIdentity> fileIdentity(const std::string& path) const;
   bool setPosixPermissions(const std::string& path, unsigned mode, NSError* error = nullptr);
   // The permission bits (e.g. 0644), or nothing.
   std::optional<unsigned> posixPermissions(const std::string& path) const;

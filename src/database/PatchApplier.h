@@ -1,0 +1,52 @@
+// Applying a downloaded patch to a copy of the guide in use, apart from the database object.
+//
+// A patch is a plain SQLite file whose table `updates` holds numbered statements (outside input:
+// they run under an authorizer that keeps them inside the guide's tables, in one transaction).
+// apply() copies the guide in use into Application Support, runs every statement on the copy in
+// one transaction, checks the result (version date, probe, "PRAGMA quick_check") on the
+// connection that wrote it, and moves it into Documents under the name of its new version date.
+// The pending patch ("patch-available") is dropped once tried, whatever the outcome: a patch
+// that failed is recovered from by the whole guide, as the delegate is told. The delegate hears
+// progress (at most every 0.05 s), and the failure or nothing: success is for the caller to
+// report once the patched guide is ready to open.
+// Thread contract: runs on the caller's thread, which must not be the main thread; the delegate
+// is called on that thread. One apply() at a time for the files it works on.
+// Ownership: holds the delegate strongly for its life.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "database/PatchDelegate.h"
+#include "platform/foundation/Clock.h"
+
+class PatchApplier final {
+ public:
+  struct Outcome {
+    // none: no patch applies to the guide (nothing pending, another starting date, no file, no
+    // Application Support); failed: the delegate was told why; installed: `path` holds the
+    // patched guide of `date`, checked throughout.
+    enum class Kind { none, failed, installed };
+    Kind kind = Kind::none;
+    std::string path;
+    platform::NSDate date;
+  };
+
+  // `key`: the guide key; `delegate` may be null (a patch applied at launch reports nothing).
+  PatchApplier(std::string key, std::shared_ptr<PatchDelegate> delegate);
+
+  // Applies the pending patch to a copy of the guide at `currentPath`, dated `versionDate`.
+  Outcome apply(platform::NSDate versionDate, const std::string& currentPath);
+
+  // The two "yyyyMMdd" dates at the end of a patch name ("…(from)-(to).db"), or ("", "").
+  static std::pair<std::string, std::string> dateRange(std::string_view name);
+
+ private:
+  Outcome fail(const std::string& working, const char* message, bool fullGuide) const;
+
+  const std::string key_;
+  const std::shared_ptr<PatchDelegate> delegate_;
+};
