@@ -7,6 +7,7 @@
 #include "database/Restaurants.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
 #include "platform/foundation/WorkerActivity.h"
 
@@ -59,18 +60,12 @@ LoadRestaurantsOperation::~LoadRestaurantsOperation() {
 
 void LoadRestaurantsOperation::main() {
   if (isCancelled()) return;
-  for (;;) {
-    bool ready = false;
-    const bool ran = platform::runOnMainAndWait([this, &ready] {
-      if (restaurants_->ready()) {
-        ready = true;
-        return;
-      }
-      const CopyInWatch::Outcome outcome = watch_.attempt(*restaurants_);
-      if (observer_) observer_(outcome);
-    });
-    if (!ran) return;  // the main queue dropped the attempt: the app is going away
-    if (ready) break;
+  // The attempts run here, off the main thread: checking a whole guide takes a while.
+  while (!restaurants_->ready()) {
+    const CopyInWatch::Outcome outcome = watch_.attempt(*restaurants_);
+    if (observer_) {
+      platform::mainQueue().async([observer = observer_, outcome] { observer(outcome); });
+    }
     platform::sleepForTimeInterval(kPause);
     if (isCancelled()) return;
   }

@@ -4,11 +4,11 @@
 //
 // Each round reads the readiness flag and, when not ready, makes one attempt (CopyInWatch.h:
 // only a file whose size held still since the last attempt, opened throughout); both run on
-// the main queue while the operation's thread waits, so the database object is touched from
-// the main thread alone. Then the thread sleeps 1.0 s on the process clock and ends, posting
-// nothing, when the operation was cancelled meanwhile. A database object that is ready at the
-// start is announced at once, without an attempt. The attempt observer (set before the
-// operation is queued) hears each attempt's outcome on the main thread.
+// the operation's thread, so checking a large guide never holds up the main thread. Then the
+// thread sleeps 1.0 s on the process clock and ends, posting nothing, when the operation was
+// cancelled meanwhile. A database object that is ready at the start is announced at once,
+// without an attempt. The attempt observer (set before the operation is queued) hears each
+// attempt's outcome on the main thread, through the main queue.
 // Operations run on copyInQueue(), a concurrent queue of their own that lives as long as the
 // process, so an earlier, cancelled operation may finish its pause while a new one starts. A
 // test reset cancels every operation still running.
@@ -47,7 +47,7 @@ class LoadRestaurantsOperation final : public platform::NSOperation {
  private:
   const std::shared_ptr<Restaurants> restaurants_;
   std::function<void(const CopyInWatch::Outcome&)> observer_;
-  CopyInWatch watch_;  // used on the main thread only
+  CopyInWatch watch_;  // used on the operation's thread only
 };
 
 // The queue of the copy-in operations.
