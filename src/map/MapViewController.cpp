@@ -123,11 +123,7 @@ void MapViewController::adjustRegion() {
     mapView->setVisibleRegion(*lastRegion);
     return;
   }
-  std::optional<SKAnnotation> pin;
-  if (auto found = MapViewWrapper::annotations().find(rid);
-      found != MapViewWrapper::annotations().end()) {
-    pin = found->second;
-  }
+  const std::optional<SKAnnotation> pin = globalMap() ? std::nullopt : MapViewWrapper::pinOf(rid);
   const platform::CLLocationCoordinate2D centre =
       pin ? pin->location() : platform::CLLocationCoordinate2D{kDefaultLatitude, kDefaultLongitude};
   mapView->setVisibleRegion({centre, globalMap() ? kAllPlacesZoom : kOnePlaceZoom});

@@ -8,6 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
 #include "platform/uikit/UIKitErrors.h"
 #include "text/StringParser.h"
@@ -71,7 +72,6 @@ std::shared_ptr<SKMapView> MapViewWrapper::sharedMapView() {
   MapState& s = state();
   if (s.view) return s.view;
   auto view = std::make_shared<SKMapView>();
-  placePins(*view, restaurants()->locations(), s.annotations);
   view->settings().rotationEnabled = false;
   view->settings().showCurrentPosition = false;
   view->settings().showAccuracyCircle = true;
@@ -79,14 +79,8 @@ std::shared_ptr<SKMapView> MapViewWrapper::sharedMapView() {
   s.locationState = LocationState::off;
   s.view = view;
   s.reloadObserver = platform::NSNotificationCenter::defaultCenter().addObserver(
-      "RestaurantsDidReload", nullptr, [](const platform::NSNotification&) {
-        // The new guide's place table is loaded off the main thread first (the search screen
-        // asks for it too; one load is kept), so the pins come from memory.
-        Globals::operationQueue().addOperation([restaurants = restaurants()] {
-          restaurants->loadPlaceTable();
-          platform::NSOperationQueue::mainQueue().addOperation([] { rebuildPins(); });
-        });
-      });
+      "RestaurantsDidReload", nullptr, [](const platform::NSNotification&) { rebuildPins(); });
+  rebuildPins();
   return view;
 }
 
@@ -124,7 +118,8 @@ std::optional<int32_t> MapViewWrapper::pinIdentifier(int64_t rid) {
 
 void MapViewWrapper::placePins(SKMapView& map, std::vector<Location> rows,
                                std::unordered_map<int64_t, SKAnnotation>& pins) {
-  std::sort(rows.begin(), rows.end(), coordinateLess);
+  if (!std::is_sorted(rows.begin(), rows.end(), coordinateLess))
+    std::stable_sort(rows.begin(), rows.end(), coordinateLess);
   std::unordered_map<int64_t, SKAnnotation> placed;
   placed.reserve(rows.size());
   const platform::SKAnimationSettings noAnimation;
@@ -152,8 +147,35 @@ void MapViewWrapper::placePins(SKMapView& map, std::vector<Location> rows,
   }
 }
 
-void MapViewWrapper::rebuildPins() {
+std::optional<SKAnnotation> MapViewWrapper::pinOf(int64_t rid) {
   MapState& s = state();
-  if (!s.view) return;
-  placePins(*s.view, restaurants()->locations(), s.annotations);
+  if (auto found = s.annotations.find(rid); found != s.annotations.end()) return found->second;
+  // The pins of the whole guide are still on their way: this place's pin comes first, from its
+  // own row; the whole set puts the same pin in the same place.
+  if (!s.view) return std::nullopt;
+  const std::optional<RestaurantInfo> info = restaurants()->info(rid);
+  const auto identifier = pinIdentifier(rid);
+  if (!info || !info->location || !identifier) return std::nullopt;
+  SKAnnotation pin;
+  pin.setIdentifier(*identifier);
+  pin.setAnnotationType(kPinType);
+  pin.setLocation({info->location->first, info->location->second});
+  s.view->addAnnotation(pin, platform::SKAnimationSettings());
+  s.annotations.insert_or_assign(rid, pin);
+  return pin;
+}
+
+void MapViewWrapper::rebuildPins() {
+  // The places' positions come from the guide's place table, loaded off the main thread (the
+  // search screen asks for it too; one load serves both) and put in order there; the main
+  // thread only places the pins.
+  Globals::operationQueue().addOperation([restaurants = restaurants()] {
+    restaurants->loadPlaceTable();
+    std::vector<Location> rows = restaurants->locations();
+    std::stable_sort(rows.begin(), rows.end(), coordinateLess);
+    platform::mainQueue().async([rows = std::move(rows)]() mutable {
+      MapState& s = state();
+      if (s.view) placePins(*s.view, std::move(rows), s.annotations);
+    });
+  });
 }

@@ -3,8 +3,9 @@
 //
 // A holder of static members only, each made once per process on first use:
 // - sharedMapView(): the one SKMapView, built on the first call: a pin per place that has
-//   coordinates (Restaurants::locations), added south first (by ascending latitude; equal
-//   latitudes in no particular order) without animation, identifier = place identifier + 1000,
+//   coordinates (Restaurants::locations, read from the place table off the main thread; the pins
+//   come in a main-queue task once it is loaded), added south first (by ascending latitude;
+//   equal latitudes by identifier) without animation, identifier = place identifier + 1000,
 //   type 39; rotation off, the user's position hidden but drawn with its accuracy circle once
 //   shown; the callout restyled (the right button's picture replaced by the icon-font glyph "O",
 //   the left button for the place's picture at (7, 2.5, 40, 40) filling and clipping, title and
@@ -70,6 +71,11 @@ class MapViewWrapper final {
   // the pins of `pins` whose place is not among the rows; `pins` then holds the rows' pins.
   static void placePins(platform::SKMapView& map, std::vector<Location> rows,
                         std::unordered_map<int64_t, platform::SKAnnotation>& pins);
-  // The guide changed: the pins follow it.
+  // The pin of a place: the one on the map, else (the guide's pins still being read) one made
+  // from the place's own row and put on the map at once; nothing for a place without a position
+  // or before the map is built.
+  static std::optional<platform::SKAnnotation> pinOf(int64_t rid);
+  // Places the pins of the guide in use, off the main thread first (at the map's making, and
+  // when the guide changed): the pins follow a main-queue task later.
   static void rebuildPins();
 };

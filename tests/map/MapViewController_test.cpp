@@ -36,11 +36,14 @@ class MapViewControllerTest : public test::GuideTest {
     test::GuideTest::TearDown();
   }
 
-  // A map screen, shown as the root of a navigation controller in a window, its map set up.
+  // A map screen, shown as the root of a navigation controller in a window, its map set up and
+  // the guide's pins placed (they are read off the main thread).
   std::shared_ptr<MapViewController> show(int64_t rid = -1) {
     auto screen = makeScreen(rid);
     nav_ = std::make_shared<platform::UINavigationController>(screen);
     window_ = testing_support::showInWindow(nav_);
+    settle();
+    Globals::operationQueue().waitUntilAllOperationsAreFinished();
     settle();
     return screen;
   }

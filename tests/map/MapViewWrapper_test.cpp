@@ -20,6 +20,13 @@ class MapViewWrapperTest : public test::GuideTest {
     for (auto& r : extra) d.restaurants.push_back(r);
     return d;
   }
+  // The pins come once the place table is loaded off the main thread.
+  static std::shared_ptr<SKMapView> mapWithPins() {
+    auto map = MapViewWrapper::sharedMapView();
+    Globals::operationQueue().waitUntilAllOperationsAreFinished();
+    platform::runUntilIdle();
+    return map;
+  }
   static guide::Restaurant at(int64_t id, double latitude, double longitude) {
     auto r = test::place(id, 10, "Sitio " + std::to_string(id));
     r.latitud = latitude;
@@ -32,7 +39,7 @@ TEST_F(MapViewWrapperTest, BuildsOnePinPerPlaceWithCoordinatesSouthFirst) {
   writeGuide(guideWith({at(7, 23.1, -82.4), at(8, 20.0, -76.0), at(9, 21.5, -79.0)}));
   MapViewWrapper::setLocationState(LocationState::onAndCentered);
   EXPECT_FALSE(MapViewWrapper::hasSharedMapView());
-  auto map = MapViewWrapper::sharedMapView();
+  auto map = mapWithPins();
   // Places 101 and 102 have no coordinates: no pins, the others are shown.
   EXPECT_EQ(map->annotationIdentifiersInDrawingOrder(),
             (std::vector<int32_t>{1008, 1009, 1007, 1100}));
@@ -68,7 +75,7 @@ TEST_F(MapViewWrapperTest, AGuideWithoutCoordinatesGivesAStyledMapWithoutPins) {
   auto d = test::smallGuide();
   d.restaurants[0].latitud.reset();
   writeGuide(d);
-  auto map = MapViewWrapper::sharedMapView();
+  auto map = mapWithPins();
   EXPECT_EQ(map->annotationCount(), 0u);
   EXPECT_FALSE(map->settings().rotationEnabled);
   EXPECT_EQ(map->calloutView().titleLabel().frame().origin, (platform::CGPoint{55, 3}));
@@ -76,7 +83,7 @@ TEST_F(MapViewWrapperTest, AGuideWithoutCoordinatesGivesAStyledMapWithoutPins) {
 
 TEST_F(MapViewWrapperTest, PinsFollowAReloadedGuideKeepingTheRegionAndAnOpenCallout) {
   writeGuide(guideWith({at(7, 23.1, -82.4), at(8, 20.0, -76.0)}));
-  auto map = MapViewWrapper::sharedMapView();
+  auto map = mapWithPins();
   const platform::SKCoordinateRegion region{{22, -80}, 9};
   map->setVisibleRegion(region);
   map->showCalloutForAnnotation(MapViewWrapper::annotations().at(7), {0, 35}, false);
@@ -106,7 +113,7 @@ TEST_F(MapViewWrapperTest, AnIdentifierThatDoesNotFitAPinGetsNone) {
   EXPECT_EQ(MapViewWrapper::placeOfPin(1007), 7);
   writeGuide(guideWith({at(7, 23.1, -82.4), at(3000000000, 22.0, -80.0)}));
   platform::LogCapture console;
-  auto map = MapViewWrapper::sharedMapView();
+  auto map = mapWithPins();
   EXPECT_EQ(map->annotationCount(), 2u);
   EXPECT_EQ(console.text(),
             "Map: 1 places have identifiers too large for a pin and are not on the map");
