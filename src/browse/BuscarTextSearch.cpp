@@ -70,14 +70,20 @@ void BuscarViewController::cancelSearch() {
   doSearch(Filters());
 }
 
-bool BuscarViewController::shouldChangeCharactersInRange(platform::UITextField& field,
-                                                         platform::NSRange range,
-                                                         const std::string& replacement) {
-  std::string text = platform::replacingUTF16Range(field.text(), range, replacement);
+bool BuscarViewController::shouldChangeCharactersInRange(platform::UITextField&, platform::NSRange,
+                                                         const std::string&) {
+  // The field's text with the change goes to the search once the change is in, through the main
+  // queue: one task for all the keys that come in before it runs, so a burst of keys (a long
+  // line typed or pasted) costs the length of the text once, not once a key.
+  if (textChangeQueued_) return true;
+  textChangeQueued_ = true;
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
-  platform::mainQueue().async([weak, text = std::move(text)] {
-    if (auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock()))
-      screen->textFieldChanged(text);
+  platform::mainQueue().async([weak] {
+    auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock());
+    if (!screen) return;
+    screen->textChangeQueued_ = false;
+    auto field = screen->searchField();
+    screen->textFieldChanged(field ? field->text() : std::string());
   });
   return true;
 }

@@ -145,6 +145,7 @@ class BuscarViewController : public platform::UITabBarController,
   std::shared_ptr<SearchBarView> searchBarView_;
   std::shared_ptr<platform::UIButton> provinceButton_;
   bool searchVisible_ = false;
+  bool textChangeQueued_ = false;  // a main-queue task will hand the field's text on
   std::string activeSearch_;
   std::optional<std::vector<std::shared_ptr<platform::UIBarButtonItem>>> prevRightItems_;
   std::optional<std::vector<std::shared_ptr<platform::UIBarButtonItem>>> prevLeftItems_;

@@ -40,6 +40,19 @@ std::string replacingUTF16Range(const std::string& text, NSRange range, const st
   return text.substr(0, from) + with + text.substr(to);
 }
 
+EditableText::EditableText(std::string text)
+    : text_(std::move(text)), length_(platform::utf16Length(text_)) {}
+
+void EditableText::replace(NSRange range, const std::string& with) {
+  if (range.location >= length_) {
+    text_ += with;  // at the end: nothing of the text is read
+    length_ += platform::utf16Length(with);
+    return;
+  }
+  text_ = replacingUTF16Range(text_, range, with);
+  length_ = platform::utf16Length(text_);
+}
+
 std::vector<std::string> userPerceivedCharacters(const std::string& text) {
   std::vector<std::string> out;
   const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);

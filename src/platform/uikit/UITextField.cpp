@@ -30,13 +30,13 @@ bool UITextField::resignFirstResponder() {
 bool UITextField::userReplace(NSRange range, const std::string& replacement) {
   if (delegate_ && !delegate_->shouldChangeCharactersInRange(*this, range, replacement))
     return false;
-  text_ = replacingUTF16Range(text_, range, replacement);
+  text_.replace(range, replacement);
   sendActionsForControlEvents(UIControlEvents::editingChanged);
   return true;
 }
 
 bool UITextField::isClearButtonShowing() const {
-  if (text_.empty()) return false;
+  if (text_.text().empty()) return false;
   switch (clearButtonMode_) {
     case UITextFieldViewMode::never:
       return false;
@@ -52,7 +52,7 @@ bool UITextField::isClearButtonShowing() const {
 
 void UITextField::userClear() {
   if (delegate_ && !delegate_->textFieldShouldClear(*this)) return;
-  text_.clear();
+  text_ = EditableText();
   sendActionsForControlEvents(UIControlEvents::editingChanged);
 }
 
@@ -62,7 +62,7 @@ void UITextField::userReturn() {
 }
 
 std::string UITextField::debugDescription() const {
-  return UIView::debugDescription() + " " + debugForm(text_);
+  return UIView::debugDescription() + " " + debugForm(text_.text());
 }
 
 }  // namespace platform

@@ -64,8 +64,10 @@ class UITextField : public UIControl {
  public:
   explicit UITextField(CGRect frame = {});
 
-  const std::string& text() const { return text_; }
-  void setText(std::string text) { text_ = std::move(text); }
+  const std::string& text() const { return text_.text(); }
+  void setText(std::string text) { text_ = EditableText(std::move(text)); }
+  // The text's length in UTF-16 code units (the platform's count).
+  size_t textLength() const { return text_.utf16Length(); }
   const std::optional<std::string>& placeholder() const { return placeholder_; }
   void setPlaceholder(std::optional<std::string> p) { placeholder_ = std::move(p); }
   const std::optional<NSAttributedString>& attributedPlaceholder() const {
@@ -108,7 +110,7 @@ class UITextField : public UIControl {
   std::string debugDescription() const override;
 
  private:
-  std::string text_;
+  EditableText text_;
   std::optional<std::string> placeholder_;
   std::optional<NSAttributedString> attributedPlaceholder_;
   UIFont font_;

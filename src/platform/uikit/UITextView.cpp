@@ -27,13 +27,13 @@ bool UITextView::resignFirstResponder() {
 
 bool UITextView::userReplace(NSRange range, const std::string& replacement) {
   if (delegate_ && !delegate_->shouldChangeTextInRange(*this, range, replacement)) return false;
-  text_ = replacingUTF16Range(text_, range, replacement);
+  text_.replace(range, replacement);
   if (delegate_) delegate_->textViewDidChange(*this);
   return true;
 }
 
 std::string UITextView::debugDescription() const {
-  return UIView::debugDescription() + " " + debugForm(text_);
+  return UIView::debugDescription() + " " + debugForm(text_.text());
 }
 
 }  // namespace platform

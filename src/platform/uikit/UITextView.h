@@ -49,8 +49,10 @@ class UITextView : public UIScrollView {
  public:
   explicit UITextView(CGRect frame = {});
 
-  const std::string& text() const { return text_; }
-  void setText(std::string text) { text_ = std::move(text); }
+  const std::string& text() const { return text_.text(); }
+  void setText(std::string text) { text_ = EditableText(std::move(text)); }
+  // The text's length in UTF-16 code units (the platform's count).
+  size_t textLength() const { return text_.utf16Length(); }
   const UIFont& font() const { return font_; }
   void setFont(UIFont font) { font_ = std::move(font); }
   const std::optional<UIColor>& textColor() const { return textColor_; }
@@ -75,7 +77,7 @@ class UITextView : public UIScrollView {
   std::string debugDescription() const override;
 
  private:
-  std::string text_;
+  EditableText text_;
   UIFont font_;
   std::optional<UIColor> textColor_;
   bool editable_ = true;

@@ -411,8 +411,7 @@ size_t UserInput::typeText(UITextField& field, const std::string& text) {
   focus(field, "typing");
   size_t accepted = 0;
   for (const std::string& ch : characters(text)) {
-    const size_t end = utf16Length(field.text());
-    if (field.userReplace({end, 0}, ch)) ++accepted;
+    if (field.userReplace({field.textLength(), 0}, ch)) ++accepted;
   }
   settle();
   return accepted;
@@ -423,8 +422,7 @@ size_t UserInput::typeText(UITextView& view, const std::string& text) {
   focus(view, "typing");
   size_t accepted = 0;
   for (const std::string& ch : characters(text)) {
-    const size_t end = utf16Length(view.text());
-    if (view.userReplace({end, 0}, ch)) ++accepted;
+    if (view.userReplace({view.textLength(), 0}, ch)) ++accepted;
   }
   settle();
   return accepted;
