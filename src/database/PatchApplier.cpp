@@ -2,9 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+#include <map>
+#include <set>
+#include <string_view>
+
 #include "database/DateFormatters.h"
 #include "database/RestaurantsInternal.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/services/Database.h"
@@ -17,6 +23,13 @@ namespace {
 
 constexpr double kProgressInterval = 0.05;
 
+std::string lowercased(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
 bool isAsciiDigits(std::string_view text) {
   for (char c : text) {
     if (c < '0' || c > '9') return false;
@@ -24,37 +37,193 @@ bool isAsciiDigits(std::string_view text) {
   return true;
 }
 
-// Patch statements come from outside: they may change the guide's tables and rows, but never
-// reach other files (ATTACH), change the connection (PRAGMA), end or split the transaction
-// they run in, or load code.
-int patchAuthorizer(int action, const char* arg1, const char* arg2, const char*, const char*) {
+// The plain built-in functions a patch may call. Others (loading code, the full-text tokenizer's
+// pointer, blobs of any size, formatting of any width, the engine's own settings) are refused.
+constexpr std::string_view kPatchFunctions[] = {
+    "abs",     "avg",      "changes",  "char",      "coalesce",
+    "count",   "date",     "datetime", "glob",      "group_concat",
+    "hex",     "ifnull",   "instr",    "julianday", "last_insert_rowid",
+    "length",  "like",     "likely",   "lower",     "ltrim",
+    "max",     "min",      "nullif",   "quote",     "replace",
+    "round",   "rtrim",    "strftime", "substr",    "substring",
+    "sum",     "time",     "total",    "trim",      "typeof",
+    "unicode", "unlikely", "upper",
+};
+
+// Patch statements come from outside: they may change the guide's rows, make and drop its
+// tables, indexes and views, and read its tables while doing so; nothing else. They never reach
+// other files (ATTACH), change the connection (PRAGMA), end or split the transaction they run in,
+// make virtual tables or triggers, recurse, or call a function beyond the plain built-in ones.
+int patchAuthorizer(int action, const char*, const char* arg2, const char*, const char*) {
   switch (action) {
-    case SQLITE_ATTACH:
-    case SQLITE_DETACH:
-    case SQLITE_PRAGMA:
-    case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT:
-      return SQLITE_DENY;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_READ:
+    case SQLITE_SELECT:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_REINDEX:  // making an index fills it
+      return SQLITE_OK;
     case SQLITE_FUNCTION:
-      if (arg2 != nullptr && sqlite3_stricmp(arg2, "load_extension") == 0) return SQLITE_DENY;
-      return SQLITE_OK;
+      if (arg2 == nullptr) return SQLITE_DENY;
+      for (std::string_view allowed : kPatchFunctions) {
+        if (allowed.size() == std::strlen(arg2) &&
+            sqlite3_strnicmp(allowed.data(), arg2, static_cast<int>(allowed.size())) == 0)
+          return SQLITE_OK;
+      }
+      return SQLITE_DENY;
     default:
-      (void)arg1;
-      return SQLITE_OK;
+      return SQLITE_DENY;
   }
 }
 
-// Installs the patch authorizer for the length of a scope.
+// Installs the patch authorizer and the bound on the engine's work for the length of a scope:
+// once the patch has run `budget` steps of the engine's program, its statement stops with an
+// error and the patch fails.
 class PatchGuard final {
  public:
-  explicit PatchGuard(platform::Database& db) : db_(db) { db_.setAuthorizer(patchAuthorizer); }
-  ~PatchGuard() { db_.setAuthorizer({}); }
+  PatchGuard(platform::Database& db, int64_t budget) : db_(db), left_(budget) {
+    db_.setAuthorizer(patchAuthorizer);
+    sqlite3_progress_handler(db_.handle(), kStepsPerCall, &PatchGuard::progress, this);
+  }
+  ~PatchGuard() {
+    sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr);
+    db_.setAuthorizer({});
+  }
   PatchGuard(const PatchGuard&) = delete;
   PatchGuard& operator=(const PatchGuard&) = delete;
 
+  bool exhausted() const { return left_ < 0; }
+
  private:
+  static constexpr int kStepsPerCall = 10000;
+  static int progress(void* context) {
+    auto* guard = static_cast<PatchGuard*>(context);
+    guard->left_ -= kStepsPerCall;
+    return guard->left_ < 0 ? 1 : 0;
+  }
+
   platform::Database& db_;
+  int64_t left_;
 };
+
+// Runs the statements of one patch row. A statement that only reads is refused with the rest:
+// a patch changes the guide. False on the first failure.
+bool runPatchStatements(platform::Database& db, const std::string& text) {
+  sqlite3* handle = db.handle();
+  const char* next = text.c_str();
+  const char* end = next + text.size();
+  while (next < end) {
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(handle, next, static_cast<int>(end - next), &statement, &tail) !=
+        SQLITE_OK) {
+      return false;
+    }
+    next = tail;
+    if (statement == nullptr) continue;  // white space or a comment
+    bool ok = !sqlite3_stmt_readonly(statement);
+    while (ok) {
+      const int rc = sqlite3_step(statement);
+      if (rc == SQLITE_DONE) break;
+      ok = rc == SQLITE_ROW;
+    }
+    sqlite3_finalize(statement);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// What of the guide the app reads (the tables with their columns), as found in the copy's own
+// schema: a patch may not take away any of it.
+using Schema = std::map<std::string, std::set<std::string>>;
+
+const Schema& readSchema() {
+  static const Schema schema = {
+      {"extras", {"key", "val"}},
+      {"states", {"id", "name"}},
+      {"counties", {"id", "state_id", "name"}},
+      {"restaurants", {"id",          "county_id",      "name",          "search_name",
+                       "address",     "phone",          "price_rank_id", "oof",
+                       "oof_reason",  "oof_reason_en",  "has_menu",      "has_gallery",
+                       "latitud",     "longitud",       "horario",       "horario_en",
+                       "description", "description_en", "email",         "rest_group_id",
+                       "profile_url"}},
+      {"restaurants_cuisines", {"restaurant_id", "cuisine_id"}},
+      {"restaurants_profiles", {"restaurant_id", "data"}},
+      {"gallery", {"id", "restaurant_id", "data", "description", "description_en"}},
+      {"offers",
+       {"restaurant_id", "name", "name_en", "description", "description_en", "price", "valid_from",
+        "valid_to"}},
+      {"restaurants_promoted", {"id", "restaurant_id", "valid_to", "data"}},
+      {"app_campaigns",
+       {"id", "action", "action_value", "action_value_en", "position", "valid_to"}},
+      {"app_campaign_images", {"id", "campaign_id", "lang", "data"}},
+      {"menu", {"id", "restaurant_id", "description", "description_en"}},
+      {"menu_entries",
+       {"menu_id", "name", "name_en", "price", "custom_category", "custom_category_en"}},
+      {"price_ranks", {"id", "name", "name_en"}},
+      {"cuisines", {"id", "name", "name_en"}},
+      {"restaurant_groups", {"id", "name", "name_en"}},
+      {"service_types", {"id", "name", "name_en"}},
+      {"place_options", {"id", "name", "name_en"}},
+      {"payment_options", {"id", "name", "name_en"}},
+      {"restaurants_service_types", {"restaurant_id", "service_type_id"}},
+      {"restaurants_payment_types", {"restaurant_id", "payment_type_id"}},
+      {"restaurants_place_options", {"restaurant_id", "place_option_id"}},
+  };
+  return schema;
+}
+
+// The tables and columns of the app's reading that the copy's main schema holds (lower case).
+Schema schemaOf(platform::Database& db) {
+  Schema found;
+  std::set<std::string> tables;
+  if (auto rows = db.executeQuery("SELECT name FROM main.sqlite_master WHERE type = 'table'")) {
+    while (rows->next()) tables.insert(lowercased(rows->stringForColumn(0).value_or("")));
+  }
+  for (const auto& [table, columns] : readSchema()) {
+    if (!tables.contains(table)) continue;
+    std::set<std::string>& present = found[table];
+    auto rows = db.executeQuery("PRAGMA main.table_info(" + table + ")");
+    if (!rows) continue;
+    const int nameColumn = rows->columnIndex("name");
+    while (rows->next()) {
+      const std::string name = lowercased(rows->stringForColumn(nameColumn).value_or(""));
+      if (columns.contains(name)) present.insert(name);
+    }
+  }
+  return found;
+}
+
+// Whether `after` still holds everything of `before`.
+bool keepsSchema(const Schema& before, const Schema& after) {
+  for (const auto& [table, columns] : before) {
+    auto kept = after.find(table);
+    if (kept == after.end()) return false;
+    for (const std::string& column : columns) {
+      if (!kept->second.contains(column)) return false;
+    }
+  }
+  return true;
+}
+
+int64_t patchWorkBudget() {
+  const int64_t budget = platform::NSUserDefaults::standardUserDefaults().integerForKey(
+      PatchApplier::kMaxPatchWorkKey);
+  return budget > 0 ? budget : PatchApplier::kDefaultMaxPatchWork;
+}
 
 void dropPendingPatch(const std::string& patchPath) {
   platform::NSUserDefaults::standardUserDefaults().removeObjectForKey(DefaultKeys::patchAvailable);
@@ -150,41 +319,55 @@ PatchApplier::Outcome PatchApplier::apply(platform::NSDate versionDate,
   double lastReport = 0;  // 1970: the first statement always reports
   bool success = true;
   bool ran = false;
+  bool overBudget = false;
+  bool schemaKept = true;
   const bool committed = copy->inTransaction([&](platform::Database& target, bool& rollback) {
     ran = true;
-    PatchGuard guard(target);
-    patch->inDatabase([&](platform::Database& source) {
-      auto count = source.executeQuery("SELECT count(*) FROM updates");
-      if (!count) {
-        success = false;
-        return;
-      }
-      while (count->next()) total = count->longLongIntForColumn(0);
-      count->close();
-      auto rows = source.executeQuery("SELECT patch FROM updates ORDER BY number");
-      if (!rows) {
-        success = false;
-        return;
-      }
-      const int patchColumn = rows->columnIndex("patch");
-      while (rows->next()) {
-        if (std::optional<std::string> statements = rows->stringForColumn(patchColumn)) {
-          if (!target.executeStatements(*statements)) {
-            success = false;
-            return;
+    const Schema before = schemaOf(target);
+    {
+      PatchGuard guard(target, patchWorkBudget());
+      patch->inDatabase([&](platform::Database& source) {
+        auto count = source.executeQuery("SELECT count(*) FROM updates");
+        if (!count) {
+          success = false;
+          return;
+        }
+        while (count->next()) total = count->longLongIntForColumn(0);
+        count->close();
+        auto rows = source.executeQuery("SELECT patch FROM updates ORDER BY number");
+        if (!rows) {
+          success = false;
+          return;
+        }
+        const int patchColumn = rows->columnIndex("patch");
+        while (rows->next()) {
+          if (std::optional<std::string> statements = rows->stringForColumn(patchColumn)) {
+            if (!runPatchStatements(target, *statements)) {
+              success = false;
+              return;
+            }
+          }
+          ++done;
+          const double now = platform::now();
+          if (now - lastReport > kProgressInterval) {
+            if (delegate_) delegate_->patchProgress(done, total);
+            lastReport = now;
           }
         }
-        ++done;
-        const double now = platform::now();
-        if (now - lastReport > kProgressInterval) {
-          if (delegate_) delegate_->patchProgress(done, total);
-          lastReport = now;
-        }
-      }
-      if (rows->failed()) success = false;
-    });
+        if (rows->failed()) success = false;
+      });
+      overBudget = guard.exhausted();
+    }
+    // Deleting rows is data; taking away a table or a column the app reads is damage.
+    if (success && !keepsSchema(before, schemaOf(target))) {
+      schemaKept = false;
+      success = false;
+    }
     if (!success) rollback = true;
   });
+  if (overBudget) platform::log("The patch does more work than a patch may: it is refused");
+  if (!schemaKept)
+    platform::log("The patch takes away a table or a column of the guide: it is refused");
   if (!ran || !committed) success = false;
   patch->close();
   if (!success) {

@@ -1,7 +1,10 @@
 // Applying a downloaded patch to a copy of the guide in use, apart from the database object.
 //
-// A patch is a plain SQLite file whose table `updates` holds numbered statements (outside input:
-// they run under an authorizer that keeps them inside the guide's tables, in one transaction).
+// A patch is a plain SQLite file whose table `updates` holds numbered statements. They are outside
+// input: they run in one transaction under an authorizer that lets them change the guide's rows,
+// tables, indexes and views and nothing else, with a bound on their work (a setting), and the
+// result must keep every table and column of the guide that the app reads; otherwise the patch
+// is refused whole.
 // apply() copies the guide in use into Application Support, runs every statement on the copy in
 // one transaction, checks the result (version date, probe, "PRAGMA quick_check") on the
 // connection that wrote it, and moves it into Documents under the name of its new version date.
@@ -14,6 +17,7 @@
 // Ownership: holds the delegate strongly for its life.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +29,11 @@
 
 class PatchApplier final {
  public:
+  // The setting that bounds one patch's work, in steps of the engine's program: a patch over it
+  // is refused (as a failed statement is). 0 or absent: the default.
+  static constexpr const char* kMaxPatchWorkKey = "max-patch-work";
+  static constexpr int64_t kDefaultMaxPatchWork = 5'000'000'000;
+
   struct Outcome {
     // none: no patch applies to the guide (nothing pending, another starting date, no file, no
     // Application Support); failed: the delegate was told why; installed: `path` holds the

@@ -7,6 +7,7 @@
 
 #include "database/Restaurants.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -239,6 +240,23 @@ TEST_F(RestaurantsPatchesTest, StatementsBeyondTheGuideAreRefused) {
       "BEGIN",
       "SAVEPOINT a",
       "SELECT load_extension('/tmp/x')",
+      "UPDATE restaurants SET phone = load_extension('/tmp/x')",
+      // Only the plain built-in functions, and no statement that only reads.
+      "UPDATE restaurants SET description = randomblob(1000000000)",
+      "UPDATE restaurants SET description = printf('%.*c', 1000000000, 'x')",
+      "SELECT fts3_tokenizer('unicode61')",
+      "SELECT name FROM restaurants",
+      // No virtual tables, triggers, recursion or table changes beyond making and dropping.
+      "CREATE VIRTUAL TABLE v USING fts4(x)",
+      "CREATE TRIGGER t AFTER INSERT ON extras BEGIN DELETE FROM extras; END",
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+      "INSERT INTO extras SELECT 'k', i FROM n",
+      "ALTER TABLE restaurants RENAME TO places",
+      // Nothing the app reads may go: a table, or a column of one.
+      "DROP TABLE restaurants",
+      "DROP TABLE price_ranks; CREATE TEMP VIEW price_ranks AS SELECT 1 AS id",
+      "CREATE TABLE m AS SELECT id, restaurant_id FROM menu; DROP TABLE menu; "
+      "CREATE TABLE menu AS SELECT * FROM m; DROP TABLE m",
   };
   for (const std::string& statement : statements) {
     SCOPED_TRACE(statement);
@@ -246,7 +264,11 @@ TEST_F(RestaurantsPatchesTest, StatementsBeyondTheGuideAreRefused) {
     auto delegate = std::make_shared<RecordingPatchDelegate>();
     r_->setPatchDelegate(delegate);
     reloadOnWorker();
-    EXPECT_EQ(delegate->events(), (Events{"failed: failed to apply patches / downloadFullDB"}));
+    // Refused at its statement, or (what it takes away) once every statement has run.
+    const Events events = delegate->events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "failed: failed to apply patches / downloadFullDB");
+    EXPECT_LE(events.size(), 2u);
     EXPECT_FALSE(std::filesystem::exists(outside));
     EXPECT_FALSE(pending());
     EXPECT_FALSE(std::filesystem::exists(patch));
@@ -289,9 +311,42 @@ TEST_P(PatchedCopyProbeTest, APatchedCopyThatFailsTheProbeIsNotInstalled) {
 INSTANTIATE_TEST_SUITE_P(
     Patches, PatchedCopyProbeTest,
     testing::Values(std::vector<std::string>{"DELETE FROM price_ranks", kNewVersion},
-                    std::vector<std::string>{"DROP TABLE price_ranks",
-                                             "CREATE TEMP VIEW price_ranks AS SELECT 1 AS id",
-                                             kNewVersion}));
+                    std::vector<std::string>{"DELETE FROM price_ranks",
+                                             "CREATE TEMP TABLE price_ranks(id)",
+                                             "INSERT INTO price_ranks VALUES(1)", kNewVersion}));
+
+// Rows are data: a patch may delete them, make and drop tables, indexes and views of its own and
+// use the plain built-in functions.
+TEST_F(RestaurantsPatchesTest, RowsTablesAndIndexesOfItsOwnAreData) {
+  pend({"DELETE FROM restaurants WHERE id = 101", "DELETE FROM offers", "CREATE TABLE scratch(a)",
+        "INSERT INTO scratch VALUES(upper(replace('x', 'x', 'y')))",
+        "CREATE INDEX restaurants_name ON restaurants(name)",
+        "CREATE VIEW v AS SELECT id FROM menu",
+        "UPDATE restaurants SET name = (SELECT a FROM scratch) || ' ' || name WHERE id = 100",
+        "DROP VIEW v; DROP TABLE scratch", kNewVersion});
+  reloadOnWorker();
+  EXPECT_EQ(delegate_->events().back(), "succeeded");
+  platform::runUntilIdle();
+  EXPECT_EQ(guideName(), "zarbuto-20170315.db");
+  EXPECT_EQ(r_->brief(100)->name, "Y Casa Pepe");
+  EXPECT_EQ(r_->brief(101)->name, "");
+}
+
+// A patch that does more work than the setting allows is refused whole.
+TEST_F(RestaurantsPatchesTest, APatchOverItsWorkBoundIsRefused) {
+  defaults().setInteger("max-patch-work", 100000);
+  pend(
+      {"UPDATE restaurants SET phone = (SELECT count(*) FROM price_ranks a, price_ranks b, "
+       "price_ranks c, price_ranks d, price_ranks e, price_ranks f, price_ranks g, price_ranks h)",
+       kNewVersion});
+  platform::LogCapture console;
+  reloadOnWorker();
+  EXPECT_EQ(delegate_->events(), (Events{"failed: failed to apply patches / downloadFullDB"}));
+  EXPECT_EQ(console.text(), "The patch does more work than a patch may: it is refused");
+  EXPECT_FALSE(pending());
+  EXPECT_FALSE(inDocuments("zarbuto-20170315.db"));
+  EXPECT_EQ(guideName(), "zarbuto-20170301.db");
+}
 
 TEST_F(RestaurantsPatchesTest, APatchWithoutANewVersionCannotBeMoved) {
   pend({"UPDATE restaurants SET phone='1' WHERE id=100"});
