@@ -33,6 +33,22 @@ TEST_F(RestaurantsDetailsTest, BriefOfAnUnknownPlaceIsEmptyAndCached) {
   EXPECT_EQ(r->guideBlockCount(), blocks);
 }
 
+// Browsing a whole guide does not hold every brief: past 4,096 the one used least recently goes.
+TEST_F(RestaurantsDetailsTest, TheBriefCacheKeepsThe4096UsedLast) {
+  auto r = openGuide(test::smallGuide());
+  for (int64_t id = 1; id <= 4096; ++id) r->brief(id);
+  EXPECT_EQ(r->cacheSizes().briefs, 4096u);
+  r->brief(1);     // used again: now the most recent
+  r->brief(5000);  // one more: 2, the least recently used, goes
+  EXPECT_EQ(r->cacheSizes().briefs, 4096u);
+  const uint64_t blocks = r->guideBlockCount();
+  r->brief(1);
+  r->brief(3);
+  EXPECT_EQ(r->guideBlockCount(), blocks);
+  r->brief(2);
+  EXPECT_EQ(r->guideBlockCount(), blocks + 1);
+}
+
 TEST_F(RestaurantsDetailsTest, PhonesAndHasPhone) {
   struct Case {
     std::optional<std::string> phone;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/GuideFixture.h"
@@ -357,6 +359,50 @@ TEST_F(RestaurantsPatchesTest, APatchWithoutANewVersionCannotBeMoved) {
   EXPECT_FALSE(std::filesystem::exists(workingCopy()));
   EXPECT_TRUE(r_->ready());
   EXPECT_EQ(guideName(), "zarbuto-20170301.db");
+}
+
+// The reload that opens the patched guide is announced once, on the main thread, with the new
+// guide in use by then.
+TEST_F(RestaurantsPatchesTest, TheReloadAfterAPatchIsAnnouncedOnceWithTheNewGuideInUse) {
+  std::vector<std::string> announced;
+  auto token = platform::NSNotificationCenter::defaultCenter().addObserver(
+      "RestaurantsDidReload", nullptr, [&](const platform::NSNotification&) {
+        announced.push_back(std::string(platform::isMainThread() ? "main " : "worker ") +
+                            guideName());
+      });
+  pend({"UPDATE restaurants SET name='Casa Pepe Dos' WHERE id=100", kNewVersion});
+  reloadOnWorker();
+  EXPECT_TRUE(announced.empty());
+  platform::runUntilIdle();
+  EXPECT_EQ(announced, (std::vector<std::string>{"main zarbuto-20170315.db"}));
+}
+
+// A query made while a patch is applied and its guide put in place answers from the old guide
+// or from the new one, never from a mix of both.
+TEST_F(RestaurantsPatchesTest, AQueryDuringAPatchAnswersFromOneGuide) {
+  Filters filters;
+  filters.municipalities = {10, 11, 20};
+  filters.prices = {2, 3, 4};
+  const IdSet before = r_->restaurantIds(filters, false);
+  ASSERT_EQ(before, (IdSet{100, 101, 102}));
+  pend({"UPDATE restaurants SET price_rank_id = 5", kNewVersion});
+  std::atomic<bool> stop{false};
+  std::atomic<int> mixed{0};
+  std::atomic<int> rounds{0};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      const IdSet ids = r_->restaurantIds(filters, false);
+      if (ids != before && !ids.empty()) ++mixed;
+      ++rounds;
+    }
+  });
+  reloadOnWorker();
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return guideName() == "zarbuto-20170315.db"; }));
+  stop = true;
+  reader.join();
+  EXPECT_EQ(r_->restaurantIds(filters, false), IdSet());
+  EXPECT_EQ(mixed.load(), 0);
+  EXPECT_GT(rounds.load(), 0);
 }
 
 // At launch the guide in use opens at once; the patch is applied by a worker, silently, and the

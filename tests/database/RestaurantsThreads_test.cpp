@@ -72,4 +72,58 @@ TEST_F(RestaurantsThreadsTest, SearchesFromWorkersSeeWholeGuidesWhileReloadsRun)
   EXPECT_TRUE(r->ready());
 }
 
+// While the place table loads (off the main thread, on a connection of its own), the queries
+// answer from the statements, exactly as the table answers once it is in.
+TEST_F(RestaurantsThreadsTest, QueriesWhileThePlaceTableLoadsAnswerAsTheStatementsDo) {
+  guide::SyntheticOptions options;
+  options.places = 2000;
+  options.pictureBytes = 16;
+  ASSERT_TRUE(guide::buildSyntheticGuide(options, documentsFile("zarbuto-20170301.db"),
+                                         std::string(test::kTestGuideKey)));
+  auto statements = openGuide();
+  Filters filters;
+  std::vector<int64_t> placeIds;
+  for (auto& [id, province] : statements->provinces()) {
+    placeIds.insert(placeIds.end(), province->restaurants.begin(), province->restaurants.end());
+    if (id != 1) continue;
+    for (auto& [municipality, name] : province->municipalities)
+      filters.municipalities.insert(municipality);
+  }
+  const IdSet all = IdSet::fromUnsorted(placeIds);
+  const auto byName = statements->searchByName(all, "ca");
+  const IdSet ids = statements->restaurantIds(filters, true);
+  const std::vector<Location> locations = statements->locations();
+  const std::vector<Oferta> offers = statements->offers(1, -1);
+  ASSERT_FALSE(byName.empty());
+  ASSERT_FALSE(ids.empty());
+
+  auto r = openGuide();
+  std::atomic<bool> loaded{false};
+  std::atomic<int> mismatches{0};
+  std::atomic<int> rounds{0};
+  std::thread loader([&] {
+    r->loadPlaceTable();
+    loaded = true;
+  });
+  std::vector<std::thread> readers;
+  for (int w = 0; w < 3; ++w) {
+    readers.emplace_back([&] {
+      int after = 0;
+      while (after < 3) {
+        if (loaded.load()) ++after;
+        if (r->searchByName(all, "ca") != byName) ++mismatches;
+        if (r->restaurantIds(filters, true) != ids) ++mismatches;
+        if (r->locations() != locations) ++mismatches;
+        if (r->offers(1, -1) != offers) ++mismatches;
+        ++rounds;
+      }
+    });
+  }
+  loader.join();
+  for (std::thread& t : readers) t.join();
+  EXPECT_TRUE(r->hasPlaceTable());
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_GE(rounds.load(), 9);
+}
+
 }  // namespace
