@@ -122,6 +122,12 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   std::vector<Candidate> findDatabaseFiles() const;
   // The version date of a guide file that opens with the key, or nothing.
   std::optional<platform::NSDate> verify(const std::string& path) const;
+  // Why a file that does not verify cannot be read: `incomplete` when it reads with the key
+  // but is shorter than its header says or damaged, and also when it is empty or ends inside a
+  // page; `notAGuide` when it is whole pages that do not read with the key (another key, or no
+  // guide at all).
+  enum class Unreadable { incomplete, notAGuide };
+  Unreadable whyUnreadable(const std::string& path) const;
   // Verifies a downloaded file and compares its date with the guide in use.
   VerificationResult verifyDownloaded(const std::string& path) const;
   // Opens the newest candidate that passes the probe (applying a pending patch first, off the

@@ -1,4 +1,6 @@
 // The guide files: names, candidates, verification, opening, reloading, version and expiry.
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -21,6 +23,9 @@ namespace {
 // a list that reads a few thousand rows spread over the guide, as the offers of a busy province
 // are, finds them decrypted when it loads again, instead of decrypting them on every load.
 constexpr const char* kPageCache = "PRAGMA cache_size = -8192";
+
+// The page size of guide files (the cipher's default).
+constexpr uint64_t kGuidePageSize = 1024;
 
 std::string lowercasedASCII(std::string_view text) {
   std::string out(text);
@@ -110,6 +115,29 @@ std::optional<platform::NSDate> Restaurants::verify(const std::string& path) con
   auto [date, connection] = openKeyed(path);
   if (connection) connection->close();
   return date;
+}
+
+Restaurants::Unreadable Restaurants::whyUnreadable(const std::string& path) const {
+  // The engine reads whole pages of kGuidePageSize bytes; a file that is not whole pages was
+  // cut off (a text file that is not a guide at all is taken for one too).
+  const std::optional<uint64_t> size = platform::NSFileManager::defaultManager().fileSize(path);
+  if (!size || *size == 0 || *size % kGuidePageSize != 0) return Unreadable::incomplete;
+  auto queue = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
+  if (!queue) return Unreadable::incomplete;
+  int code = 0;
+  queue->inDatabase([&](platform::Database& db) {
+    if (!db.setKey(dbkey_)) {
+      code = db.lastErrorCode();
+      return;
+    }
+    auto rows = db.executeQuery(kVersionDateQuery);
+    if (!rows) code = db.lastErrorCode();
+  });
+  queue->close();
+  // The first page reads with the key only when the key is right: the engine then reports a
+  // file shorter than its header says, or a damaged page, as a malformed image. A page that
+  // does not read with the key is "not a database".
+  return code == SQLITE_NOTADB ? Unreadable::notAGuide : Unreadable::incomplete;
 }
 
 Restaurants::VerificationResult Restaurants::verifyDownloaded(const std::string& path) const {

@@ -20,10 +20,25 @@ std::vector<CopyInWatch::File> CopyInWatch::candidates() {
   return files;
 }
 
+std::string CopyInWatch::otherFile() {
+  const std::string documents = platform::documentsPath();
+  if (documents.empty()) return "";
+  auto& manager = platform::NSFileManager::defaultManager();
+  std::vector<std::string> names = manager.contentsOfDirectory(documents);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (name.empty() || name.front() == '.' || Restaurants::isCandidateName(name)) continue;
+    if (manager.fileSize(documents + "/" + name)) return name;
+  }
+  return "";
+}
+
 CopyInWatch::Outcome CopyInWatch::attempt(Restaurants& restaurants) {
   std::vector<File> files = candidates();
   if (files.empty()) {
     last_.clear();
+    std::string other = otherFile();
+    if (!other.empty()) return {Status::misnamed, std::move(other)};
     return {Status::waiting, ""};
   }
   if (files != last_) {
@@ -49,13 +64,18 @@ CopyInWatch::Outcome CopyInWatch::attempt(Restaurants& restaurants) {
     const std::string& path = readable.front().path;
     return {Status::damaged, path.substr(path.find_last_of('/') + 1)};
   }
-  return {Status::unreadable, last_.back().name};
+  const std::string& newest = last_.back().name;
+  const bool whole = restaurants.whyUnreadable(platform::documentsPath() + "/" + newest) ==
+                     Restaurants::Unreadable::notAGuide;
+  return {whole ? Status::unreadable : Status::damaged, newest};
 }
 
 std::string CopyInWatch::toString(const Outcome& outcome) {
   switch (outcome.status) {
     case Status::waiting:
       return "waiting";
+    case Status::misnamed:
+      return "misnamed " + outcome.file;
     case Status::arriving:
       return "arriving " + outcome.file;
     case Status::opened:

@@ -6,8 +6,11 @@
 // are the same on two attempts in a row, and then only when the database object can open the
 // newest of them throughout ("PRAGMA quick_check" too, Restaurants::openCheckedThroughout);
 // older guides are deleted only after that (the database object's rule). A stable file that
-// does not open is refused with its reason: it does not read with the guide key (another key,
-// or no guide at all), or it is incomplete or damaged. Attempts go on after a refusal.
+// does not open is refused with its reason: it is incomplete or damaged (it reads with the key
+// but is cut short or damaged inside, or it is empty or ends inside a page), or it is whole
+// but does not read with the guide key (another key, or no guide at all)
+// (Restaurants::whyUnreadable). Without a candidate, a file in Documents under a name the app
+// does not take is named, so that the person can rename it. Attempts go on after a refusal.
 // Thread contract: one thread (the main thread: the database object is used from there).
 #pragma once
 
@@ -20,11 +23,12 @@ class Restaurants;
 class CopyInWatch final {
  public:
   enum class Status {
-    waiting,     // no candidate file in Documents
+    waiting,     // no file in Documents
+    misnamed,    // no candidate file, but a file under a name the app does not take
     arriving,    // a candidate file is new or its size changed since the last attempt
     opened,      // the database object opened a guide
-    unreadable,  // the newest file does not read with the guide key
-    damaged,     // the newest file reads, but does not open throughout
+    unreadable,  // the newest file is whole but does not read with the guide key
+    damaged,     // the newest file is incomplete, or reads but does not open throughout
   };
   struct Outcome {
     Status status = Status::waiting;
@@ -36,7 +40,8 @@ class CopyInWatch final {
   // One attempt; the database object must not be ready yet.
   Outcome attempt(Restaurants& restaurants);
 
-  // "waiting", "arriving zarbuto-1.db", "opened", "unreadable x.zbq", "damaged zarbuto-1.db".
+  // "waiting", "misnamed guide.db", "arriving zarbuto-1.db", "opened", "unreadable x.zbq",
+  // "damaged zarbuto-1.db".
   static std::string toString(const Outcome& outcome);
 
  private:
@@ -46,6 +51,8 @@ class CopyInWatch final {
     bool operator==(const File&) const = default;
   };
   static std::vector<File> candidates();
+  // The first file of Documents (by name) that is no candidate, or "" when there is none.
+  static std::string otherFile();
 
   std::vector<File> last_;
 };

@@ -24,6 +24,8 @@ std::string replacingAll(std::string text, const std::string& from, const std::s
 // The status line's localisation key for an attempt's outcome; none for an empty line.
 const char* statusKey(CopyInWatch::Status status) {
   switch (status) {
+    case CopyInWatch::Status::misnamed:
+      return "itunes_status_misnamed";
     case CopyInWatch::Status::arriving:
       return "itunes_status_arriving";
     case CopyInWatch::Status::unreadable:

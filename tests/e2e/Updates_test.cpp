@@ -115,6 +115,44 @@ TEST_F(UpdatesTest, AGuideCopiedIntoDocumentsIsTakenOnceItIsWhole) {
   EXPECT_THAT(run.step(3).screen, StartsWith("window SideMenuContainer"));
 }
 
+TEST_F(UpdatesTest, CopyInSaysWhyAFileIsNotTaken) {
+  const std::string whole = files_.file("guide.db");
+  buildSample("20170301", whole);
+  // The same guide without its last 4 KB, under a name the app takes.
+  const std::string cut = files_.file("zarbuto-20170301.db");
+  std::filesystem::copy_file(whole, cut);
+  std::filesystem::resize_file(cut, std::filesystem::file_size(whole) - 4096);
+  std::filesystem::create_directory(files_.file("a folder"));
+  const auto run = runScript(
+      "tap Copy it in with file sharing\n"
+      "copy-in " +
+      files_.file("a folder") +
+      "\n"
+      "copy-in " +
+      whole +
+      "\n"
+      "wait 2\n"
+      "copy-in " +
+      cut +
+      "\n"
+      "wait 3\n");
+  // A folder is refused with its reason (a refused command fails the script, which goes on).
+  EXPECT_EQ(run.result.exitCode, 1) << run.result.out << run.result.err;
+  EXPECT_EQ(run.step(1).answer,
+            "copy-in refused: \"" + files_.file("a folder") + "\" is a folder, not a file");
+  // A guide under a name the app does not take: the names it takes.
+  EXPECT_THAT(run.step(3).screen,
+              HasSubstr("    spinner spinning\n"
+                        "    label \"guide.db is not taken: the app takes files whose name begins "
+                        "with \u201czarbuto\u201d and ends in \u201c.db\u201d, or ends in "
+                        "\u201c.zbq\u201d\"\n"));
+  // A guide cut short is incomplete, not another key.
+  EXPECT_THAT(run.step(5).screen,
+              HasSubstr("    spinner spinning\n"
+                        "    label \"zarbuto-20170301.db is incomplete or damaged\"\n"));
+  EXPECT_THAT(run.result.out, Not(HasSubstr("another key")));
+}
+
 TEST_F(UpdatesTest, TheInfoScreenUpdatesTheSampleGuideByPatch) {
   copyInSampleGuide();
   const std::string rename = "UPDATE restaurants SET name='La Guarida Nueva' WHERE id=1";

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
@@ -95,6 +96,55 @@ TEST_F(CopyInWatchTest, RefusalsSayWhy) {
   EXPECT_EQ(attempt(), "unreadable zarbuto-20170302.db");
   EXPECT_EQ(attempt(), "unreadable zarbuto-20170302.db");  // attempts go on
   EXPECT_FALSE(restaurants_->ready());
+}
+
+TEST_F(CopyInWatchTest, AFileCutShortIsIncompleteAndOnlyAWholeFileCanBeAnotherKey) {
+  const std::string guide = bigGuide();
+  const uintmax_t size = fs::file_size(guide);
+  struct Case {
+    const char* name;
+    std::function<void()> put;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"without its last 4 KB", [&] { copyPart(guide, "zarbuto-20170301.db", size - 4096); },
+       "damaged zarbuto-20170301.db"},
+      {"its first 64 KB", [&] { copyPart(guide, "zarbuto-20170301.db", 65536); },
+       "damaged zarbuto-20170301.db"},
+      {"cut inside a page", [&] { copyPart(guide, "zarbuto-20170301.db", size - 4096 + 100); },
+       "damaged zarbuto-20170301.db"},
+      {"its first half page", [&] { copyPart(guide, "zarbuto-20170301.db", 500); },
+       "damaged zarbuto-20170301.db"},
+      {"empty", [&] { copyPart(guide, "zarbuto-20170301.db", 0); }, "damaged zarbuto-20170301.db"},
+      {"whole, another key",
+       [&] { writeGuide(test::smallGuide(), "zarbuto-20170301.db", "another key"); },
+       "unreadable zarbuto-20170301.db"},
+      {"whole pages of something else",
+       [&] {
+         std::ofstream out(documentsFile("x.zbq"), std::ios::binary);
+         out << std::string(8192, 'z');
+       },
+       "unreadable x.zbq"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& entry : fs::directory_iterator(documents())) fs::remove_all(entry.path());
+    c.put();
+    attempt();
+    EXPECT_EQ(attempt(), c.why) << c.name;
+    EXPECT_FALSE(restaurants_->ready()) << c.name;
+  }
+}
+
+TEST_F(CopyInWatchTest, AFileUnderANameTheAppDoesNotTakeIsNamed) {
+  const std::string guide = bigGuide();
+  fs::copy_file(guide, documentsFile("guide.db"));
+  fs::create_directory(documentsFile("a folder"));
+  std::ofstream(documentsFile(".hidden")) << "x";
+  EXPECT_EQ(attempt(), "misnamed guide.db");
+  EXPECT_EQ(attempt(), "misnamed guide.db");  // attempts go on
+  fs::rename(documentsFile("guide.db"), documentsFile("zarbuto-20170301.db"));
+  EXPECT_EQ(attempt(), "arriving zarbuto-20170301.db");
+  EXPECT_EQ(attempt(), "opened");
 }
 
 }  // namespace

@@ -479,6 +479,10 @@ CommandOutcome CommandInterpreter::wait(double seconds) {
 }
 
 CommandOutcome CommandInterpreter::copyIn(const std::string& path) {
+  // File sharing copies files, not folders (reading a folder as a file throws).
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error))
+    return {Status::refused, "copy-in refused: " + debugForm(path) + " is a folder, not a file"};
   std::ifstream in(path, std::ios::binary);
   if (!in) return {Status::refused, "copy-in refused: cannot read " + debugForm(path)};
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
