@@ -114,6 +114,8 @@ void InfoTableViewController::viewDidLoad() {
                                        [this](const platform::NSNotification&) { reload(); });
   newestKnownObserver_ = platform::NSUserDefaults::standardUserDefaults().observeKey(
       DefaultKeys::newestDatabaseKnown, [this] { reload(); });
+  checkObserver_ = center.addObserver(UpdateChecker::kCheckChangedNotification, nullptr,
+                                      [this](const platform::NSNotification&) { reload(); });
   if (auto label = titleLabel.lock()) label->setText(localized("info_title"));
   progressCell_->localize();
   tableView().reloadData();
@@ -188,9 +190,17 @@ void InfoTableViewController::fillUpdateCell(platform::UITableViewCell& cell) {
                    (version && version->isString() ? version->asString() : std::string("-")));
   }
   const bool available = updateAvailable();
+  // Without an update, the guide is called up to date only after a check that succeeded.
+  using Check = UpdateChecker::CheckStatus;
+  const auto checker = updateChecker();
+  const Check check = checker ? checker->lastCheck() : Check::none;
+  const char* state = available                   ? "info_db_outdated"
+                      : check == Check::succeeded ? "info_db_up_to_date"
+                      : check == Check::checking  ? "info_db_checking"
+                                                  : "info_db_not_checked";
   if (auto label = cell.viewWithTagAs<platform::UILabel>(2)) {
-    label->setText(localized(available ? "info_db_outdated" : "info_db_up_to_date") + "\n(" +
-                   localized("info_version") + " " + restaurants_->databaseVersion() + ")");
+    label->setText(localized(state) + "\n(" + localized("info_version") + " " +
+                   restaurants_->databaseVersion() + ")");
   }
   auto button = cell.viewWithTagAs<platform::UIButton>(kUpdateButtonTag);
   auto upToDate = cell.viewWithTagAs<platform::UILabel>(4);
@@ -202,7 +212,7 @@ void InfoTableViewController::fillUpdateCell(platform::UITableViewCell& cell) {
                         platform::UIControlEvents::touchUpInside);
     }
   }
-  if (upToDate) upToDate->setHidden(available);
+  if (upToDate) upToDate->setHidden(available || check != Check::succeeded);
 }
 
 void InfoTableViewController::updateProgressRow(InfoCellType kind, UITableViewRowAnimation leaving,

@@ -3,11 +3,14 @@
 //
 // One section of nine rows (InfoCellType); only row 1 changes, between the update row and the
 // progress row (ProgressCell.h, one cell kept for the screen's life). The update row shows
-// "Zarbuto App v" + the bundle's short version, whether the guide is up to date (with its
-// version) and, when an update is available (the guide expired, the update checker knows a
-// newer guide, or the developer switch "dev-update-always-enabled"), the update button. A tap
-// on the row asks the update checker to check (at most every 10 s); a newer date it stores
-// under "newest-database-known" reloads the table. The update button starts the downloader's
+// "Zarbuto App v" + the bundle's short version, the guide's state (with its version) and, when
+// an update is available (the guide expired, the update checker knows a newer guide, or the
+// developer switch "dev-update-always-enabled"), the update button. Without an update the
+// guide is called up to date (with a checkmark) only when the update checker's last check
+// succeeded; while one runs the row says it checks, and when none succeeded it says the check
+// could not be made. A tap on the row asks the update checker to check (at most every 10 s
+// after a successful one); a newer date it stores under "newest-database-known", and every
+// check starting or ending, reload the table. The update button starts the downloader's
 // update and shows the progress row; the screen is the downloader's delegate from the time its
 // view loads. Every final report of the downloader brings the progress cell's cancel button
 // back; errors stay on the progress row until the person cancels, which cancels the downloader
@@ -114,4 +117,5 @@ class InfoTableViewController : public platform::UITableViewController, public D
   platform::ObserverToken languageObserver_;
   platform::ObserverToken reloadObserver_;
   platform::ObserverToken newestKnownObserver_;
+  platform::ObserverToken checkObserver_;
 };

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/HTTPSessionManager.h"
@@ -63,15 +64,42 @@ void UpdateChecker::checkForUpdate(double minInterval) {
       platform::NSURL::URLWithString(Globals::updateInfoURL());
   if (!url || !url->isAbsolute()) return;  // no update-server host setting
   std::weak_ptr<UpdateChecker> weak = weak_from_this();
-  fetchUpdateInfo(*url, [weak](NSDate versionDate, const platform::NSURL&) {
-    std::shared_ptr<UpdateChecker> self = weak.lock();
-    if (!self) return;
-    if (versionDate > self->installedVersionDate()) self->setNewestDatabaseKnown(versionDate);
-    self->setLastInternetUpdateCheck(NSDate::now());
-  });
+  ++checksRunning_;
+  platform::NSNotificationCenter::defaultCenter().post(kCheckChangedNotification);
+  fetch(
+      *url,
+      [weak](NSDate versionDate, const platform::NSURL&) {
+        std::shared_ptr<UpdateChecker> self = weak.lock();
+        if (!self) return;
+        if (versionDate > self->installedVersionDate()) self->setNewestDatabaseKnown(versionDate);
+        self->setLastInternetUpdateCheck(NSDate::now());
+        self->checkEnded(true);
+      },
+      [weak] {
+        if (std::shared_ptr<UpdateChecker> self = weak.lock()) self->checkEnded(false);
+      });
+}
+
+void UpdateChecker::checkEnded(bool succeeded) {
+  --checksRunning_;
+  lastCheckSucceeded_ = succeeded;
+  platform::NSNotificationCenter::defaultCenter().post(kCheckChangedNotification);
+}
+
+UpdateChecker::CheckStatus UpdateChecker::lastCheck() const {
+  if (checksRunning_ > 0) return CheckStatus::checking;
+  if (lastCheckSucceeded_)
+    return *lastCheckSucceeded_ ? CheckStatus::succeeded : CheckStatus::failed;
+  return defaults_.dateForKey(DefaultKeys::lastInternetUpdateCheck) ? CheckStatus::succeeded
+                                                                    : CheckStatus::none;
 }
 
 void UpdateChecker::fetchUpdateInfo(const platform::NSURL& url, UpdateInfoCompletion completion) {
+  fetch(url, std::move(completion), nullptr);
+}
+
+void UpdateChecker::fetch(const platform::NSURL& url, UpdateInfoCompletion completion,
+                          std::function<void()> failed) {
   if (!ephemeralManager_) {
     ephemeralManager_ = std::make_shared<platform::HTTPSessionManager>(
         platform::NSURLSessionConfiguration::ephemeralSessionConfiguration());
@@ -79,12 +107,17 @@ void UpdateChecker::fetchUpdateInfo(const platform::NSURL& url, UpdateInfoComple
   platform::NSURLRequest request(
       url, platform::NSURLRequestCachePolicy::reloadIgnoringLocalCacheData, kRequestTimeout);
   ephemeralManager_->GETText(request, kMaxUpdateInfoLength,
-                             [completion = std::move(completion)](const auto& result, const auto&) {
-                               if (!result || !result->response.isSuccess()) return;
-                               std::string message;
-                               const std::optional<UpdateInfo> info =
-                                   parseUpdateInfo(result->text, message);
-                               if (info) completion(info->versionDate, info->url);
+                             [completion = std::move(completion), failed = std::move(failed)](
+                                 const auto& result, const auto&) {
+                               std::optional<UpdateInfo> info;
+                               if (result && result->response.isSuccess()) {
+                                 std::string message;
+                                 info = parseUpdateInfo(result->text, message);
+                               }
+                               if (info)
+                                 completion(info->versionDate, info->url);
+                               else if (failed)
+                                 failed();
                              });
 }
 

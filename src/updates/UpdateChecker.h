@@ -15,6 +15,11 @@
 // and at most 4 KB of text that reads as update info; anything else is dropped silently and
 // nothing is recorded, so the next occasion checks again. Without an update-server host setting
 // there is no address: no monitor and no check.
+// lastCheck() tells whether the guide is known to be current: the last check of this run
+// succeeded or failed (or is still running); before any check of this run, a stored
+// "last-internet-update-check" (only a successful check writes it) counts as a success, and no
+// stored date as no check. Each check posts kCheckChangedNotification when it starts and when
+// it ends.
 //
 // Thread contract: main thread only (the monitor's reports and the HTTP answers arrive there).
 // Ownership: owned by a shared_ptr (the app delegate's); the monitor's block holds the checker
@@ -46,6 +51,12 @@ class UpdateChecker final : public UpdateMonitor,
  public:
   // Minimum interval between the checks the connectivity monitor starts, in seconds.
   static constexpr double kMonitorInterval = 21600;
+  // Posted (no object) when a check starts and when it ends.
+  static constexpr const char* kCheckChangedNotification = "UpdateCheckerCheckChanged";
+
+  // What is known of the checks: none made (in this run or an earlier one), one running, or
+  // how the last one ended.
+  enum class CheckStatus { none, checking, succeeded, failed };
   static constexpr double kRequestTimeout = 60;
   static constexpr size_t kMaxUpdateInfoLength = 4096;
 
@@ -85,6 +96,8 @@ class UpdateChecker final : public UpdateMonitor,
   // Whether "newest-database-known" holds a date strictly later than the installed guide's.
   bool hasNewerDatabase() const;
 
+  CheckStatus lastCheck() const;
+
   // Reads the update-info file at `url`; `completion` runs on the main thread, only when an
   // answer arrived (2xx, at most 4 KB of text) and read as update info.
   void fetchUpdateInfo(const platform::NSURL& url, UpdateInfoCompletion completion);
@@ -104,6 +117,12 @@ class UpdateChecker final : public UpdateMonitor,
   // The installed guide's version date, or 1970-01-01T00:00:00Z without one.
   platform::NSDate installedVersionDate() const;
   void hostBecameReachable();
+  // Reads the update-info file at `url`: `completion` when it read as update info, else
+  // `failed` (when set), on the main thread.
+  void fetch(const platform::NSURL& url, UpdateInfoCompletion completion,
+             std::function<void()> failed);
+  // A check of this run ended.
+  void checkEnded(bool succeeded);
 
   // Constant after construction.
   platform::NSUserDefaults& defaults_;
@@ -112,6 +131,8 @@ class UpdateChecker final : public UpdateMonitor,
   // Main thread.
   std::shared_ptr<platform::HTTPSessionManager> ephemeralManager_;
   std::shared_ptr<platform::Reachability> monitor_;
+  int checksRunning_ = 0;
+  std::optional<bool> lastCheckSucceeded_;  // nothing before a check of this run ended
 };
 
 // The app delegate's update checker (nothing without an app delegate or its checker). Main

@@ -46,4 +46,33 @@ TEST_F(UpdateCheckTest, OnceANewerGuideIsKnownFindingTheNetworkChecksNoMore) {
   EXPECT_EQ(checks(), 1u);
 }
 
+TEST_F(UpdateCheckTest, TheInfoScreenCallsTheGuideUpToDateOnlyAfterACheckThatSucceeded) {
+  copyInSampleGuide();  // of 1 March 2017
+  const std::string notChecked =
+      "\"The guide could not be checked for updates: tap to try again\\n(version "
+      "1.0.20170301)\"\n";
+  // The server is down at launch: the check fails, and a tap on the row checks again.
+  server_.route("/ios/last.txt", 503, "down");
+  auto result = runWithServer(
+      "wait 1\n"
+      "tap F\n"
+      "tap Information\n"
+      "tap The guide could not be checked\n"
+      "wait 1\n");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("row [0,1] \"Zarbuto App v1.0\" " + notChecked), std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find("The guide is up to date"), std::string::npos) << result.out;
+  EXPECT_EQ(checks(), 2u);
+  // Once the server answers, the check at launch finds the guide current.
+  server_.route("/ios/last.txt", 200, "20170301|" + server_.url("/ios/zarbuto-20170301.db"));
+  result = runWithServer("wait 1\ntap F\ntap Information\n");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("row [0,1] \"Zarbuto App v1.0\" \"The guide is up to date\\n(version "
+                            "1.0.20170301)\" \"\u2713\"\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(checks(), 3u);
+}
+
 }  // namespace

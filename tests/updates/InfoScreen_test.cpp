@@ -8,10 +8,12 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "support/AppShellFixture.h"
+#include "support/TestHTTPServer.h"
 #include "ui/DefaultKeys.h"
 #include "updates/Downloader.h"
 #include "updates/InfoTableViewController.h"
 #include "updates/ProgressCell.h"
+#include "updates/UpdateChecker.h"
 
 namespace {
 
@@ -23,7 +25,11 @@ class InfoScreenTest : public test::AppShellTest {
     guide::GuideDescription guide = test::smallGuide();
     guide.extras.push_back({"expire_date", "20991231"});
     writeGuide(guide);
+    // The update server offers the guide in use: the check at launch finds it current.
+    platform::overrideDeploymentSettingForTests("UpdateServerHost", server_.hostSetting());
+    server_.route("/ios/last.txt", 200, kCurrent);
     delegate_ = launch();
+    settleCheck();
     info_ = platform::UIStoryboard::storyboardWithName("Info_Settings")
                 ->instantiate<InfoTableViewController>("info-view-controller");
     ASSERT_TRUE(info_);
@@ -57,6 +63,16 @@ class InfoScreenTest : public test::AppShellTest {
     return out;
   }
 
+  // Lets the update checker's checks end.
+  static void settleCheck() {
+    ASSERT_TRUE(platform::runMainLoopUntil(
+        [] { return appUpdateChecker()->lastCheck() != UpdateChecker::CheckStatus::checking; }));
+    platform::runUntilIdle();
+  }
+
+  static constexpr const char* kCurrent = "20170301|http://127.0.0.1/zarbuto-20170301.db";
+
+  test::TestHTTPServer server_;
   std::shared_ptr<AppDelegate> delegate_;
   std::shared_ptr<InfoTableViewController> info_;
 };
@@ -74,6 +90,28 @@ TEST_F(InfoScreenTest, NineRowsAndAnUpdateRowThatFollowsWhetherAnUpdateIsAvailab
       "Zarbuto App v1.0 | A newer guide is available\n(version 2.1.20170301) | button Update");
   auto contact = info_->cellForRowAtIndexPath(info_->tableView(), NSIndexPath{0, 2});
   EXPECT_EQ(contact->viewWithTagAs<platform::UILabel>(1)->text(), "CONTACT");
+}
+
+TEST_F(InfoScreenTest, TheGuideIsUpToDateOnlyAfterACheckThatSucceeded) {
+  const std::string version = "\n(version 2.1.20170301)";
+  ASSERT_EQ(row1(), "Zarbuto App v1.0 | The guide is up to date" + version + " | up-to-date mark");
+  // The server goes down: a tap on the row checks again, and the check fails.
+  server_.route("/ios/last.txt", 503, "down");
+  platform::advance(InfoTableViewController::kManualCheckInterval);
+  info_->didSelectRowAtIndexPath(info_->tableView(), NSIndexPath{0, 1});
+  EXPECT_EQ(row1(), "Zarbuto App v1.0 | Checking for a newer guide\u2026" + version);
+  settleCheck();
+  EXPECT_EQ(row1(),
+            "Zarbuto App v1.0 | The guide could not be checked for updates: tap to try "
+            "again" +
+                version);
+  // The server is back: the next tap finds the guide current again.
+  server_.route("/ios/last.txt", 200, kCurrent);
+  info_->didSelectRowAtIndexPath(info_->tableView(), NSIndexPath{0, 1});
+  settleCheck();
+  EXPECT_EQ(row1(), "Zarbuto App v1.0 | The guide is up to date" + version + " | up-to-date mark");
+  EXPECT_EQ(server_.requestCount("/ios/last.txt"), 3u);
+  EXPECT_EQ(info_->progressMsg, "");  // the screen neither sets nor reads it
 }
 
 TEST_F(InfoScreenTest, TheProgressCellShowsMegabytesPercentagesAndMessages) {
