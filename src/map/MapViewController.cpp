@@ -50,8 +50,10 @@ MapViewController::~MapViewController() = default;
 
 void MapViewController::viewDidLoad() {
   UIViewController::viewDidLoad();
-  if (positionerService)
-    positionerService->setDelegate(as<platform::SKPositionerServiceDelegate>());
+  // Positions reach this screen through the relay, as long as it is the last map screen
+  // loaded that still exists.
+  MapViewWrapper::positionRelay()->join(as<platform::SKPositionerServiceDelegate>());
+  if (positionerService) positionerService->setDelegate(MapViewWrapper::positionRelay());
   if (auto item = navigationItem().leftBarButtonItem()) {
     if (globalMap()) {
       item->setTitle(std::string(IconFont::glyph11));

@@ -1,7 +1,8 @@
 // The map screen: the shared map view (MapViewWrapper.h) showing every place, or centred on one
 // place with its callout open; a chosen pin's callout shows the place's picture, name and
 // address, and its right button opens the place's card. The right of the navigation bar holds
-// the location button (MapViewControllerLocation.cpp, decisions in LocationState.h).
+// the location button (MapViewControllerLocation.cpp, decisions in LocationState.h); the kit's
+// positions reach the map screen loaded last that still exists (PositionRelay.h).
 //
 // Openers: the side menu keeps one screen for the map of all places (`rid` −1); the place card
 // makes a new one for its place (`rid` = the place, through PlaceScreen). Each time a screen

@@ -106,7 +106,12 @@ void MapViewController::apply(const LocationTransition& transition) {
   // A screen whose map view is not set up yet changes the state alone.
   if (mapView) {
     if (e.showCurrentPosition) mapView->settings().showCurrentPosition = *e.showCurrentPosition;
-    if (e.centreAt) mapView->setVisibleRegion({*e.centreAt, LocationTransitions::kCentreZoom});
+    if (e.centreAt) {
+      mapView->setVisibleRegion({*e.centreAt, LocationTransitions::kCentreZoom});
+      // Also when the screen is not the map's delegate (a position that came while another
+      // screen was on top): it reopens there.
+      lastRegion = mapView->visibleRegion();
+    }
     if (e.centreOnCurrentPosition) mapView->centerOnCurrentPosition();
   }
   if (e.refreshButton) updateLocationButton(true);

@@ -24,6 +24,7 @@ struct MapState {
   std::shared_ptr<SKMapView> view;
   std::unordered_map<int64_t, SKAnnotation> annotations;
   LocationState locationState = LocationState::off;
+  std::shared_ptr<PositionRelay> positionRelay = std::make_shared<PositionRelay>();
   std::shared_ptr<Restaurants> restaurants;
   platform::ObserverToken reloadObserver;
 };
@@ -94,6 +95,10 @@ LocationState MapViewWrapper::locationState() {
 
 void MapViewWrapper::setLocationState(LocationState locationState) {
   state().locationState = locationState;
+}
+
+const std::shared_ptr<PositionRelay>& MapViewWrapper::positionRelay() {
+  return state().positionRelay;
 }
 
 std::shared_ptr<Restaurants> MapViewWrapper::restaurants() {

@@ -20,6 +20,8 @@
 //   1000 does not fit a pin's 32-bit identifier gets no pin (one console line says how many).
 // - annotations(): the pin of each place, by place identifier.
 // - locationState(): the location button's state, off at first and after each build.
+// - positionRelay(): the delegate of the kit's positioner, which map screens join
+//   (PositionRelay.h).
 // Tests: a reset hook forgets the view, the pins and the state.
 // Ownership: the holder owns the view for the life of the process; screens borrow it.
 // Thread contract: main thread only (the place table's load runs on the shared operation queue).
@@ -33,6 +35,7 @@
 
 #include "database/ValueTypes.h"
 #include "map/LocationState.h"
+#include "map/PositionRelay.h"
 #include "platform/services/SKMapView.h"
 #include "text/RichString.h"
 
@@ -53,6 +56,7 @@ class MapViewWrapper final {
   static std::unordered_map<int64_t, platform::SKAnnotation>& annotations();
   static LocationState locationState();
   static void setLocationState(LocationState state);
+  static const std::shared_ptr<PositionRelay>& positionRelay();
   static std::shared_ptr<Restaurants> restaurants();
   static const std::shared_ptr<const RichString>& calloutIconStyle();
   // South first: compares latitudes only.

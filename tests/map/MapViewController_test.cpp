@@ -284,4 +284,29 @@ TEST_F(MapViewControllerTest, ASecondMapScreenShowsTheProcesssStateWithoutAnimat
   EXPECT_EQ(look(*other), "x");
   EXPECT_EQ(MapViewWrapper::locationState(), LocationState::onButNotCentered);
 }
+
+TEST_F(MapViewControllerTest, APositionReachesTheWaitingMapAfterAPlacesMapClosed) {
+  auto screen = show();
+  auto& positioner = platform::SKPositionerService::sharedInstance();
+  tapLocationButton(*screen);
+  ASSERT_EQ(look(*screen), "spinner");
+  // While it waits, the map of one place opens (from a card) and closes again.
+  {
+    auto other = makeScreen(7);
+    nav_->pushViewController(other, false);
+    settle();
+    nav_->popViewControllerAnimated(false);
+    settle();
+  }
+  // The position comes while another screen (a card) covers the map of all places.
+  nav_->pushViewController(std::make_shared<platform::UIViewController>(), false);
+  settle();
+  positioner.reportLocation(platform::CLLocation::at(23.1, -82.4));
+  settle();
+  EXPECT_EQ(MapViewWrapper::locationState(), LocationState::onAndCentered);
+  nav_->popViewControllerAnimated(false);
+  settle();
+  EXPECT_EQ(look(*screen), "x in the app colour on white");
+  EXPECT_EQ(screen->mapView->visibleRegion(), (SKCoordinateRegion{{23.1, -82.4}, 15}));
+}
 }  // namespace
