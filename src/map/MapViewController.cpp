@@ -75,6 +75,12 @@ void MapViewController::viewDidLoad() {
           screen->localize();
         }
       });
+  reloadObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
+      "RestaurantsDidReload", nullptr, [weak](const platform::NSNotification&) {
+        if (auto screen = std::static_pointer_cast<MapViewController>(weak.lock())) {
+          screen->refreshCallout();
+        }
+      });
   localize();
 }
 
@@ -148,6 +154,12 @@ void MapViewController::fillCallout(int64_t place) {
       StringParser::render("<body><t><![CDATA[" + escapeForCData(name) + "]]></t></body>", R));
   callout.subtitleLabel().setAttributedText(
       StringParser::render("<body><s><![CDATA[" + escapeForCData(address) + "]]></s></body>", R));
+}
+
+void MapViewController::refreshCallout() {
+  if (!mapView || !selectedPinId || !mapView->calloutAnnotation()) return;
+  if (mapView->calloutView().delegate().get() != this) return;  // another screen's callout
+  fillCallout(*selectedPinId);
 }
 
 void MapViewController::mapViewDidSelectAnnotation(SKMapView& map, const SKAnnotation& annotation) {

@@ -11,8 +11,9 @@
 // place's pin at zoom 16, else the default centre at zoom 5.1 for all places or 16 for a place
 // without coordinates) and shows the location button of the process-wide state. The first
 // screen of the process shows its spinner while the view is built, one main-queue turn later.
-// A callout whose place is gone (a pin left from an older guide) shows no texts, and its right
-// button closes it without opening a card.
+// A callout open when the guide reloads takes its picture and texts from the reloaded guide; one
+// whose place is gone (a pin left from an older guide) shows no texts, and its right button
+// closes it without opening a card.
 // Ownership: the screen owns its looks of the location button, its spinner, its location
 // manager (never started) and its style sheet; it borrows the shared map view (the holder owns
 // it); outlets are weak. The kit holds the screen as its delegates weakly.
@@ -117,6 +118,8 @@ class MapViewController : public platform::UIViewController,
  private:
   // Fills the callout with the place's picture, name and address (empty without them).
   void fillCallout(int64_t place);
+  // The guide reloaded: the callout this screen opened shows the reloaded place.
+  void refreshCallout();
   // Takes the location state and carries out the effects of a transition.
   void apply(const LocationTransition& transition);
   // This screen as the kit's delegates see it.
@@ -127,4 +130,5 @@ class MapViewController : public platform::UIViewController,
 
   const std::shared_ptr<Restaurants> restaurants_;
   platform::ObserverToken languageObserver_;
+  platform::ObserverToken reloadObserver_;
 };

@@ -208,6 +208,31 @@ TEST_F(MapViewControllerTest, APinWhosePlaceIsGoneOpensNoCard) {
   EXPECT_EQ(screen->mapView->annotationWithID(1007), nullptr);
 }
 
+TEST_F(MapViewControllerTest, ACalloutOpenAcrossAReloadShowsTheReloadedPlace) {
+  auto screen = show();
+  platform::SKMapViewInput::tapAnnotation(*screen->mapView, 1007);
+  auto& callout = screen->mapView->calloutView();
+  ASSERT_EQ(callout.titleLabel().text(), "El Siete");
+  ASSERT_EQ(callout.subtitleLabel().text(), "Calle 7");
+  ASSERT_EQ(callout.leftButton().imageForState(platform::UIControlState::normal), nullptr);
+  // The guide is replaced by one where place 7 has a new name, address and picture.
+  auto d = test::smallGuide();
+  auto seven = test::place(7, 10, "El Ocho");
+  seven.latitud = 23.1, seven.longitud = -82.4;
+  seven.address = "Calle Nueva 8";
+  d.restaurants.push_back(seven);
+  d.restaurants_profiles = {{7, guide::makePng(8, 8, 0x996633)}};
+  writeGuideDated(d, "20170401");
+  Restaurants::shared()->reload();
+  platform::runUntilIdle();
+  Globals::operationQueue().waitUntilAllOperationsAreFinished();
+  platform::runUntilIdle();
+  ASSERT_TRUE(screen->mapView->calloutAnnotation());
+  EXPECT_EQ(callout.titleLabel().text(), "El Ocho");
+  EXPECT_EQ(callout.subtitleLabel().text(), "Calle Nueva 8");
+  EXPECT_NE(callout.leftButton().imageForState(platform::UIControlState::normal), nullptr);
+}
+
 // --- The location button.
 
 TEST_F(MapViewControllerTest, AKnownPositionCentresAtOnceWithoutThePositioner) {
