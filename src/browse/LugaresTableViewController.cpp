@@ -95,6 +95,7 @@ void LugaresTableViewController::applySections(std::vector<Section> sections, bo
     showSectionIndex();
   }
   if (reload) tableView().reloadData();
+  if (sectionsShownCallback) sectionsShownCallback(request);
 }
 
 int LugaresTableViewController::numberOfSectionsInTableView(UITableView&) {

@@ -55,6 +55,9 @@ class LugaresTableViewController : public platform::UITableViewController,
   // Called with a place deleted through its delete button, after the table changed; its
   // answer tells whether the buttons close. Set by my places.
   std::function<bool(int64_t)> deleteCallback;
+  // Called with a request's number once its sections are on screen (sections() holds them).
+  // Set by my places.
+  std::function<void(uint64_t)> sectionsShownCallback;
 
   const std::shared_ptr<const RichString>& R() const { return R_; }
   const std::vector<Section>& sections() const { return sections_; }

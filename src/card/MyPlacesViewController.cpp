@@ -85,6 +85,10 @@ void MyPlacesViewController::viewDidLoad() {
       auto self = std::static_pointer_cast<MyPlacesViewController>(weak.lock());
       return self ? self->deleteCallback(rid) : true;
     };
+    lugares->sectionsShownCallback = [weak](uint64_t request) {
+      if (auto self = std::static_pointer_cast<MyPlacesViewController>(weak.lock()))
+        self->listShown(request);
+    };
     lugares->swipeButtons = {SwipeButtonType::delete_};
   }
   if (storyboard())
@@ -213,6 +217,15 @@ void MyPlacesViewController::showList(int segment) {
   requestSegments_.erase(requestSegments_.begin(),
                          requestSegments_.lower_bound(lugares->shownRequest()));
   showLugares();
+}
+
+void MyPlacesViewController::listShown(uint64_t request) {
+  // A list whose places the guide does not hold (any more) shows no row: its empty view
+  // shows instead, and the stored identifiers stay (a later guide may bring the places back).
+  const auto found = requestSegments_.find(request);
+  if (found == requestSegments_.end() || !lugares->sections().empty()) return;
+  auto segments = segmentedControl.lock();
+  if (segments && segments->selectedSegmentIndex() == found->second) showEmptyList(found->second);
 }
 
 void MyPlacesViewController::showFavoritesEmpty() {

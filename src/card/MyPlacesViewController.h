@@ -6,9 +6,10 @@
 // The lists are read from the user defaults (MyPlacesLists.h) when the view loads, each time
 // the screen is about to appear and 0.3 s after a delete; a segment change shows the chosen
 // list from what was read. The list orders the places itself (a place the guide no longer
-// holds is left out); its builds take effect in the order they were asked for, so the list
-// ends with the segment chosen last. A delete (by the row's swipe button, or in editing mode)
-// removes the place from the list its rows came from (the selected segment, unless a segment
+// holds is left out, and a list none of whose places the guide holds shows the empty view;
+// the stored identifiers stay); its builds take effect in the order they were asked for, so
+// the list ends with the segment chosen last. A delete (by the row's swipe button, or in editing
+// mode) removes the place from the list its rows came from (the selected segment, unless a segment
 // change has not reached the screen yet) and writes that list only. The selected segment and
 // the editing mode are kept between visits. The edit button (right) puts the list into its
 // editing mode, always animated; the menu button (left) opens the side menu; the explore
@@ -84,6 +85,8 @@ class MyPlacesViewController : public platform::UIViewController {
  private:
   std::set<int64_t>& set(int segment);
   void showList(int segment);
+  // The list shows the sections of its request.
+  void listShown(uint64_t request);
   void showEmptyList(int segment);
 
   const std::shared_ptr<const RichString> R_;

@@ -114,6 +114,22 @@ TEST_F(MyPlacesTest, EachListShowsItsPlacesByNameAndLeavesOutPlacesTheGuideLacks
   EXPECT_EQ(screen_->segmentedControl.lock()->selectedSegmentIndex(), 1);
 }
 
+TEST_F(MyPlacesTest, AListOfPlacesTheGuideNoLongerHoldsShowsItsEmptyViewAndKeepsThem) {
+  store("favoritos", {998, 999});
+  store("visitados", {102, 999});
+  open();
+  EXPECT_EQ(shown(), "empty");
+  EXPECT_EQ(screen_->emptyIcon->text(), "U");
+  select(1);
+  EXPECT_EQ(shown(), "list");
+  EXPECT_EQ(rows(), "E: 102");
+  select(0);
+  EXPECT_EQ(shown(), "empty");
+  // The identifiers stay: a later guide may hold those places again.
+  EXPECT_EQ(stored(MyPlacesList::favoritos), (std::set<int64_t>{998, 999}));
+  EXPECT_EQ(stored(MyPlacesList::visitados), (std::set<int64_t>{102, 999}));
+}
+
 TEST_F(MyPlacesTest, ADeleteRemovesThePlaceFromThatListOnlyAndTheEmptyViewFollows) {
   store("favoritos", {100});
   store("visitados", {100, 101});
