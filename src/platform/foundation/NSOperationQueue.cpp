@@ -281,6 +281,19 @@ void NSOperationQueue::cancelAllOperations() {
 
 void NSOperationQueue::waitUntilAllOperationsAreFinished() {
   std::unique_lock lock(state_->mutex);
+  requireWaitable();
+  state_->changed.wait(lock, [this] { return state_->pending.empty() && state_->running.empty(); });
+}
+
+bool NSOperationQueue::waitUntilAllOperationsAreFinished(double timeoutSeconds) {
+  std::unique_lock lock(state_->mutex);
+  requireWaitable();
+  return state_->changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [this] {
+    return state_->pending.empty() && state_->running.empty();
+  });
+}
+
+void NSOperationQueue::requireWaitable() const {
   if (state_->isMain && isMainThread()) {
     throw std::logic_error(
         "NSOperationQueue::mainQueue().waitUntilAllOperationsAreFinished() on the main thread");
@@ -289,7 +302,6 @@ void NSOperationQueue::waitUntilAllOperationsAreFinished() {
     throw std::logic_error("NSOperationQueue \"" + state_->name +
                            "\": waitUntilAllOperationsAreFinished() from its own operation");
   }
-  state_->changed.wait(lock, [this] { return state_->pending.empty() && state_->running.empty(); });
 }
 
 size_t NSOperationQueue::operationCount() const {

@@ -120,6 +120,10 @@ class NSOperationQueue final {
   // REQUIRES: not called from one of the queue's own operations (std::logic_error); for the
   // main queue, not called on the main thread (std::logic_error; run the main loop instead).
   void waitUntilAllOperationsAreFinished();
+  // The same, for at most `timeoutSeconds` of real time; returns whether no operation is left.
+  // Not the platform's: for the device's command line, which answers a person while long work
+  // goes on. REQUIRES: as above.
+  bool waitUntilAllOperationsAreFinished(double timeoutSeconds);
   // Operations waiting or running.
   size_t operationCount() const;
 
@@ -132,6 +136,9 @@ class NSOperationQueue final {
  private:
   struct MainTag {};
   explicit NSOperationQueue(MainTag);
+  // Throws std::logic_error where a wait would never end (see waitUntilAllOperationsAreFinished).
+  // REQUIRES: the state's mutex held (it reads the state's name).
+  void requireWaitable() const;
 
   struct State;
   std::shared_ptr<State> state_;

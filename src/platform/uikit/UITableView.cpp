@@ -382,6 +382,18 @@ std::shared_ptr<UITableViewCell> UITableView::cellForRowAtIndexPath(const NSInde
   return it == visible_.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<UITableViewCell> UITableView::probeCellForRowAtIndexPath(
+    const NSIndexPath& indexPath) {
+  requireMainThread("UITableView::probeCellForRowAtIndexPath");
+  checkIndexPath(indexPath, "probe");
+  if (auto visible = cellForRowAtIndexPath(indexPath)) return visible;
+  if (!dataSource_) return nullptr;
+  auto cell = dataSource_->cellForRowAtIndexPath(*this, indexPath);
+  // A cell the table shows for another row stays where it is.
+  if (cell && cell->superview() != this) enqueue(cell);
+  return cell;
+}
+
 std::optional<NSIndexPath> UITableView::indexPathForCell(const UITableViewCell* cell) {
   layoutIfNeeded();
   for (auto& [p, c] : visible_) {

@@ -354,6 +354,12 @@ class UITableView : public UIScrollView {
   void clearRecordedUpdates() { updates_.clear(); }
   size_t cellsCreated(const std::string& identifier) const;
   size_t reusePoolSize(const std::string& identifier) const;
+  // What a row outside the visible area would show, for the device's answers ("Menu is below"):
+  // the cell the data source gives for it, asked as for a row about to show but never displayed
+  // (no willDisplayCell), and handed back to the reuse pool at once; the cell itself for a
+  // visible row. The caller reads it at once and keeps it no longer.
+  // REQUIRES: a valid index path (NSRangeException otherwise).
+  std::shared_ptr<UITableViewCell> probeCellForRowAtIndexPath(const NSIndexPath& indexPath);
 
   void layoutSubviews() override;
   void setFrame(CGRect frame) override;

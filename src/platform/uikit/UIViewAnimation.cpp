@@ -26,6 +26,7 @@ struct AnimationState {
   std::set<uint64_t> running;         // the entries not completed yet
   std::vector<uint64_t> open;         // animation blocks being run, innermost last
   std::vector<uint64_t> namedOpen;    // beginAnimations blocks, innermost last
+  std::vector<uint64_t> completing;   // completions being run, innermost last
   bool enabled = true;
   int withoutAnimation = 0;
   uint64_t nextId = 1;  // never reset, so a stale completion task finds nothing
@@ -40,6 +41,7 @@ AnimationState& state() {
       s.running.clear();
       s.open.clear();
       s.namedOpen.clear();
+      s.completing.clear();
       s.enabled = true;
       s.withoutAnimation = 0;
     });
@@ -68,7 +70,16 @@ void finish(uint64_t id, bool finished) {
   s.running.erase(id);
   auto completion = std::move(it->second.completion);
   it->second.completion = nullptr;
-  if (completion) completion(finished);
+  if (!completion) return;
+  // Animations the completion starts continue this one.
+  struct Completing {
+    std::vector<uint64_t>& stack;
+    Completing(std::vector<uint64_t>& s, uint64_t id) : stack(s) { stack.push_back(id); }
+    ~Completing() {
+      if (!stack.empty()) stack.pop_back();
+    }
+  } completing(s.completing, id);
+  completion(finished);
 }
 
 uint64_t open(RecordedAnimation record) {
@@ -77,6 +88,7 @@ uint64_t open(RecordedAnimation record) {
   const uint64_t id = s.nextId++;
   record.id = id;
   record.startTime = now();
+  record.continues = s.completing.empty() ? 0 : s.completing.back();
   record.animationsEnabled = s.enabled && s.withoutAnimation == 0;
   s.entries[id].record = std::move(record);
   s.running.insert(id);

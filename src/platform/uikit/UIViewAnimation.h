@@ -6,7 +6,8 @@
 // property, from, to as text). The changes are applied to the model at once. The completion
 // runs on the main queue: with finished = true once the manual clock has passed delay +
 // duration (advance()), or with finished = false when one of its views leaves its window or its
-// layer's animations are removed first. A repeating animation completes only when removed.
+// layer's animations are removed first. A repeating animation completes only when removed. An
+// animation started inside another's completion records which one it continues.
 // Not modelled: intermediate values, curves' shapes, additive blending, key-frame animations.
 // Thread contract: main thread only.
 #pragma once
@@ -48,6 +49,9 @@ struct RecordedAnimation {
   std::vector<AnimatedChange> changes;
   bool completed = false;  // the completion has run (or there was none and the end passed)
   bool finished = false;   // the finished flag it ran with
+  // The animation whose completion started this one (0 when none): a chain such as a bar that
+  // bounces to and fro, each leg started when the last one ends.
+  uint64_t continues = 0;
 
   // "0.3s [curveLinear] UIView tag 1 alpha 0 -> 1; …" (delay and name when set).
   std::string toString() const;
