@@ -76,9 +76,11 @@ std::shared_ptr<platform::UITableViewCell> ProvincesTableViewController::cellFor
   if (!entry) return cell;
   if (auto name = cell->viewWithTagAs<platform::UILabel>(1)) name->setText(entry->name);
   if (auto count = cell->viewWithTagAs<platform::UILabel>(2)) {
-    count->setText(
-        replaceAll(platform::Localization::shared().localized("provinces_number_of_places"), "{N}",
-                   std::to_string(entry->places)));
+    // One place reads in the singular ("1 place"), any other number in the plural.
+    const char* key =
+        entry->places == 1 ? "provinces_number_of_places_one" : "provinces_number_of_places";
+    count->setText(replaceAll(platform::Localization::shared().localized(key), "{N}",
+                              std::to_string(entry->places)));
   }
   return cell;
 }

@@ -73,7 +73,7 @@ TEST_F(ProvincesTest, ListsEveryProvinceInNameOrderWithItsPlaces) {
   // An accented initial sorts after its plain letter, lower case after every capital (the guide
   // names La Habana "Havana" in English).
   EXPECT_EQ(rows(), (std::vector<std::string>{"Artemisa | 0 places", "Ávila | 0 places",
-                                              "Havana | 6 places", "Matanzas | 1 places",
+                                              "Havana | 6 places", "Matanzas | 1 place",
                                               "Zaragoza | 0 places", "bilbao | 0 places"}));
   EXPECT_EQ(chooser_->provinceIds(), (std::vector<int64_t>{4, 3, 1, 2, 5, 6}));
   EXPECT_EQ(chooser_->header()->currentAttributedTitle()->string(), "MatanzasL");
@@ -110,7 +110,7 @@ TEST_F(ProvincesTest, FollowsAGuideReloadThatAddsAndRemovesProvinces) {
   Restaurants::shared()->reload();
   finishWork();
   EXPECT_EQ(rows(), (std::vector<std::string>{"Cienfuegos | 0 places", "Havana | 6 places",
-                                              "Matanzas | 1 places"}));
+                                              "Matanzas | 1 place"}));
   platform::UserInput::tapRow(chooser_->tableView(), {0, 0});
   EXPECT_EQ(recorder_->calls, (std::vector<std::string>{"7 stored 7"}));
 }

@@ -137,7 +137,7 @@ TEST_F(BrowsingTest, TheChooserListsTheProvincesOfANewerGuide) {
   const auto after = runScript("tap HavanaK\ntap Cienfuegos\n");
   EXPECT_EQ(after.result.exitCode, 0) << after.result.out;
   ASSERT_EQ(after.steps.size(), 2u);
-  EXPECT_THAT(after.step(0).screen, HasSubstr("row [0,0] \"Cienfuegos\" \"1 places\"\n"));
+  EXPECT_THAT(after.step(0).screen, HasSubstr("row [0,0] \"Cienfuegos\" \"1 place\"\n"));
   EXPECT_THAT(after.step(0).screen, HasSubstr("row [0,1] \"Havana\" \"21 places\"\n"));
   // Its only tab is the places: no tab bar.
   EXPECT_THAT(after.step(1).screen, HasSubstr("nav \"CienfuegosK\""));
