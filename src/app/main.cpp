@@ -13,6 +13,7 @@
 #include "app/ZarbutoWindow.h"
 #include "map/PlacePins.h"
 #include "platform/device/CommandSession.h"
+#include "platform/device/IconNames.h"
 #include "platform/device/MapPinNames.h"
 #include "platform/device/ProgramArguments.h"
 #include "platform/foundation/Clock.h"
@@ -20,10 +21,16 @@
 #include "platform/uikit/UIApplication.h"
 #include "storyboards/AppStoryboards.h"
 #include "ui/Globals.h"
+#include "ui/IconFont.h"
 #include "updates/InstallUpdateMachinery.h"
 
 int main(int argc, char** argv) {
   const std::string program = argc > 0 ? argv[0] : "zarbuto";
+  // A person at the terminal reads the icon font's glyphs by their names (help lists them).
+  std::vector<platform::IconGlyph> icons;
+  for (const IconFont::Named& icon : IconFont::kNamed)
+    icons.push_back({icon.glyph, icon.name, icon.shownAt});
+  platform::setIconFont(IconFont::kFace, std::move(icons));
   auto read = platform::ProgramArguments::read(std::vector<std::string>(argv + 1, argv + argc));
   if (auto* error = std::get_if<std::string>(&read)) {
     std::cerr << program << ": " << *error << "\n" << platform::ProgramArguments::usage(program);
@@ -60,20 +67,36 @@ int main(int argc, char** argv) {
   platform::UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>(), options);
 
   // A person at the terminal chooses the map's pins by the places they stand for.
-  platform::setMapPinNames({&PlacePins::pinsNamed, &PlacePins::pinOfPlace});
-  // After each command the app settles: the shared queue's work is waited for; a scripted run
-  // (manual clock) also waits, up to half a minute, for transfers, their deliveries and the
-  // copy-in loop, so that what a script sees does not depend on how fast they ran.
-  platform::CommandSession session([] {
-    Globals::operationQueue().waitUntilAllOperationsAreFinished();
-    if (platform::isManualClock()) platform::waitUntilActivitiesSettle(30);
-  });
-  session.start(std::cout);
+  platform::setMapPinNames({[] {
+                              std::vector<platform::MapPinNames::Named> named;
+                              for (auto& [pin, name] : PlacePins::pinNames())
+                                named.push_back({pin, std::move(name)});
+                              return named;
+                            },
+                            &PlacePins::pinOfPlace});
+  // After each command the app settles. A scripted run (manual clock) waits for the shared
+  // queue's work and, up to half a minute, for transfers, their deliveries and the copy-in loop,
+  // so that what a script sees does not depend on how fast they ran. A person's command waits
+  // for the shared queue's work only until the screen changes, so a long update shows its
+  // progress as it goes.
+  platform::BackgroundWork background;
+  background.waitForAll = platform::isManualClock();
+  background.waitAtMost = [](double seconds) {
+    if (platform::isManualClock()) {
+      Globals::operationQueue().waitUntilAllOperationsAreFinished();
+      platform::waitUntilActivitiesSettle(30);
+      return true;
+    }
+    return Globals::operationQueue().waitUntilAllOperationsAreFinished(seconds);
+  };
+  platform::CommandSession session(std::move(background));
+  const bool atTerminal = !args.script && isatty(STDIN_FILENO) != 0;
+  session.start(std::cout, atTerminal);
   int status = 0;
   if (args.script) {
     status = session.runScript(script, std::cout) > 0 ? 1 : 0;
   } else {
-    session.runInteractive(std::cin, std::cout, isatty(STDIN_FILENO) != 0);
+    session.runInteractive(std::cin, std::cout, atTerminal);
   }
   std::cout.flush();
   return status;

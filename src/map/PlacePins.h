@@ -7,14 +7,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PlacePins {
   PlacePins() = delete;
 
-  // The pins of the places whose name is the text, then of those whose name contains it (each
-  // group by ascending place identifier). Nothing before the shared map view is built.
-  static std::vector<int32_t> pinsNamed(const std::string& text);
+  // Each pin with the name of its place, by ascending place identifier (places without a name
+  // left out). Nothing before the shared map view is built.
+  static std::vector<std::pair<int32_t, std::string>> pinNames();
   // The pin of the place, if it has one.
   static std::optional<int32_t> pinOfPlace(int64_t place);
 };

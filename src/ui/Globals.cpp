@@ -3,17 +3,18 @@
 #include "platform/foundation/Deployment.h"
 #include "text/ColorNotation.h"
 #include "text/FontFallback.h"
+#include "ui/IconFont.h"
 
 using platform::UIColor;
 using platform::UIFont;
 
 const UIFont& Globals::iconFont() {
-  static const UIFont font = fontOrSystemFont("Zarbuto-Icons", 18);
+  static const UIFont font = fontOrSystemFont(IconFont::kFace, 18);
   return font;
 }
 
 const UIFont& Globals::iconFontLarge() {
-  static const UIFont font = fontOrSystemFont("Zarbuto-Icons", 33);
+  static const UIFont font = fontOrSystemFont(IconFont::kFace, 33);
   return font;
 }
 

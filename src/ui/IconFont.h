@@ -2,11 +2,16 @@
 // font draws as an icon. Show one by setting it in that font (Globals::iconFont(), or a style
 // whose font-name is Zarbuto-Icons). Several icons have a thin (outline) and a full form.
 // The glyphNN names are the same constants numbered in the order below (glyph01 … glyph36).
+// kNamed gives each its name ("menu") and where the app shows it, for a person who reads the
+// screen as text.
 // Thread contract: compile-time constants; any thread.
 #pragma once
 
 struct IconFont {
   IconFont() = delete;
+
+  // The font's face name.
+  static constexpr const char* kFace = "Zarbuto-Icons";
 
   static constexpr const char* myPlacesFull = "1";       // side menu "myplaces", full
   static constexpr const char* notificationsFull = "2";  // side menu "notifications", full
@@ -81,4 +86,50 @@ struct IconFont {
   static constexpr const char* glyph34 = warning;
   static constexpr const char* glyph35 = locationOff;
   static constexpr const char* glyph36 = locationOn;
+
+  // Each glyph with the name a person reads for it and where the app shows it.
+  struct Named {
+    const char* glyph;
+    const char* name;
+    const char* shownAt;
+  };
+  static constexpr Named kNamed[] = {
+      {myPlacesFull, "my-places-full", "the side menu's my places row, chosen"},
+      {notificationsFull, "notifications-full", "the side menu's notifications row, chosen"},
+      {settingsFull, "settings-full", "the side menu's settings row, chosen"},
+      {infoFull, "info-full", "the side menu's information row, chosen"},
+      {searchFull, "search-full", "the side menu's search row, chosen"},
+      {myPlaces, "my-places", "the side menu's my places row; the card's add-to-my-places button"},
+      {notifications, "notifications", "the side menu's notifications row"},
+      {settings, "settings", "the side menu's settings row"},
+      {info, "info", "the side menu's information row"},
+      {map, "map", "the side menu's map row"},
+      {menu, "menu", "the button that opens the side menu"},
+      {search, "search", "the search button; the side menu's search row"},
+      {expand, "expand", "after the province's name (opens the chooser); a closed menu section"},
+      {collapse, "collapse",
+       "after the province's name in the chooser (closes it); an open menu section"},
+      {placeMarker, "place-marker", "before a place's name or address"},
+      {reserve, "reserve", "the reserve swipe button; the card's opinions button"},
+      {open, "open", "the map callout's button that opens the place's card"},
+      {back, "back", "the button that goes back or closes; the search's cancel button"},
+      {share, "share", "the card's share button"},
+      {camera, "camera", "the card's picture count"},
+      {call, "call", "the call swipe button"},
+      {favorite, "favorite", "favourites (not a favourite yet)"},
+      {favoriteFull, "favorite-full", "favourites (a favourite)"},
+      {visited, "visited", "visited (not in the list yet)"},
+      {visitedFull, "visited-full", "visited (in the list)"},
+      {toVisit, "to-visit", "to visit (not in the list yet)"},
+      {toVisitFull, "to-visit-full", "to visit (in the list)"},
+      {filters, "filters", "the search's button that opens the filters"},
+      {ticked, "ticked", "a ticked row"},
+      {unticked, "unticked", "a row not ticked"},
+      {mapFull, "map-full", "the side menu's map row, chosen"},
+      {noPhone, "no-phone", "a call row or button of a place without a phone"},
+      {delete_, "delete", "the delete swipe button of my places"},
+      {warning, "warning", "a place out of service"},
+      {locationOff, "location-off", "the map's location button, off"},
+      {locationOn, "location-on", "the map's location button, on"},
+  };
 };

@@ -25,12 +25,12 @@ TEST_F(BrowsingTest, AProvincesPlacesComeInSectionsByInitialWithDigitsUnderHash)
   const auto run = runScript(
       "tap Places\n"
       "index M\n"
-      "tap HavanaK\n"
+      "tap Havana[expand]\n"
       "tap Matanzas\n");
   EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
   ASSERT_EQ(run.steps.size(), 4u);
   const std::string& havana = run.step(0).screen;
-  EXPECT_THAT(havana, HasSubstr("nav \"HavanaK\" left \"F\" right \"H\"\n"));
+  EXPECT_THAT(havana, HasSubstr("nav \"Havana[expand]\" left \"[menu]\" right \"[search]\"\n"));
   EXPECT_THAT(havana,
               HasSubstr("index \"#\" \"A\" \"B\" \"C\" \"E\" \"L\" \"M\" \"P\" \"R\" \"T\"\n"));
   EXPECT_THAT(havana, HasSubstr("row [0,0] \"5ta Avenida Grill\""));
@@ -47,7 +47,7 @@ TEST_F(BrowsingTest, AProvincesPlacesComeInSectionsByInitialWithDigitsUnderHash)
   EXPECT_THAT(chooser, HasSubstr("row [0,2] \"Matanzas\" \"10 places\"\n"));
   const std::string& matanzas = run.step(3).screen;
   EXPECT_THAT(matanzas, Not(HasSubstr("ProvincesNavigationViewController")));
-  EXPECT_THAT(matanzas, HasSubstr("nav \"MatanzasK\""));
+  EXPECT_THAT(matanzas, HasSubstr("nav \"Matanzas[expand]\""));
   EXPECT_THAT(matanzas, HasSubstr("index \"C\" \"E\" \"F\" \"L\" \"M\" \"P\"\n"));
   // The list keeps its place: what lay above "M" in Havana's list lies above here too.
   EXPECT_THAT(matanzas, HasSubstr("\u2026 2 rows above\n"));
@@ -57,15 +57,15 @@ TEST_F(BrowsingTest, AProvincesPlacesComeInSectionsByInitialWithDigitsUnderHash)
 TEST_F(BrowsingTest, TypingListsTheRankedMatchesAndCancelBringsBackTheWholeProvince) {
   const auto run = runScript(
       "tap Places\n"
-      "tap H\n"
+      "tap [search]\n"
       "type caf\n"
       "delete\n"
       "clear\n"
       "type (fonda)\n"
-      "tap P\n");
+      "tap [back]\n");
   EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
   ASSERT_EQ(run.steps.size(), 7u);
-  EXPECT_THAT(run.step(1).screen, HasSubstr("nav \"\" left \"P\" right \"d\"\n"));
+  EXPECT_THAT(run.step(1).screen, HasSubstr("nav \"\" left \"[back]\" right \"[filters]\"\n"));
   EXPECT_THAT(run.step(1).screen, HasSubstr("field \"Search places\" placeholder editing\n"));
   const std::string& caf = run.step(2).screen;
   EXPECT_THAT(caf, HasSubstr("field \"caf\" editing\n"));
@@ -83,7 +83,7 @@ TEST_F(BrowsingTest, TypingListsTheRankedMatchesAndCancelBringsBackTheWholeProvi
   EXPECT_THAT(fonda, Not(HasSubstr("row [0,1]")));
   // Cancelling puts the title back and lists every place of the province.
   const std::string& cancelled = run.step(6).screen;
-  EXPECT_THAT(cancelled, HasSubstr("nav \"HavanaK\" left \"F\" right \"H\"\n"));
+  EXPECT_THAT(cancelled, HasSubstr("nav \"Havana[expand]\" left \"[menu]\" right \"[search]\"\n"));
   EXPECT_THAT(cancelled, HasSubstr("index \"#\" \"A\" \"B\""));
   EXPECT_THAT(cancelled, HasSubstr("row [0,0] \"5ta Avenida Grill\""));
 }
@@ -98,12 +98,14 @@ TEST_F(BrowsingTest, ASwipedRowCallsAndANumberIsCopiedToThePasteboard) {
       "tap Cancel\n");
   EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
   ASSERT_EQ(run.steps.size(), 6u);
-  EXPECT_THAT(run.step(1).screen,
-              HasSubstr("row [0,0] \"5ta Avenida Grill\" \"M Grill\" \"Avenida 5ta n\u00ba 1205, "
-                        "entre 12 y 14\" button \"T\\nCall\"\n"));
+  EXPECT_THAT(
+      run.step(1).screen,
+      HasSubstr(
+          "row [0,0] \"5ta Avenida Grill\" \"[place-marker] Grill\" \"Avenida 5ta n\u00ba 1205, "
+          "entre 12 y 14\" button \"[call]\\nCall\"\n"));
   EXPECT_THAT(run.step(1).screen, HasSubstr("(dimmed)\n"));
   const std::string& sheet = run.step(2).screen;
-  EXPECT_EQ(run.step(2).answer, "tapped button \"T\\nCall\"");
+  EXPECT_EQ(run.step(2).answer, "tapped button \"[call]\\nCall\"");
   EXPECT_THAT(sheet, HasSubstr("screen PhoneNumbersViewController\n"
                                "  table\n"
                                "    row [0,0] \"+53 7 2041234\"\n"
@@ -116,7 +118,7 @@ TEST_F(BrowsingTest, ASwipedRowCallsAndANumberIsCopiedToThePasteboard) {
 }
 
 TEST_F(BrowsingTest, TheChooserListsTheProvincesOfANewerGuide) {
-  const auto before = runScript("tap HavanaK\n");
+  const auto before = runScript("tap Havana[expand]\n");
   EXPECT_THAT(before.lastScreen(), Not(HasSubstr("Cienfuegos")));
   // A newer guide with one more province, as file sharing puts it in; the app opens it next.
   auto d = guide::GuideDescription::fromJsonFile(std::string(ZARBUTO_SOURCE_DIR) +
@@ -134,13 +136,13 @@ TEST_F(BrowsingTest, TheChooserListsTheProvincesOfANewerGuide) {
   ASSERT_TRUE(guide::buildGuide(d, home() + "/Documents/zarbuto-20170315.db",
                                 std::string(test::kTestGuideKey), &error))
       << error;
-  const auto after = runScript("tap HavanaK\ntap Cienfuegos\n");
+  const auto after = runScript("tap Havana[expand]\ntap Cienfuegos\n");
   EXPECT_EQ(after.result.exitCode, 0) << after.result.out;
   ASSERT_EQ(after.steps.size(), 2u);
   EXPECT_THAT(after.step(0).screen, HasSubstr("row [0,0] \"Cienfuegos\" \"1 place\"\n"));
   EXPECT_THAT(after.step(0).screen, HasSubstr("row [0,1] \"Havana\" \"21 places\"\n"));
   // Its only tab is the places: no tab bar.
-  EXPECT_THAT(after.step(1).screen, HasSubstr("nav \"CienfuegosK\""));
+  EXPECT_THAT(after.step(1).screen, HasSubstr("nav \"Cienfuegos[expand]\""));
   EXPECT_THAT(after.step(1).screen, HasSubstr("row [0,0] \"Palacio de Valle\""));
   EXPECT_THAT(after.step(1).screen, Not(HasSubstr("tabs ")));
   EXPECT_FALSE(std::filesystem::exists(home() + "/Documents/zarbuto-20170301.db"));

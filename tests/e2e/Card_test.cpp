@@ -58,15 +58,17 @@ TEST_F(CardTest, EveryRowShowsWhatTheGuideHoldsAndTheNoteAndListsOutliveARestart
   size_t pictures = 0;
   for (const auto& g : sample_.gallery) pictures += g.restaurant_id == kPlace;
   const std::string top = run.step(1).screen;
+  EXPECT_THAT(
+      top,
+      HasSubstr("nav \"Bodegón 1830\" [bar black at 30%] left \"[back]   \" right \"[share]\"\n"));
   EXPECT_THAT(top,
-              HasSubstr("nav \"Bodegón 1830\" [bar black at 30%] left \"P   \" right \"R\"\n"));
-  EXPECT_THAT(top, HasSubstr("row [0,0] \"S Pictures: " + std::to_string(pictures) + "\"\n"));
-  EXPECT_THAT(top, HasSubstr("row [0,1] \"ADDRESS\" \"" + *p.address + "\" \"M\"\n"));
+              HasSubstr("row [0,0] \"[camera] Pictures: " + std::to_string(pictures) + "\"\n"));
+  EXPECT_THAT(top, HasSubstr("row [0,1] \"ADDRESS\" \"" + *p.address + "\" \"[place-marker]\"\n"));
   EXPECT_THAT(top, HasSubstr("row [0,2] \"AVERAGE PRICE\" \"" +
                              nameOf(sample_.price_ranks, *p.price_rank_id) + "\"\n"));
   EXPECT_THAT(top, HasSubstr("row [0,3] \"CUISINES\" \"" + cuisines + "\"\n"));
   EXPECT_THAT(top, HasSubstr("row [0,4] \"OPENING HOURS\" \"" + *p.horario_en + "\"\n"));
-  EXPECT_THAT(top, HasSubstr("row [0,5] \"T\" \"Call\"\n"));
+  EXPECT_THAT(top, HasSubstr("row [0,5] \"[call]\" \"Call\"\n"));
   EXPECT_THAT(top, HasSubstr("row [0,6] \"" + *p.description_en + "\"\n"));
   const std::string bottom = run.step(2).screen;
   EXPECT_THAT(bottom, HasSubstr("row [0,7] \"Pictures\" \"" + std::to_string(pictures) +
@@ -75,18 +77,18 @@ TEST_F(CardTest, EveryRowShowsWhatTheGuideHoldsAndTheNoteAndListsOutliveARestart
   EXPECT_THAT(bottom, Not(HasSubstr("\"Offers\""))) << "the place has no offers";
   EXPECT_THAT(bottom, HasSubstr("row [0,11] \"MY NOTES ON BODEGÓN 1830\" text \"\"\n"));
   EXPECT_THAT(run.step(4).screen, HasSubstr("row [0,11] text \"Mesa junto a la ventana\"\n"));
-  EXPECT_THAT(run.step(6).screen, HasSubstr("button \"V\\nFavourite\"\n"));
+  EXPECT_THAT(run.step(6).screen, HasSubstr("button \"[favorite-full]\\nFavourite\"\n"));
   EXPECT_THAT(run.step(7).screen, Not(HasSubstr("SaveToMyPlacesViewController")));
 
   // A new process: my places lists the place, its card shows the note and the filed list.
-  const auto again = runScript("tap F\ntap My places\ntap F\ntap Search\n" + kOpenCard +
+  const auto again = runScript("tap [menu]\ntap My places\ntap [menu]\ntap Search\n" + kOpenCard +
                                "swipe up\ntap Add to my places\n");
   ASSERT_EQ(again.result.exitCode, 0) << again.result.out;
   EXPECT_THAT(again.step(1).screen, HasSubstr("segments [\"Favourites\"]"));
   EXPECT_THAT(again.step(1).screen, HasSubstr("row [0,0] \"Bodegón 1830\" "));
   EXPECT_THAT(again.step(6).screen, HasSubstr("row [0,11] text \"Mesa junto a la ventana\"\n"));
-  EXPECT_THAT(again.step(7).screen, HasSubstr("button \"V\\nFavourite\"\n"));
-  EXPECT_THAT(again.step(7).screen, HasSubstr("button \"U\\nVisited\"\n"));
+  EXPECT_THAT(again.step(7).screen, HasSubstr("button \"[favorite-full]\\nFavourite\"\n"));
+  EXPECT_THAT(again.step(7).screen, HasSubstr("button \"[favorite]\\nVisited\"\n"));
 }
 
 TEST_F(CardTest, ThePicturePageZoomsAndTurnsWithTheDevice) {
@@ -97,12 +99,13 @@ TEST_F(CardTest, ThePicturePageZoomsAndTurnsWithTheDevice) {
                              "doubletap picture\n"
                              "tap picture\n"
                              "tap picture\n"
-                             "tap P\n"
+                             "tap [back]\n"
                              "rotate left\n");
   ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
   // 800 x 600 in 320 x 568: fitted at 40 %; a double tap zooms to a rectangle of three quarters
   // of the view (133 %).
-  EXPECT_THAT(run.step(2).screen, HasSubstr("nav \"Bodegón 1830\" left \"P\" right \"R\"\n"));
+  EXPECT_THAT(run.step(2).screen,
+              HasSubstr("nav \"Bodegón 1830\" left \"[back]\" right \"[share]\"\n"));
   EXPECT_THAT(run.step(2).screen, HasSubstr("picture 800x600 zoom 40%\n"));
   EXPECT_THAT(run.step(3).screen, HasSubstr("picture 800x600 zoom 133%\n"));
   // Turned, the picture fits the new size again: 568 x 320 shows it at 53 %; a double tap zooms
@@ -112,14 +115,15 @@ TEST_F(CardTest, ThePicturePageZoomsAndTurnsWithTheDevice) {
   EXPECT_THAT(run.step(5).screen, HasSubstr("picture 800x600 zoom 133%\n"));
   // A single tap hides the bar and the caption, another brings them back.
   EXPECT_THAT(run.step(6).screen, Not(HasSubstr("nav ")));
-  EXPECT_THAT(run.step(7).screen, HasSubstr("nav \"Bodegón 1830\" left \"P\" right \"R\"\n"));
+  EXPECT_THAT(run.step(7).screen,
+              HasSubstr("nav \"Bodegón 1830\" left \"[back]\" right \"[share]\"\n"));
   // Closing the gallery brings the card back in portrait, and the card does not turn.
   EXPECT_THAT(run.step(8).screen, HasSubstr("screen LugarTableViewController"));
   EXPECT_EQ(run.step(9).answer, "turned the device to landscape left; the screen stays portrait");
 }
 
 TEST_F(CardTest, SharingThePlaceOffersItsNameAndAddress) {
-  const auto run = runScript(kOpenCard + "tap R\ntap Copy\n");
+  const auto run = runScript(kOpenCard + "tap [share]\ntap Copy\n");
   ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
   EXPECT_THAT(run.step(2).screen, HasSubstr("share \"Bodegón 1830\\n" + *place().address +
                                             "\"\n  action \"Copy\"\n  action \"Cancel\"\n"));

@@ -23,8 +23,8 @@ class FiltersTest : public test::ZarbutoProgramTest {
 TEST_F(FiltersTest, EachFilterNarrowsTheListAndClearAllBringsItBack) {
   const auto run = runScript(
       "tap Places\n"
-      "tap H\n"
-      "tap d\n"
+      "tap [search]\n"
+      "tap [filters]\n"
       "row 0 4\n"
       "tap Cuisines\n"
       "row 0 2\n"
@@ -41,30 +41,30 @@ TEST_F(FiltersTest, EachFilterNarrowsTheListAndClearAllBringsItBack) {
                                "  button \"Location\"\n"
                                "  button \"Cuisines\"\n"
                                "  button \"Price\"\n"));
-  EXPECT_THAT(sheet, HasSubstr("row [0,0] \"f\" \"All\"\n"));
+  EXPECT_THAT(sheet, HasSubstr("row [0,0] \"[unticked]\" \"All\"\n"));
   EXPECT_THAT(sheet, Not(HasSubstr("Clear all")));
-  EXPECT_THAT(sheet, HasSubstr("right \"d\"\n"));
+  EXPECT_THAT(sheet, HasSubstr("right \"[filters]\"\n"));
   // A municipality: marked, its dot, the button green, five places left.
   const std::string& plaza = run.step(3).screen;
-  EXPECT_THAT(plaza, HasSubstr("row [0,4] \"e\" \"Plaza de la Revoluci\u00f3n\"\n"));
+  EXPECT_THAT(plaza, HasSubstr("row [0,4] \"[ticked]\" \"Plaza de la Revoluci\u00f3n\"\n"));
   EXPECT_THAT(plaza, HasSubstr("button \"Location\"\n  label \"\u25cf\"\n"));
-  EXPECT_THAT(plaza, HasSubstr("right \"d\" (tinted #94cf3c)\n"));
+  EXPECT_THAT(plaza, HasSubstr("right \"[filters]\" (tinted #94cf3c)\n"));
   EXPECT_THAT(plaza, HasSubstr("index \"E\" \"L\" \"P\" \"R\"\n"));
   EXPECT_THAT(plaza, Not(HasSubstr("5ta Avenida Grill")));
   // A cuisine leaves one place; a price rank none.
   const std::string& coffee = run.step(5).screen;
-  EXPECT_THAT(coffee, HasSubstr("row [0,2] \"e\" \"Coffee shop\"\n"));
+  EXPECT_THAT(coffee, HasSubstr("row [0,2] \"[ticked]\" \"Coffee shop\"\n"));
   EXPECT_THAT(coffee, HasSubstr("index \"R\"\n"));
   EXPECT_THAT(coffee, HasSubstr("row [0,0] \"Restaurante Drag\u00f3n de Oro\""));
   const std::string& price = run.step(7).screen;
-  EXPECT_THAT(price, HasSubstr("row [0,0] \"Up to 7 CUC\" \"e\"\n"));
+  EXPECT_THAT(price, HasSubstr("row [0,0] \"Up to 7 CUC\" \"[ticked]\"\n"));
   EXPECT_THAT(price, Not(HasSubstr("Restaurante Drag\u00f3n de Oro")));
   // Clear all: every place again, no dot, the button white; the sheet closes.
   const std::string& cleared = run.step(8).screen;
   EXPECT_THAT(cleared, HasSubstr("row [0,0] \"5ta Avenida Grill\""));
   EXPECT_THAT(cleared, Not(HasSubstr("\u25cf")));
   EXPECT_THAT(cleared, Not(HasSubstr("tinted")));
-  EXPECT_THAT(cleared, HasSubstr("row [0,0] \"Up to 7 CUC\" \"f\"\n"));
+  EXPECT_THAT(cleared, HasSubstr("row [0,0] \"Up to 7 CUC\" \"[unticked]\"\n"));
   EXPECT_THAT(run.step(9).screen, Not(HasSubstr("FiltersViewController")));
 }
 
@@ -114,9 +114,9 @@ TEST_F(FiltersTest, EachPriceRowFindsExactlyThePlacesOfItsRank) {
 
 TEST_F(FiltersTest, AnEmptyResultUnderAFilterSaysToTryFewerFilters) {
   const auto run = runScript(
-      "tap H\n"
+      "tap [search]\n"
       "type zzzz\n"  // 1: nothing matches, no filter: an empty list, no hint
-      "tap d\n"
+      "tap [filters]\n"
       "tap Price\n"
       "tap Up to 7 CUC\n"
       "tap Filter\n"  // 5: a filter on and still nothing: the hint
@@ -133,21 +133,21 @@ TEST_F(FiltersTest, AnEmptyResultUnderAFilterSaysToTryFewerFilters) {
 TEST_F(FiltersTest, TheFiltersOutliveARestart) {
   const auto first = runScript(
       "tap Places\n"
-      "tap H\n"
-      "tap d\n"
+      "tap [search]\n"
+      "tap [filters]\n"
       "tap Cuisines\n"
       "row 0 2\n");
   EXPECT_EQ(first.result.exitCode, 0) << first.result.out;
   const auto second = runScript(
       "tap Places\n"
-      "tap H\n"
-      "tap d\n"
+      "tap [search]\n"
+      "tap [filters]\n"
       "tap Cuisines\n");
   EXPECT_EQ(second.result.exitCode, 0) << second.result.out;
   ASSERT_EQ(second.steps.size(), 4u);
-  EXPECT_THAT(second.step(1).screen, HasSubstr("right \"d\" (tinted #94cf3c)\n"));
+  EXPECT_THAT(second.step(1).screen, HasSubstr("right \"[filters]\" (tinted #94cf3c)\n"));
   EXPECT_THAT(second.step(1).screen, HasSubstr("index \"L\" \"M\" \"R\"\n"));
-  EXPECT_THAT(second.step(3).screen, HasSubstr("row [0,2] \"e\" \"Coffee shop\"\n"));
+  EXPECT_THAT(second.step(3).screen, HasSubstr("row [0,2] \"[ticked]\" \"Coffee shop\"\n"));
   // Browsing outside the search mode applies no filter.
   EXPECT_THAT(second.step(0).screen, HasSubstr("row [0,0] \"5ta Avenida Grill\""));
 }
@@ -164,7 +164,8 @@ TEST_F(FiltersTest, DiscoverMixesACampaignAfterEverySecondPromotion) {
     EXPECT_THAT(discover.substr(at, discover.find('\n', at) - at), HasSubstr("\" \"Featured\""));
   }
   EXPECT_THAT(discover, HasSubstr("row [0,2] \"Ad\"\n"));
-  EXPECT_THAT(discover, HasSubstr("\"M "));  // the cuisine glyph before the first cuisine
+  EXPECT_THAT(discover,
+              HasSubstr("\"[place-marker] "));  // the cuisine glyph before the first cuisine
   EXPECT_THAT(run.step(0).screen, HasSubstr("row [0,5] \"Ad\"\n"));
 }
 
@@ -173,8 +174,8 @@ TEST_F(FiltersTest, OffersComeByPlaceAndOnePlacesOffersUnderItsRow) {
       "tap Offers\n"
       "tap lobster\n"
       "tap Paladar\n"
-      "tap P   \n"
-      "tap P   \n");
+      "tap [back]\n"
+      "tap [back]\n");
   EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
   ASSERT_EQ(run.steps.size(), 5u);
   const std::string& offers = run.step(0).screen;
@@ -184,7 +185,7 @@ TEST_F(FiltersTest, OffersComeByPlaceAndOnePlacesOffersUnderItsRow) {
   EXPECT_THAT(offers, HasSubstr("section \"PALADAR DO\u00d1A IN\u00c9S\"\n"));
   EXPECT_THAT(offers, HasSubstr("\"11.\" \"50\"\n"));
   const std::string& one = run.step(1).screen;
-  EXPECT_THAT(one, HasSubstr("nav \"Offers\" left \"P   \"\n"));
+  EXPECT_THAT(one, HasSubstr("nav \"Offers\" left \"[back]   \"\n"));
   EXPECT_THAT(one, HasSubstr("row [0,0] \"Paladar Do\u00f1a In\u00e9s\""));
   EXPECT_THAT(one, HasSubstr("row [1,0] \"Half-price lobster in creole sauce"));
   EXPECT_THAT(run.step(2).screen, HasSubstr("screen LugarTableViewController"));

@@ -31,7 +31,7 @@ TEST_F(LaunchTest, WithTheSampleGuideTheMainInterfaceShows) {
   EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
   EXPECT_THAT(run.launchScreen, StartsWith("window SideMenuContainer status bar light\n"));
   EXPECT_THAT(run.launchScreen, HasSubstr("screen BuscarViewController"));
-  EXPECT_THAT(run.launchScreen, HasSubstr(" left \"F\""));  // the menu button
+  EXPECT_THAT(run.launchScreen, HasSubstr(" left \"[menu]\""));  // the menu button
   EXPECT_TRUE(run.steps.empty());
 }
 
@@ -41,20 +41,20 @@ TEST_F(LaunchTest, FailedAndUnknownCommandsSayWhyAndTheScriptGoesOnButFails) {
       "# no such button\n"
       "tap Nothing here\n"
       "dance\n"
-      "tap F\n");
+      "tap [menu]\n");
   EXPECT_EQ(run.result.exitCode, 1);
   ASSERT_EQ(run.steps.size(), 3u);
   EXPECT_EQ(run.step(0).answer, "tap refused: nothing on the screen shows \"Nothing here\"");
   EXPECT_EQ(run.step(0).screen, run.launchScreen);
   EXPECT_EQ(run.step(1).answer, "unknown command \"dance\" (help lists the commands)");
   EXPECT_EQ(run.step(1).screen, "");
-  EXPECT_EQ(run.step(2).answer, "tapped bar button \"F\"");
+  EXPECT_EQ(run.step(2).answer, "tapped bar button \"[menu]\"");
   EXPECT_THAT(run.step(2).screen, HasSubstr("screen SideMenuTableViewController"));
 }
 
 TEST_F(LaunchTest, TheSameScriptPrintsTheSameScreens) {
   copyInSampleGuide();
-  const std::string script = "tap F\ntap Settings\nshake\nwait 2\n";
+  const std::string script = "tap [menu]\ntap Settings\nshake\nwait 2\n";
   const auto first = runScript(script);
   EXPECT_EQ(first.result.exitCode, 0) << first.result.out;
   const auto second = runScript(script);
@@ -63,14 +63,14 @@ TEST_F(LaunchTest, TheSameScriptPrintsTheSameScreens) {
 
 TEST_F(LaunchTest, TypedCommandsRunOnTheRealClock) {
   copyInSampleGuide();
-  const auto result = runTyped("tap F\nquit\n");
+  const auto result = runTyped("tap [menu]\nquit\n");
   EXPECT_EQ(result.exitCode, 0) << result.err;
   const auto run = test::splitOutput(result);
   EXPECT_THAT(run.launchScreen, HasSubstr("screen BuscarViewController"));
   // Piped input is echoed as a script's lines are.
   ASSERT_EQ(run.steps.size(), 1u);
-  EXPECT_EQ(run.step(0).command, "tap F");
-  EXPECT_EQ(run.step(0).answer, "tapped bar button \"F\"");
+  EXPECT_EQ(run.step(0).command, "tap [menu]");
+  EXPECT_EQ(run.step(0).answer, "tapped bar button \"[menu]\"");
   EXPECT_THAT(run.step(0).screen, HasSubstr("row [0,5] \"Settings\""));
 }
 

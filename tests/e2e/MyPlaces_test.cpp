@@ -25,24 +25,24 @@ TEST_F(MyPlacesTest, PlacesFiledInTwoListsAreShownDeletedAndKeptAfterARestart) {
                              "tap Favourite\n"
                              "tap Visited\n"
                              "tap Done\n"
-                             "tap P\n"
+                             "tap [back]\n"
                              "tap Café Obispo 52\n"
                              "swipe up\n"
                              "tap Add to my places\n"
                              "tap Favourite\n"
                              "tap Done\n"
-                             "tap P\n"
-                             "tap F\n"
+                             "tap [back]\n"
+                             "tap [menu]\n"
                              "tap My places\n"  // 15
                              "tap Visited\n"
                              "tap To visit\n"
                              "tap Favourites\n"
                              "swipe left Café Obispo 52\n"
-                             "tap t\n"  // 20
+                             "tap [delete]\n"  // 20
                              "wait 1\n");
   ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
   const std::string favourites = run.step(15).screen;
-  EXPECT_THAT(favourites, HasSubstr("nav \"My places\" left \"F\" right \"Edit\"\n"));
+  EXPECT_THAT(favourites, HasSubstr("nav \"My places\" left \"[menu]\" right \"Edit\"\n"));
   EXPECT_THAT(favourites, HasSubstr("segments [\"Favourites\"] \"Visited\" \"To visit\"\n"));
   EXPECT_THAT(favourites, HasSubstr("row [0,0] \"Bodegón 1830\" "));
   EXPECT_THAT(favourites, HasSubstr("row [1,0] \"Café Obispo 52\" "));
@@ -51,15 +51,15 @@ TEST_F(MyPlacesTest, PlacesFiledInTwoListsAreShownDeletedAndKeptAfterARestart) {
   EXPECT_THAT(visited, HasSubstr("row [0,0] \"Bodegón 1830\" "));
   EXPECT_THAT(visited, Not(HasSubstr("Café Obispo 52")));
   const std::string toVisit = run.step(17).screen;
-  EXPECT_THAT(toVisit, HasSubstr("label \"Y\"\n"));
-  EXPECT_THAT(toVisit, HasSubstr("Open a place and tap A to keep it for a visit."));
+  EXPECT_THAT(toVisit, HasSubstr("label \"[to-visit]\"\n"));
+  EXPECT_THAT(toVisit, HasSubstr("Open a place and tap [my-places] to keep it for a visit."));
   EXPECT_THAT(toVisit, HasSubstr("button \"Explore places\"\n"));
-  EXPECT_THAT(run.step(19).screen, HasSubstr("button \"t\""));
+  EXPECT_THAT(run.step(19).screen, HasSubstr("button \"[delete]\""));
   EXPECT_THAT(run.step(20).screen, Not(HasSubstr("Café Obispo 52")));
   EXPECT_THAT(run.step(20).screen, HasSubstr("row [0,0] \"Bodegón 1830\" "));
 
   // A new process: the delete was written, and only to the favourites.
-  const auto again = runScript("tap F\ntap My places\ntap Visited\n");
+  const auto again = runScript("tap [menu]\ntap My places\ntap Visited\n");
   ASSERT_EQ(again.result.exitCode, 0) << again.result.out;
   EXPECT_THAT(again.step(1).screen, HasSubstr("row [0,0] \"Bodegón 1830\" "));
   EXPECT_THAT(again.step(1).screen, Not(HasSubstr("Café Obispo 52")));
@@ -73,32 +73,33 @@ TEST_F(MyPlacesTest, InEditingModeTheMinusOfANamedRowOpensItsDeleteButton) {
                              "tap Add to my places\n"
                              "tap Favourite\n"
                              "tap Done\n"
-                             "tap P\n"
+                             "tap [back]\n"
                              "tap \"Café Obispo 52\"\n"
                              "swipe up\n"
                              "tap Add to my places\n"
                              "tap Favourite\n"
                              "tap Done\n"
-                             "tap P\n"
-                             "tap F\n"
+                             "tap [back]\n"
+                             "tap [menu]\n"
                              "tap My places\n"
                              "tap Edit\n"  // 15
                              "minus Café Obispo 52\n"
-                             "tap t\n"
+                             "tap [delete]\n"
                              "wait 1\n");
   ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
   EXPECT_THAT(run.step(7).screen, HasSubstr("nav \"Café Obispo 52\""));
   EXPECT_THAT(run.step(15).screen, HasSubstr("row [1,0] \"Café Obispo 52\" "));
   EXPECT_THAT(run.step(16).answer, HasSubstr("tapped button \"\u2212\""));
-  EXPECT_THAT(run.step(16).screen, HasSubstr("entre B y 30\" button \"\u2212\" button \"t\"\n"));
+  EXPECT_THAT(run.step(16).screen,
+              HasSubstr("entre B y 30\" button \"\u2212\" button \"[delete]\"\n"));
   EXPECT_THAT(run.step(17).screen, Not(HasSubstr("Café Obispo 52")));
   EXPECT_THAT(run.step(17).screen, HasSubstr("row [0,0] \"Bodegón 1830\" "));
 }
 
 TEST_F(MyPlacesTest, AnEmptyListLeadsBackToTheDiscoverTab) {
-  const auto run = runScript("tap F\ntap My places\ntap Explore places\nwait 1\n");
+  const auto run = runScript("tap [menu]\ntap My places\ntap Explore places\nwait 1\n");
   ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
-  EXPECT_THAT(run.step(1).screen, HasSubstr("label \"U\"\n"));
+  EXPECT_THAT(run.step(1).screen, HasSubstr("label \"[favorite]\"\n"));
   EXPECT_THAT(run.step(3).screen, HasSubstr("screen BuscarViewController"));
   EXPECT_THAT(run.step(3).screen, HasSubstr("tabs [\"Discover\"]"));
 }
@@ -109,23 +110,23 @@ TEST_F(MyPlacesTest, TheMenuOpensItsSectionsAndMoreInformationListsThePlacesServ
                              "tap Menu\n"  // 3
                              "tap STARTERS\n"
                              "tap DESSERTS\n"
-                             "tap P\n"
+                             "tap [back]\n"
                              "tap More information\n"  // 7
-                             "tap P\n");
+                             "tap [back]\n");
   ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
   const std::string menu = run.step(3).screen;
-  EXPECT_THAT(menu, HasSubstr("nav \"Menu\" left \"P   \"\n"));
+  EXPECT_THAT(menu, HasSubstr("nav \"Menu\" left \"[back]   \"\n"));
   EXPECT_THAT(menu, HasSubstr("screen MenuTableViewController"));
-  EXPECT_THAT(menu, HasSubstr("\"DESSERTS\" \"L\"\n"));
+  EXPECT_THAT(menu, HasSubstr("\"DESSERTS\" \"[collapse]\"\n"));
   EXPECT_THAT(menu, HasSubstr("\"Bread pudding\" \"5.25\"\n"));
-  EXPECT_THAT(menu, HasSubstr("\"STARTERS\" \"K\"\n"));
-  EXPECT_THAT(run.step(4).screen, HasSubstr("\"STARTERS\" \"L\"\n"));
+  EXPECT_THAT(menu, HasSubstr("\"STARTERS\" \"[expand]\"\n"));
+  EXPECT_THAT(run.step(4).screen, HasSubstr("\"STARTERS\" \"[collapse]\"\n"));
   EXPECT_THAT(run.step(4).screen, HasSubstr("\"Black bean soup\" \"2.75\"\n"));
-  EXPECT_THAT(run.step(5).screen, HasSubstr("\"DESSERTS\" \"K\"\n"));
+  EXPECT_THAT(run.step(5).screen, HasSubstr("\"DESSERTS\" \"[expand]\"\n"));
   EXPECT_THAT(run.step(5).screen, Not(HasSubstr("Bread pudding")));
   EXPECT_THAT(run.step(6).screen, HasSubstr("screen LugarTableViewController"));
   const std::string info = run.step(7).screen;
-  EXPECT_THAT(info, HasSubstr("nav \"More information\" left \"P   \"\n"));
+  EXPECT_THAT(info, HasSubstr("nav \"More information\" left \"[back]   \"\n"));
   EXPECT_THAT(info, HasSubstr("\"SERVICES\" \""));
   EXPECT_THAT(info, HasSubstr("\"PAYMENT\" \""));
   EXPECT_THAT(run.step(8).screen, HasSubstr("screen LugarTableViewController"));
@@ -147,7 +148,7 @@ TEST_F(MyPlacesTest, TheGalleryPagesThroughThePicturesWithTheirCaptions) {
                              "swipe left\n"
                              "swipe left\n"
                              "swipe right\n"
-                             "tap P\n");
+                             "tap [back]\n");
   ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
   EXPECT_THAT(run.step(2).screen, HasSubstr("screen UIPageViewController \"page 1 of 2\"\n"));
   EXPECT_THAT(run.step(2).screen, HasSubstr("label \"View 1 of the dining room\"\n"));

@@ -25,7 +25,7 @@ using testing::Not;
 constexpr int64_t kClosedPlace = 13;
 constexpr int64_t kClosedPlacesMunicipality = 104;
 
-const std::string kOpenSettings = "tap F\ntap Settings\n";
+const std::string kOpenSettings = "tap [menu]\ntap Settings\n";
 
 std::string developerModeTaps() {
   std::string taps;
@@ -81,21 +81,21 @@ TEST_F(SettingsTest, ShowClosedPlacesIsKeptAndDecidesTheDatabasesAnswers) {
 
 TEST_F(SettingsTest, StatisticsGoToTheLogOnlyWhileTheSwitchIsOn) {
   // Opening the side menu is an event of the usage statistics.
-  runScript("tap F\n");
+  runScript("tap [menu]\n");
   const size_t before = analyticsLines();
   EXPECT_GT(before, 0u);
 
   const auto off = runScript(kOpenSettings + "toggle Send anonymous statistics\n");
   EXPECT_THAT(off.step(2).screen, HasSubstr("\"Send anonymous statistics\" switch off\n"));
   const size_t whileSwitchedOff = analyticsLines();
-  runScript("tap F\ntap F\n");
+  runScript("tap [menu]\ntap [menu]\n");
   EXPECT_EQ(analyticsLines(), whileSwitchedOff);
 
   const auto on = runScript(kOpenSettings + "toggle Send anonymous statistics\n");
   EXPECT_THAT(on.step(1).screen, HasSubstr("\"Send anonymous statistics\" switch off\n"));
   EXPECT_THAT(on.step(2).screen, HasSubstr("\"Send anonymous statistics\" switch on\n"));
   const size_t switchedOn = analyticsLines();
-  runScript("tap F\n");
+  runScript("tap [menu]\n");
   EXPECT_GT(analyticsLines(), switchedOn);
 }
 

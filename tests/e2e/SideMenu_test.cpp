@@ -41,17 +41,17 @@ TEST_F(SideMenuTest, ReachesEveryDestinationEachWithItsMenuButton) {
     const char* shows;  // a line the screen shows after it
   };
   const Step steps[] = {
-      {"tap F", "screen SideMenuTableViewController"},
+      {"tap [menu]", "screen SideMenuTableViewController"},
       {"tap Map", "screen MapViewController"},
-      {"tap F", "screen SideMenuTableViewController"},
+      {"tap [menu]", "screen SideMenuTableViewController"},
       {"tap My places", "screen MyPlacesViewController"},
-      {"tap F", "screen SideMenuTableViewController"},
+      {"tap [menu]", "screen SideMenuTableViewController"},
       {"tap Information", "screen InfoTableViewController"},
-      {"tap F", "screen SideMenuTableViewController"},
+      {"tap [menu]", "screen SideMenuTableViewController"},
       {"tap Settings", "screen SettingsTableViewController"},
-      {"tap F", "screen SideMenuTableViewController"},
+      {"tap [menu]", "screen SideMenuTableViewController"},
       {"tap My places", "screen MyPlacesViewController"},
-      {"tap F", "screen SideMenuTableViewController"},
+      {"tap [menu]", "screen SideMenuTableViewController"},
       {"tap Search", "screen BuscarViewController"},
   };
   std::string script;
@@ -64,47 +64,49 @@ TEST_F(SideMenuTest, ReachesEveryDestinationEachWithItsMenuButton) {
     const test::ProgramStep& step = run.step(i);
     SCOPED_TRACE(std::to_string(i) + ": " + step.command);
     EXPECT_THAT(step.screen, HasSubstr(steps[i].shows));
-    if (step.command == "tap F") continue;
+    if (step.command == "tap [menu]") continue;
     EXPECT_THAT(step.screen, Not(HasSubstr("SideMenuTableViewController")));
     // The menu button takes the place of the back button.
-    EXPECT_THAT(step.screen, HasSubstr(" left \"F\""));
+    EXPECT_THAT(step.screen, HasSubstr(" left \"[menu]\""));
     EXPECT_THAT(step.screen, Not(HasSubstr(" back \"")));
   }
   // Nothing is left above the search screen, titled with the current province.
-  EXPECT_THAT(run.steps.back().screen, HasSubstr("nav \"HavanaK\" left \"F\" right \"H\"\n"));
+  EXPECT_THAT(run.steps.back().screen,
+              HasSubstr("nav \"Havana[expand]\" left \"[menu]\" right \"[search]\"\n"));
 }
 
 TEST_F(SideMenuTest, SwitchingTheLanguageInSettingsChangesTheMenusTexts) {
   const auto run = runScript(
-      "tap F\n"
+      "tap [menu]\n"
       "tap Settings\n"
       "tap Español\n"
-      "tap F\n"
+      "tap [menu]\n"
       "tap Ajustes\n"
       "tap English\n"
-      "tap F\n");
+      "tap [menu]\n");
   EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
   ASSERT_EQ(run.steps.size(), 7u);
   expectMenu(run.step(0).screen, kEnglishMenu);
-  EXPECT_THAT(run.step(2).screen, HasSubstr("nav \"Ajustes\" left \"F\""));
+  EXPECT_THAT(run.step(2).screen, HasSubstr("nav \"Ajustes\" left \"[menu]\""));
   EXPECT_THAT(run.step(2).screen, HasSubstr("\"IDIOMA\""));
   expectMenu(run.step(3).screen, kSpanishMenu);
-  EXPECT_THAT(run.step(5).screen, HasSubstr("nav \"Settings\" left \"F\""));
+  EXPECT_THAT(run.step(5).screen, HasSubstr("nav \"Settings\" left \"[menu]\""));
   expectMenu(run.step(6).screen, kEnglishMenu);
 }
 
 TEST_F(SideMenuTest, TheFirstLanguageIsTheDevicesThenTheUsersChoiceIsKept) {
-  const auto spanish = runScript("tap F\n", {"--device-language", "es"});
+  const auto spanish = runScript("tap [menu]\n", {"--device-language", "es"});
   expectMenu(spanish.step(0).screen, kSpanishMenu);
-  const auto chosen = runScript("tap F\ntap Ajustes\ntap English\n", {"--device-language", "es"});
+  const auto chosen =
+      runScript("tap [menu]\ntap Ajustes\ntap English\n", {"--device-language", "es"});
   EXPECT_THAT(chosen.lastScreen(), HasSubstr("nav \"Settings\""));
   // The next launch keeps English on the Spanish phone.
-  const auto again = runScript("tap F\n", {"--device-language", "es"});
+  const auto again = runScript("tap [menu]\n", {"--device-language", "es"});
   expectMenu(again.step(0).screen, kEnglishMenu);
 }
 
 TEST_F(SideMenuTest, TenTapsOnTheCurrentLanguageShowTheDeveloperSection) {
-  std::string script = "tap F\ntap Settings\n";
+  std::string script = "tap [menu]\ntap Settings\n";
   for (int i = 0; i < 10; ++i) script += "tap English\n";
   const auto run = runScript(script);
   EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
@@ -116,7 +118,7 @@ TEST_F(SideMenuTest, TenTapsOnTheCurrentLanguageShowTheDeveloperSection) {
   EXPECT_THAT(run.step(11).screen, HasSubstr("\"Force enable subscriptions\""));
   // Developer mode is kept. Tapping the other language starts the count again: nine taps on
   // English, one on Español and nine more on Español leave it on; the tenth turns it off.
-  std::string other = "tap F\ntap Settings\n";
+  std::string other = "tap [menu]\ntap Settings\n";
   for (int i = 0; i < 9; ++i) other += "tap English\n";
   for (int i = 0; i < 11; ++i) other += "tap Español\n";
   const auto again = runScript(other);

@@ -45,7 +45,7 @@ TEST_F(SubscriptionTest, OnlyASentMessageStoresTheSubscription) {
       "sms failed\n"
       "tap Finish\n"
       "sms sent\n"
-      "tap F\n"
+      "tap [menu]\n"
       "tap Settings\n",
       kSubscribingPhone);
   EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
@@ -81,7 +81,7 @@ TEST_F(SubscriptionTest, ACancelledMessageThenClosingStoresNothing) {
       "tap Finish\n"
       "sms cancelled\n"
       "tap ×\n"
-      "tap F\n"
+      "tap [menu]\n"
       "tap Settings\n",
       kSubscribingPhone);
   EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
@@ -104,7 +104,7 @@ TEST_F(SubscriptionTest, FinishShowsOnlyWhileTheTicksDifferFromTheStoredChoice) 
       "tap Havana\n"
       "tap Finish\n"
       "sms sent\n"
-      "tap F\n"
+      "tap [menu]\n"
       "tap Settings\n"
       "tap News by text message\n"
       "tap Havana\n"

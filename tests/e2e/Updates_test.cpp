@@ -164,7 +164,7 @@ TEST_F(UpdatesTest, TheInfoScreenUpdatesTheSampleGuideByPatch) {
       patch));
   publish(newer, {patch});
   const auto run = runScript(
-      "tap F\n"
+      "tap [menu]\n"
       "tap Information\n"
       "tap Update\n");
   EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;

@@ -195,6 +195,15 @@ TEST(IconFont, GlyphsAreDistinctSingleAsciiCharactersInTableOrder) {
   }
   EXPECT_EQ(all, "12348ABCDEFHKLMNOPRSTUVWXYZdefnstvwx");
   EXPECT_EQ(std::set<char>(all.begin(), all.end()).size(), 36u);
+
+  // Every glyph has its own name, in the same order.
+  ASSERT_EQ(std::size(IconFont::kNamed), std::size(named));
+  std::set<std::string> names;
+  for (size_t i = 0; i < std::size(named); ++i) {
+    EXPECT_STREQ(IconFont::kNamed[i].glyph, named[i]);
+    EXPECT_TRUE(names.insert(IconFont::kNamed[i].name).second) << IconFont::kNamed[i].name;
+    EXPECT_NE(std::string(IconFont::kNamed[i].shownAt), "");
+  }
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 #include "platform/device/CommandInterpreter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
+#include <map>
 #include <vector>
 
 #include "platform/device/DeviceInput.h"
+#include "platform/device/IconNames.h"
+#include "platform/device/ScreenDump.h"
 #include "platform/device/ScreenElements.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Container.h"
@@ -84,10 +87,6 @@ CommandOutcome outcomeOf(const InputOutcome& input) {
   return {input.done ? Status::done : Status::refused, input.message};
 }
 
-bool showsExactly(const ScreenElement& e, const std::string& text) {
-  return e.text == text || std::find(e.texts.begin(), e.texts.end(), text) != e.texts.end();
-}
-
 // The visible elements of the key window that satisfy `wanted`: the top-most layer first, each
 // layer in reading order.
 std::vector<ScreenElement> visibleElements(
@@ -104,16 +103,37 @@ std::vector<ScreenElement> visibleElements(
   return found;
 }
 
+// Whether two animations change a view in common.
+bool shareAView(const RecordedAnimation& a, const RecordedAnimation& b) {
+  for (const AnimatedChange& x : a.changes) {
+    const auto view = x.view.lock();
+    if (!view) continue;
+    for (const AnimatedChange& y : b.changes) {
+      if (y.view.lock() == view) return true;
+    }
+  }
+  return false;
+}
+
 // When the latest running animation that will end by itself ends (process clock); nothing
-// when none runs. Repeating animations end only when removed, so they are not waited for.
+// when none runs. Repeating animations end only when removed, and an animation that a
+// completion of one on the same views started goes on in a loop as far as anyone can tell (a
+// bouncing bar): neither is waited for.
 std::optional<double> animationsEnd() {
+  const std::vector<RecordedAnimation> all = recordedAnimations();
+  std::map<uint64_t, const RecordedAnimation*> byId;
+  for (const RecordedAnimation& a : all) byId[a.id] = &a;
   std::optional<double> end;
-  for (const RecordedAnimation& a : recordedAnimations()) {
+  for (const RecordedAnimation& a : all) {
     if (a.completed) continue;
     const bool repeats =
         a.animationsEnabled && (static_cast<unsigned>(a.options) &
                                 static_cast<unsigned>(UIViewAnimationOptions::repeat)) != 0;
     if (repeats) continue;
+    if (auto parent = byId.find(a.continues);
+        parent != byId.end() && shareAView(a, *parent->second)) {
+      continue;
+    }
     const double at = a.startTime + (a.animationsEnabled ? a.delay + a.duration : 0);
     end = std::max(end.value_or(at), at);
   }
@@ -276,8 +296,8 @@ std::string nameOf(Command::Kind kind) {
 
 }  // namespace
 
-CommandInterpreter::CommandInterpreter(std::function<void()> waitForBackgroundWork)
-    : waitForBackgroundWork_(std::move(waitForBackgroundWork)) {}
+CommandInterpreter::CommandInterpreter(BackgroundWork background)
+    : background_(std::move(background)) {}
 
 ParsedLine CommandInterpreter::parse(std::string_view line) {
   line = trimmed(line);
@@ -310,7 +330,7 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
         outcome = {Status::done, ""};
         break;
       case Command::Kind::tap:
-        outcome = tap(c.text);
+        outcome = outcomeOf(DeviceInput::tap(c.text));
         break;
       case Command::Kind::doubleTap:
         outcome = outcomeOf(DeviceInput::doubleTap(c.text));
@@ -400,16 +420,7 @@ void CommandInterpreter::settle() {
   const double limit = now() + kSettleLimit;
   for (;;) {
     runUntilIdle();
-    if (waitForBackgroundWork_) {
-      // Background work and the main-queue tasks it posts may hand over to each other several
-      // times (a query, then the list built from its results): wait until neither is left.
-      for (;;) {
-        waitForBackgroundWork_();
-        const std::optional<double> next = nextMainDeadline();
-        if (!next || *next > now()) break;
-        runUntilIdle();
-      }
-    }
+    if (background_.waitAtMost && !waitForBackgroundWork(limit)) return;
     const std::optional<double> end = animationsEnd();
     const double current = now();
     // Nothing left that time would end, or the limit reached.
@@ -418,24 +429,35 @@ void CommandInterpreter::settle() {
   }
 }
 
-CommandOutcome CommandInterpreter::tap(const std::string& text) {
-  auto exact = visibleElements(
-      [&](const ScreenElement& e) { return isTappable(e) && showsExactly(e, text); });
-  if (!exact.empty()) return outcomeOf(DeviceInput::tap(text));
-  // Else the first element whose text contains it; one that takes no tap gives way to the next.
-  auto containing = visibleElements([&](const ScreenElement& e) {
-    return isTappable(e) && e.text.find(text) != std::string::npos;
-  });
-  std::set<std::string> tried;
-  std::optional<InputOutcome> firstRefusal;
-  for (const ScreenElement& e : containing) {
-    if (!tried.insert(e.text).second) continue;
-    InputOutcome outcome = DeviceInput::tap(e.text);
-    if (outcome.done) return outcomeOf(outcome);
-    if (!firstRefusal) firstRefusal = outcome;
+bool CommandInterpreter::waitForBackgroundWork(double clockLimit) {
+  auto tasksDue = [] {
+    const std::optional<double> next = nextMainDeadline();
+    return next && *next <= now();
+  };
+  if (background_.waitForAll) {
+    // Background work and the main-queue tasks it posts may hand over to each other several
+    // times (a query, then the list built from its results): wait until neither is left.
+    for (;;) {
+      background_.waitAtMost(kLongestWait);
+      if (!tasksDue()) return true;
+      runUntilIdle();
+    }
   }
-  if (firstRefusal) return outcomeOf(*firstRefusal);
-  return outcomeOf(DeviceInput::tap(text));  // says why nothing shows it
+  // A person's command: what the work posts back runs as it comes, and the command answers as
+  // soon as the screen shows something new.
+  const std::string before = dumpScreen();
+  const auto realLimit =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(kSettleLimit);
+  for (;;) {
+    const bool finished = background_.waitAtMost(kLookInterval);
+    if (tasksDue()) {
+      runUntilIdle();
+      if (dumpScreen() != before) return false;
+      continue;
+    }
+    if (finished) return true;
+    if (now() >= clockLimit || std::chrono::steady_clock::now() >= realLimit) return false;
+  }
 }
 
 CommandOutcome CommandInterpreter::type(const std::string& text) {
@@ -516,6 +538,16 @@ std::string CommandInterpreter::help() {
   std::string out = "commands:";
   for (size_t i = 0; i < usages.size(); ++i) {
     out += "\n  " + usages[i] + std::string(width + 1 - usages[i].size(), ' ') + kCommands[i].help;
+  }
+  const std::vector<IconGlyph>& icons = iconGlyphs();
+  if (!icons.empty()) {
+    out += "\nicons (the screen shows each by its name, which commands take: tap [menu]):";
+    size_t nameWidth = 0;
+    for (const IconGlyph& icon : icons) nameWidth = std::max(nameWidth, icon.name.size() + 2);
+    for (const IconGlyph& icon : icons) {
+      const std::string name = "[" + icon.name + "]";
+      out += "\n  " + name + std::string(nameWidth + 1 - name.size(), ' ') + icon.what;
+    }
   }
   return out;
 }

@@ -61,10 +61,16 @@
 // commands (a test compares them).
 //
 // After each command the app settles: the main queue runs until idle, background work the
-// program names is waited for (again as long as it leaves main-queue tasks due), and running
-// animations and transitions (not repeating ones) are let end, moving the process clock to their
-// ends: with the manual clock this is what makes a scripted run deterministic; with the real clock
-// it waits that long in real time. Settling stops after kSettleLimit seconds of clock time.
+// program names is waited for (BackgroundWork), and running animations and transitions are let
+// end, moving the process clock to their ends: with the manual clock this is what makes a
+// scripted run deterministic; with the real clock it waits that long in real time. Animations
+// that never end by themselves are not waited for: repeating ones, and an animation that a
+// completion on the same views started (a bar bouncing to and fro, one leg after the other).
+// Background work is waited for whole in a script (again as long as it leaves main-queue tasks
+// due), so the same script prints the same screens; for a person it is waited for only until
+// what the screen shows changes (the progress of a long update shows as it comes), or until the
+// work is done. Settling stops after kSettleLimit seconds of clock time (and, while waiting for
+// a person's background work, of real time).
 // Ownership: the interpreter holds no screen object between commands.
 // Thread contract: main thread only.
 #pragma once
@@ -153,6 +159,16 @@ struct CommandOutcome {
   bool showsScreen() const { return status == Status::done || status == Status::refused; }
 };
 
+// What settling knows of the app's work off the main thread.
+struct BackgroundWork {
+  // Blocks until the app's background work has finished, or at most `seconds` of real time;
+  // returns whether it has finished. Empty: the app does none.
+  std::function<bool(double seconds)> waitAtMost;
+  // A command waits for all of it (a script), or answers once the screen changes while it goes
+  // on (a person at the terminal).
+  bool waitForAll = true;
+};
+
 class CommandInterpreter final {
  public:
   // Clock seconds between the two halves of a copy-in.
@@ -160,9 +176,10 @@ class CommandInterpreter final {
   // Clock seconds that settling lets pass at most after one command.
   static constexpr double kSettleLimit = 10;
 
-  // `waitForBackgroundWork` (may be empty) blocks until the app's background queues have
-  // finished what they hold; settling calls it between runs of the main queue.
-  explicit CommandInterpreter(std::function<void()> waitForBackgroundWork = {});
+  // Real seconds a person's command waits for background work between looks at the screen.
+  static constexpr double kLookInterval = 0.02;
+
+  explicit CommandInterpreter(BackgroundWork background = {});
 
   static ParsedLine parse(std::string_view line);
 
@@ -183,7 +200,6 @@ class CommandInterpreter final {
   static std::vector<std::string> commandNames();
 
  private:
-  CommandOutcome tap(const std::string& text);
   CommandOutcome type(const std::string& text);
   CommandOutcome swipe(const Command& command);
   CommandOutcome wait(double seconds);
@@ -192,7 +208,11 @@ class CommandInterpreter final {
   void letTimePass(double seconds);
   CommandOutcome copyIn(const std::string& path);
 
-  const std::function<void()> waitForBackgroundWork_;
+  // Waits for the background work as BackgroundWork says; returns false when the command should
+  // answer at once (the screen changed while the work goes on, or the wait reached its limit).
+  bool waitForBackgroundWork(double clockLimit);
+
+  const BackgroundWork background_;
   int failures_ = 0;
 };
 

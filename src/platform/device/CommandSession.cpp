@@ -12,10 +12,10 @@
 
 namespace platform {
 
-CommandSession::CommandSession(std::function<void()> waitForBackgroundWork)
-    : interpreter_(std::move(waitForBackgroundWork)) {}
+CommandSession::CommandSession(BackgroundWork background) : interpreter_(std::move(background)) {}
 
-void CommandSession::start(std::ostream& out) {
+void CommandSession::start(std::ostream& out, bool atTerminal) {
+  if (atTerminal) out << kGreeting << "\n" << std::flush;
   interpreter_.settle();
   out << dumpScreen() << std::flush;
 }

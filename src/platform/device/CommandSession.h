@@ -7,8 +7,9 @@
 //   moves on through the commands, so the same script prints the same screens every time.
 // - runInteractive: the commands a person types, on the real clock. The main run loop runs all
 //   the time (timers and animations go on between commands); a reader thread takes each line
-//   and hands it to the main loop, reading the next only when its answer is printed. With a
-//   prompt (a terminal), "\n> " is printed before each line is read; without one (input from
+//   and hands it to the main loop, reading the next only when its answer is printed. At a
+//   terminal the session opens with a line saying how to go on (kGreeting), and a prompt,
+//   "\n> ", is printed before each line is read; without one (input from
 //   a pipe or a file) each line is echoed as "> LINE" before its answer. Either way the output
 //   reads as the script mode's.
 // Both end at "quit" or the end of the input. The answers are blocks separated by blank lines:
@@ -27,11 +28,15 @@ namespace platform {
 
 class CommandSession final {
  public:
-  // See CommandInterpreter for `waitForBackgroundWork`.
-  explicit CommandSession(std::function<void()> waitForBackgroundWork = {});
+  // See CommandInterpreter for `background`.
+  explicit CommandSession(BackgroundWork background = {});
 
-  // Lets the launched app settle and prints its screen.
-  void start(std::ostream& out);
+  // The first line a person at a terminal reads.
+  static constexpr const char* kGreeting =
+      "The phone is on: type a command after each \"> \" (help lists the commands, quit leaves).";
+
+  // Lets the launched app settle and prints its screen; at a terminal kGreeting comes first.
+  void start(std::ostream& out, bool atTerminal = false);
   // Runs the script's commands; returns how many failed (refused or not commands).
   int runScript(std::istream& in, std::ostream& out);
   // Runs the typed commands until quit or the end of the input.

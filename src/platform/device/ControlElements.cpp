@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/device/IconNames.h"
 #include "platform/device/ScreenWalk.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIButton.h"
@@ -26,7 +27,7 @@ bool seen(const UIView& view) {
 void labelTexts(const UIView& view, std::string& out) {
   if (!seen(view)) return;
   if (auto* label = dynamic_cast<const UILabel*>(&view)) {
-    if (!label->text().empty()) out += (out.empty() ? "" : " ") + label->text();
+    if (!label->text().empty()) out += (out.empty() ? "" : " ") + labelText(*label);
     return;
   }
   for (auto& sub : view.subviews()) labelTexts(*sub, out);
@@ -49,7 +50,7 @@ std::string labelBeside(const UIView& view) {
   for (auto& sibling : parent->subviews()) {
     if (sibling.get() == &view || !seen(*sibling)) continue;
     if (auto* label = dynamic_cast<const UILabel*>(sibling.get()); label && !label->text().empty())
-      return label->text();
+      return labelText(*label);
   }
   return "";
 }
@@ -64,15 +65,25 @@ size_t add(std::vector<ScreenElement>& out, ScreenElement::Kind kind, const Plac
   e.layer = place.layer;
   e.visible = place.visible;
   e.whyNotVisible = place.why;
+  e.offscreenSide = place.side;
   e.view = std::move(view);
   out.push_back(std::move(e));
   return out.size() - 1;
 }
 
+std::string labelText(const UILabel& label) {
+  if (label.isStyled()) {
+    if (auto styled = label.attributedText()) return readableText(*styled, label.font());
+  }
+  return readableText(label.text(), label.font());
+}
+
 std::string buttonText(const UIButton& button) {
+  const UIFont& font = button.titleLabel().font();
   if (auto styled = button.currentAttributedTitle(); styled && !styled->string().empty())
-    return styled->string();
-  if (auto title = button.currentTitle(); title && !title->empty()) return *title;
+    return readableText(*styled, font);
+  if (auto title = button.currentTitle(); title && !title->empty())
+    return readableText(*title, font);
   std::string inside;
   for (auto& sub : button.subviews()) {
     if (sub.get() == &button.titleLabel()) continue;
@@ -83,7 +94,7 @@ std::string buttonText(const UIButton& button) {
 
 std::string firstText(const UIView& view) {
   if (auto* label = dynamic_cast<const UILabel*>(&view)) {
-    if (!label->text().empty()) return label->text();
+    if (!label->text().empty()) return labelText(*label);
   }
   if (auto* button = dynamic_cast<const UIButton*>(&view)) return buttonText(*button);
   for (auto& sub : view.subviews()) {
@@ -96,7 +107,7 @@ std::string firstText(const UIView& view) {
 bool readControl(UIView& view, const Place& place, std::vector<ScreenElement>& out) {
   auto shared = view.sharedFromThis();
   if (auto* label = dynamic_cast<UILabel*>(&view)) {
-    if (!label->text().empty()) out[add(out, Kind::label, place, shared)].text = label->text();
+    if (!label->text().empty()) out[add(out, Kind::label, place, shared)].text = labelText(*label);
     return false;  // a label may hold views of its own
   }
   if (auto* button = dynamic_cast<UIButton*>(&view)) {
@@ -127,8 +138,9 @@ bool readControl(UIView& view, const Place& place, std::vector<ScreenElement>& o
     auto& e = out[add(out, Kind::textField, place, shared)];
     e.text = field->text();
     if (e.text.empty()) {
-      e.text = field->attributedPlaceholder() ? field->attributedPlaceholder()->string()
-                                              : field->placeholder().value_or("");
+      e.text = field->attributedPlaceholder()
+                   ? readableText(*field->attributedPlaceholder(), field->font())
+                   : field->placeholder().value_or("");
       e.note = "placeholder";
     }
     if (field->isEditing()) addNote(e.note, "editing");

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/device/ScreenElements.h"
+#include "platform/device/ScreenWalk.h"
+#include "platform/device/TextMatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/SKPositionerService.h"
@@ -38,12 +40,6 @@ InputOutcome refused(std::string message) {
 // The title of the minus button of a row in a list's own editing mode.
 constexpr const char* kMinusSign = "\u2212";
 
-bool showsText(const ScreenElement& e, const std::string& text) {
-  if (e.text == text) return true;
-  return (e.kind == Kind::row || e.kind == Kind::button) &&
-         std::find(e.texts.begin(), e.texts.end(), text) != e.texts.end();
-}
-
 // The elements of the key window that satisfy `wanted`, top-most layer first, each layer in
 // reading order. Empty without a key window.
 std::vector<ScreenElement> find(const std::function<bool(const ScreenElement&)>& wanted) {
@@ -59,14 +55,132 @@ std::vector<ScreenElement> find(const std::function<bool(const ScreenElement&)>&
   return found;
 }
 
+// The texts that name an element: its text and each of its texts.
+std::vector<std::string> namesOf(const ScreenElement& e) {
+  std::vector<std::string> names{e.text};
+  names.insert(names.end(), e.texts.begin(), e.texts.end());
+  return names;
+}
+
+using NamesOf = std::function<std::vector<std::string>(const ScreenElement&)>;
+
+// The elements that satisfy `wanted` and that `text` names (TextMatch.h): the visible ones of
+// the first stage that names any; when no visible one is named, the others of the first stage
+// that names any, so that an input says why a person cannot reach them.
+std::vector<ScreenElement> findNamed(const std::string& text,
+                                     const std::function<bool(const ScreenElement&)>& wanted,
+                                     const NamesOf& names = namesOf) {
+  const std::vector<ScreenElement> all = find(wanted);
+  const TextMatcher matcher(text);
+  auto named = [&](const ScreenElement& e, MatchStage stage) {
+    for (const std::string& name : names(e)) {
+      if (!name.empty() && matcher.matches(name, stage)) return true;
+    }
+    return false;
+  };
+  for (const bool visible : {true, false}) {
+    for (const MatchStage stage : kMatchStages) {
+      std::vector<ScreenElement> found;
+      for (const ScreenElement& e : all) {
+        if (e.visible == visible && named(e, stage)) found.push_back(e);
+      }
+      if (!found.empty()) return found;
+    }
+  }
+  return {};
+}
+
+// Rows of a list looked at beyond its visible ones, on each side, to say where a text lies.
+constexpr int kRowsLookedAt = 200;
+
+// The rows of the table on one side of its visible rows, nearest first, at most kRowsLookedAt.
+std::vector<NSIndexPath> rowsBeyond(UITableView& table, const std::vector<NSIndexPath>& visible,
+                                    bool below) {
+  std::vector<NSIndexPath> rows;
+  if (visible.empty()) return rows;
+  NSIndexPath at = below ? visible.back() : visible.front();
+  while (int(rows.size()) < kRowsLookedAt) {
+    if (below) {
+      ++at.row;
+      while (at.section < table.numberOfSections() &&
+             at.row >= table.numberOfRowsInSection(at.section)) {
+        ++at.section;
+        at.row = 0;
+      }
+      if (at.section >= table.numberOfSections()) break;
+    } else {
+      --at.row;
+      while (at.row < 0 && at.section > 0) {
+        --at.section;
+        at.row = table.numberOfRowsInSection(at.section) - 1;
+      }
+      if (at.row < 0) break;
+    }
+    rows.push_back(at);
+  }
+  return rows;
+}
+
+// Where a text that nothing on the screen shows lies, when a list on the screen holds it beyond
+// its visible rows: "\"Menu\" is below: swipe up".
+std::optional<std::string> whereBeyond(const std::string& text) {
+  struct Beyond {
+    std::string text;
+    bool below;
+  };
+  std::vector<Beyond> beyond;
+  for (const ScreenElement& e : find([](const ScreenElement& e) {
+         return e.kind == Kind::table && e.visible && e.table && e.table->dataSource();
+       })) {
+    UITableView& table = *e.table;
+    const std::vector<NSIndexPath> visible = table.indexPathsForVisibleRows();
+    for (const bool below : {true, false}) {
+      for (const NSIndexPath& path : rowsBeyond(table, visible, below)) {
+        auto cell = table.probeCellForRowAtIndexPath(path);
+        if (!cell) continue;
+        for (std::string& shown : screen_walk::cellTexts(*cell))
+          beyond.push_back({std::move(shown), below});
+      }
+    }
+  }
+  const TextMatcher matcher(text);
+  for (const MatchStage stage : kMatchStages) {
+    for (const Beyond& b : beyond) {
+      if (!matcher.matches(b.text, stage)) continue;
+      return debugForm(b.text) + (b.below ? " is below: swipe up" : " is above: swipe down");
+    }
+  }
+  return std::nullopt;
+}
+
+std::string notShown(const std::string& text) {
+  return whereBeyond(text).value_or("nothing on the screen shows " + debugForm(text));
+}
+
+// What brings an element that lies beyond a scroll view's bounds into view.
+std::string swipeTowards(const std::string& side) {
+  if (side == "below") return "swipe up";
+  if (side == "above") return "swipe down";
+  if (side == "to the right of") return "swipe left";
+  return "swipe right";
+}
+
 // Runs the action on each candidate in turn until one is done; otherwise the first refusal.
-InputOutcome firstDone(const std::vector<ScreenElement>& candidates, const std::string& what,
+// `verb` names the input in refusals ("tap", "hold", …).
+InputOutcome firstDone(const std::vector<ScreenElement>& candidates, const std::string& verb,
                        const std::function<InputOutcome(const ScreenElement&)>& act) {
   std::optional<InputOutcome> firstRefusal;
   for (const ScreenElement& e : candidates) {
     InputOutcome outcome;
-    if (!e.visible) {
-      outcome = refused(what + " " + describe(e) + " refused: " + e.whyNotVisible);
+    if (!e.visible && !e.offscreenSide.empty()) {
+      const std::string where =
+          e.offscreenSide == "below" || e.offscreenSide == "above"
+              ? e.offscreenSide
+              : e.offscreenSide.substr(0, e.offscreenSide.size() - 3);  // "to the right"
+      outcome = refused(verb + " refused: " + describe(e) + " is " + where + ": " +
+                        swipeTowards(e.offscreenSide));
+    } else if (!e.visible) {
+      outcome = refused(verb + " on " + describe(e) + " refused: " + e.whyNotVisible);
     } else {
       try {
         outcome = act(e);
@@ -78,6 +192,34 @@ InputOutcome firstDone(const std::vector<ScreenElement>& candidates, const std::
     if (!firstRefusal) firstRefusal = outcome;
   }
   return *firstRefusal;
+}
+
+// The deepest view at the point (window coordinates) that a finger meets: visible, taking
+// touches, the last added first.
+UIView* hit(UIView& view, CGPoint point) {
+  if (view.isHidden() || view.alpha() < 0.01 || !view.isUserInteractionEnabled()) return nullptr;
+  const CGRect frame = view.convertRect(view.bounds(), nullptr);
+  if (!frame.containsPoint(point)) return nullptr;
+  const auto& subviews = view.subviews();
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+    if (UIView* found = hit(**it, point)) return found;
+  }
+  return &view;
+}
+
+// The view inside the row's cell that a finger on the row's middle meets, when a tap recogniser
+// on it or between it and the cell takes single taps (a picture that opens a gallery): the tap
+// then goes there, as on the phone, instead of selecting the row.
+UIView* tapTakerInRow(UITableViewCell& cell) {
+  const CGRect frame = cell.convertRect(cell.bounds(), nullptr);
+  UIView* finger = hit(cell, CGPoint{frame.midX(), frame.midY()});
+  for (UIView* v = finger; v && v != &cell; v = v->superview()) {
+    for (const auto& recognizer : v->gestureRecognizers()) {
+      auto* tap = dynamic_cast<UITapGestureRecognizer*>(recognizer.get());
+      if (tap && tap->isEnabled() && tap->numberOfTapsRequired() == 1) return finger;
+    }
+  }
+  return nullptr;
 }
 
 bool holdsSwitch(const UIView& view) {
@@ -92,6 +234,13 @@ InputOutcome tapElement(const ScreenElement& e) {
   const std::string what = "tapped " + describe(e);
   switch (e.kind) {
     case Kind::row:
+      if (auto* cell = dynamic_cast<UITableViewCell*>(e.view.get())) {
+        if (UIView* taker = tapTakerInRow(*cell)) {
+          if (!UserInput::tap(*taker))
+            return refused("tap on " + describe(e) + ": nothing takes it");
+          return done(what);
+        }
+      }
       UserInput::tapRow(*e.table, e.indexPath);
       // A tap on a row does not reach the switch in it, as on the phone: say how to reach it.
       if (e.view && holdsSwitch(*e.view))
@@ -115,6 +264,8 @@ InputOutcome tapElement(const ScreenElement& e) {
     case Kind::menuItem:
       UserInput::tapMenuItem(e.text);
       return done(what);
+    case Kind::map:
+      return DeviceInput::tapMap(dynamic_cast<SKMapView&>(*e.view));
     case Kind::tab:
       if (!e.controller)
         return refused("tap on " + describe(e) + ": the tab bar has no controller");
@@ -143,19 +294,6 @@ InputOutcome tapElement(const ScreenElement& e) {
   }
 }
 
-// The deepest view at the point (window coordinates) that a finger meets: visible, taking
-// touches, the last added first.
-UIView* hit(UIView& view, CGPoint point) {
-  if (view.isHidden() || view.alpha() < 0.01 || !view.isUserInteractionEnabled()) return nullptr;
-  const CGRect frame = view.convertRect(view.bounds(), nullptr);
-  if (!frame.containsPoint(point)) return nullptr;
-  const auto& subviews = view.subviews();
-  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-    if (UIView* found = hit(**it, point)) return found;
-  }
-  return &view;
-}
-
 std::string pointText(CGPoint point) {
   return point.toString();
 }
@@ -163,21 +301,15 @@ std::string pointText(CGPoint point) {
 }  // namespace
 
 InputOutcome DeviceInput::tap(const std::string& text) {
-  auto candidates =
-      find([&](const ScreenElement& e) { return isTappable(e) && showsText(e, text); });
-  if (candidates.empty())
-    return refused("tap refused: nothing on the screen shows " + debugForm(text));
-  return firstDone(candidates, "tap on", tapElement);
+  auto candidates = findNamed(text, isTappable);
+  if (candidates.empty()) return refused("tap refused: " + notShown(text));
+  return firstDone(candidates, "tap", tapElement);
 }
 
 InputOutcome DeviceInput::doubleTap(const std::string& text) {
-  auto exact = find([&](const ScreenElement& e) { return isTappable(e) && showsText(e, text); });
-  auto candidates = !exact.empty() ? exact : find([&](const ScreenElement& e) {
-    return isTappable(e) && e.visible && e.text.find(text) != std::string::npos;
-  });
-  if (candidates.empty())
-    return refused("double tap refused: nothing on the screen shows " + debugForm(text));
-  return firstDone(candidates, "double tap on", [](const ScreenElement& e) {
+  auto candidates = findNamed(text, isTappable);
+  if (candidates.empty()) return refused("double tap refused: " + notShown(text));
+  return firstDone(candidates, "double tap", [](const ScreenElement& e) {
     if (!UserInput::doubleTap(*e.view))
       return refused("double tap on " + describe(e) + ": nothing takes it");
     return done("double-tapped " + describe(e));
@@ -197,15 +329,15 @@ InputOutcome DeviceInput::rotate(UIInterfaceOrientation orientation) {
 }
 
 InputOutcome DeviceInput::toggle(const std::string& caption) {
-  auto exact = find([&](const ScreenElement& e) {
-    return e.kind == Kind::toggle && !e.caption.empty() && e.caption == caption;
-  });
-  auto candidates = !exact.empty() ? exact : find([&](const ScreenElement& e) {
-    return e.kind == Kind::toggle && e.visible && e.caption.find(caption) != std::string::npos;
-  });
-  if (candidates.empty())
-    return refused("toggle refused: no switch on the screen is named " + debugForm(caption));
-  return firstDone(candidates, "toggle of", [](const ScreenElement& e) {
+  auto candidates = findNamed(
+      caption, [](const ScreenElement& e) { return e.kind == Kind::toggle; },
+      [](const ScreenElement& e) { return std::vector<std::string>{e.caption}; });
+  if (candidates.empty()) {
+    return refused(
+        "toggle refused: " +
+        whereBeyond(caption).value_or("no switch on the screen is named " + debugForm(caption)));
+  }
+  return firstDone(candidates, "toggle", [](const ScreenElement& e) {
     auto& toggle = dynamic_cast<UISwitch&>(*e.view);
     if (!UserInput::tap(toggle)) return refused("toggle of " + describe(e) + ": nothing takes it");
     return done("switched " + debugForm(e.caption) + (toggle.isOn() ? " on" : " off"));
@@ -213,17 +345,17 @@ InputOutcome DeviceInput::toggle(const std::string& caption) {
 }
 
 InputOutcome DeviceInput::tapDeleteControl(const std::string& text) {
-  auto rows = find(
-      [&](const ScreenElement& e) { return e.kind == Kind::row && e.table && showsText(e, text); });
-  if (rows.empty()) return refused("minus refused: no row on the screen shows " + debugForm(text));
-  return firstDone(rows, "tap on the delete control of", [](const ScreenElement& e) {
+  auto rows =
+      findNamed(text, [](const ScreenElement& e) { return e.kind == Kind::row && e.table; });
+  if (rows.empty()) return refused("minus refused: " + notShown(text));
+  return firstDone(rows, "minus", [](const ScreenElement& e) {
     if (!e.table->isEditing()) {
       // A list with an editing mode of its own draws its minus as a button in the row ("−").
       auto minus = find([&](const ScreenElement& b) {
         return b.kind == Kind::button && b.inRow && b.table == e.table &&
                b.indexPath == e.indexPath && b.text == kMinusSign;
       });
-      if (!minus.empty()) return firstDone(minus, "tap on", tapElement);
+      if (!minus.empty()) return firstDone(minus, "minus", tapElement);
     }
     UserInput::tapDeleteControl(*e.table, e.indexPath);
     return done("tapped the delete control of " + describe(e));
@@ -265,11 +397,9 @@ InputOutcome DeviceInput::tapRow(int section, int row) {
 }
 
 InputOutcome DeviceInput::hold(const std::string& text) {
-  auto candidates = find([&](const ScreenElement& e) { return e.view && showsText(e, text); });
-  if (candidates.empty()) {
-    return refused("hold refused: nothing on the screen shows " + debugForm(text));
-  }
-  return firstDone(candidates, "hold on", [&](const ScreenElement& e) {
+  auto candidates = findNamed(text, [](const ScreenElement& e) { return e.view != nullptr; });
+  if (candidates.empty()) return refused("hold refused: " + notShown(text));
+  return firstDone(candidates, "hold", [&](const ScreenElement& e) {
     if (!UserInput::longPress(*e.view))
       return refused("hold on " + describe(e) + ": nothing takes it");
     return done("held " + describe(e));
@@ -278,11 +408,11 @@ InputOutcome DeviceInput::hold(const std::string& text) {
 
 InputOutcome DeviceInput::tapIndexTitle(const std::string& title) {
   auto candidates =
-      find([&](const ScreenElement& e) { return e.kind == Kind::indexTitle && e.text == title; });
+      findNamed(title, [](const ScreenElement& e) { return e.kind == Kind::indexTitle; });
   if (candidates.empty()) {
     return refused("index refused: no section index on the screen shows " + debugForm(title));
   }
-  return firstDone(candidates, "tap on", [&](const ScreenElement& e) {
+  return firstDone(candidates, "index", [&](const ScreenElement& e) {
     UserInput::tapSectionIndex(*e.table, e.text);
     return done("tapped " + describe(e));
   });
@@ -290,11 +420,10 @@ InputOutcome DeviceInput::tapIndexTitle(const std::string& title) {
 
 InputOutcome DeviceInput::swipe(const std::string& text,
                                 UISwipeGestureRecognizerDirection direction) {
-  auto candidates = find([&](const ScreenElement& e) { return e.view && showsText(e, text); });
-  if (candidates.empty()) {
-    return refused("swipe refused: nothing on the screen shows " + debugForm(text));
-  }
-  return firstDone(candidates, "swipe on", [&](const ScreenElement& e) {
+  auto candidates = findNamed(text, [](const ScreenElement& e) { return e.view != nullptr; });
+  if (candidates.empty()) return refused("swipe refused: " + notShown(text));
+  return firstDone(candidates, "swipe", [&](const ScreenElement& e) {
+    if (SKMapView* map = enclosingMap(e.view.get())) return panMap(*map, direction);
     if (!UserInput::swipe(*e.view, direction)) {
       return refused("swipe on " + describe(e) + ": nothing takes it");
     }
@@ -336,10 +465,50 @@ InputOutcome DeviceInput::moveTo(double latitude, double longitude) {
   return done("moved to " + where.toString());
 }
 
+namespace {
+
+// What closes the front screen when it has no back button: the left bar button of a screen
+// pushed onto a navigation stack or presented over another (a root screen's left button opens
+// the menu instead), else the dimmed background around a presented sheet.
+std::optional<ScreenElement> ownClose() {
+  auto visible = find([](const ScreenElement& e) { return e.visible; });
+  if (visible.empty()) return std::nullopt;
+  const int front = visible.front().layer;  // top-most layer first
+  for (const ScreenElement& e : visible) {
+    if (e.layer != front) break;
+    if (e.kind == Kind::barButton && e.note.starts_with("left")) {
+      UINavigationController* nav = e.controller ? e.controller->navigationController() : nullptr;
+      if (e.layer > 0 || (nav && nav->viewControllers().size() > 1)) return e;
+    }
+  }
+  for (const ScreenElement& e : visible) {
+    if (e.layer != front) break;
+    if (e.kind == Kind::backdrop) return e;
+  }
+  return std::nullopt;
+}
+
+// What a person types to name the element: its text up to the first line break, without the
+// blanks around it.
+std::string typedName(const ScreenElement& e) {
+  const std::string line = e.text.substr(0, e.text.find('\n'));
+  const size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return debugForm(e.text);
+  return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
 InputOutcome DeviceInput::back() {
   auto bars = find([](const ScreenElement& e) { return e.kind == Kind::backButton; });
-  if (bars.empty()) return refused("back refused: no back button on the screen");
-  return firstDone(bars, "tap on", tapElement);
+  if (!bars.empty()) return firstDone(bars, "back", tapElement);
+  if (auto close = ownClose()) {
+    const std::string what =
+        close->kind == Kind::backdrop ? "a tap on the " + describe(*close) : describe(*close);
+    return refused("back refused: this screen has no back button; " + what + " closes it (tap " +
+                   typedName(*close) + ")");
+  }
+  return refused("back refused: no back button on the screen");
 }
 
 InputOutcome DeviceInput::answerComposer(MessageComposeResult result) {
@@ -355,14 +524,14 @@ InputOutcome DeviceInput::answerComposer(MessageComposeResult result) {
 }
 
 InputOutcome DeviceInput::answerAlert(const std::string& actionTitle) {
-  auto actions = find(
-      [&](const ScreenElement& e) { return e.kind == Kind::alertAction && e.text == actionTitle; });
+  auto actions =
+      findNamed(actionTitle, [](const ScreenElement& e) { return e.kind == Kind::alertAction; });
   if (actions.empty()) {
     auto alerts = find([](const ScreenElement& e) { return e.kind == Kind::alert; });
     if (alerts.empty()) return refused("answer refused: no alert on the screen");
     return refused("answer refused: the alert has no action " + debugForm(actionTitle));
   }
-  return firstDone(actions, "tap on", tapElement);
+  return firstDone(actions, "alert", tapElement);
 }
 
 namespace {
@@ -407,7 +576,7 @@ InputOutcome DeviceInput::typeInto(const std::string& target, const std::string&
   if (candidates.empty()) {
     return refused("typing refused: no text field on the screen shows " + debugForm(target));
   }
-  return firstDone(candidates, "typing into", [&](const ScreenElement& e) {
+  return firstDone(candidates, "typing", [&](const ScreenElement& e) {
     return typeIn(dynamic_cast<UIResponder&>(*e.view), text, describe(e));
   });
 }

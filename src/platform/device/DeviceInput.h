@@ -6,11 +6,13 @@
 // the clock). Elements are found by the text they show (ScreenElements.h): a button (a row's
 // "Delete" button too), bar button, back button, table row (by any of its texts or all of them
 // joined with " | "), alert action, text field (by its text or placeholder), segment, tab or
-// label; a switch by the texts of its row or the label beside it. When several show the text,
-// the one on the top-most layer (what is presented last) wins, then the first in reading
-// order. An input a person could not perform is refused and says why: nothing shows the text,
-// the element is hidden, transparent, outside the window, covered, disabled or takes no
-// touches.
+// label; a switch by the texts of its row or the label beside it. A text names what shows it
+// exactly, else what contains it, else the same ignoring case and accents (TextMatch.h); what a
+// person can see comes first. When several match, the one on the top-most layer (what is
+// presented last) wins, then the first in reading order. An input a person could not perform is
+// refused and says why: nothing shows the text (or where it lies: "\"Menu\" is below: swipe
+// up", for a row of a list on the screen or content beyond a scroll view's edge), the element
+// is hidden, transparent, outside the window, covered, disabled or takes no touches.
 // Thread contract: main thread only.
 #pragma once
 
@@ -90,11 +92,15 @@ class DeviceInput final {
   static InputOutcome clear();
 
   // --- Maps (MapInput.cpp): the top-most map on the screen.
-  // Taps the pin of the place named `text` (MapPinNames.h: exactly, else containing it; a whole
-  // number is first taken as a place's identifier). Refused when no pin is named so, or when
-  // none of them lies within the visible region.
+  // Taps the pin of the place named `text` (MapPinNames.h, matched as TextMatch.h says; a whole
+  // number is first taken as a place's identifier); the answer names the place. Refused when no
+  // pin is named so, or when none of them lies within the visible region.
   static InputOutcome choosePin(const std::string& text);
-  // Pinches the map one zoom level in or out, around its centre.
+  // Taps the map itself where it shows nothing (MapPicture.h, bareSpot), as a finger beside the
+  // pins does: an open callout closes. The map element reads "map" for `tap map`.
+  static InputOutcome tapMap(SKMapView& map);
+  // Pinches the map one zoom level in or out, around its centre; at the map's closest or widest
+  // zoom nothing changes and the answer says so.
   static InputOutcome zoomMap(bool in);
 
  private:

@@ -29,12 +29,13 @@ void readMap(SKMapView& map, const Place& place, std::vector<ScreenElement>& out
            std::to_string(pinsInView(map)) + " in view";
   if (auto you = map.currentPosition()) e.note += ", you at " + coordinateText(*you);
   e.picture = mapPicture(map);
+  e.texts = {"map"};  // a tap on the map itself: `tap map`
 }
 
 void readCallout(SKCalloutView& callout, const Place& place, std::vector<ScreenElement>& out) {
   auto& e = out[add(out, Kind::callout, place, callout.sharedFromThis())];
-  e.text = callout.titleLabel().text();
-  e.caption = callout.subtitleLabel().text();
+  e.text = labelText(callout.titleLabel());
+  e.caption = labelText(callout.subtitleLabel());
   if (callout.leftButton().currentImage()) e.note = "picture";
   // The right button goes on the callout's line, tappable by what it shows.
   Place inside = place;

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "platform/services/SKCalloutView.h"
+
 namespace platform {
 namespace {
 
@@ -49,6 +51,36 @@ std::vector<std::string> mapPicture(const SKMapView& map, int columns, int rows)
   for (const std::string& line : grid) out.push_back("|" + line + "|");
   out.push_back(edge);
   return out;
+}
+
+std::optional<CGPoint> bareSpot(SKMapView& map, int columns, int rows) {
+  std::vector<std::vector<bool>> taken(size_t(rows), std::vector<bool>(size_t(columns), false));
+  auto take = [&](CLLocationCoordinate2D where) {
+    if (auto cell = cellOf(map, where, columns, rows))
+      taken[size_t(cell->second)][size_t(cell->first)] = true;
+  };
+  for (const SKAnnotation& pin : map.annotations()) take(pin.location());
+  if (auto you = map.currentPosition()) take(*you);
+  const CGRect b = map.bounds();
+  const SKCalloutView& callout = map.calloutView();
+  const bool calloutShows = !callout.isHidden() && callout.alpha() >= 0.01;
+  const CGRect calloutFrame = callout.frame();
+  std::optional<CGPoint> best;
+  double bestDistance = 0;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      if (taken[size_t(r)][size_t(c)]) continue;
+      const CGPoint p{(c + 0.5) * b.size.width / columns, (r + 0.5) * b.size.height / rows};
+      if (calloutShows && calloutFrame.containsPoint(p)) continue;
+      const double dx = p.x - b.size.width / 2, dy = p.y - b.size.height / 2;
+      const double distance = dx * dx + dy * dy;
+      if (!best || distance < bestDistance) {
+        best = p;
+        bestDistance = distance;
+      }
+    }
+  }
+  return best;
 }
 
 size_t pinsInView(const SKMapView& map) {

@@ -8,6 +8,7 @@
 // Thread contract: main thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,10 @@ std::vector<std::string> mapPicture(const SKMapView& map, int columns = kMapPict
                                     int rows = kMapPictureRows);
 // How many pins lie within the map's bounds.
 size_t pinsInView(const SKMapView& map);
+// A point of the map (in its own coordinates) where a finger meets the map itself: the middle of
+// the cell of the picture nearest the map's middle that holds no pin and no position, outside the
+// callout; nothing when every cell is taken.
+std::optional<CGPoint> bareSpot(SKMapView& map, int columns = kMapPictureColumns,
+                                int rows = kMapPictureRows);
 
 }  // namespace platform

@@ -98,6 +98,8 @@ std::string lineFor(const ScreenElement& e) {
     }
     case Kind::shareAction:
       return "action " + quoted(e.text);
+    case Kind::backdrop:
+      return e.text;
     case Kind::segment:
     case Kind::tab: {
       // Shown on the line of their control: the selected one in brackets.

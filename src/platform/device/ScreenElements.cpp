@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/device/IconNames.h"
 #include "platform/device/ScreenWalk.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/MFMessageComposeViewController.h"
@@ -12,6 +13,7 @@
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIActivityViewController.h"
 #include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
@@ -113,6 +115,14 @@ class Walker {
     place.shown = window.bounds();
     place.shownBy = "the window";
     for (auto& sub : window.subviews()) {
+      // What is presented over the root: a dimmed background around a sheet reads first.
+      if (place.layer > 0) {
+        for (auto& part : sub->subviews()) {
+          if (!isBackdrop(*part)) continue;
+          const Place at = placeOf(*part, placeOf(*sub, place));
+          out_[add(out_, Kind::backdrop, at, part)].text = "dimmed background";
+        }
+      }
       walk(*sub, place);
       ++place.layer;
     }
@@ -128,6 +138,21 @@ class Walker {
   }
 
  private:
+  // A view of a presentation's own (no screen's) with a translucent background that takes taps:
+  // the dimmed background around a sheet.
+  static bool isBackdrop(const UIView& view) {
+    if (view.owningViewController()) return false;
+    double alpha = 0;
+    const auto bg = view.backgroundColor();
+    if (!bg || !bg->getRed(nullptr, nullptr, nullptr, &alpha) || alpha <= 0 || alpha >= 1)
+      return false;
+    for (const auto& recognizer : view.gestureRecognizers()) {
+      if (dynamic_cast<const UITapGestureRecognizer*>(recognizer.get()) && recognizer->isEnabled())
+        return true;
+    }
+    return false;
+  }
+
   // Narrows the place to the view: whether a person can still see it, and what of the window
   // its subviews can show in.
   Place placeOf(UIView& view, Place place) {
@@ -143,6 +168,7 @@ class Walker {
       } else if (!meets(rect, place.shown)) {
         place.visible = false;
         place.why = name + " lies " + side(rect, place.shown) + " " + place.shownBy;
+        if (place.shownByScrolls) place.side = side(rect, place.shown);
       } else if (const UIView* cover = coveringView(view, intersection(rect, place.shown))) {
         place.visible = false;
         place.why = name + " is covered by " + cover->debugDescription();
@@ -151,6 +177,8 @@ class Walker {
     if (view.clipsToBounds()) {
       place.shown = intersection(place.shown, rect);
       place.shownBy = "the bounds of " + view.debugDescription();
+      auto* scrollView = dynamic_cast<UIScrollView*>(&view);
+      place.shownByScrolls = scrollView && scrollView->isScrollEnabled();
     }
     return place;
   }
@@ -304,6 +332,9 @@ class Walker {
         b.note += tintLook(*barItem);
         b.item = barItem;
         b.controller = top;
+        // A spinner shows no text: a person names it by what the dump shows ("spinner").
+        if (dynamic_cast<const UIActivityIndicatorView*>(barItem->customView().get()))
+          b.texts = {"spinner"};
       }
     }
     // What the title view holds (a title button, a search field), as the bar shows it.
@@ -351,7 +382,12 @@ class Walker {
 
   static std::string itemText(const UIBarButtonItem& item) {
     if (dynamic_cast<const UIActivityIndicatorView*>(item.customView().get())) return "";
-    if (item.title() && !item.title()->empty()) return *item.title();
+    if (item.title() && !item.title()->empty()) {
+      const auto attributes = item.titleTextAttributesForState(UIControlState::normal);
+      return readableText(*item.title(), attributes && attributes->font
+                                             ? *attributes->font
+                                             : UIFont::systemFontOfSize(UIFont::systemFontSize()));
+    }
     if (item.customView()) {
       if (std::string text = screen_walk::firstText(*item.customView()); !text.empty()) return text;
     }
@@ -379,6 +415,8 @@ bool isTappable(const ScreenElement& e) {
     case Kind::menuItem:
     case Kind::zoomView:
     case Kind::shareAction:
+    case Kind::map:
+    case Kind::backdrop:
       return true;
     case Kind::indexTitle:
     case Kind::screen:
@@ -392,7 +430,6 @@ bool isTappable(const ScreenElement& e) {
     case Kind::offscreen:
     case Kind::alert:
     case Kind::composer:
-    case Kind::map:
     case Kind::callout:
     case Kind::shareSheet:
       return false;
@@ -410,6 +447,8 @@ std::string describe(const ScreenElement& e) {
     case Kind::backButton:
       return "back button " + text;
     case Kind::barButton:
+      // An item without text (a spinner) by what the dump shows of it.
+      if (e.text.empty() && !e.texts.empty()) return "bar button " + e.texts.front();
       return "bar button " + text;
     case Kind::label:
       return "label " + text;
@@ -461,6 +500,8 @@ std::string describe(const ScreenElement& e) {
       return "share sheet " + text;
     case Kind::shareAction:
       return "share sheet action " + text;
+    case Kind::backdrop:
+      return e.text;
   }
   return text;
 }

@@ -8,6 +8,8 @@
 // alerts with their actions and message composers. Labels and button titles give their plain
 // text, so styled text reads as its characters and icon-font glyphs as their letters; a button
 // without a title reads as the labels inside it.
+// Around a presented sheet, a dimmed background that takes taps (a view of the presentation of
+// its own, translucent, with a tap recogniser) is listed before the sheet as "dimmed background".
 // A table lists its section index titles (dimmed while the index colour is translucent), and
 // after its rows what its background view shows (such as an empty list's hint); the
 // edit menu, while it shows, lists its items over everything else. The top item's title view of
@@ -79,6 +81,8 @@ struct ScreenElement {
     zoomView,    // a scroll view that zooms: text = "picture WxH" (what it zooms), note = "zoom N%"
     shareSheet,  // a share sheet: text = its items joined with " | ", texts = each item
     shareAction,  // an action of the share sheet: "Copy" or "Cancel"
+    backdrop,     // the dimmed screen around a presented sheet that takes a tap (it closes the
+                  // sheet): text = "dimmed background"
   };
 
   Kind kind = Kind::label;
@@ -90,6 +94,9 @@ struct ScreenElement {
   bool inRow = false;   // part of the row (or callout) listed before it
   bool visible = true;
   std::string whyNotVisible;  // when not visible
+  // When not visible because it lies beyond the bounds of a scroll view that scrolls: where
+  // ("below", "above", "to the right of", "to the left of"), so that a swipe brings it in.
+  std::string offscreenSide;
 
   std::shared_ptr<UIView> view;                  // the element's view (rows: the cell)
   std::shared_ptr<UIViewController> controller;  // screen, alert, composer, bar owner

@@ -16,6 +16,7 @@ namespace platform {
 class SKCalloutView;
 class SKMapView;
 class UIButton;
+class UILabel;
 class UIScrollView;
 class UITableView;
 
@@ -29,8 +30,10 @@ struct Place {
   int layer = 0;
   bool visible = true;
   std::string why;
+  std::string side;  // not visible as it lies beyond a scroll view's bounds: where ("below", …)
   CGRect shown;
-  std::string shownBy;  // what cuts `shown` last: "the window" or a clipping ancestor
+  std::string shownBy;          // what cuts `shown` last: "the window" or a clipping ancestor
+  bool shownByScrolls = false;  // that ancestor is a scroll view that scrolls
 };
 
 // Appends an element at the place; returns its index in `out` (a reference would not survive
@@ -38,8 +41,10 @@ struct Place {
 size_t add(std::vector<ScreenElement>& out, ScreenElement::Kind kind, const Place& place,
            std::shared_ptr<UIView> view);
 
+// The text a label shows, icons by their names (IconNames.h).
+std::string labelText(const UILabel& label);
 // The text a button shows: its styled title, else its title, else the texts of the visible
-// labels inside it joined with " ".
+// labels inside it joined with " "; icons by their names.
 std::string buttonText(const UIButton& button);
 // The first text a view shows: its own (label, button) or its first visible descendant's.
 std::string firstText(const UIView& view);
@@ -48,6 +53,8 @@ std::string firstText(const UIView& view);
 // progress bar, activity indicator); returns whether the view was one. A control's subviews are
 // part of it, except a label's.
 bool readControl(UIView& view, const Place& place, std::vector<ScreenElement>& out);
+// The texts a row's cell shows: its labels', then its controls' (a button's title, …).
+std::vector<std::string> cellTexts(UIView& cell);
 // Reads a table: the table, its section titles and visible rows with what they hold, and lines
 // for the rows above and below the visible area.
 void readTable(UITableView& table, const Place& place, std::vector<ScreenElement>& out);

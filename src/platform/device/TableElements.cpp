@@ -2,6 +2,7 @@
 // rows outside the visible area; and the line for a scroll view's hidden content.
 #include "platform/device/ScreenWalk.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIKitTexts.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIProgressView.h"
 #include "platform/uikit/UISwitch.h"
@@ -42,7 +43,7 @@ void readCell(UIView& view, const Place& place, std::vector<ScreenElement>& out,
               std::vector<std::string>& texts) {
   if (view.isHidden() || view.alpha() < 0.01) return;
   if (auto* label = dynamic_cast<UILabel*>(&view)) {
-    if (!label->text().empty()) texts.push_back(label->text());
+    if (!label->text().empty()) texts.push_back(labelText(*label));
     return;
   }
   if (dynamic_cast<UIButton*>(&view) || dynamic_cast<UISwitch*>(&view) ||
@@ -56,6 +57,20 @@ void readCell(UIView& view, const Place& place, std::vector<ScreenElement>& out,
   for (auto& sub : view.subviews()) readCell(*sub, place, out, texts);
 }
 
+}  // namespace
+
+std::vector<std::string> cellTexts(UIView& cell) {
+  std::vector<ScreenElement> controls;
+  std::vector<std::string> texts;
+  for (auto& sub : cell.subviews()) readCell(*sub, Place{}, controls, texts);
+  for (const ScreenElement& control : controls) {
+    if (!control.text.empty()) texts.push_back(control.text);
+  }
+  return texts;
+}
+
+namespace {
+
 void readRow(UITableView& table, const std::shared_ptr<UITableView>& shared,
              const NSIndexPath& path, const Place& place, std::vector<ScreenElement>& out) {
   auto cell = table.cellForRowAtIndexPath(path);
@@ -66,7 +81,7 @@ void readRow(UITableView& table, const std::shared_ptr<UITableView>& shared,
   for (auto& sub : cell->subviews()) readCell(*sub, place, out, texts);
   if (table.showsDeleteControl(path)) add(out, Kind::deleteControl, place, cell);
   if (table.deleteConfirmationRow() == path) {
-    out[add(out, Kind::deleteConfirmation, place, cell)].text = "Delete";
+    out[add(out, Kind::deleteConfirmation, place, cell)].text = uikitText(UIKitText::deleteRow);
   }
 
   ScreenElement& r = out[row];

@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <set>
+#include <utility>
 
 #include "platform/device/DeviceInput.h"
 #include "platform/device/ScreenDump.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/CLLocationManager.h"
 #include "platform/services/NetworkConditions.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewAnimation.h"
 #include "support/SampleScreen.h"
 
@@ -264,6 +271,53 @@ TEST_F(CommandInterpreterTest, RefusedAndInvalidCommandsAreCountedAndSayWhy) {
   EXPECT_EQ(interpreter_.failureCount(), failures);
 }
 
+TEST_F(CommandInterpreterTest, EveryCommandTakesAPartOfTheTextAndSetsCaseAndAccentsAside) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"tap azafran", "tapped row [0,1] \"Azafrán\""},
+      {"tap FILTROS", "tapped button \"Filtros\""},
+      {"doubletap filt", "double-tapped button \"Filtros\""},
+      {"toggle llamar", "switched \"T Llamar\" off"},
+      {"swipe left donostiarra",
+       "swipe on row [0,0] \"Asador Donostiarra | Calle Mayor 1\": nothing takes it"},
+      {"hold la uva",
+       "hold on row [1,0] \"Bodega \\\"La Uva\\\" | Plaza\\nMayor\": nothing takes it"},
+  };
+  for (const auto& [line, message] : cases) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(perform(line).message, message);
+  }
+}
+
+// A list of 30 rows, "Row 0" … "Row 29", of which the first four fit its 200 points.
+class LongList final : public UITableViewDataSource {
+ public:
+  int numberOfRowsInSection(UITableView&, int) override { return 30; }
+  std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table,
+                                                         const NSIndexPath& path) override {
+    auto cell = table.dequeueReusableCellWithIdentifier("row", path);
+    cell->textLabel().setText("Row " + std::to_string(path.row));
+    return cell;
+  }
+};
+
+TEST_F(CommandInterpreterTest, ARowBeyondTheVisibleOnesSaysWhichWayToSwipe) {
+  LongList list;
+  auto table = std::make_shared<UITableView>(CGRect::make(0, 300, 320, 200));
+  table->registerCellFactory("row", [] {
+    return std::make_shared<UITableViewCell>(UITableViewCellStyle::defaultStyle, "row");
+  });
+  table->setRowHeight(50);
+  table->setDataSource(&list);
+  sample_.search->view()->addSubview(table);
+  EXPECT_EQ(perform("tap Row 20").message, "tap refused: \"Row 20\" is below: swipe up");
+  EXPECT_EQ(perform("toggle row 25").message, "toggle refused: \"Row 25\" is below: swipe up");
+  EXPECT_EQ(perform("tap Nada").message, "tap refused: nothing on the screen shows \"Nada\"");
+  table->setContentOffset({0, 1000});
+  EXPECT_EQ(perform("tap Row 1").message, "tap refused: \"Row 1\" is above: swipe down");
+  EXPECT_EQ(perform("tap Row 20").message, "tapped row [0,20] \"Row 20\"");
+  table->setDataSource(nullptr);
+}
+
 TEST_F(CommandInterpreterTest, RowsOfTheFrontTableAndTypingIntoTheFrontField) {
   EXPECT_EQ(perform("row 1 0").message, "tapped row [1,0]");
   EXPECT_EQ(log(), (std::vector<std::string>{"select [1,0]"}));
@@ -312,14 +366,90 @@ TEST_F(CommandInterpreterTest, WaitLetsExactlyThatMuchTimePass) {
 
 TEST_F(CommandInterpreterTest, BackgroundWorkIsWaitedForWhileSettling) {
   int waits = 0;
-  CommandInterpreter interpreter([&] {
+  BackgroundWork background;
+  background.waitAtMost = [&](double) {
     ++waits;
     // What the background work posts back is run before the command's answer.
     if (waits == 1) mainQueue().async([&] { log().push_back("posted back"); });
-  });
+    return true;
+  };
+  CommandInterpreter interpreter(background);
   ASSERT_TRUE(interpreter.performLine("screen"));
   EXPECT_EQ(log(), (std::vector<std::string>{"posted back"}));
   EXPECT_GE(waits, 1);
+}
+
+// A bar that bounces to and fro: each leg of one second starts when the last one ends, for as
+// long as the view exists.
+void bounce(const std::weak_ptr<UIView>& weak, bool right) {
+  auto view = weak.lock();
+  if (!view) return;
+  UIView::animateWithDuration(
+      1, 0, UIViewAnimationOptions::curveLinear,
+      [&] { view->setFrame(CGRect::make(right ? 200 : 0, 0, 100, 2)); },
+      [weak, right](bool finished) {
+        if (finished) bounce(weak, !right);
+      });
+}
+
+TEST_F(CommandInterpreterTest, AnEndlessAnimationNeverHoldsACommand) {
+  // Shown (an indeterminate bar after an error) or hidden (a bar left bouncing when hidden).
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "hidden" : "shown");
+    auto bar = std::make_shared<UIView>(CGRect::make(0, 300, 100, 2));
+    bar->setHidden(hidden);
+    sample_.search->view()->addSubview(bar);
+    bounce(bar, true);
+    const double start = now();
+    // The leg under way when the command came ends; the loop it starts is not waited for.
+    EXPECT_EQ(perform("screen").status, CommandOutcome::Status::done);
+    EXPECT_EQ(now(), start + 1);
+    EXPECT_EQ(perform("tap Filtros").status, CommandOutcome::Status::done);
+    EXPECT_EQ(perform("screen").status, CommandOutcome::Status::done);
+    EXPECT_EQ(now(), start + 1);
+    EXPECT_EQ(runningAnimationCount(), 1u);  // it goes on meanwhile
+    bar->removeFromSuperview();
+    runUntilIdle();
+  }
+}
+
+TEST_F(CommandInterpreterTest, APersonsCommandAnswersWhenLongBackgroundWorkShowsProgress) {
+  auto status = std::make_shared<UILabel>(CGRect::make(10, 300, 300, 20));
+  status->setText("Ready");
+  sample_.search->view()->addSubview(status);
+  NSOperationQueue queue;
+  // An update that reports its first step once the command waits for it, then works on until
+  // the test lets it end (a command that waited for the whole of it would see it end only after
+  // the gate's five seconds).
+  std::promise<void> waiting, gate;
+  std::shared_future<void> commandWaits = waiting.get_future().share();
+  std::shared_future<void> open = gate.get_future().share();
+  std::atomic<bool> ended = false;
+  queue.addOperation([&, commandWaits, open] {
+    commandWaits.wait();
+    mainQueue().async([&] { status->setText("Applying the update 10%"); });
+    open.wait_for(std::chrono::seconds(5));
+    ended = true;
+    mainQueue().async([&] { status->setText("Up to date"); });
+  });
+  BackgroundWork background;
+  background.waitForAll = false;
+  bool first = true;
+  background.waitAtMost = [&](double seconds) {
+    if (std::exchange(first, false)) waiting.set_value();
+    return queue.waitUntilAllOperationsAreFinished(seconds);
+  };
+  CommandInterpreter interpreter(background);
+  const auto outcome = interpreter.performLine("screen");
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(ended) << "the command waited for the whole update";
+  EXPECT_NE(dumpScreen().find("label \"Applying the update 10%\""), std::string::npos)
+      << dumpScreen();
+  gate.set_value();
+  queue.waitUntilAllOperationsAreFinished();
+  // Once the work is done, a command answers with its end.
+  ASSERT_TRUE(interpreter.performLine("screen"));
+  EXPECT_NE(dumpScreen().find("label \"Up to date\""), std::string::npos) << dumpScreen();
 }
 
 TEST_F(CommandInterpreterTest, ShakeSwipeMoveAndNetworkReachTheDevice) {

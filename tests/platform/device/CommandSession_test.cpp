@@ -41,6 +41,13 @@ TEST_F(CommandSessionTest, AScriptEchoesEachCommandWithItsAnswerAndTheScreen) {
   EXPECT_EQ(sample_.search->log, std::vector<std::string>{"Filtros"});
 }
 
+TEST_F(CommandSessionTest, AtATerminalTheFirstLineSaysHowToGoOn) {
+  session_.start(out_, /*atTerminal=*/true);
+  EXPECT_EQ(out_.str(), std::string(CommandSession::kGreeting) + "\n" + dumpScreen());
+  EXPECT_NE(std::string(CommandSession::kGreeting).find("help lists the commands"),
+            std::string::npos);
+}
+
 TEST_F(CommandSessionTest, AScriptEndsWithItsInput) {
   std::istringstream script("tap Filtros\ntap Filtros");
   EXPECT_EQ(session_.runScript(script, out_), 0);

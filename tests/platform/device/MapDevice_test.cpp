@@ -2,6 +2,8 @@
 // what a person does to it (choose a pin, pinch, drag).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/device/CommandInterpreter.h"
 #include "platform/device/DeviceInput.h"
 #include "platform/device/MapPicture.h"
@@ -34,6 +36,12 @@ struct MapScreen : SKMapViewDelegate {
   std::shared_ptr<SKMapView> map = std::make_shared<SKMapView>(CGRect::make(0, 0, 320, 320));
   std::shared_ptr<UIWindow> window;
   std::vector<int32_t> selected;
+
+  void mapViewDidTapAtCoordinate(SKMapView& m, CLLocationCoordinate2D where) override {
+    tapped.push_back(where);
+    m.hideCallout();
+  }
+  std::vector<CLLocationCoordinate2D> tapped;
 
   void mapViewDidSelectAnnotation(SKMapView& m, const SKAnnotation& a) override {
     selected.push_back(a.identifier());
@@ -92,8 +100,8 @@ TEST(MapDeviceTest, TheDumpShowsTheRegionPinsPictureAndCallout) {
             "      " +
                 std::string(kMapPictureLegend) + "\n");
   // A chosen pin, the callout and the user's position.
-  setMapPinNames({[](const std::string& text) {
-                    return text == "Uno" ? std::vector<int32_t>{1} : std::vector<int32_t>{};
+  setMapPinNames({[] {
+                    return std::vector<MapPinNames::Named>{{1, "Uno"}};
                   },
                   [](int64_t place) { return std::optional<int32_t>(int32_t(place)); }});
   EXPECT_TRUE(DeviceInput::choosePin("Uno"));
@@ -115,18 +123,20 @@ TEST(MapDeviceTest, APinIsChosenByItsPlacesNameOrIdentifierWhenAFingerCanReachIt
   // Without the program's names, a number names a pin itself.
   EXPECT_TRUE(DeviceInput::choosePin("3"));
   EXPECT_FALSE(DeviceInput::choosePin("Tres"));
-  setMapPinNames({[](const std::string& text) {
-                    if (text == "Lejos") return std::vector<int32_t>{4};
-                    if (text == "Casa") return std::vector<int32_t>{4, 2};  // the first in view
-                    return std::vector<int32_t>{};
+  setMapPinNames({[] {
+                    return std::vector<MapPinNames::Named>{
+                        {1, "El Siete"}, {4, "Casa Lejos"}, {2, "Casa Azul"}};
                   },
                   [](int64_t place) -> std::optional<int32_t> {
                     if (place == 7) return 1;
                     return std::nullopt;
                   }});
-  EXPECT_TRUE(DeviceInput::choosePin("7"));
-  EXPECT_TRUE(DeviceInput::choosePin("Casa"));
-  EXPECT_EQ(s->selected, (std::vector<int32_t>{3, 1, 2}));
+  EXPECT_EQ(DeviceInput::choosePin("7").message, "tapped the pin of \"El Siete\"");
+  // Both places' names hold "Casa": the first whose pin is in view. The answer names the place.
+  EXPECT_EQ(DeviceInput::choosePin("Casa").message, "tapped the pin of \"Casa Azul\"");
+  // Without regard to case and accents when nothing matches as written.
+  EXPECT_EQ(DeviceInput::choosePin("casa AZÚL").message, "tapped the pin of \"Casa Azul\"");
+  EXPECT_EQ(s->selected, (std::vector<int32_t>{3, 1, 2, 2}));
   const InputOutcome far = DeviceInput::choosePin("Lejos");
   EXPECT_FALSE(far);
   EXPECT_EQ(far.message,
@@ -153,6 +163,47 @@ TEST(MapDeviceTest, CommandsPinchAndDragTheMap) {
   const double after = s->map->visibleRegion().center.longitude;
   EXPECT_NEAR(after - before, 160.0 / (256 * 1024) * 360, 1e-9);
   EXPECT_EQ(interpreter.performLine("pin 4")->status, CommandOutcome::Status::refused);
+}
+
+TEST(MapDeviceTest, TapMapTouchesTheMapItselfBesideThePinsAndZoomSaysWhenItCannotGoOn) {
+  auto s = showMap();
+  CommandInterpreter interpreter;
+  ASSERT_EQ(interpreter.performLine("pin 3")->status, CommandOutcome::Status::done);
+  ASSERT_NE(dumpScreen().find("callout \"Pin 3\""), std::string::npos);
+  // The middle of the map is bare: the finger goes there; the app closes the callout.
+  const auto tap = interpreter.performLine("tap map");
+  EXPECT_EQ(tap->status, CommandOutcome::Status::done) << tap->message;
+  ASSERT_EQ(s->tapped.size(), 1u);
+  EXPECT_TRUE(s->map->isCoordinateVisible(s->tapped[0]));
+  for (const SKAnnotation& a : s->map->annotations()) {
+    EXPECT_GT(std::abs(s->map->pointForCoordinate(a.location()).x -
+                       s->map->pointForCoordinate(s->tapped[0]).x) +
+                  std::abs(s->map->pointForCoordinate(a.location()).y -
+                           s->map->pointForCoordinate(s->tapped[0]).y),
+              5)
+        << "the tap met pin " << a.identifier();
+  }
+  EXPECT_EQ(dumpScreen().find("callout"), std::string::npos);
+  // Pinched in to the closest zoom, a further pinch changes nothing and says so.
+  s->map->setVisibleRegion({{23, -82}, 19});
+  EXPECT_EQ(interpreter.performLine("zoom in")->message,
+            "the map is already zoomed in as far as it goes (23.000000,-82.000000 zoom 19)");
+}
+
+TEST(MapDeviceTest, ASpinnerInTheBarIsTappedByTheWordTheScreenShows) {
+  auto s = showMap();
+  auto spinner = std::make_shared<UIActivityIndicatorView>();
+  int taps = 0;
+  auto recognizer = std::make_shared<UITapGestureRecognizer>();
+  recognizer->addAction(
+      [&](UIGestureRecognizer& r) { taps += r.state() == UIGestureRecognizerState::ended; });
+  spinner->addGestureRecognizer(recognizer);
+  spinner->startAnimating();
+  s->screen->navigationItem().setRightBarButtonItems({std::make_shared<UIBarButtonItem>(spinner)});
+  CommandInterpreter interpreter;
+  const auto outcome = interpreter.performLine("tap spinner");
+  EXPECT_EQ(outcome->status, CommandOutcome::Status::done) << outcome->message;
+  EXPECT_EQ(taps, 1);
 }
 
 }  // namespace

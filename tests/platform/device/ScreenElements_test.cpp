@@ -266,9 +266,9 @@ TEST(ScreenElementsScrollTest, AScrollViewSaysWhereMoreContentLies) {
             "  label \"Page 0\"\n"
             "    \u2026 more below\n");
   CommandInterpreter interpreter;
+  // What lies beyond the scroll view's edge: the answer says which way to swipe.
   EXPECT_EQ(interpreter.performLine("tap Page 1")->message,
-            "tap on label \"Page 1\" refused: UILabel \"Page 1\" lies below the bounds of "
-            "UIScrollView");
+            "tap refused: label \"Page 1\" is below: swipe up");
   interpreter.performLine("swipe up Page 0");
   EXPECT_EQ(dumpScreen(),
             "window UIViewController\n"

@@ -1,0 +1,39 @@
+// How the device's commands find what a person names on the screen.
+//
+// A name matches a text shown on the screen at four stages, tried in order, the first stage
+// that finds anything winning: the text exactly as shown, then a text that contains it, then
+// the same two once case and accents are set aside on both sides ("places" finds "Places",
+// "Cafe Obispo" finds "Café Obispo 52", "Starters" finds "STARTERS"). Setting aside means the
+// canonical decomposition without its combining marks, then full case folding (ICU).
+// Thread contract: a plain value; any thread.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class MatchStage { exact, containing, foldedExact, foldedContaining };
+
+inline constexpr std::array<MatchStage, 4> kMatchStages = {
+    MatchStage::exact, MatchStage::containing, MatchStage::foldedExact,
+    MatchStage::foldedContaining};
+
+// The text without case and accents, as the folded stages compare it.
+std::string foldedForMatching(std::string_view text);
+
+class TextMatcher {
+ public:
+  explicit TextMatcher(std::string wanted);
+
+  // Whether `shown` matches the wanted text at the stage.
+  bool matches(const std::string& shown, MatchStage stage) const;
+  const std::string& wanted() const { return wanted_; }
+
+ private:
+  std::string wanted_;
+  std::string folded_;
+};
+
+}  // namespace platform
