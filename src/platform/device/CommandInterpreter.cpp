@@ -418,9 +418,12 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
 
 void CommandInterpreter::settle() {
   const double limit = now() + kSettleLimit;
+  // A person's command stops waiting for background work once the screen has changed; what
+  // runs on screen (a transition) still ends before the answer.
+  bool waitForWork = bool(background_.waitAtMost);
   for (;;) {
     runUntilIdle();
-    if (background_.waitAtMost && !waitForBackgroundWork(limit)) return;
+    if (waitForWork && !waitForBackgroundWork(limit)) waitForWork = false;
     const std::optional<double> end = animationsEnd();
     const double current = now();
     // Nothing left that time would end, or the limit reached.

@@ -209,7 +209,8 @@ class CommandInterpreter final {
   CommandOutcome copyIn(const std::string& path);
 
   // Waits for the background work as BackgroundWork says; returns false when the command should
-  // answer at once (the screen changed while the work goes on, or the wait reached its limit).
+  // wait for it no longer (the screen changed while the work goes on, or the wait reached its
+  // limit).
   bool waitForBackgroundWork(double clockLimit);
 
   const BackgroundWork background_;
