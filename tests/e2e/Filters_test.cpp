@@ -75,9 +75,9 @@ TEST_F(FiltersTest, EachPriceRowFindsExactlyThePlacesOfItsRank) {
   for (const auto& county : sample.counties)
     if (county.state_id == 1) havana.insert(county.id);
   // One price row at a time: tick it (and untick the one before), filter, read the list.
-  std::string script = "tap H\n";
+  std::string script = "tap [search]\n";
   for (int row = 0; row < 5; ++row) {
-    script += "tap d\ntap Price\n";
+    script += "tap [filters]\ntap Price\n";
     if (row > 0) script += "row 0 " + std::to_string(row - 1) + "\n";
     script += "row 0 " + std::to_string(row) + "\ntap Filter\n";
   }
@@ -92,7 +92,8 @@ TEST_F(FiltersTest, EachPriceRowFindsExactlyThePlacesOfItsRank) {
     for (const auto& entry : sample.price_ranks)
       if (entry.id == rank) label = entry.name_en.value_or("");
     ASSERT_FALSE(label.empty()) << "the sample guide has no price rank " << rank;
-    EXPECT_THAT(pane, HasSubstr("row [0," + std::to_string(row) + "] \"" + label + "\" \"e\"\n"))
+    EXPECT_THAT(pane,
+                HasSubstr("row [0," + std::to_string(row) + "] \"" + label + "\" \"[ticked]\"\n"))
         << "the row reads as the guide names the rank";
     const std::string& list = run.step(++step).screen;
     size_t expected = 0;
