@@ -55,7 +55,7 @@ TEST_F(UpdateCheckTest, TheInfoScreenCallsTheGuideUpToDateOnlyAfterACheckThatSuc
   server_.route("/ios/last.txt", 503, "down");
   auto result = runWithServer(
       "wait 1\n"
-      "tap F\n"
+      "tap [menu]\n"
       "tap Information\n"
       "tap The guide could not be checked\n"
       "wait 1\n");
@@ -66,7 +66,7 @@ TEST_F(UpdateCheckTest, TheInfoScreenCallsTheGuideUpToDateOnlyAfterACheckThatSuc
   EXPECT_EQ(checks(), 2u);
   // Once the server answers, the check at launch finds the guide current.
   server_.route("/ios/last.txt", 200, "20170301|" + server_.url("/ios/zarbuto-20170301.db"));
-  result = runWithServer("wait 1\ntap F\ntap Information\n");
+  result = runWithServer("wait 1\ntap [menu]\ntap Information\n");
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.out.find("row [0,1] \"Zarbuto App v1.0\" \"The guide is up to date\\n(version "
                             "1.0.20170301)\" \"\u2713\"\n"),
