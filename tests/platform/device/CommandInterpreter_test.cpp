@@ -2,17 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <fstream>
-#include <future>
 #include <set>
 #include <utility>
 
 #include "platform/device/DeviceInput.h"
 #include "platform/device/ScreenDump.h"
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/CLLocationManager.h"
 #include "platform/services/NetworkConditions.h"
@@ -417,38 +413,38 @@ TEST_F(CommandInterpreterTest, APersonsCommandAnswersWhenLongBackgroundWorkShows
   auto status = std::make_shared<UILabel>(CGRect::make(10, 300, 300, 20));
   status->setText("Ready");
   sample_.search->view()->addSubview(status);
-  NSOperationQueue queue;
-  // An update that reports its first step once the command waits for it, then works on until
-  // the test lets it end (a command that waited for the whole of it would see it end only after
-  // the gate's five seconds).
-  std::promise<void> waiting, gate;
-  std::shared_future<void> commandWaits = waiting.get_future().share();
-  std::shared_future<void> open = gate.get_future().share();
-  std::atomic<bool> ended = false;
-  queue.addOperation([&, commandWaits, open] {
-    commandWaits.wait();
-    mainQueue().async([&] { status->setText("Applying the update 10%"); });
-    open.wait_for(std::chrono::seconds(5));
-    ended = true;
-    mainQueue().async([&] { status->setText("Up to date"); });
-  });
+  // A long update off the main thread, one step further for each look's worth of waiting: a
+  // step that posts nothing a person sees, then its progress, and its end many steps later.
+  constexpr int kLastStep = 1000;
+  int steps = 0;
   BackgroundWork background;
   background.waitForAll = false;
-  bool first = true;
   background.waitAtMost = [&](double seconds) {
-    if (std::exchange(first, false)) waiting.set_value();
-    return queue.waitUntilAllOperationsAreFinished(seconds);
+    for (double waited = 0; waited < seconds && steps < kLastStep;
+         waited += CommandInterpreter::kLookInterval) {
+      ++steps;
+      if (steps == 2) mainQueue().async([] {});
+      if (steps == 3) mainQueue().async([&] { status->setText("Applying the update 10%"); });
+      if (steps == kLastStep) mainQueue().async([&] { status->setText("Up to date"); });
+    }
+    return steps >= kLastStep;
   };
   CommandInterpreter interpreter(background);
-  const auto outcome = interpreter.performLine("screen");
-  ASSERT_TRUE(outcome);
-  EXPECT_FALSE(ended) << "the command waited for the whole update";
+  ASSERT_TRUE(interpreter.performLine("screen"));
+  EXPECT_EQ(steps, 3) << "the command did not answer when the progress showed";
   EXPECT_NE(dumpScreen().find("label \"Applying the update 10%\""), std::string::npos)
       << dumpScreen();
-  gate.set_value();
-  queue.waitUntilAllOperationsAreFinished();
   // Once the work is done, a command answers with its end.
+  steps = kLastStep - 1;
   ASSERT_TRUE(interpreter.performLine("screen"));
+  EXPECT_NE(dumpScreen().find("label \"Up to date\""), std::string::npos) << dumpScreen();
+  // A scripted run waits for all of it.
+  steps = 0;
+  status->setText("Ready");
+  background.waitForAll = true;
+  CommandInterpreter script(background);
+  ASSERT_TRUE(script.performLine("screen"));
+  EXPECT_EQ(steps, kLastStep);
   EXPECT_NE(dumpScreen().find("label \"Up to date\""), std::string::npos) << dumpScreen();
 }
 
