@@ -7,6 +7,7 @@
 
 #include "platform/device/CommandInterpreter.h"
 #include "platform/device/ScreenDump.h"
+#include "platform/foundation/Localization.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
@@ -245,6 +246,19 @@ TEST_F(ScreenElementsTest, RowsAreDeletedByTheirMinusOrASwipeAndTheDeleteButton)
   EXPECT_EQ(perform("tap Delete"), "tapped Delete button of row [0,2]");
   EXPECT_EQ(screen_->log, (std::vector<std::string>{"delete Place 2", "delete Place 3"}));
   EXPECT_NE(dumpScreen().find("row [0,2] \"Place 4\" switch off minus\n"), std::string::npos);
+  // The row is named as for a tap: in another case, or in part.
+  EXPECT_EQ(perform("minus PLACE 4"), "tapped the delete control of row [0,2] \"Place 4\"");
+  EXPECT_EQ(perform("minus ace 5"), "tapped the delete control of row [0,3] \"Place 5\"");
+}
+
+TEST_F(ScreenElementsTest, ARowsDeleteButtonSpeaksTheDevicesLanguage) {
+  setPreferredLanguages({"es-ES"});
+  perform("swipe left Place 2");
+  EXPECT_NE(dumpScreen().find("row [0,2] \"Place 2\" switch off button \"Eliminar\"\n"),
+            std::string::npos)
+      << dumpScreen();
+  EXPECT_EQ(perform("tap Eliminar"), "tapped Delete button of row [0,2]");
+  EXPECT_EQ(screen_->log, std::vector<std::string>{"delete Place 2"});
 }
 
 TEST(ScreenElementsScrollTest, AScrollViewSaysWhereMoreContentLies) {
