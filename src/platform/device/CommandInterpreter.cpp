@@ -255,7 +255,8 @@ struct CommandSpec {
 using K = Command::Kind;
 constexpr CommandSpec kCommands[] = {
     {K::screen, "screen", "", "print the screen", readNothing},
-    {K::tap, "tap", "TEXT", "tap what shows TEXT (else the first that contains it)", readTarget},
+    {K::tap, "tap", "TEXT",
+     "tap what shows TEXT (else the first that contains it; case and accents aside)", readTarget},
     {K::doubleTap, "doubletap", "TEXT", "double-tap what shows TEXT: a picture zooms in or out",
      readTarget},
     {K::toggle, "toggle", "TEXT", "flip the switch of the row (or label) showing TEXT", readTarget},

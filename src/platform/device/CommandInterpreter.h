@@ -53,8 +53,10 @@
 //                                sleep on the clock: each wakes when its time comes)
 //   help                         lists the commands
 //   quit                         ends the session
-// A TEXT or TITLE that names something on the screen (not what `type` types, nor a file) may be
-// written as the dump shows it: in double quotes, with \\, \", \n, \t and \r escaped.
+// A TEXT or TITLE that names something on the screen (not what `type` types, nor a file) is
+// matched as DeviceInput does: exactly, else in part, else either without regard to case and
+// accents ("tap cafe obispo" taps "Café Obispo 52"). It may also be written as the dump shows
+// it: in double quotes, with \\, \", \n, \t and \r escaped.
 // Blank lines and lines starting with "#" are skipped. Adding a command: a Kind, a line of the
 // command table in CommandInterpreter.cpp (name, arguments, help, how its arguments are read)
 // and its case in perform(); help() prints the table, and the README's table lists the same
