@@ -59,7 +59,13 @@ void BuscarViewController::viewDidLoad() {
   }
   setupTabs(children);
   loadPlaceTable();
-  doSearch(Filters());
+  // The places tab is not on screen yet: without the place table its list would cost a scan of
+  // the guide on the main thread at launch, so it waits for the table (or for its tab).
+  if (restDb_->hasPlaceTable()) {
+    doSearch(Filters());
+  } else {
+    listWaiting_ = Filters();
+  }
   hideUnavailableTabs();
 
   provinceButton_ =
@@ -121,8 +127,20 @@ void BuscarViewController::viewDidLoad() {
 }
 
 void BuscarViewController::loadPlaceTable() {
-  Globals::operationQueue().addOperation(
-      [restaurants = restDb_] { restaurants->loadPlaceTable(); });
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  Globals::operationQueue().addOperation([restaurants = restDb_, weak] {
+    restaurants->loadPlaceTable();
+    platform::mainQueue().async([weak] {
+      if (auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock()))
+        screen->showWaitingList();
+    });
+  });
+}
+
+void BuscarViewController::showWaitingList() {
+  if (!listWaiting_) return;
+  const Filters filters = std::move(*listWaiting_);
+  doSearch(filters);
 }
 
 void BuscarViewController::viewWillAppear(bool animated) {
@@ -209,13 +227,18 @@ void BuscarViewController::didSelectItem(platform::UITabBar& bar, platform::UITa
   for (size_t i = 0; i < items.size(); ++i) {
     if (items[i].get() != &item) continue;
     const auto children = viewControllers();
-    if (i < children.size() && !std::dynamic_pointer_cast<LugaresTableViewController>(children[i]))
+    if (i >= children.size()) return;
+    if (std::dynamic_pointer_cast<LugaresTableViewController>(children[i])) {
+      showWaitingList();
+    } else {
       cancelSearch();
+    }
     return;
   }
 }
 
 void BuscarViewController::showLugares() {
+  showWaitingList();
   for (auto& child : viewControllers()) {
     if (std::dynamic_pointer_cast<LugaresTableViewController>(child)) {
       setSelectedViewController(child.get());
@@ -313,6 +336,7 @@ void BuscarViewController::doSearch() {
 }
 
 void BuscarViewController::doSearch(const Filters& filters) {
+  listWaiting_.reset();  // this refresh is the newer one
   const PlacesRefresh refresh = refreshPlaces(
       *restDb_, filters, defaults_.integerForKey(browsekeys::kProvince),
       defaults_.boolForKey(appkeys::kShowClosedPlaces), activeSearch_, searchResults_);

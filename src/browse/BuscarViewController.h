@@ -134,6 +134,8 @@ class BuscarViewController : public platform::UITabBarController,
  private:
   std::shared_ptr<platform::UITextField> searchField() const;
   void loadPlaceTable();
+  // The list's first refresh, when it waits for the place table (or for its tab to show).
+  void showWaitingList();
   std::shared_ptr<BuscarViewController> self();
 
   platform::NSUserDefaults& defaults_;
@@ -145,7 +147,9 @@ class BuscarViewController : public platform::UITabBarController,
   std::shared_ptr<SearchBarView> searchBarView_;
   std::shared_ptr<platform::UIButton> provinceButton_;
   bool searchVisible_ = false;
-  bool textChangeQueued_ = false;  // a main-queue task will hand the field's text on
+  bool textChangeQueued_ = false;
+  std::optional<Filters> listWaiting_;  // the list's refresh that waits for the place table  // a
+                                        // main-queue task will hand the field's text on
   std::string activeSearch_;
   std::optional<std::vector<std::shared_ptr<platform::UIBarButtonItem>>> prevRightItems_;
   std::optional<std::vector<std::shared_ptr<platform::UIBarButtonItem>>> prevLeftItems_;

@@ -13,7 +13,8 @@ PlaceCuisines::PlaceCuisines(const std::unordered_map<int64_t, std::vector<int64
 PlaceCuisines PlaceCuisines::fromPairs(std::vector<std::pair<int64_t, int64_t>> pairs) {
   PlaceCuisines out;
   if (pairs.empty()) return out;
-  std::sort(pairs.begin(), pairs.end());
+  // Guides list the pairs in order: the sort is the exception.
+  if (!std::is_sorted(pairs.begin(), pairs.end())) std::sort(pairs.begin(), pairs.end());
   pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
   std::vector<int64_t> places;
   for (const auto& [place, cuisine] : pairs) {

@@ -7,7 +7,11 @@
 // Thread contract: immutable once built; any thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -33,4 +37,32 @@ class PlaceCuisines final {
   std::vector<int64_t> ids_;     // ascending (scattered identifiers only)
   std::vector<uint32_t> begin_;  // per offset or per entry of ids_, one more at the end
   std::vector<int64_t> cuisines_;
+};
+
+// The cuisines of every place of one guide, read once, by the first thread that needs them (the
+// place table's load in the background, as a rule); callers meanwhile wait for that read.
+// Thread contract: any thread. `load` runs at most once to completion, without the caller's
+// locks being needed by it.
+class LazyPlaceCuisines final {
+ public:
+  explicit LazyPlaceCuisines(std::function<PlaceCuisines()> load) : load_(std::move(load)) {}
+  LazyPlaceCuisines(const LazyPlaceCuisines&) = delete;
+  LazyPlaceCuisines& operator=(const LazyPlaceCuisines&) = delete;
+
+  const PlaceCuisines& get() const {
+    std::call_once(once_, [this] {
+      value_ = load_();
+      load_ = nullptr;
+      loaded_.store(true, std::memory_order_release);
+    });
+    return value_;
+  }
+  // Whether get() answers without a read.
+  bool loaded() const { return loaded_.load(std::memory_order_acquire); }
+
+ private:
+  mutable std::once_flag once_;
+  mutable std::function<PlaceCuisines()> load_;
+  mutable PlaceCuisines value_;
+  mutable std::atomic<bool> loaded_{false};
 };

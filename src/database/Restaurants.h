@@ -296,10 +296,9 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   // and opens or builds its side index.
   void installOpening(Opening opening);
   void openLocked(bool checkThroughout);
-  // Loads the maps, the cuisines and the version of an opened guide.
+  // Loads the maps and the version of an opened guide (its cuisines are read when first needed).
   bool loadGuide(Guide& guide) const;
   void loadMaps(Guide& guide) const;
-  void loadCuisines(Guide& guide) const;
   void nameProvinces(Guide& guide) const;
   void install(Guide guide);
   void clearDataCaches();
@@ -359,7 +358,10 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   std::map<int64_t, std::shared_ptr<const Province>> provinces_;
   std::unordered_map<int64_t, int64_t> munToProv_;
   std::unordered_map<int64_t, int64_t> ridToMun_;
-  PlaceCuisines placeCuisines_;  // each place's cuisines, sorted, unique
+  // Each place's cuisines, sorted, unique: read from the guide in use when first needed.
+  std::shared_ptr<const LazyPlaceCuisines> placeCuisines_;
+  // The cuisines of the guide in use, read first when need be; mutex_ held.
+  const PlaceCuisines& placeCuisinesLocked() const;
   std::string databasePath_;
   std::optional<platform::NSDate> databaseVersionDate_;
   std::shared_ptr<PatchDelegate> patchDelegate_;

@@ -46,7 +46,18 @@ std::optional<Brief> Restaurants::brief(int64_t rid) {
   if (const Brief* cached = briefCache_.find(rid)) return *cached;
   Brief brief;
   brief.id = rid;
+  // Before the cuisines of every place are read (they come with the place table, in the
+  // background), the place's own rows answer, in the same order: ascending, each once.
+  std::vector<int64_t> own;
+  const bool ownRows = placeCuisines_ && !placeCuisines_->loaded();
   inGuide([&](platform::Database& db) {
+    if (ownRows) {
+      if (auto rows = db.executeQuery("SELECT DISTINCT cuisine_id FROM restaurants_cuisines "
+                                      "WHERE restaurant_id = ? ORDER BY cuisine_id",
+                                      {rid})) {
+        while (rows->next()) own.push_back(rows->longLongIntForColumn(0));
+      }
+    }
     auto rows = db.executeQuery(
         "SELECT name,oof,address,phone FROM restaurants WHERE id = ? LIMIT 1", {rid});
     if (!rows) return;
@@ -57,7 +68,11 @@ std::optional<Brief> Restaurants::brief(int64_t rid) {
       brief.outOfService = rows->intForColumn("oof") == 1;
     }
   });
-  for (int64_t cuisine : placeCuisines_.of(rid)) {
+  if (!ownRows) {
+    const std::span<const int64_t> loaded = placeCuisinesLocked().of(rid);
+    own.assign(loaded.begin(), loaded.end());
+  }
+  for (int64_t cuisine : own) {
     if (std::optional<std::string> name = cuisines_.name(cuisine)) {
       brief.cuisines.push_back(std::move(*name));
     }

@@ -31,7 +31,6 @@ struct Restaurants::Guide {
   std::map<int64_t, std::shared_ptr<Province>> provinces;
   std::unordered_map<int64_t, int64_t> munToProv;
   std::unordered_map<int64_t, int64_t> ridToMun;
-  PlaceCuisines cuisines;
   // A side index built for this guide apart ("fts-next.db" in Caches), to take the place of
   // "fts.db" when the guide is put in place.
   std::optional<std::string> preparedIndex;

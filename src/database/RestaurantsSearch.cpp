@@ -51,6 +51,8 @@ IdSet Restaurants::restaurantIds(const Filters& filters, bool hideClosed) {
   // A place whose oof is NULL is in service, as every reader of oof takes it.
   if (hideClosed) sql += " AND IFNULL(oof,0) != 1";
   const std::vector<int64_t> wanted(filters.cuisines.begin(), filters.cuisines.end());
+  static const PlaceCuisines kNone;
+  const PlaceCuisines& placeCuisines = wanted.empty() ? kNone : placeCuisinesLocked();
   inGuide([&](platform::Database& db) {
     auto rows = db.executeQuery(sql);
     if (!rows) return;
@@ -58,7 +60,7 @@ IdSet Restaurants::restaurantIds(const Filters& filters, bool hideClosed) {
       const int64_t id = rows->longLongIntForColumn(0);
       if (!wanted.empty()) {
         // A place without cuisines shares none.
-        const std::span<const int64_t> own = placeCuisines_.of(id);
+        const std::span<const int64_t> own = placeCuisines.of(id);
         const bool shares = std::any_of(own.begin(), own.end(), [&](int64_t c) {
           return std::binary_search(wanted.begin(), wanted.end(), c);
         });
@@ -227,7 +229,7 @@ void Restaurants::loadPlaceTable() {
   std::shared_ptr<std::promise<void>> mine;
   std::string path;
   uint64_t generation = 0;
-  PlaceCuisines cuisines;
+  std::shared_ptr<const LazyPlaceCuisines> cuisines;
   {
     std::lock_guard lock(mutex_);
     if (!dbq_ || placeTable_) return;
@@ -239,7 +241,7 @@ void Restaurants::loadPlaceTable() {
       placeTableLoadGeneration_ = generation_;
       path = databasePath_;
       generation = generation_;
-      cuisines = placeCuisines_;
+      cuisines = placeCuisines_;  // read below, outside the exclusion, when first needed
     }
   }
   // One table per guide: a load under way serves every caller.
@@ -286,8 +288,11 @@ void Restaurants::loadPlaceTable() {
     reader->close();
   }
   std::shared_ptr<const PlaceTable> table;
-  if (!failed)
-    table = PlaceTable::build(std::move(places), cuisines, generation, std::move(offers));
+  if (!failed) {
+    static const PlaceCuisines kNone;
+    table = PlaceTable::build(std::move(places), cuisines ? cuisines->get() : kNone, generation,
+                              std::move(offers));
+  }
   {
     std::lock_guard lock(mutex_);
     if (table && generation_ == generation && !placeTable_) placeTable_ = std::move(table);

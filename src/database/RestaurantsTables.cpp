@@ -44,12 +44,32 @@ void readProvinceNames(platform::Database& db, const std::string& lang, Fn&& app
   }
 }
 
+// Every (place, cuisine) row of the guide at `path`, read on a connection of its own.
+PlaceCuisines readPlaceCuisines(const std::string& path, const std::string& key) {
+  std::vector<std::pair<int64_t, int64_t>> pairs;
+  auto queue = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
+  if (!queue) return {};
+  queue->inDatabase([&](platform::Database& db) {
+    if (!db.setKey(key)) return;
+    auto rows = db.executeQuery("SELECT * FROM restaurants_cuisines");
+    if (!rows) return;
+    const int ridColumn = rows->columnIndex("restaurant_id");
+    const int cuisineColumn = rows->columnIndex("cuisine_id");
+    // Every row counts, wherever the rows of one place stand in the table.
+    while (rows->next()) {
+      pairs.emplace_back(rows->longLongIntForColumn(ridColumn),
+                         rows->longLongIntForColumn(cuisineColumn));
+    }
+  });
+  queue->close();
+  return PlaceCuisines::fromPairs(std::move(pairs));
+}
+
 }  // namespace
 
 bool Restaurants::loadGuide(Guide& guide) const {
   loadMaps(guide);
   nameProvinces(guide);
-  loadCuisines(guide);
   bool versionRead = false;
   guide.dbq->inDatabase([&](platform::Database& db) {
     auto rows = db.executeQuery(kVersionDateQuery);
@@ -130,22 +150,6 @@ void Restaurants::loadMaps(Guide& guide) const {
   });
 }
 
-void Restaurants::loadCuisines(Guide& guide) const {
-  std::vector<std::pair<int64_t, int64_t>> pairs;
-  guide.dbq->inDatabase([&](platform::Database& db) {
-    auto rows = db.executeQuery("SELECT * FROM restaurants_cuisines");
-    if (!rows) return;
-    const int ridColumn = rows->columnIndex("restaurant_id");
-    const int cuisineColumn = rows->columnIndex("cuisine_id");
-    // Every row counts, wherever the rows of one place stand in the table.
-    while (rows->next()) {
-      pairs.emplace_back(rows->longLongIntForColumn(ridColumn),
-                         rows->longLongIntForColumn(cuisineColumn));
-    }
-  });
-  guide.cuisines = PlaceCuisines::fromPairs(std::move(pairs));
-}
-
 void Restaurants::nameProvinces(Guide& guide) const {
   guide.lang = lang();
   guide.dbq->inDatabase([&](platform::Database& db) {
@@ -165,7 +169,10 @@ void Restaurants::install(Guide guide) {
   for (auto& [id, province] : guide.provinces) provinces_[id] = std::move(province);
   munToProv_ = std::move(guide.munToProv);
   ridToMun_ = std::move(guide.ridToMun);
-  placeCuisines_ = std::move(guide.cuisines);
+  // Read when first needed, from the file as it is now: the place table's load in the
+  // background reads them for every screen; the first screen does without them.
+  placeCuisines_ = std::make_shared<const LazyPlaceCuisines>(
+      [path = databasePath_, key = dbkey_] { return readPlaceCuisines(path, key); });
   // The side index of the guide before is not read for this one.
   fts_dbq_.reset();
   indexBuild_ = {};
@@ -223,8 +230,13 @@ std::map<int64_t, std::string> Restaurants::priceRankNames() {
   return price_ranks_.contents();
 }
 
+const PlaceCuisines& Restaurants::placeCuisinesLocked() const {
+  static const PlaceCuisines none;
+  return placeCuisines_ ? placeCuisines_->get() : none;
+}
+
 std::vector<int64_t> Restaurants::cuisinesOf(int64_t rid) const {
   std::lock_guard lock(mutex_);
-  const std::span<const int64_t> own = placeCuisines_.of(rid);
+  const std::span<const int64_t> own = placeCuisinesLocked().of(rid);
   return {own.begin(), own.end()};
 }

@@ -140,6 +140,23 @@ TEST_F(SearchScreenTest, TitlesItselfWithTheProvinceAndListsItsPlacesInService) 
   EXPECT_FALSE(hintShown());
 }
 
+// At launch the places list waits for the place table, read in the background, rather than
+// scan the guide on the main thread; a person who opens its tab first has it asked for then.
+TEST_F(SearchScreenTest, ThePlacesListShowsWhenItsTabOpensBeforeThePlaceTableArrives) {
+  auto d = searchGuide();
+  d.restaurants_promoted = {{1, 100, "2099-12-31", std::nullopt}};
+  writeGuide(d);
+  defaults().setInteger(browsekeys::kProvince, 1);
+  screen_ = instantiate<BuscarViewController>("Buscar", "search-view-controller");
+  ASSERT_TRUE(screen_);
+  nav_ = showInNavigation(screen_);
+  ASSERT_EQ(tabs(), (std::vector<std::string>{"Discover", "Places"}));
+  // No main-queue task has run: the table's arrival is not announced yet.
+  UserInput::tapTab(*screen_, 1);
+  finishWork();
+  EXPECT_EQ(shown(), "#: 103 | A: 106 | C: 105 100 | L: 101");
+}
+
 TEST_F(SearchScreenTest, AProvinceMissingOrWithoutPlacesShowsAnEmptyList) {
   for (int64_t province : {3, 77}) {
     SCOPED_TRACE(province);

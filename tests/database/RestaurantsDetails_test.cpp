@@ -33,6 +33,25 @@ TEST_F(RestaurantsDetailsTest, BriefOfAnUnknownPlaceIsEmptyAndCached) {
   EXPECT_EQ(r->guideBlockCount(), blocks);
 }
 
+// A brief read before the cuisines of every place are (they come with the place table) names
+// the same cuisines, in the same order, as one read after: rows in any order, repeats once.
+TEST_F(RestaurantsDetailsTest, ABriefNamesTheSameCuisinesBeforeAndAfterThePlaceTable) {
+  auto d = test::smallGuide();
+  d.restaurants_cuisines = {{100, 2}, {101, 3}, {100, 1}, {100, 2}};
+  auto r = openGuide(d);
+  r->setLang("es");
+  ASSERT_FALSE(r->hasPlaceTable());
+  const std::optional<Brief> before = r->brief(100);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->cuisines, (Texts{"Criolla", "Italiana"}));
+  r->loadPlaceTable();
+  ASSERT_TRUE(r->hasPlaceTable());
+  r->setLang("es");  // setting the language drops the briefs read so far
+  const std::optional<Brief> after = r->brief(100);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->cuisines, before->cuisines);
+}
+
 // Browsing a whole guide does not hold every brief: past 4,096 the one used least recently goes.
 TEST_F(RestaurantsDetailsTest, TheBriefCacheKeepsThe4096UsedLast) {
   auto r = openGuide(test::smallGuide());
