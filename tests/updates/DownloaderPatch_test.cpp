@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "database/DateFormatters.h"
@@ -107,6 +108,21 @@ TEST_F(DownloaderPatchTest, UnusablePatchesFallBackToTheWholeGuide) {
     EXPECT_EQ(restaurants_->databasePath(), documentsFile("zarbuto-20170301.db")) << c.name;
   }
   EXPECT_FALSE(std::filesystem::exists(documentsFile("zarbuto-29991231.db")));
+}
+
+// Update servers lock their patch archives with the archive password every installation
+// shares: the password the app ships with opens them (a mismatch would quietly turn every patch
+// into a whole download).
+TEST_F(DownloaderPatchTest, TheShippedArchivePasswordOpensTheServersArchives) {
+  if (std::getenv("ZARBUTO_PATCH_ARCHIVE_PASSWORD") != nullptr) {
+    GTEST_SKIP() << "the environment sets another archive password";
+  }
+  platform::clearDeploymentOverrideForTests("PatchArchivePassword");
+  publishPatch("20170301", "20170315", {kToNewer}, "", "Wn4tKq8ZrLc2HvXm7JbS9gFd3PyTe6Ua");
+  downloader()->checkForUpdate();
+  EXPECT_EQ(finalReport(),
+            (Events{"progress", "patchStarted", "downloadingPatch", "patch", "patchSuceeded"}));
+  EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170315.db"}));
 }
 
 TEST_F(DownloaderPatchTest, PatchesTheDatabaseObjectRefusesEndWithAFailure) {

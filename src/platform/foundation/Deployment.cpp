@@ -87,4 +87,10 @@ void overrideDeploymentSettingForTests(const std::string& name, std::string valu
   s.overrides[name] = std::move(value);
 }
 
+void clearDeploymentOverrideForTests(const std::string& name) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.overrides.erase(name);
+}
+
 }  // namespace platform

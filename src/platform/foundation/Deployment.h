@@ -27,5 +27,7 @@ std::string deploymentEnvironmentName(const std::string& name);
 // Test-only: gives a setting a value for this process until the next reset (takes precedence
 // over the environment and the file).
 void overrideDeploymentSettingForTests(const std::string& name, std::string value);
+// Test-only: drops a test override, so the setting reads from the environment or the file again.
+void clearDeploymentOverrideForTests(const std::string& name);
 
 }  // namespace platform
