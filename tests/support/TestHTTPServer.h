@@ -60,6 +60,8 @@ class TestHTTPServer final {
   std::string url(const std::string& path) const;
   // "127.0.0.1:PORT", "http://" in front, for the update-server host setting.
   std::string hostSetting() const;
+  // The HTTPS form's self-signed certificate (PEM), for a client that should trust it.
+  std::string certificatePath() const { return certificateFolder_ + "/certificate.pem"; }
 
   void route(const std::string& path, Answer answer);
   void route(const std::string& path, int status, std::string body);

@@ -23,6 +23,7 @@ struct Conditions {
   std::mutex mutex;  // guards the observers; serialises changes of `online`
   std::map<uint64_t, std::function<void(bool)>> observers;
   uint64_t nextToken = 1;
+  std::string trustedCertificates;  // guarded by `mutex`
 };
 
 Conditions& conditions() {
@@ -34,6 +35,7 @@ Conditions& conditions() {
       state.receiveLimit = 0;
       std::lock_guard lock(state.mutex);
       state.observers.clear();
+      state.trustedCertificates.clear();
     });
   });
   return state;
@@ -77,6 +79,19 @@ void setNetworkReceiveLimit(int64_t bytesPerSecond) {
 
 int64_t networkReceiveLimit() {
   return conditions().receiveLimit;
+}
+
+
+void setTrustedCertificatesForTests(std::string pemPath) {
+  Conditions& state = conditions();
+  std::lock_guard lock(state.mutex);
+  state.trustedCertificates = std::move(pemPath);
+}
+
+std::string trustedCertificatesForTests() {
+  Conditions& state = conditions();
+  std::lock_guard lock(state.mutex);
+  return state.trustedCertificates;
 }
 
 }  // namespace platform

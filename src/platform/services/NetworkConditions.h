@@ -5,13 +5,15 @@
 // with the platform's "not connected to the Internet" error) and an optional limit on the
 // receiving speed of each transfer (the developer setting that conditions the network link).
 // The connectivity monitor (Reachability.h) reads the same state and hears its changes. The
-// reset hook puts the device online with no limit and forgets the observers.
+// reset hook puts the device online with no limit and the system's certificates, and forgets
+// the observers.
 // Not modelled: cellular versus Wi-Fi, latency, packet loss, per-host reachability.
 // Thread contract: any thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace platform {
 
@@ -29,5 +31,10 @@ void removeNetworkObserver(uint64_t token);
 // Bytes per second each transfer may receive; 0 means no limit.
 void setNetworkReceiveLimit(int64_t bytesPerSecond);
 int64_t networkReceiveLimit();
+
+// Test-only: the device trusts the certificates of this PEM file instead of the system's (a
+// test server's self-signed one); "" (the reset state) trusts the system's again.
+void setTrustedCertificatesForTests(std::string pemPath);
+std::string trustedCertificatesForTests();
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -327,11 +328,16 @@ void URLTransferEngine::begin(Transfer transfer) {
   curl_easy_setopt(easy, CURLOPT_PRIVATE, active.get());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A transfer that starts over TLS stays on it: a redirect from https to http is refused.
+  const bool secure = spec.url.size() >= 8 && strncasecmp(spec.url.c_str(), "https://", 8) == 0;
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (const std::string trusted = trustedCertificatesForTests(); !trusted.empty()) {
+    curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.c_str());  // copied by libcurl
+  }
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "Zarbuto");
   if (spec.method != "GET") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, spec.method.c_str());

@@ -1,7 +1,7 @@
 // The transfers of one URL session: libcurl's multi interface on a worker thread of its own.
 //
 // Each transfer fetches one address (HTTP or HTTPS only, redirects too, following at most 16
-// redirects; TLS peers and host names always verified) either into memory, handing the body to
+// redirects, and none from https to http; TLS peers and host names always verified) either into memory, handing the body to
 // the listener piece by piece, or into a file, streamed to disk. A transfer into a file that
 // already holds bytes asks the server to continue after them when it has a validator for them
 // (an entity tag or a modification date, sent with If-Range); a server that answers the whole

@@ -100,6 +100,33 @@ TEST_F(NSURLSessionTest, DownloadStreamsTheBodyToAFileWithProgress) {
   }
 }
 
+// A transfer that starts over TLS never goes on in the clear; the other way is fine.
+TEST_F(NSURLSessionTest, ARedirectFromHttpsToHttpIsRefused) {
+  TestHTTPServer tls(TestHTTPServer::Scheme::https);
+  setTrustedCertificatesForTests(tls.certificatePath());
+  tls.route("/guide.db", 200, "secure");
+  tls.redirect("/moved", tls.url("/guide.db"));
+  tls.redirect("/to-http", server_.url("/guide.db"));
+  server_.route("/guide.db", 200, "plain");
+  server_.redirect("/to-https", tls.url("/guide.db"));
+  struct Case {
+    std::string address;
+    std::string completion;
+  };
+  const std::vector<Case> cases = {
+      {tls.url("/guide.db"), "complete"},
+      {tls.url("/moved"), "complete"},
+      {server_.url("/to-https"), "complete"},
+      {tls.url("/to-http"), "complete -1002 unsupported URL"},
+  };
+  auto session = makeSession();
+  for (const Case& c : cases) {
+    download(*session, c.address);
+    EXPECT_EQ(delegate_->history().back(), c.completion) << c.address;
+  }
+  EXPECT_EQ(server_.requests(), Lines{"GET /to-https"});  // nothing reached the plain server
+}
+
 TEST_F(NSURLSessionTest, FailuresEndTasksWithThePlatformsCodes) {
   TestHTTPServer::Answer truncated;
   truncated.body = bytes(200'000);
