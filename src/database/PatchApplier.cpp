@@ -286,6 +286,12 @@ PatchApplier::Outcome PatchApplier::apply(platform::NSDate versionDate,
   const std::optional<std::string> pending = defaults.stringForKey(DefaultKeys::patchAvailable);
   if (!pending) return {};
   const std::string patchPath = *pending;
+  // The setting names a file of the app's own folder for patches; any other path is forgotten,
+  // never opened or removed.
+  if (!platform::isItemDirectlyInside(patchPath, platform::applicationSupportPath())) {
+    defaults.removeObjectForKey(DefaultKeys::patchAvailable);
+    return {};
+  }
   if (!files.fileExists(patchPath)) {
     // Nothing left to apply: forget it.
     defaults.removeObjectForKey(DefaultKeys::patchAvailable);

@@ -64,8 +64,10 @@ class RestaurantsPatchesTest : public GuideTest {
     r_->setPatchDelegate(delegate_);
   }
 
+  // Patches wait in the app's folder for them, as the downloader leaves them.
   std::string patchPath(const std::string& name = "update-20170301-20170315.db") {
-    return platform::temporaryPath() + "/" + name;
+    std::filesystem::create_directories(platform::applicationSupportPath());
+    return platform::applicationSupportPath() + "/" + name;
   }
   // Writes a patch and makes it the pending one.
   std::string pendRows(const std::vector<guide::PatchRow>& rows,
@@ -206,6 +208,36 @@ TEST_F(RestaurantsPatchesTest, AMissingPatchFileIsForgotten) {
   EXPECT_TRUE(delegate_->events().empty());
   EXPECT_TRUE(r_->ready());
   EXPECT_FALSE(std::filesystem::exists(workingCopy()));
+}
+
+// The pending patch is a stored path: one that leads anywhere but the app's folder for patches
+// is forgotten, and its file neither opened nor removed.
+TEST_F(RestaurantsPatchesTest, APendingPatchOutsideTheAppsFolderIsForgottenAndLeftAlone) {
+  const std::string name = "update-20170301-20170315.db";
+  const std::string outside = platform::temporaryPath() + "/" + name;
+  ASSERT_TRUE(guide::buildPatch({{1, kNewVersion}}, outside));
+  std::filesystem::create_directories(patchPath("deeper"));
+  std::filesystem::create_symlink(outside, patchPath("link-" + name));
+  const std::string documents = platform::documentsPath();
+  const std::vector<std::string> paths = {
+      outside,
+      patchPath("../" + name),
+      patchPath("deeper/../../" + name),
+      patchPath("link-" + name),
+      patchPath(""),
+      documents + "/zarbuto-20170301.db",
+  };
+  for (const std::string& path : paths) {
+    defaults().setString("patch-available", path);
+    r_->reload();
+    EXPECT_FALSE(pending()) << path;
+    EXPECT_TRUE(delegate_->events().empty()) << path;
+    EXPECT_TRUE(r_->ready()) << path;
+    EXPECT_EQ(guideName(), "zarbuto-20170301.db") << path;
+  }
+  EXPECT_TRUE(std::filesystem::exists(outside));
+  EXPECT_TRUE(std::filesystem::exists(documents + "/zarbuto-20170301.db"));
+  EXPECT_TRUE(std::filesystem::exists(patchPath("deeper")));
 }
 
 // A rolled-back patch is dropped (setting and file); the recovery is the full download.

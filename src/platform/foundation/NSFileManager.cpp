@@ -288,4 +288,14 @@ std::optional<unsigned> NSFileManager::posixPermissions(const std::string& path)
   return static_cast<unsigned>(st.st_mode & 07777);
 }
 
+bool isItemDirectlyInside(const std::string& path, const std::string& folder) {
+  if (path.empty() || folder.empty()) return false;
+  std::error_code ec;
+  const std::filesystem::path item = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return false;
+  const std::filesystem::path parent = std::filesystem::weakly_canonical(folder, ec);
+  if (ec || !item.has_filename()) return false;
+  return item.parent_path() == parent && item != parent;
+}
+
 }  // namespace platform

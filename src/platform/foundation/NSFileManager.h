@@ -86,4 +86,9 @@ class NSFileManager final {
   NSFileManager() = default;
 };
 
+// True when `path` names an item directly inside `folder`: not the folder itself, nothing
+// deeper, and nothing that only looks inside ("." and "..", and symbolic links of both, are
+// resolved first). For paths that come from stored settings, before they are opened or removed.
+bool isItemDirectlyInside(const std::string& path, const std::string& folder);
+
 }  // namespace platform
