@@ -186,6 +186,22 @@ TEST_F(UpdateCheckerTest, ANewerGuideIsKnownOnlyWhileTheStoredDateIsLaterThanThe
   }
 }
 
+// A server may date a guide in any year: the newest date known is kept, across a restart too,
+// and the newer guide is offered.
+TEST_F(UpdateCheckerTest, ANewerGuideOfAnyYearIsKeptAndOffered) {
+  writeGuide(test::smallGuide());
+  auto checker = makeChecker();
+  for (const char* text : {"20691231", "20700101", "21000301", "99991231"}) {
+    const std::string date = text;
+    server_.route("/ios/last.txt", 200, date + "|http://h/z.db\n");
+    checker->checkForUpdate(0);
+    settle();
+    NSUserDefaults::resetStandardUserDefaults();  // read back from the file, as a new launch does
+    EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), date);
+    EXPECT_TRUE(checker->hasNewerDatabase()) << date;
+  }
+}
+
 TEST_F(UpdateCheckerTest, AnAnswerThatIsNoUsableUpdateInfoRecordsNothingAndIsAskedAgain) {
   struct Case {
     std::string name;

@@ -56,8 +56,9 @@ class NSUserDefaults final {
   NSUserDefaults& operator=(const NSUserDefaults&) = delete;
 
   std::optional<PlistValue> objectForKey(const std::string& key) const;
-  // Sets a value in the application domain. A value that cannot be stored (a date outside
-  // the file format's range) is refused with one console line.
+  // Sets a value in the application domain. A value that cannot be stored (a date beyond the
+  // year 9999, a text with a control character; PlistValue::isStorable) is refused with one
+  // console line.
   void setObject(const std::string& key, PlistValue value);
   void removeObjectForKey(const std::string& key);
 

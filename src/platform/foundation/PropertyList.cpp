@@ -1,7 +1,6 @@
 #include "platform/foundation/PropertyList.h"
 
 #include <fcntl.h>
-#include <plist/plist.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,148 +9,19 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/foundation/XmlPropertyList.h"
+
 namespace platform {
 namespace {
 
-// Seconds from 1970-01-01 to 2001-01-01, the epoch of property-list dates.
-constexpr double kPlistEpoch = 978307200.0;
-
-struct PlistDeleter {
-  void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<void, PlistDeleter>;
-
 [[noreturn]] void wrongType(const char* wanted) {
   throw std::logic_error(std::string("PlistValue is not ") + wanted);
-}
-
-bool dateInRange(NSDate date) {
-  double since2001 = std::floor(date.timeIntervalSince1970 - kPlistEpoch);
-  return since2001 >= -2147483648.0 && since2001 <= 2147483647.0;
-}
-
-// Converts a libplist node to a value; nothing for kinds not modelled.
-std::optional<PlistValue> fromNode(plist_t node) {
-  switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-      uint8_t v = 0;
-      plist_get_bool_val(node, &v);
-      return PlistValue(v != 0);
-    }
-    case PLIST_UINT: {
-      uint64_t v = 0;
-      plist_get_uint_val(node, &v);
-      return PlistValue(static_cast<int64_t>(v));
-    }
-    case PLIST_REAL: {
-      double v = 0;
-      plist_get_real_val(node, &v);
-      return PlistValue(v);
-    }
-    case PLIST_STRING: {
-      char* s = nullptr;
-      plist_get_string_val(node, &s);
-      std::string text = s != nullptr ? s : "";
-      std::free(s);
-      return PlistValue(std::move(text));
-    }
-    case PLIST_DATE: {
-      int32_t sec = 0, usec = 0;
-      plist_get_date_val(node, &sec, &usec);
-      return PlistValue(NSDate{kPlistEpoch + sec + usec / 1e6});
-    }
-    case PLIST_DATA: {
-      char* bytes = nullptr;
-      uint64_t length = 0;
-      plist_get_data_val(node, &bytes, &length);
-      PlistData data(bytes, bytes + length);
-      std::free(bytes);
-      return PlistValue(std::move(data));
-    }
-    case PLIST_ARRAY: {
-      PlistArray array;
-      uint32_t n = plist_array_get_size(node);
-      for (uint32_t i = 0; i < n; ++i) {
-        std::optional<PlistValue> item = fromNode(plist_array_get_item(node, i));
-        if (!item) return std::nullopt;
-        array.push_back(std::move(*item));
-      }
-      return PlistValue(std::move(array));
-    }
-    case PLIST_DICT: {
-      PlistDictionary dict;
-      plist_dict_iter it = nullptr;
-      plist_dict_new_iter(node, &it);
-      bool ok = true;
-      while (ok) {
-        char* key = nullptr;
-        plist_t item = nullptr;
-        plist_dict_next_item(node, it, &key, &item);
-        if (item == nullptr) {
-          std::free(key);
-          break;
-        }
-        std::optional<PlistValue> value = fromNode(item);
-        if (value && key != nullptr) {
-          dict[key] = std::move(*value);
-        } else {
-          ok = false;
-        }
-        std::free(key);
-      }
-      std::free(it);
-      if (!ok) return std::nullopt;
-      return PlistValue(std::move(dict));
-    }
-    default:
-      return std::nullopt;
-  }
-}
-
-// Converts a value to a new libplist node. REQUIRES: value.isStorable().
-plist_t toNode(const PlistValue& value) {
-  switch (value.type()) {
-    case PlistType::kBool:
-      return plist_new_bool(value.asBool() ? 1 : 0);
-    case PlistType::kInteger:
-      return plist_new_uint(static_cast<uint64_t>(value.asInt()));
-    case PlistType::kReal:
-      return plist_new_real(value.asDouble());
-    case PlistType::kString:
-      return plist_new_string(value.asString().c_str());
-    case PlistType::kDate: {
-      double since2001 = value.asDate().timeIntervalSince1970 - kPlistEpoch;
-      double sec = std::floor(since2001);
-      auto usec = static_cast<int32_t>(std::lround((since2001 - sec) * 1e6));
-      if (usec >= 1000000) {
-        sec += 1;
-        usec -= 1000000;
-      }
-      return plist_new_date(static_cast<int32_t>(sec), usec);
-    }
-    case PlistType::kData: {
-      const PlistData& data = value.asData();
-      return plist_new_data(reinterpret_cast<const char*>(data.data()), data.size());
-    }
-    case PlistType::kArray: {
-      plist_t array = plist_new_array();
-      for (const PlistValue& item : value.asArray()) plist_array_append_item(array, toNode(item));
-      return array;
-    }
-    case PlistType::kDictionary: {
-      plist_t dict = plist_new_dict();
-      for (const auto& [key, item] : value.asDictionary()) {
-        plist_dict_set_item(dict, key.c_str(), toNode(item));
-      }
-      return dict;
-    }
-  }
-  return nullptr;
 }
 
 std::string numberText(double v) {
@@ -271,7 +141,9 @@ const PlistValue* PlistValue::find(const std::string& key) const {
 bool PlistValue::isStorable() const {
   switch (type()) {
     case PlistType::kDate:
-      return dateInRange(asDate());
+      return plistDateText(asDate()).has_value();
+    case PlistType::kString:
+      return isPlistText(asString());
     case PlistType::kArray:
       for (const PlistValue& item : asArray()) {
         if (!item.isStorable()) return false;
@@ -279,7 +151,7 @@ bool PlistValue::isStorable() const {
       return true;
     case PlistType::kDictionary:
       for (const auto& [key, item] : asDictionary()) {
-        if (!item.isStorable()) return false;
+        if (!isPlistText(key) || !item.isStorable()) return false;
       }
       return true;
     default:
@@ -345,15 +217,16 @@ std::string PlistValue::describe(int indent, bool nested) const {
 }
 
 std::optional<PlistValue> readPlist(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
-  plist_t root = nullptr;
-  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
-  if (root == nullptr) return std::nullopt;
-  PlistPtr owner(root);
-  return fromNode(root);
+  if (bytes.empty() || bytes.size() > kMaxPlistBytes) return std::nullopt;
+  // The XML form only: it holds no NUL byte (a binary list, full of them, is refused here).
+  if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
+  return readXmlPlist(bytes);
 }
 
 std::optional<PlistValue> readPlistFile(const std::string& path) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMaxPlistBytes) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream buffer;
@@ -364,14 +237,7 @@ std::optional<PlistValue> readPlistFile(const std::string& path) {
 
 std::optional<std::string> toXmlPlist(const PlistValue& value) {
   if (!value.isStorable()) return std::nullopt;
-  PlistPtr root(toNode(value));
-  char* xml = nullptr;
-  uint32_t length = 0;
-  plist_to_xml(root.get(), &xml, &length);
-  if (xml == nullptr) return std::nullopt;
-  std::string out(xml, length);
-  plist_to_xml_free(xml);
-  return out;
+  return writeXmlPlist(value);
 }
 
 bool writePlistFileAtomically(const std::string& path, const PlistValue& value) {

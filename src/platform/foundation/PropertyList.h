@@ -1,12 +1,17 @@
 // Property-list values and files.
 //
 // Models the platform's property-list object graph (NSNumber, NSString, NSDate, NSData, NSArray,
-// NSDictionary) as one value type, PlistValue, and reads and writes property-list files through
-// libplist: XML and binary files are read, XML files are written.
-// Not modelled: UID (keyed-archive) values, OpenStep-format plists (see NSBundle.h for string
-// tables), unsigned integers above INT64_MAX (they read as their 64-bit pattern).
-// Dates in files carry whole seconds (the XML form) and must lie between 1933 and 2069 (libplist
-// 2.2 keeps dates as 32-bit seconds since 2001-01-01); see isStorable().
+// NSDictionary) as one value type, PlistValue, and reads and writes property-list files in the
+// XML form, with our own code over expat (XmlPropertyList.h).
+// Property-list files are outside input (a container's files can be damaged, bundles are
+// shipped): bytes are checked before the parser sees them. At most kMaxPlistBytes, no NUL byte
+// (so the binary form is refused: the app writes and ships XML only), then well-formed XML of
+// the property-list form (XmlPropertyList.h).
+// Not modelled: the binary and OpenStep forms (see NSBundle.h for string tables), UID
+// (keyed-archive) values, unsigned integers above INT64_MAX (they read as their 64-bit
+// pattern).
+// Dates in files carry whole seconds and lie in the years 0 to 9999; texts (and keys) must be
+// valid UTF-8 without the control characters XML forbids; see isStorable().
 // Thread contract: values are plain values; the file functions may run on any thread.
 #pragma once
 
@@ -22,6 +27,8 @@
 #include "platform/foundation/Clock.h"
 
 namespace platform {
+
+inline constexpr size_t kMaxPlistBytes = 8 * 1024 * 1024;
 
 class PlistValue;
 using PlistArray = std::vector<PlistValue>;
@@ -86,7 +93,7 @@ class PlistValue {
   // For a dictionary: the value under `key`, or nullptr (also when this is not a dictionary).
   const PlistValue* find(const std::string& key) const;
 
-  // True when the value can be written to a file (every date inside lies in the range above).
+  // True when the value can be written to a file (every date and text inside is as above).
   bool isStorable() const;
 
   // The platform's printed description of the value (what a console print of it shows):
@@ -105,10 +112,11 @@ class PlistValue {
       value_;
 };
 
-// Parses a property list from memory (XML or binary). Nothing when the bytes are not a
-// well-formed property list or hold a kind of value not modelled.
+// Parses a property list from memory. Nothing when the bytes are not a well-formed property
+// list in the XML form, or fail the checks above.
 std::optional<PlistValue> readPlist(std::string_view bytes);
-// Reads a property-list file (XML or binary). Nothing when it is missing or unreadable.
+// Reads a property-list file. Nothing when it is missing, larger than kMaxPlistBytes or
+// unreadable.
 std::optional<PlistValue> readPlistFile(const std::string& path);
 // The XML form of a value. Nothing when !value.isStorable().
 std::optional<std::string> toXmlPlist(const PlistValue& value);

@@ -6,8 +6,9 @@
 // Keys and values are quoted texts (or bare words of letters, digits and "_.-/:$"); a lone
 // "key"; maps the key to itself. Escapes in quoted texts: \" \\ \' \n \t \r \b \f \v \a,
 // \0 to \777 (octal, at most three digits), \uXXXX and \UXXXX (four hex digits, UTF-16 pairs
-// combined). The text is UTF-8 (a leading byte-order mark is skipped). A file that is an XML or
-// binary property list holding a dictionary of texts is read as well.
+// combined). The text is UTF-8 (a leading byte-order mark is skipped). A file that is an XML
+// property list holding a dictionary of texts is read as well (a binary one is refused, as
+// PropertyList.h refuses it).
 // Not modelled: UTF-16 files, ".stringsdict" plural rules.
 // Thread contract: pure functions; any thread.
 #pragma once

@@ -121,6 +121,8 @@ TEST(NSUserDefaults, ValuesSurviveAnotherProcess) {
   EXPECT_EQ(defaults.stringForKey("from-child"), "adiós");
 }
 
+// Unreadable is also what the checks before parsing refuse: a NUL byte, a declared entity, a file
+// over the size cap.
 TEST(NSUserDefaults, CorruptFileIsSetAsideAndTheAppStartsFromRegisteredDefaults) {
   test::ScopedContainer container;
   NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
@@ -128,16 +130,24 @@ TEST(NSUserDefaults, CorruptFileIsSetAsideAndTheAppStartsFromRegisteredDefaults)
   std::string path = defaults.filePath();
   std::string dir = std::filesystem::path(path).parent_path().string();
 
-  for (int round = 1; round <= 2; ++round) {
-    std::string junk = "<?xml version=\"1.0\"?><plist><dict><key>broken" + std::to_string(round);
+  const std::string head = "<?xml version=\"1.0\"?><plist><dict><key>";
+  const std::vector<std::string> junks = {
+      head + "broken",
+      head + "a</key><string>nul" + std::string(1, '\0') + "</string></dict></plist>",
+      "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"x\">]><plist><dict><key>a</key>"
+      "<string>&a;</string></dict></plist>",
+      head + "big</key><string>" + std::string(kMaxPlistBytes, 'x') + "</string></dict></plist>",
+  };
+  for (int round = 1; round <= int(junks.size()); ++round) {
+    const std::string& junk = junks[size_t(round - 1)];
     writeFile(path, junk);
     NSUserDefaults::resetStandardUserDefaults();
     LogCapture console;
     defaults.registerDefaults({{"show-closed-places", false}, {"Province", 1}});
     EXPECT_FALSE(defaults.boolForKey("show-closed-places"));
     EXPECT_EQ(defaults.integerForKey("Province"), 1);
-    std::string aside =
-        round == 1 ? "com.zarbuto.guide.plist.corrupt" : "com.zarbuto.guide.plist.corrupt-2";
+    std::string aside = "com.zarbuto.guide.plist.corrupt";
+    if (round > 1) aside += "-" + std::to_string(round);
     EXPECT_EQ(console.lines(),
               std::vector<std::string>{"The user defaults file " + path +
                                        " is unreadable; it was set aside as " + aside +
@@ -289,7 +299,7 @@ TEST(NSUserDefaults, UnstorableValuesAreRefusedWithOneLine) {
   test::ScopedContainer container;
   NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
   LogCapture console;
-  defaults.setObject("far", PlistArray{NSDate::distantFuture()});
+  defaults.setObject("far", PlistArray{NSDate{1e13}});  // beyond the year 9999
   EXPECT_EQ(console.lines(),
             std::vector<std::string>{
                 "Attempt to set a value that cannot be stored in a property list for key far"});

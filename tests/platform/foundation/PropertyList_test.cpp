@@ -1,13 +1,13 @@
 #include "platform/foundation/PropertyList.h"
 
 #include <gtest/gtest.h>
-#include <plist/plist.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 
+#include "platform/foundation/XmlPropertyList.h"
 #include "support/TempDir.h"
 
 namespace platform {
@@ -60,50 +60,119 @@ TEST(PropertyList, DatesInFilesKeepWholeSeconds) {
   EXPECT_EQ(back->asDate(), NSDate{1'800'000'000});
 }
 
-TEST(PropertyList, DatesOutsideTheFileRangeCannotBeStored) {
+// Guides and update servers may name any year: dates are kept whatever their year (the 32-bit
+// seconds of the earlier writer stopped in 2038 after 2001, that is 2069), up to what four digits
+// of a year can write.
+TEST(PropertyList, DatesOfAnyYearAreStored) {
   test::TempDir dir;
-  PlistValue far = PlistDictionary{{"when", NSDate::distantFuture()}};
-  EXPECT_FALSE(far.isStorable());
-  EXPECT_FALSE(toXmlPlist(far));
-  EXPECT_FALSE(writePlistFileAtomically(dir.file("far.plist"), far));
-  EXPECT_FALSE(std::filesystem::exists(dir.file("far.plist")));
-  EXPECT_TRUE(PlistValue(NSDate{978307200.0 + 2147483647.0}).isStorable());
-  EXPECT_FALSE(PlistValue(NSDate{978307200.0 + 2147483648.0}).isStorable());
-}
-
-TEST(PropertyList, ReadsBinaryPropertyLists) {
-  plist_t dict = plist_new_dict();
-  plist_dict_set_item(dict, "name", plist_new_string("Zarbuto"));
-  plist_dict_set_item(dict, "count", plist_new_uint(static_cast<uint64_t>(int64_t{-7})));
-  plist_t list = plist_new_array();
-  plist_array_append_item(list, plist_new_bool(1));
-  plist_array_append_item(list, plist_new_real(1.5));
-  plist_dict_set_item(dict, "list", list);
-  char* bin = nullptr;
-  uint32_t length = 0;
-  plist_to_bin(dict, &bin, &length);
-  std::string bytes(bin, length);
-  plist_to_bin_free(bin);
-  plist_free(dict);
-
-  test::TempDir dir;
-  std::ofstream(dir.file("b.plist"), std::ios::binary) << bytes;
-  std::optional<PlistValue> read = readPlistFile(dir.file("b.plist"));
-  ASSERT_TRUE(read);
-  EXPECT_EQ(*read, PlistValue(PlistDictionary{
-                       {"name", "Zarbuto"}, {"count", -7}, {"list", PlistArray{true, 1.5}}}));
-}
-
-TEST(PropertyList, MalformedInputReadsAsNothing) {
-  const char* cases[] = {
-      "",
-      "hello",
-      "<?xml version=\"1.0\"?><plist><dict><key>a</key>",
-      "<?xml version=\"1.0\"?><plist><array><string>x</array></plist>",
-      "bplist00 broken",
+  struct Case {
+    const char* text;
+    NSDate date;
+  } cases[] = {
+      {"2069-12-31T23:59:59Z", NSDate{3'155'759'999}},
+      {"2070-01-01T00:00:00Z", NSDate{3'155'760'000}},
+      {"2100-03-01T00:00:00Z", NSDate{4'107'542'400}},
+      {"4001-01-01T00:00:00Z", NSDate::distantFuture()},
+      {"9999-12-31T23:59:59Z", NSDate{253'402'300'799}},
+      {"1900-01-01T00:00:00Z", NSDate{-2'208'988'800}},
+      {"0000-12-30T00:00:00Z", NSDate::distantPast()},
   };
-  for (const char* text : cases) EXPECT_FALSE(readPlist(text)) << text;
+  for (const Case& c : cases) {
+    const PlistValue value = PlistDictionary{{"when", c.date}};
+    ASSERT_TRUE(writePlistFileAtomically(dir.file("d.plist"), value)) << c.text;
+    EXPECT_NE(readFile(dir.file("d.plist")).find(std::string("<date>") + c.text + "</date>"),
+              std::string::npos)
+        << c.text;
+    EXPECT_EQ(readPlistFile(dir.file("d.plist")), value) << c.text;
+  }
+  // Beyond four digits of a year, or not a date at all, it cannot be written.
+  for (double seconds : {253'402'300'800.0, -62'167'219'201.0, std::nan(""), double(INFINITY)}) {
+    EXPECT_FALSE(PlistValue(NSDate{seconds}).isStorable()) << seconds;
+    EXPECT_FALSE(toXmlPlist(PlistArray{NSDate{seconds}})) << seconds;
+  }
+  EXPECT_FALSE(writePlistFileAtomically(dir.file("far.plist"), NSDate{1e300}));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("far.plist")));
+}
+
+// A text XML cannot hold (a control character, broken UTF-8) cannot be written; it would make
+// the whole file unreadable.
+TEST(PropertyList, TextsXmlCannotHoldAreNotStorable) {
+  EXPECT_TRUE(PlistValue("tab\tline\nreturn\r").isStorable());
+  EXPECT_EQ(readPlist(*toXmlPlist("a\r\nb")), PlistValue("a\r\nb"));
+  for (const std::string& text :
+       {std::string("bell\a"), std::string("nul\0x", 5), std::string("\xC3"),
+        std::string("\xEF\xBF\xBF")}) {
+    EXPECT_FALSE(PlistValue(text).isStorable());
+    EXPECT_FALSE(PlistValue(PlistDictionary{{text, 1}}).isStorable());
+  }
+}
+
+// The app writes and ships the XML form only. A binary list is refused before any parser sees
+// it: the library that read them aborted the process on a text holding a NUL byte, as this one
+// ({"a": "x\0y"}) does.
+TEST(PropertyList, BinaryPropertyListsAreRefused) {
+  const std::string binary(
+      "bplist00"
+      "\xd1\x01\x02"                  // a dictionary of one key (object 1) and value (object 2)
+      "\x51" "a"                        // "a"
+      "\x53" "x\0y"                     // "x\0y"
+      "\x08\x0b\x0d"                  // where the three objects start
+      "\0\0\0\0\0\0\x01\x01"          // offsets and references take a byte
+      "\0\0\0\0\0\0\0\x03"            // three objects
+      "\0\0\0\0\0\0\0\0"              // the first is the top one
+      "\0\0\0\0\0\0\0\x11",           // the offsets begin at byte 17
+      52);
+  EXPECT_FALSE(readPlist(binary));
+  test::TempDir dir;
+  std::ofstream(dir.file("b.plist"), std::ios::binary) << binary;
+  EXPECT_FALSE(readPlistFile(dir.file("b.plist")));
+}
+
+// Files read as property lists are checked before a parser sees them, and the XML reader
+// takes only the property-list form.
+TEST(PropertyList, MalformedInputReadsAsNothing) {
+  const std::string head = "<?xml version=\"1.0\"?><plist>";
+  std::string deep = head;
+  for (int i = 0; i < kMaxPlistDepth + 1; ++i) deep += "<array>";
+  for (int i = 0; i < kMaxPlistDepth + 1; ++i) deep += "</array>";
+  deep += "</plist>";
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"not xml", "hello"},
+      {"unclosed", head + "<dict><key>a</key>"},
+      {"crossed", head + "<array><string>x</array></plist>"},
+      {"short binary", "bplist00 broken"},
+      {"nul byte", head + std::string("<string>a\0b</string></plist>", 28)},
+      {"entity declaration",
+       "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+       "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><plist><string>&b;</string></plist>"},
+      {"unknown element", head + "<set><string>x</string></set></plist>"},
+      {"key outside a dictionary", head + "<key>x</key></plist>"},
+      {"dictionary without its value", head + "<dict><key>a</key></dict></plist>"},
+      {"two values", head + "<true/><false/></plist>"},
+      {"text in an array", head + "<array>x<true/></array></plist>"},
+      {"bad integer", head + "<integer>12a</integer></plist>"},
+      {"bad real", head + "<real>1,5</real></plist>"},
+      {"bad date", head + "<date>2017-02-29T00:00:00Z</date></plist>"},
+      {"bad data", head + "<data>!!</data></plist>"},
+      {"broken utf-8", head + "<string>\xC3(</string></plist>"},
+      {"too deep", deep},
+      {"too large", head + "<string>" + std::string(kMaxPlistBytes, 'x') + "</string></plist>"},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(readPlist(c.text)) << c.name;
   EXPECT_FALSE(readPlistFile("/nonexistent/file.plist"));
+  // What the platform writes reads: blanks inside data, a bare value, the deepest nesting.
+  EXPECT_EQ(readPlist(head + "<data>\n\tAAEC\n\t/w==\n</data></plist>"),
+            PlistValue(PlistData{0, 1, 2, 255}));
+  EXPECT_EQ(readPlist("<integer>18446744073709551615</integer>"), PlistValue(-1));
+  std::string deepest = head;
+  for (int i = 0; i < kMaxPlistDepth; ++i) deepest += "<array>";
+  deepest += "<true/>";
+  for (int i = 0; i < kMaxPlistDepth; ++i) deepest += "</array>";
+  EXPECT_TRUE(readPlist(deepest + "</plist>"));
 }
 
 TEST(PropertyList, AtomicWriteReplacesTheFileAndLeavesNoTemporaries) {

@@ -1,0 +1,394 @@
+#include "platform/foundation/XmlPropertyList.h"
+
+#include <expat.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "platform/foundation/Base64.h"
+#include "platform/foundation/UTF8.h"
+
+namespace platform {
+namespace {
+
+// --- Calendar days (proleptic Gregorian, days since 1970-01-01) ---
+
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+struct Civil {
+  int64_t year;
+  unsigned month;
+  unsigned day;
+};
+
+Civil civilFromDays(int64_t z) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  return {static_cast<int64_t>(yoe) + era * 400 + (m <= 2), m, d};
+}
+
+unsigned daysInMonth(int64_t year, unsigned month) {
+  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// --- Writing ---
+
+void appendEscaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\r':
+        out += "&#13;";  // a raw one would read back as a line feed
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+std::string realText(double v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "+infinity" : "-infinity";
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return ec == std::errc() ? std::string(buffer, end) : "nan";
+}
+
+void write(std::string& out, const PlistValue& value, int depth) {
+  const std::string pad(static_cast<size_t>(depth), '\t');
+  out += pad;
+  switch (value.type()) {
+    case PlistType::kBool:
+      out += value.asBool() ? "<true/>" : "<false/>";
+      break;
+    case PlistType::kInteger:
+      out += "<integer>" + std::to_string(value.asInt()) + "</integer>";
+      break;
+    case PlistType::kReal:
+      out += "<real>" + realText(value.asDouble()) + "</real>";
+      break;
+    case PlistType::kString:
+      out += "<string>";
+      appendEscaped(out, value.asString());
+      out += "</string>";
+      break;
+    case PlistType::kDate:
+      out += "<date>" + plistDateText(value.asDate()).value_or("") + "</date>";
+      break;
+    case PlistType::kData:
+      out += "<data>" + base64EncodedString(value.asData()) + "</data>";
+      break;
+    case PlistType::kArray:
+      if (value.asArray().empty()) {
+        out += "<array/>";
+        break;
+      }
+      out += "<array>\n";
+      for (const PlistValue& item : value.asArray()) write(out, item, depth + 1);
+      out += pad + "</array>";
+      break;
+    case PlistType::kDictionary:
+      if (value.asDictionary().empty()) {
+        out += "<dict/>";
+        break;
+      }
+      out += "<dict>\n";
+      for (const auto& [key, item] : value.asDictionary()) {
+        out += pad + "\t<key>";
+        appendEscaped(out, key);
+        out += "</key>\n";
+        write(out, item, depth + 1);
+      }
+      out += pad + "</dict>";
+      break;
+  }
+  out += '\n';
+}
+
+// --- Reading: expat builds a small tree, which then becomes the value ---
+
+struct Element {
+  std::string name;
+  std::string text;
+  std::vector<Element> children;
+};
+
+struct TreeBuilder {
+  XML_Parser parser = nullptr;
+  Element root;                   // a holder: the document element is its one child
+  std::vector<Element*> open{&root};
+  bool failed = false;
+
+  void fail() {
+    failed = true;
+    XML_StopParser(parser, XML_FALSE);
+  }
+};
+
+void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char**) {
+  auto* b = static_cast<TreeBuilder*>(data);
+  if (b->failed) return;
+  // The new element's level below <plist>: at most kMaxPlistDepth containers, and a leaf
+  // inside the deepest.
+  const size_t level = b->open.size() - 1;
+  const std::string_view kind = name;
+  const bool container = kind == "array" || kind == "dict";
+  if (level > static_cast<size_t>(kMaxPlistDepth) + (container ? 0 : 1)) {
+    b->fail();
+    return;
+  }
+  Element* parent = b->open.back();
+  parent->children.push_back(Element{name, {}, {}});
+  b->open.push_back(&parent->children.back());
+}
+
+void XMLCALL endElement(void* data, const XML_Char*) {
+  auto* b = static_cast<TreeBuilder*>(data);
+  if (!b->failed) b->open.pop_back();
+}
+
+void XMLCALL characters(void* data, const XML_Char* text, int length) {
+  auto* b = static_cast<TreeBuilder*>(data);
+  if (!b->failed && length > 0) b->open.back()->text.append(text, static_cast<size_t>(length));
+}
+
+void XMLCALL entityDeclaration(void* data, const XML_Char*, int, const XML_Char*, int,
+                               const XML_Char*, const XML_Char*, const XML_Char*,
+                               const XML_Char*) {
+  static_cast<TreeBuilder*>(data)->fail();
+}
+
+bool isBlank(std::string_view text) {
+  for (char c : text) {
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  }
+  return true;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isBlank(text.substr(0, 1))) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.substr(text.size() - 1))) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<PlistValue> integerFrom(std::string_view text) {
+  text = trimmed(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec == std::errc() && end == text.data() + text.size()) return PlistValue(value);
+  uint64_t big = 0;
+  auto [bigEnd, bigEc] = std::from_chars(text.data(), text.data() + text.size(), big);
+  if (bigEc == std::errc() && bigEnd == text.data() + text.size()) {
+    return PlistValue(static_cast<int64_t>(big));
+  }
+  return std::nullopt;
+}
+
+std::optional<PlistValue> realFrom(std::string_view text) {
+  text = trimmed(text);
+  if (text == "nan") return PlistValue(std::numeric_limits<double>::quiet_NaN());
+  if (text == "+infinity" || text == "infinity" || text == "inf") {
+    return PlistValue(std::numeric_limits<double>::infinity());
+  }
+  if (text == "-infinity" || text == "-inf") {
+    return PlistValue(-std::numeric_limits<double>::infinity());
+  }
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return PlistValue(value);
+}
+
+std::optional<PlistValue> dataFrom(std::string_view text) {
+  std::string compact;
+  for (char c : text) {
+    if (!isBlank(std::string_view(&c, 1))) compact += c;
+  }
+  std::optional<std::vector<uint8_t>> bytes = base64DecodedData(compact);
+  if (!bytes) return std::nullopt;
+  return PlistValue(std::move(*bytes));
+}
+
+std::optional<PlistValue> valueOf(const Element& e);
+
+bool onlyElements(const Element& e) {
+  return isBlank(e.text);
+}
+
+bool isLeaf(const Element& e) {
+  return e.children.empty();
+}
+
+std::optional<PlistValue> dictionaryOf(const Element& e) {
+  if (!onlyElements(e) || e.children.size() % 2 != 0) return std::nullopt;
+  PlistDictionary dict;
+  for (size_t i = 0; i < e.children.size(); i += 2) {
+    const Element& key = e.children[i];
+    if (key.name != "key" || !isLeaf(key)) return std::nullopt;
+    std::optional<PlistValue> item = valueOf(e.children[i + 1]);
+    if (!item) return std::nullopt;
+    dict[key.text] = std::move(*item);
+  }
+  return PlistValue(std::move(dict));
+}
+
+std::optional<PlistValue> arrayOf(const Element& e) {
+  if (!onlyElements(e)) return std::nullopt;
+  PlistArray array;
+  array.reserve(e.children.size());
+  for (const Element& child : e.children) {
+    std::optional<PlistValue> item = valueOf(child);
+    if (!item) return std::nullopt;
+    array.push_back(std::move(*item));
+  }
+  return PlistValue(std::move(array));
+}
+
+std::optional<PlistValue> valueOf(const Element& e) {
+  if (e.name == "dict") return dictionaryOf(e);
+  if (e.name == "array") return arrayOf(e);
+  if (!isLeaf(e)) return std::nullopt;
+  if (e.name == "string") return PlistValue(e.text);
+  if (e.name == "integer") return integerFrom(e.text);
+  if (e.name == "real") return realFrom(e.text);
+  if (e.name == "true" || e.name == "false") {
+    if (!isBlank(e.text)) return std::nullopt;
+    return PlistValue(e.name == "true");
+  }
+  if (e.name == "date") {
+    std::optional<NSDate> date = plistDateFromText(trimmed(e.text));
+    if (!date) return std::nullopt;
+    return PlistValue(*date);
+  }
+  if (e.name == "data") return dataFrom(e.text);
+  return std::nullopt;
+}
+
+struct ParserDeleter {
+  void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
+};
+
+}  // namespace
+
+std::optional<std::string> plistDateText(NSDate date) {
+  const double seconds = std::floor(date.timeIntervalSince1970);
+  // 0000-01-01T00:00:00Z … 9999-12-31T23:59:59Z
+  if (!(seconds >= -62'167'219'200.0 && seconds <= 253'402'300'799.0)) return std::nullopt;
+  const auto whole = static_cast<int64_t>(seconds);
+  int64_t days = whole / 86400;
+  int64_t rest = whole % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    days -= 1;
+  }
+  const Civil day = civilFromDays(days);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ",
+                static_cast<long long>(day.year), day.month, day.day,
+                static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
+                static_cast<long long>(rest % 60));
+  return std::string(buffer);
+}
+
+std::optional<NSDate> plistDateFromText(std::string_view text) {
+  // YYYY-MM-DDTHH:MM:SSZ
+  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+      text[13] != ':' || text[16] != ':' || text[19] != 'Z') {
+    return std::nullopt;
+  }
+  auto number = [&](size_t at, size_t width) -> std::optional<unsigned> {
+    unsigned value = 0;
+    for (size_t i = at; i < at + width; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      value = value * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    return value;
+  };
+  const auto year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  const auto hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+  if (*month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(*year, *month) || *hour > 23 ||
+      *minute > 59 || *second > 59) {
+    return std::nullopt;
+  }
+  const int64_t days = daysFromCivil(*year, *month, *day);
+  return NSDate{static_cast<double>(days * 86400 + *hour * 3600 + *minute * 60 + *second)};
+}
+
+bool isPlistText(std::string_view text) {
+  if (!isWellFormedUTF8(text)) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+    // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are not XML characters either.
+    if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+        static_cast<unsigned char>(text[i + 2]) >= 0xBE) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string writeXmlPlist(const PlistValue& value) {
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+      "<plist version=\"1.0\">\n";
+  write(out, value, 0);
+  out += "</plist>\n";
+  return out;
+}
+
+std::optional<PlistValue> readXmlPlist(std::string_view bytes) {
+  if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return std::nullopt;
+  std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate("UTF-8"));
+  if (!parser) return std::nullopt;
+  TreeBuilder builder;
+  builder.parser = parser.get();
+  XML_SetUserData(parser.get(), &builder);
+  XML_SetElementHandler(parser.get(), startElement, endElement);
+  XML_SetCharacterDataHandler(parser.get(), characters);
+  XML_SetEntityDeclHandler(parser.get(), entityDeclaration);
+  if (XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), 1) != XML_STATUS_OK ||
+      builder.failed || builder.root.children.size() != 1) {
+    return std::nullopt;
+  }
+  const Element& document = builder.root.children.front();
+  if (document.name != "plist") return valueOf(document);
+  if (!onlyElements(document) || document.children.size() != 1) return std::nullopt;
+  return valueOf(document.children.front());
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+// The XML form of property lists, read and written by our own code over expat.
+//
+// The form is the platform's: a <plist> element holding one value (<dict> of <key>/value pairs,
+// <array>, <string>, <integer>, <real>, <true/>, <false/>, <date>, <data>). Dates are written
+// as "YYYY-MM-DDTHH:MM:SSZ" (whole seconds, UTC) for every year from 1 to 9999, so any date a
+// guide or a server names can be kept (no 32-bit seconds in between). Data is base64 (line
+// breaks and blanks inside are ignored when reading). Reals are written in their shortest exact
+// form ("nan", "+infinity", "-infinity" for the special values).
+// Reading is strict: the document must be well-formed XML in UTF-8, declare no entities (a
+// document that does is refused before any is expanded), nest at most kMaxPlistDepth
+// containers, and hold only the elements above; anything else reads as nothing. A bare value
+// element without <plist> around it is read too. Integers above INT64_MAX (up to UINT64_MAX)
+// read as their 64-bit pattern.
+// Thread contract: pure functions; any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/PropertyList.h"
+
+namespace platform {
+
+inline constexpr int kMaxPlistDepth = 128;
+
+std::optional<PlistValue> readXmlPlist(std::string_view bytes);
+// REQUIRES: value.isStorable().
+std::string writeXmlPlist(const PlistValue& value);
+
+// "2027-01-15T08:00:00Z" (the date's whole seconds); nothing outside the years 1 to 9999.
+std::optional<std::string> plistDateText(NSDate date);
+// The date such a text names; nothing for any other text.
+std::optional<NSDate> plistDateFromText(std::string_view text);
+// True when a text can stand in an XML property list and read back the same: valid UTF-8
+// without the control characters XML forbids (tab, line feed and carriage return are fine).
+bool isPlistText(std::string_view text);
+
+}  // namespace platform
