@@ -8,8 +8,8 @@
 # The build (CMakeLists.txt) and the include check each define zarbuto_layer() before reading this
 # file: the first makes the library, the second records the order.
 zarbuto_layer(zarbuto_foundation src/platform/foundation
-  PkgConfig::ICU PkgConfig::EXPAT PkgConfig::PLIST Threads::Threads)
-zarbuto_layer(zarbuto_uikit src/platform/uikit zarbuto_foundation)
+  PkgConfig::ICU PkgConfig::EXPAT Threads::Threads)
+zarbuto_layer(zarbuto_uikit src/platform/uikit zarbuto_foundation PkgConfig::PNG PkgConfig::JPEG)
 zarbuto_layer(zarbuto_services src/platform/services zarbuto_uikit
   PkgConfig::AVAHI PkgConfig::SQLCIPHER PkgConfig::LIBZIP PkgConfig::CURL)
 zarbuto_layer(zarbuto_device src/platform/device zarbuto_services)

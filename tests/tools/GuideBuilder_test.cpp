@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "platform/foundation/Deployment.h"
 #include "platform/services/Database.h"
 #include "platform/services/ZipArchive.h"
+#include "platform/uikit/ImageDecoding.h"
 #include "support/TempDir.h"
 
 namespace guide {
@@ -80,12 +80,7 @@ int64_t count(Database& db, const std::string& sql) {
 }
 
 bool decodes(const std::vector<uint8_t>& bytes) {
-  int w = 0, h = 0, channels = 0;
-  unsigned char* pixels =
-      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 3);
-  if (pixels == nullptr) return false;
-  stbi_image_free(pixels);
-  return w > 0 && h > 0;
+  return platform::decodeImage(bytes).has_value();
 }
 
 class GuideBuilderTest : public testing::Test {
@@ -351,16 +346,13 @@ TEST_F(GuideBuilderTest, PicturesDecodeAndPadToTheirSize) {
     if (c.bytes != 0) {
       EXPECT_EQ(bytes.size(), c.bytes);
     }
-    int w = 0, h = 0, channels = 0;
-    unsigned char* pixels =
-        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 3);
-    ASSERT_NE(pixels, nullptr);
-    EXPECT_EQ(w, 12);
-    EXPECT_EQ(h, 9);
+    const std::optional<platform::DecodedImage> picture = platform::decodeImage(bytes);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 12);
+    EXPECT_EQ(picture->height, 9);
     if (std::string(c.format) == "png") {
-      EXPECT_EQ(pixels[3 * 5], 0x33);  // pixel (5, 0) is off the stripe
+      EXPECT_EQ(picture->rgba[4 * 5], 0x33);  // pixel (5, 0) is off the stripe
     }
-    stbi_image_free(pixels);
   }
   EXPECT_EQ(parseColor("#0a0B0c"), 0x0a0b0cu);
   EXPECT_EQ(parseColor("xyz"), std::nullopt);

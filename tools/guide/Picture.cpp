@@ -1,14 +1,15 @@
 #include "guide/Picture.h"
 
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+// clang-format on
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <stdexcept>
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
 
 namespace guide {
 
@@ -106,17 +107,41 @@ std::vector<uint8_t> makePng(int width, int height, uint32_t rgb, size_t bytes, 
   return out;
 }
 
-std::vector<uint8_t> makeJpeg(int width, int height, uint32_t rgb, size_t bytes, uint64_t seed) {
-  const std::vector<uint8_t> rgbPixels = pixels(width, height, rgb);
-  std::vector<uint8_t> encoded;
-  auto sink = [](void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<uint8_t>*>(context);
-    const auto* begin = static_cast<const uint8_t*>(data);
-    out->insert(out->end(), begin, begin + size);
-  };
-  if (stbi_write_jpg_to_func(sink, &encoded, width, height, 3, rgbPixels.data(), 85) == 0) {
-    throw std::runtime_error("stb could not encode a JPEG picture");
+namespace {
+
+// Baseline JPEG at quality 85. The pixels are ours and the sizes checked, so libjpeg has no
+// reason to fail; should it, its default handler ends the program with its message.
+std::vector<uint8_t> encodeJpeg(const std::vector<uint8_t>& rgbPixels, int width, int height) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 85, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  const size_t stride = static_cast<size_t>(width) * 3;
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(rgbPixels.data()) + stride * info.next_scanline;
+    jpeg_write_scanlines(&info, &row, 1);
   }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> makeJpeg(int width, int height, uint32_t rgb, size_t bytes, uint64_t seed) {
+  const std::vector<uint8_t> encoded = encodeJpeg(pixels(width, height, rgb), width, height);
   if (bytes <= encoded.size() + 4 || encoded.size() < 2) return encoded;
   // Comment segments (FF FE, 16-bit length including itself) right after the start marker.
   std::vector<uint8_t> out(encoded.begin(), encoded.begin() + 2);

@@ -1,4 +1,4 @@
-// Small real pictures for guide files: PNG (our own encoder over zlib) and JPEG (stb).
+// Small real pictures for guide files: PNG (our own encoder over zlib) and JPEG (libjpeg).
 //
 // A picture is a solid colour with a light diagonal stripe, so two colours give different
 // bytes and every picture decodes. `bytes` pads a picture to an exact size with data a decoder

@@ -10,13 +10,9 @@
 
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/TestHooks.h"
+#include "platform/uikit/ImageDecoding.h"
 #include "platform/uikit/UIKitErrors.h"
 #include "platform/uikit/UIScreen.h"
-
-// Functions static to this file, so another user of stb_image elsewhere cannot collide.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
 
 namespace platform {
 
@@ -61,13 +57,9 @@ void requireUsableScale(double scale) {
 std::shared_ptr<const UIImage> UIImage::imageWithData(const std::vector<uint8_t>& data,
                                                       double scale) {
   requireUsableScale(scale);
-  if (data.empty() || data.size() > size_t(INT32_MAX)) return nullptr;
-  int w = 0, h = 0, channels = 0;
-  stbi_uc* pixels = stbi_load_from_memory(data.data(), int(data.size()), &w, &h, &channels, 4);
-  if (!pixels) return nullptr;
-  std::vector<uint8_t> rgba(pixels, pixels + size_t(w) * size_t(h) * 4);
-  stbi_image_free(pixels);
-  return imageWithPixels(w, h, scale, std::move(rgba));
+  std::optional<DecodedImage> decoded = decodeImage(data);
+  if (!decoded) return nullptr;
+  return imageWithPixels(decoded->width, decoded->height, scale, std::move(decoded->rgba));
 }
 
 std::shared_ptr<const UIImage> UIImage::imageWithPixels(int pixelWidth, int pixelHeight,
@@ -132,7 +124,7 @@ std::shared_ptr<const UIImage> UIImage::imageNamed(const std::string& name) {
     const int screen = int(UIScreen::mainScreen().scale());
     std::vector<int> scales = {screen, 3, 2, 1};
     for (int s : scales) {
-      for (const char* ext : {".png", ".jpg", ".jpeg", ".gif"}) {
+      for (const char* ext : {".png", ".jpg", ".jpeg"}) {
         candidates.push_back(s == 1 ? name + ext : name + "@" + std::to_string(s) + "x" + ext);
       }
     }

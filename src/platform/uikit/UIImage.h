@@ -1,14 +1,14 @@
 // An image: decoded pixels with a size in points and a scale.
 //
-// Models the platform's UIImage: images decoded from data (PNG, JPEG, GIF, BMP… with
-// stb_image) and named images of the bundle's resources/images/ folder ("name" finds
-// "name@2x.png", "name.png", "name.jpg", … preferring the main screen's scale; the scale comes
-// from the "@2x"/"@3x" suffix). Named images are cached for the process, as on the platform.
-// The pixels are kept as 8-bit RGBA rows so that image processing (scaling, blurring) can work
-// on them; they are shared with the bitmap (CGImage.h) an image is made of or hands out, and
-// image processing works on bitmaps (CoreImage.h).
-// Ownership: images are immutable and shared (std::shared_ptr<const UIImage>).
-// Not modelled: animated images, resizable caps beyond recording them, image assets catalogues,
+// Models the platform's UIImage: images decoded from data (PNG and JPEG only, through
+// ImageDecoding.h: pictures come from guides, which are outside input) and named images of the
+// bundle's resources/images/ folder ("name" finds "name@2x.png", "name.png", "name.jpg", …
+// preferring the main screen's scale; the scale comes from the "@2x"/"@3x" suffix). Named images
+// are cached for the process, as on the platform. The pixels are kept as 8-bit RGBA rows so that
+// image processing (scaling, blurring) can work on them; they are shared with the bitmap
+// (CGImage.h) an image is made of or hands out, and image processing works on bitmaps
+// (CoreImage.h). Ownership: images are immutable and shared (std::shared_ptr<const UIImage>). Not
+// modelled: animated images, resizable caps beyond recording them, image assets catalogues,
 // drawing.
 // Thread contract: decoding on any thread; the named-image cache is locked.
 #pragma once
@@ -40,7 +40,8 @@ enum class UIImageOrientation : int {
 
 class UIImage final {
  public:
-  // nullptr when the data is not an image stb_image can decode. The size in points is the
+  // nullptr when the data is not a PNG or JPEG that decodes within the size limit
+  // (ImageDecoding.h). The size in points is the
   // pixels divided by `scale`. A scale that is not a positive finite number would make an image
   // of no or infinite size on the platform: the stand-in refuses it (NSInvalidArgumentException).
   static std::shared_ptr<const UIImage> imageWithData(const std::vector<uint8_t>& data,

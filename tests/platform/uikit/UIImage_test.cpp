@@ -12,9 +12,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "support/TempDir.h"
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+#include <png.h>
 
 namespace platform {
 namespace {
@@ -23,14 +21,16 @@ namespace {
 std::vector<uint8_t> png(int w, int h, uint8_t r = 10, uint8_t g = 20, uint8_t b = 30) {
   std::vector<uint8_t> pixels;
   for (int i = 0; i < w * h; ++i) pixels.insert(pixels.end(), {r, g, b, 255});
-  std::vector<uint8_t> out;
-  stbi_write_png_to_func(
-      [](void* context, void* data, int size) {
-        auto* bytes = static_cast<std::vector<uint8_t>*>(context);
-        bytes->insert(bytes->end(), static_cast<uint8_t*>(data),
-                      static_cast<uint8_t*>(data) + size);
-      },
-      &out, w, h, 4, pixels.data(), w * 4);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(w);
+  image.height = png_uint_32(h);
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+  std::vector<uint8_t> out(size);
+  EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr));
+  out.resize(size);
   return out;
 }
 

@@ -1,0 +1,189 @@
+#include "platform/uikit/ImageDecoding.h"
+
+// clang-format off
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+#include <png.h>
+// clang-format on
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace platform {
+namespace {
+
+constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+std::optional<ImageFormat> formatOf(std::span<const uint8_t> data) {
+  if (data.size() >= sizeof kPngSignature &&
+      std::equal(std::begin(kPngSignature), std::end(kPngSignature), data.begin())) {
+    return ImageFormat::png;
+  }
+  if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
+    return ImageFormat::jpeg;
+  }
+  return std::nullopt;
+}
+
+bool acceptableSize(int64_t width, int64_t height) {
+  return width > 0 && height > 0 && width * height <= kMaxImagePixels;
+}
+
+// --- PNG (libpng's simplified API, which keeps its own error handling inside) ---
+
+// A png_image that is always freed.
+class PngReader {
+ public:
+  explicit PngReader(std::span<const uint8_t> data) {
+    image_.version = PNG_IMAGE_VERSION;
+    ok_ = png_image_begin_read_from_memory(&image_, data.data(), data.size()) != 0;
+  }
+  ~PngReader() { png_image_free(&image_); }
+  PngReader(const PngReader&) = delete;
+  PngReader& operator=(const PngReader&) = delete;
+
+  bool ok() const { return ok_; }
+  int width() const { return static_cast<int>(image_.width); }
+  int height() const { return static_cast<int>(image_.height); }
+  bool finish(std::vector<uint8_t>& rgba) {
+    image_.format = PNG_FORMAT_RGBA;
+    return png_image_finish_read(&image_, nullptr, rgba.data(), 0, nullptr) != 0;
+  }
+
+ private:
+  png_image image_{};
+  bool ok_ = false;
+};
+
+std::optional<DecodedImage> decodePng(std::span<const uint8_t> data) {
+  PngReader reader(data);
+  if (!reader.ok() || !acceptableSize(reader.width(), reader.height())) return std::nullopt;
+  DecodedImage out;
+  out.width = reader.width();
+  out.height = reader.height();
+  out.rgba.resize(size_t(out.width) * size_t(out.height) * 4);
+  if (!reader.finish(out.rgba)) return std::nullopt;
+  return out;
+}
+
+// --- JPEG (libjpeg-turbo: errors leave through longjmp, so the functions below hold no object
+// with a destructor between setjmp and the library calls) ---
+
+struct JpegErrors {
+  jpeg_error_mgr library;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void jpegFail(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+void jpegQuiet(j_common_ptr) {}
+
+void jpegLimitScans(j_common_ptr info) {
+  if (info->is_decompressor &&
+      reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans) {
+    jpegFail(info);
+  }
+}
+
+// Reads the header, and with `out` the pixels too (only for an acceptable size). False when the
+// data does not decode, or pixels were asked for a size that is not acceptable.
+bool readJpeg(std::span<const uint8_t> data, ImageHeader* header, DecodedImage* out) {
+  jpeg_decompress_struct info{};
+  JpegErrors errors{};
+  jpeg_progress_mgr progress{};
+  info.err = jpeg_std_error(&errors.library);
+  errors.library.error_exit = jpegFail;
+  errors.library.output_message = jpegQuiet;
+  if (setjmp(errors.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  progress.progress_monitor = jpegLimitScans;
+  info.progress = &progress;
+  jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  header->width = static_cast<int>(info.image_width);
+  header->height = static_cast<int>(info.image_height);
+  if (out == nullptr || !acceptableSize(info.image_width, info.image_height)) {
+    jpeg_destroy_decompress(&info);
+    return out == nullptr;
+  }
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  jpeg_start_decompress(&info);
+  if (info.output_width != info.image_width || info.output_height != info.image_height ||
+      info.output_components != 4) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  const size_t stride = size_t(info.output_width) * 4;
+  try {
+    out->rgba.resize(stride * info.output_height);
+  } catch (const std::bad_alloc&) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = out->rgba.data() + stride * info.output_scanline;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  const bool inverted = info.saw_Adobe_marker;
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  out->width = header->width;
+  out->height = header->height;
+  if (cmyk) {
+    for (size_t i = 0; i + 3 < out->rgba.size(); i += 4) {
+      uint8_t* p = out->rgba.data() + i;
+      const unsigned c = inverted ? p[0] : 255u - p[0];
+      const unsigned m = inverted ? p[1] : 255u - p[1];
+      const unsigned y = inverted ? p[2] : 255u - p[2];
+      const unsigned k = inverted ? p[3] : 255u - p[3];
+      p[0] = static_cast<uint8_t>(c * k / 255);
+      p[1] = static_cast<uint8_t>(m * k / 255);
+      p[2] = static_cast<uint8_t>(y * k / 255);
+      p[3] = 255;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<ImageHeader> readImageHeader(std::span<const uint8_t> data) {
+  const std::optional<ImageFormat> format = formatOf(data);
+  if (!format) return std::nullopt;
+  ImageHeader header;
+  header.format = *format;
+  if (*format == ImageFormat::png) {
+    PngReader reader(data);
+    if (!reader.ok()) return std::nullopt;
+    header.width = reader.width();
+    header.height = reader.height();
+    return header;
+  }
+  if (!readJpeg(data, &header, nullptr)) return std::nullopt;
+  return header;
+}
+
+std::optional<DecodedImage> decodeImage(std::span<const uint8_t> data) {
+  const std::optional<ImageFormat> format = formatOf(data);
+  if (!format) return std::nullopt;
+  if (*format == ImageFormat::png) return decodePng(data);
+  ImageHeader header;
+  header.format = ImageFormat::jpeg;
+  // Owned out of the reader's frame: a longjmp skips no destructor of it.
+  auto out = std::make_unique<DecodedImage>();
+  if (!readJpeg(data, &header, out.get())) return std::nullopt;
+  return std::move(*out);
+}
+
+}  // namespace platform
