@@ -1,16 +1,22 @@
 # Set-up and everyday commands. `make test` installs what is missing, builds and runs every
-# test; `make run` starts the app on the sample guide. SANITIZE=1 builds with ASan+UBSan.
+# test; `make run` starts the app on the sample guide. SANITIZE=1 builds with ASan+UBSan;
+# SANITIZE=thread builds and runs the threaded parts (database, app, updates) under TSan.
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
 ifeq ($(SANITIZE),1)
 BUILD ?= build-asan
 CMAKE_FLAGS += -DZARBUTO_SANITIZE=ON -DZARBUTO_BENCH=OFF
+else ifeq ($(SANITIZE),thread)
+BUILD ?= build-tsan
+CMAKE_FLAGS += -DZARBUTO_TSAN=ON -DZARBUTO_BENCH=OFF
+BUILD_TARGETS = --target database_tests app_tests updates_tests updates_download_child
+TEST_ARGS = -R '^(database|app|updates)\.'
 else
 BUILD ?= build
 endif
 HOME_DIR ?= $(CURDIR)/home
 
-.PHONY: all deps configure build test bench check-layers run clean format
+.PHONY: all deps configure build test bench check-layers run clean format fuzz
 
 all: build
 
@@ -25,13 +31,16 @@ configure: deps
 	  || { cat $(BUILD)/configure.log >&2; echo "make: configuring $(BUILD) failed" >&2; exit 1; }
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) $(BUILD_TARGETS)
 
 # A short report: progress, failures with their output, skipped tests with their reasons
 # (scripts/run-tests). The sanitizer build's leak check skips what tests/lsan.supp names
-# (third-party per-thread state).
+# (third-party per-thread state); ThreadSanitizer skips what tests/tsan.supp names (inside
+# libraries, with the reasons).
 test: build
-	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp scripts/run-tests $(BUILD) $(JOBS)
+	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1" \
+	  scripts/run-tests $(BUILD) $(JOBS) $(TEST_ARGS)
 
 # The benchmark programs (bench/README.md says how to run them); `make test` does not build them.
 bench: configure
@@ -43,6 +52,13 @@ check-layers: configure
 	@cmake -DSOURCE_DIR=$(CURDIR) -DPROGRAMS=$(BUILD)/include-check-programs.cmake \
 	  -P cmake/CheckIncludes.cmake
 
+# Runs each fuzz target of tests/fuzz for FUZZ_TIME seconds, FUZZ_JOBS at a time (build-fuzz/).
+FUZZ_TIME ?= 60
+FUZZ_JOBS ?= 2
+fuzz:
+	@scripts/install-deps fuzz
+	@scripts/fuzz $(FUZZ_TIME) $(FUZZ_JOBS) $(FUZZ_TARGETS)
+
 # Builds only the two programs it runs.
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target zarbuto zarbuto-guide
@@ -52,4 +68,4 @@ format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-tsan build-fuzz

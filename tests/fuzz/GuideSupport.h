@@ -1,0 +1,51 @@
+// What the fuzz targets of guide files and patches share: a small guide made once, and a
+// container put back to just that guide before each input.
+// Thread contract: the fuzzing (main) thread.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "database/Restaurants.h"
+#include "guide/GuideBuilder.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Deployment.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
+#include "ui/Globals.h"
+
+namespace fuzz {
+
+// The small guide of 20170301 (a few places, every table filled), made once per process.
+inline const std::string& pristineGuide() {
+  static const std::string path = [] {
+    const std::string out = platform::temporaryPath() + "/pristine-20170301.db";
+    guide::SyntheticOptions options;
+    options.places = 6;
+    options.pictureBytes = 200;
+    guide::buildSyntheticGuide(options, out, platform::deploymentSetting("GuideKey"));
+    return out;
+  }();
+  return path;
+}
+
+// Empties Documents and Application Support and forgets the user defaults.
+inline void clearContainer() {
+  std::error_code ignored;
+  for (const std::string& folder : {platform::documentsPath(), platform::applicationSupportPath()}) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+      std::filesystem::remove_all(entry.path(), ignored);
+    }
+  }
+  platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
+  for (const auto& [key, value] : defaults.dictionaryRepresentation()) defaults.removeObjectForKey(key);
+}
+
+// Lets the database object's work end: the shared operation queue and the main queue.
+inline void drain() {
+  Globals::operationQueue().waitUntilAllOperationsAreFinished();
+  platform::runUntilIdle();
+  Globals::operationQueue().waitUntilAllOperationsAreFinished();
+}
+
+}  // namespace fuzz
