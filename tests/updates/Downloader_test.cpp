@@ -18,7 +18,8 @@ TEST_F(DownloaderTest, OneDownloaderPerProcess) {
 
 TEST_F(DownloaderTest, AppliedPatchIsReportedOnTheMainQueue) {
   writeGuide(test::smallGuide());
-  const std::string patch = platform::temporaryPath() + "/update-20170301-20170315.db";
+  // Where the downloader unpacks patches, the one folder a pending patch is taken from.
+  const std::string patch = platform::applicationSupportPath() + "/update-20170301-20170315.db";
   ASSERT_TRUE(guide::buildPatch(
       std::vector<std::string>{"UPDATE extras SET val='20170315' WHERE key='version_date'"},
       patch));

@@ -8,6 +8,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -24,6 +25,7 @@ std::optional<ImageFormat> formatOf(std::span<const uint8_t> data) {
   if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
     return ImageFormat::jpeg;
   }
+  if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') return ImageFormat::bmp;
   return std::nullopt;
 }
 
@@ -156,6 +158,90 @@ bool readJpeg(std::span<const uint8_t> data, ImageHeader* header, DecodedImage* 
   return true;
 }
 
+// --- BMP: only the uncompressed 32-bit form the app draws its own bar colours in ---
+
+uint32_t littleEndian(std::span<const uint8_t> data, size_t at, size_t width) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < width; ++i) value |= uint32_t(data[at + i]) << (8 * i);
+  return value;
+}
+
+// A channel mask of eight contiguous bits: its shift; nothing for any other mask.
+std::optional<int> maskShift(uint32_t mask) {
+  for (int shift = 0; shift <= 24; shift += 8) {
+    if (mask == 0xFFu << shift) return shift;
+  }
+  return std::nullopt;
+}
+
+struct BmpLayout {
+  int width = 0;
+  int height = 0;
+  bool bottomUp = true;
+  size_t pixels = 0;  // offset of the first row in the file
+  int shifts[4] = {16, 8, 0, -1};  // red, green, blue, alpha (-1: opaque)
+};
+
+// The file header, an information header of at least 40 bytes, 32 bits a pixel, uncompressed
+// (BI_RGB) or with byte-aligned channel masks (BI_BITFIELDS), and every row inside the data.
+std::optional<BmpLayout> bmpLayout(std::span<const uint8_t> data) {
+  constexpr size_t kFileHeader = 14;
+  if (data.size() < kFileHeader + 40) return std::nullopt;
+  const uint32_t infoSize = littleEndian(data, 14, 4);
+  if (infoSize < 40 || infoSize > data.size() - kFileHeader) return std::nullopt;
+  const auto width = int32_t(littleEndian(data, 18, 4));
+  const auto height = int32_t(littleEndian(data, 22, 4));
+  const uint32_t planes = littleEndian(data, 26, 2);
+  const uint32_t bits = littleEndian(data, 28, 2);
+  const uint32_t compression = littleEndian(data, 30, 4);
+  if (planes != 1 || bits != 32 || (compression != 0 && compression != 3)) return std::nullopt;
+  if (width <= 0 || height == 0 || height == INT32_MIN) return std::nullopt;
+  BmpLayout layout;
+  layout.width = width;
+  layout.height = height < 0 ? -height : height;
+  layout.bottomUp = height > 0;
+  if (compression == 3) {
+    // The masks follow a 40-byte header, or lie inside a larger one.
+    if (data.size() < kFileHeader + 40 + 16) return std::nullopt;
+    for (int channel = 0; channel < 4; ++channel) {
+      const uint32_t mask = littleEndian(data, kFileHeader + 40 + size_t(channel) * 4, 4);
+      if (channel == 3 && mask == 0) continue;
+      const std::optional<int> shift = maskShift(mask);
+      if (!shift) return std::nullopt;
+      layout.shifts[channel] = *shift;
+    }
+  }
+  layout.pixels = littleEndian(data, 10, 4);
+  const uint64_t bytes = uint64_t(layout.width) * uint64_t(layout.height) * 4;
+  if (layout.pixels < kFileHeader + infoSize || layout.pixels > data.size() ||
+      bytes > data.size() - layout.pixels) {
+    return std::nullopt;
+  }
+  return layout;
+}
+
+std::optional<DecodedImage> decodeBmp(std::span<const uint8_t> data) {
+  const std::optional<BmpLayout> layout = bmpLayout(data);
+  if (!layout || !acceptableSize(layout->width, layout->height)) return std::nullopt;
+  DecodedImage out;
+  out.width = layout->width;
+  out.height = layout->height;
+  out.rgba.resize(size_t(out.width) * size_t(out.height) * 4);
+  const size_t stride = size_t(out.width) * 4;
+  for (int y = 0; y < out.height; ++y) {
+    const size_t row = layout->pixels + stride * size_t(layout->bottomUp ? out.height - 1 - y : y);
+    for (int x = 0; x < out.width; ++x) {
+      const uint32_t pixel = littleEndian(data, row + size_t(x) * 4, 4);
+      uint8_t* target = out.rgba.data() + stride * size_t(y) + size_t(x) * 4;
+      for (int channel = 0; channel < 4; ++channel) {
+        const int shift = layout->shifts[channel];
+        target[channel] = shift < 0 ? 255 : uint8_t(pixel >> shift);
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<ImageHeader> readImageHeader(std::span<const uint8_t> data) {
@@ -170,6 +256,13 @@ std::optional<ImageHeader> readImageHeader(std::span<const uint8_t> data) {
     header.height = reader.height();
     return header;
   }
+  if (*format == ImageFormat::bmp) {
+    const std::optional<BmpLayout> layout = bmpLayout(data);
+    if (!layout) return std::nullopt;
+    header.width = layout->width;
+    header.height = layout->height;
+    return header;
+  }
   if (!readJpeg(data, &header, nullptr)) return std::nullopt;
   return header;
 }
@@ -178,6 +271,7 @@ std::optional<DecodedImage> decodeImage(std::span<const uint8_t> data) {
   const std::optional<ImageFormat> format = formatOf(data);
   if (!format) return std::nullopt;
   if (*format == ImageFormat::png) return decodePng(data);
+  if (*format == ImageFormat::bmp) return decodeBmp(data);
   ImageHeader header;
   header.format = ImageFormat::jpeg;
   // Owned out of the reader's frame: a longjmp skips no destructor of it.

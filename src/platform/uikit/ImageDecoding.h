@@ -1,8 +1,10 @@
 // Decoding picture bytes into RGBA pixels: the one place where outside picture data (a guide's
 // pictures, a bundle's images) meets a decoder.
 //
-// Only PNG (libpng) and JPEG (libjpeg-turbo) are read; every other format, and bytes that are
-// neither, are no picture. The size a header declares is read before any pixel memory is asked
+// PNG (libpng) and JPEG (libjpeg-turbo) are read, and one BMP form: uncompressed, 32 bits a
+// pixel (BI_RGB, or BI_BITFIELDS with byte-aligned masks), the form the app draws its own bar
+// colours in, through a strict reader of our own. Every other format (GIF, PSD, BMPs of other
+// depths or compressed, …), and bytes that are none of these, are no picture. The size a header declares is read before any pixel memory is asked
 // for: a picture of more than kMaxImagePixels pixels is no picture, whatever its bytes hold.
 // Neither library prints anything: their warnings are dropped, their errors make no picture.
 // A JPEG with damaged data after a good header decodes as far as its data goes (the rest
@@ -22,7 +24,7 @@ namespace platform {
 inline constexpr int64_t kMaxImagePixels = 16'000'000;
 inline constexpr int kMaxJpegScans = 500;
 
-enum class ImageFormat { png, jpeg };
+enum class ImageFormat { png, jpeg, bmp };
 
 struct ImageHeader {
   ImageFormat format = ImageFormat::png;

@@ -1,7 +1,8 @@
 // An image: decoded pixels with a size in points and a scale.
 //
-// Models the platform's UIImage: images decoded from data (PNG and JPEG only, through
-// ImageDecoding.h: pictures come from guides, which are outside input) and named images of the
+// Models the platform's UIImage: images decoded from data (PNG, JPEG and the app's own
+// uncompressed 32-bit BMPs, through ImageDecoding.h: pictures come from guides, which are
+// outside input) and named images of the
 // bundle's resources/images/ folder ("name" finds "name@2x.png", "name.png", "name.jpg", …
 // preferring the main screen's scale; the scale comes from the "@2x"/"@3x" suffix). Named images
 // are cached for the process, as on the platform. The pixels are kept as 8-bit RGBA rows so that
@@ -40,8 +41,7 @@ enum class UIImageOrientation : int {
 
 class UIImage final {
  public:
-  // nullptr when the data is not a PNG or JPEG that decodes within the size limit
-  // (ImageDecoding.h). The size in points is the
+  // nullptr when the data is not a picture ImageDecoding.h decodes within its size limit. The size in points is the
   // pixels divided by `scale`. A scale that is not a positive finite number would make an image
   // of no or infinite size on the platform: the stand-in refuses it (NSInvalidArgumentException).
   static std::shared_ptr<const UIImage> imageWithData(const std::vector<uint8_t>& data,

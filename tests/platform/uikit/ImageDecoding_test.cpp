@@ -129,6 +129,39 @@ TEST(ImageDecodingTest, PngAndJpegDecodeToRgba) {
   EXPECT_EQ(header->width, 40);
 }
 
+// The uncompressed 32-bit form the app draws its own bar colours in: rows bottom-up unless the
+// height is negative, channels by their masks.
+TEST(ImageDecodingTest, TheAppsOwnBitmapFormDecodes) {
+  auto bmp = [](int32_t height, uint32_t compression, Bytes pixels) {
+    Bytes out = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 70, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(uint32_t(height) >> (8 * i)));
+    out.insert(out.end(), {1, 0, 32, 0, uint8_t(compression), 0, 0, 0});
+    out.resize(54, 0);
+    // Masks (used with BI_BITFIELDS): red, green, blue, alpha as the bar's bitmap has them.
+    for (uint32_t mask : {0xFF000000u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu}) {
+      for (int i = 0; i < 4; ++i) out.push_back(uint8_t(mask >> (8 * i)));
+    }
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+  };
+  // Two rows of two pixels, the bottom row first: AA BB GG RR in the file.
+  const Bytes pixels = {0x80, 3, 2, 1, 0xFF, 6, 5, 4, 0xFF, 9, 8, 7, 0x40, 12, 11, 10};
+  const auto bitfields = decodeImage(bmp(2, 3, pixels));
+  ASSERT_TRUE(bitfields);
+  EXPECT_EQ(bitfields->rgba, (Bytes{7, 8, 9, 255, 10, 11, 12, 0x40, 1, 2, 3, 0x80, 4, 5, 6, 255}));
+  const auto topDown = decodeImage(bmp(-2, 3, pixels));
+  ASSERT_TRUE(topDown);
+  EXPECT_EQ(Bytes(topDown->rgba.begin(), topDown->rgba.begin() + 4), (Bytes{1, 2, 3, 0x80}));
+  // BI_RGB: blue, green, red and a byte that is not alpha.
+  const auto plain = decodeImage(bmp(2, 0, pixels));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(Bytes(plain->rgba.begin(), plain->rgba.begin() + 4), (Bytes{8, 9, 0xFF, 255}));
+  Bytes cut = bmp(2, 3, pixels);
+  cut.pop_back();
+  EXPECT_EQ(describe(decodeImage(cut)), "no picture");
+  EXPECT_EQ(describe(decodeImage(bmp(2, 1, pixels))), "no picture");  // run-length coded
+}
+
 // Guides carry JPEG and PNG pictures. Every other format a general decoder knows is a decoder
 // more to attack from a guide's bytes, so it is no picture, even when it is a valid file.
 TEST(ImageDecodingTest, OtherFormatsAreNoPicture) {
