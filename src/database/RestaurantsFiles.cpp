@@ -27,6 +27,14 @@ constexpr const char* kPageCache = "PRAGMA cache_size = -8192";
 // The page size of guide files (the cipher's default).
 constexpr uint64_t kGuidePageSize = 1024;
 
+// Every page size a guide can have is a multiple of 512 bytes: a file of another size was cut or
+// grown (an interrupted copy, damage) and is refused before its key is derived, which costs
+// tens of milliseconds on a phone (seconds under the sanitizers) for every connection keyed.
+bool isCutMidPage(const std::string& path) {
+  const std::optional<uint64_t> size = platform::NSFileManager::defaultManager().fileSize(path);
+  return size && *size % 512 != 0;
+}
+
 std::string lowercasedASCII(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -82,6 +90,7 @@ std::vector<Restaurants::Candidate> Restaurants::listCandidates() const {
 
 std::pair<std::optional<platform::NSDate>, std::shared_ptr<platform::DatabaseQueue>>
 Restaurants::openKeyed(const std::string& path) const {
+  if (isCutMidPage(path)) return {};
   auto queue = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
   if (!queue) return {};
   std::optional<platform::NSDate> date;
@@ -141,6 +150,7 @@ Restaurants::Unreadable Restaurants::whyUnreadable(const std::string& path) cons
 }
 
 Restaurants::VerificationResult Restaurants::verifyDownloaded(const std::string& path) const {
+  if (isCutMidPage(path)) return VerificationResult::cipherError();  // as its probe would
   auto queue = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
   if (!queue) return VerificationResult::openError();
   VerificationResult result = VerificationResult::noVersionDate();

@@ -261,6 +261,27 @@ TEST_F(RestaurantsFilesTest, VerifyDownloaded) {
   EXPECT_EQ(r->verifyDownloaded(documents() + "/no/such/dir/file.db").toString(), "openError");
 }
 
+// A file cut (or grown) away from a page boundary is no guide, and is refused as such before
+// its key is derived; a whole newer guide beside it still opens.
+TEST_F(RestaurantsFilesTest, AGuideCutMidPageIsRefusedBeforeItsKeyIsTried) {
+  writeGuide(test::smallGuide());
+  const std::string newer = writeGuideDated(test::smallGuide(), "20170302");
+  const auto whole = std::filesystem::file_size(newer);
+  ASSERT_EQ(whole % 512, 0u);
+  const std::string cut = documentsFile("zarbuto-20170303.db");
+  auto r = openGuide();
+  for (const uintmax_t size : {uintmax_t(1), uintmax_t(100), whole / 2 + 7, whole - 1, whole + 3}) {
+    SCOPED_TRACE(size);
+    std::filesystem::copy_file(newer, cut, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(cut, size);
+    EXPECT_EQ(r->verifyDownloaded(cut).toString(), "cipherError");
+    EXPECT_FALSE(r->verify(cut));
+    r->reload();
+    EXPECT_TRUE(r->ready());
+    EXPECT_EQ(r->databasePath(), newer);
+  }
+}
+
 TEST_F(RestaurantsFilesTest, VerifyDownloadedWithoutAGuideIsOk) {
   auto r = openGuide();
   const std::string path = documents() + "/../download.tmp";
