@@ -6,8 +6,16 @@
 void fuzz::setUp() {}
 
 std::vector<std::string> fuzz::seeds() {
-  return {"#ff8800", "#FF8800cc", "red", "lightGray", "rgb(1,2,3)", "rgba(10, 20, 30, 40)",
-          " rgb(300,0,0) trailing", "#12345", "rgb(1.5,2,3)", "clear"};
+  return {"#ff8800",
+          "#FF8800cc",
+          "red",
+          "lightGray",
+          "rgb(1,2,3)",
+          "rgba(10, 20, 30, 40)",
+          " rgb(300,0,0) trailing",
+          "#12345",
+          "rgb(1.5,2,3)",
+          "clear"};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,10 +6,22 @@
 void fuzz::setUp() {}
 
 std::vector<std::string> fuzz::seeds() {
-  return {"tap Places",       "tap \"T\\nCall\"",   "row 0 3",         "swipe left Café Obispo 52",
-          "move 23.1 -82.4",  "wait 1.5",           "rotate upside-down", "sms sent",
-          "index \"#\"",      "type caf",           "copy-in /tmp/x.db", "# a comment",
-          "zoom in",          "network off",        "pin 100",         "\"unterminated \\"};
+  return {"tap Places",
+          "tap \"T\\nCall\"",
+          "row 0 3",
+          "swipe left Café Obispo 52",
+          "move 23.1 -82.4",
+          "wait 1.5",
+          "rotate upside-down",
+          "sms sent",
+          "index \"#\"",
+          "type caf",
+          "copy-in /tmp/x.db",
+          "# a comment",
+          "zoom in",
+          "network off",
+          "pin 100",
+          "\"unterminated \\"};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

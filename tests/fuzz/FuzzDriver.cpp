@@ -5,11 +5,11 @@
 //   fuzz-NAME [-runs=N] [-seed=S] [-max_total_time=SECONDS] [-max_len=BYTES]
 //             [-report_slow=SECONDS] [FILE|DIR...]
 //
-// -runs counts the mutated inputs (default 1000, -1 no limit); -max_total_time stops earlier. The input that
-// crashes a run is written to "crash-NAME" in the current folder before the process dies; with
-// -report_slow, each input that takes longer is written to "slow-NAME-N" and named on stderr.
-// This is no coverage-guided fuzzer: it keeps the targets building and running, and shakes out
-// the shallow faults; the long runs are libFuzzer's (tests/fuzz/README.md).
+// -runs counts the mutated inputs (default 1000, -1 no limit); -max_total_time stops earlier. The
+// input that crashes a run is written to "crash-NAME" in the current folder before the process
+// dies; with -report_slow, each input that takes longer is written to "slow-NAME-N" and named on
+// stderr. This is no coverage-guided fuzzer: it keeps the targets building and running, and shakes
+// out the shallow faults; the long runs are libFuzzer's (tests/fuzz/README.md).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -81,7 +81,9 @@ class Mutator {
  public:
   explicit Mutator(uint64_t seed) : random_(seed) {}
 
-  size_t below(size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+  size_t below(size_t n) {
+    return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(random_);
+  }
 
   std::string mutate(std::string input, const std::vector<std::string>& corpus, size_t maxLength) {
     const size_t count = 1 + below(4);
@@ -119,19 +121,22 @@ class Mutator {
       case 5:  // copy a range elsewhere
         if (!s.empty()) {
           const size_t from = below(s.size());
-          const std::string piece = s.substr(from, 1 + below(std::min<size_t>(s.size() - from, 64)));
+          const std::string piece =
+              s.substr(from, 1 + below(std::min<size_t>(s.size() - from, 64)));
           s.insert(below(s.size() + 1), piece);
         }
         break;
       case 6: {  // splice with another input
         const std::string& other = corpus[below(corpus.size())];
-        if (!other.empty()) s = s.substr(0, below(s.size() + 1)) + other.substr(below(other.size()));
+        if (!other.empty())
+          s = s.substr(0, below(s.size() + 1)) + other.substr(below(other.size()));
         break;
       }
       case 7:  // an interesting number over 1, 2, 4 or 8 bytes
         if (s.size() >= 8) {
-          static const uint64_t kNumbers[] = {0, ~0ull, 0x7f, 0x80, 0xff, 0x7fff, 0xffff,
-                                              0x7fffffff, 0x80000000, 0xffffffff, 65536, 4096};
+          static const uint64_t kNumbers[] = {0,          ~0ull,      0x7f,   0x80,
+                                              0xff,       0x7fff,     0xffff, 0x7fffffff,
+                                              0x80000000, 0xffffffff, 65536,  4096};
           const uint64_t value = kNumbers[below(std::size(kNumbers))];
           const size_t width = size_t(1) << below(4);
           const size_t at = below(s.size() - width + 1);
@@ -181,7 +186,8 @@ int main(int argc, char** argv) {
     } else if (const char* v = value("-max_len=")) {
       maxLength = size_t(std::atoll(v));
     } else if (arg.starts_with("-")) {
-      if (!value("-zarbuto_seeds=")) std::fprintf(stderr, "fuzz driver: flag %s ignored\n", argv[i]);
+      if (!value("-zarbuto_seeds="))
+        std::fprintf(stderr, "fuzz driver: flag %s ignored\n", argv[i]);
     } else {
       paths.push_back(arg);
     }
@@ -237,8 +243,9 @@ int main(int argc, char** argv) {
     ++done;
   }
   const double seconds = elapsed();
-  std::printf("%s: %zu corpus inputs (%zu seeds), %lld mutated inputs in %.1f s (%.0f/s), no crash\n",
-              name.c_str(), corpus.size(), seedCount, done, seconds,
-              seconds > 0 ? double(done + (long long)corpus.size()) / seconds : 0.0);
+  std::printf(
+      "%s: %zu corpus inputs (%zu seeds), %lld mutated inputs in %.1f s (%.0f/s), no crash\n",
+      name.c_str(), corpus.size(), seedCount, done, seconds,
+      seconds > 0 ? double(done + (long long)corpus.size()) / seconds : 0.0);
   return 0;
 }

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::LogCapture quiet;
   fuzz::clearContainer();
   const std::string path = platform::documentsPath() + "/zarbuto-20170301.db";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), std::streamsize(size));
   {
     std::shared_ptr<Restaurants> guide = Restaurants::create();
     fuzz::drain();

@@ -14,7 +14,8 @@ std::vector<std::string> fuzz::seeds() {
   // The sample guide's description with two entries a list: every kind of table and field, in
   // a few kilobytes (the whole file would slow every run down).
   std::ifstream in(std::string(ZARBUTO_SOURCE_DIR) + "/resources/sample-guide.json");
-  nlohmann::json sample = nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+  nlohmann::json sample =
+      nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
   for (auto& [key, value] : sample.items()) {
     if (value.is_array() && value.size() > 2) value.erase(value.begin() + 2, value.end());
   }

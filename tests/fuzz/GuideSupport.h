@@ -32,13 +32,15 @@ inline const std::string& pristineGuide() {
 // Empties Documents and Application Support and forgets the user defaults.
 inline void clearContainer() {
   std::error_code ignored;
-  for (const std::string& folder : {platform::documentsPath(), platform::applicationSupportPath()}) {
+  for (const std::string& folder :
+       {platform::documentsPath(), platform::applicationSupportPath()}) {
     for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
       std::filesystem::remove_all(entry.path(), ignored);
     }
   }
   platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
-  for (const auto& [key, value] : defaults.dictionaryRepresentation()) defaults.removeObjectForKey(key);
+  for (const auto& [key, value] : defaults.dictionaryRepresentation())
+    defaults.removeObjectForKey(key);
 }
 
 // Lets the database object's work end: the shared operation queue and the main queue.

@@ -34,7 +34,8 @@ std::vector<std::string> fuzz::seeds() {
   std::vector<std::string> out;
   const std::string patch = folder + "/update-20170301-20170315.db";
   guide::buildPatch(std::vector<std::string>{"UPDATE restaurants SET name='x' WHERE id=1"}, patch);
-  for (const std::optional<std::string>& pw : {std::optional(password), std::optional<std::string>()}) {
+  for (const std::optional<std::string>& pw :
+       {std::optional(password), std::optional<std::string>()}) {
     guide::buildPatchArchive(patch, archivePath(), pw);
     out.push_back(readFile(archivePath()));
   }
@@ -50,7 +51,8 @@ std::vector<std::string> fuzz::seeds() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string archive = archivePath();
-  std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  std::ofstream(archive, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), std::streamsize(size));
   if (const auto entries = platform::ZipArchive::entries(archive); entries && !entries->empty()) {
     const std::string target = platform::temporaryPath() + "/unpacked.db";
     platform::ZipArchive::unzipEntry(archive, 1, target,

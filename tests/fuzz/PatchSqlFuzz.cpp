@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   platform::LogCapture quiet;
   fuzz::clearContainer();
-  std::filesystem::copy_file(fuzz::pristineGuide(), platform::documentsPath() + "/zarbuto-20170301.db");
+  std::filesystem::copy_file(fuzz::pristineGuide(),
+                             platform::documentsPath() + "/zarbuto-20170301.db");
   const std::string patch = platform::applicationSupportPath() + "/update-20170301-20170315.db";
   if (!guide::buildPatch(statements, patch)) return 0;
   platform::NSUserDefaults::standardUserDefaults().setString("patch-available", patch);

@@ -28,7 +28,8 @@ std::vector<std::string> fuzz::seeds() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input = fuzz::text(data, size);
   const size_t split = input.find('\0');
-  const std::string host = split == std::string_view::npos ? "h.local." : std::string(input.substr(0, split));
+  const std::string host =
+      split == std::string_view::npos ? "h.local." : std::string(input.substr(0, split));
   const std::string txt(split == std::string_view::npos ? input : input.substr(split + 1));
   platform::NSNetService::dictionaryFromTXTRecordData(txt);
   UpdateService service("local.", "_zarbutoupdates._tcp.", "fuzz", host, 8000, txt);

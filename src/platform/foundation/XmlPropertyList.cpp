@@ -142,7 +142,7 @@ struct Element {
 
 struct TreeBuilder {
   XML_Parser parser = nullptr;
-  Element root;                   // a holder: the document element is its one child
+  Element root;  // a holder: the document element is its one child
   std::vector<Element*> open{&root};
   bool failed = false;
 
@@ -180,8 +180,7 @@ void XMLCALL characters(void* data, const XML_Char* text, int length) {
 }
 
 void XMLCALL entityDeclaration(void* data, const XML_Char*, int, const XML_Char*, int,
-                               const XML_Char*, const XML_Char*, const XML_Char*,
-                               const XML_Char*) {
+                               const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
   static_cast<TreeBuilder*>(data)->fail();
 }
 
@@ -323,8 +322,8 @@ std::optional<std::string> plistDateText(NSDate date) {
 
 std::optional<NSDate> plistDateFromText(std::string_view text) {
   // YYYY-MM-DDTHH:MM:SSZ
-  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-      text[13] != ':' || text[16] != ':' || text[19] != 'Z') {
+  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != 'Z') {
     return std::nullopt;
   }
   auto number = [&](size_t at, size_t width) -> std::optional<unsigned> {

@@ -81,7 +81,6 @@ int64_t networkReceiveLimit() {
   return conditions().receiveLimit;
 }
 
-
 void setTrustedCertificatesForTests(std::string pemPath) {
   Conditions& state = conditions();
   std::lock_guard lock(state.mutex);

@@ -178,7 +178,7 @@ struct BmpLayout {
   int width = 0;
   int height = 0;
   bool bottomUp = true;
-  size_t pixels = 0;  // offset of the first row in the file
+  size_t pixels = 0;               // offset of the first row in the file
   int shifts[4] = {16, 8, 0, -1};  // red, green, blue, alpha (-1: opaque)
 };
 

@@ -99,9 +99,8 @@ TEST(PropertyList, DatesOfAnyYearAreStored) {
 TEST(PropertyList, TextsXmlCannotHoldAreNotStorable) {
   EXPECT_TRUE(PlistValue("tab\tline\nreturn\r").isStorable());
   EXPECT_EQ(readPlist(*toXmlPlist("a\r\nb")), PlistValue("a\r\nb"));
-  for (const std::string& text :
-       {std::string("bell\a"), std::string("nul\0x", 5), std::string("\xC3"),
-        std::string("\xEF\xBF\xBF")}) {
+  for (const std::string& text : {std::string("bell\a"), std::string("nul\0x", 5),
+                                  std::string("\xC3"), std::string("\xEF\xBF\xBF")}) {
     EXPECT_FALSE(PlistValue(text).isStorable());
     EXPECT_FALSE(PlistValue(PlistDictionary{{text, 1}}).isStorable());
   }
@@ -113,14 +112,16 @@ TEST(PropertyList, TextsXmlCannotHoldAreNotStorable) {
 TEST(PropertyList, BinaryPropertyListsAreRefused) {
   const std::string binary(
       "bplist00"
-      "\xd1\x01\x02"                  // a dictionary of one key (object 1) and value (object 2)
-      "\x51" "a"                        // "a"
-      "\x53" "x\0y"                     // "x\0y"
-      "\x08\x0b\x0d"                  // where the three objects start
-      "\0\0\0\0\0\0\x01\x01"          // offsets and references take a byte
-      "\0\0\0\0\0\0\0\x03"            // three objects
-      "\0\0\0\0\0\0\0\0"              // the first is the top one
-      "\0\0\0\0\0\0\0\x11",           // the offsets begin at byte 17
+      "\xd1\x01\x02"  // a dictionary of one key (object 1) and value (object 2)
+      "\x51"
+      "a"  // "a"
+      "\x53"
+      "x\0y"                  // "x\0y"
+      "\x08\x0b\x0d"          // where the three objects start
+      "\0\0\0\0\0\0\x01\x01"  // offsets and references take a byte
+      "\0\0\0\0\0\0\0\x03"    // three objects
+      "\0\0\0\0\0\0\0\0"      // the first is the top one
+      "\0\0\0\0\0\0\0\x11",   // the offsets begin at byte 17
       52);
   EXPECT_FALSE(readPlist(binary));
   test::TempDir dir;
