@@ -13,6 +13,25 @@ std::vector<std::string> fuzz::seeds() {
       out.emplace_back(bytes.begin(), bytes.end());
     }
   }
+  // The one BMP form read (32 bits a pixel, 2 by 2): uncompressed, and with channel masks.
+  for (const uint32_t compression : {0u, 3u}) {
+    std::string bmp(70, '\0');
+    auto put = [&bmp](size_t at, uint32_t value) {
+      for (size_t i = 0; i < 4; ++i) bmp[at + i] = char(value >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(10, 70);             // where the pixels start
+    put(14, 40);             // the information header's size
+    put(18, 2);              // width
+    put(22, 2);              // height
+    put(26, 1 | 32u << 16);  // one plane, 32 bits a pixel
+    put(30, compression);
+    for (size_t channel = 0; channel < 4; ++channel)
+      put(54 + 4 * channel, 0xFF000000u >> (8 * channel));
+    bmp.append(16, '\x7f');
+    out.push_back(bmp);
+  }
   return out;
 }
 
