@@ -229,7 +229,7 @@ TEST_F(RestaurantsPatchesTest, APendingPatchOutsideTheAppsFolderIsForgottenAndLe
   };
   for (const std::string& path : paths) {
     defaults().setString("patch-available", path);
-    r_->reload();
+    reloadOnWorker();
     EXPECT_FALSE(pending()) << path;
     EXPECT_TRUE(delegate_->events().empty()) << path;
     EXPECT_TRUE(r_->ready()) << path;
