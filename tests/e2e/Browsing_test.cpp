@@ -88,6 +88,21 @@ TEST_F(BrowsingTest, TypingListsTheRankedMatchesAndCancelBringsBackTheWholeProvi
   EXPECT_THAT(cancelled, HasSubstr("row [0,0] \"5ta Avenida Grill\""));
 }
 
+// A command line of a megabyte is read whole and typed whole: the field holds every character,
+// nothing matches, and the screen answers the next command as before.
+TEST_F(BrowsingTest, AMegabyteTypedIntoTheSearchFieldIsTakenWholeAndChangesNothingElse) {
+  std::string word;
+  for (int i = 0; word.size() < 1'000'000; ++i) word += "cafe";
+  const auto run = runScript("tap Places\ntap [search]\ntype " + word + "\nclear\ntap [back]\n");
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out.substr(0, 2000);
+  ASSERT_EQ(run.steps.size(), 5u);
+  EXPECT_THAT(run.step(2).answer, HasSubstr("(1000000 characters accepted)"));
+  EXPECT_THAT(run.step(2).screen, HasSubstr("field \"" + word + "\" editing\n"));
+  EXPECT_THAT(run.step(2).screen, Not(HasSubstr("row [0,0]")));
+  EXPECT_THAT(run.step(3).screen, HasSubstr("row [0,0] \"5ta Avenida Grill\""));
+  EXPECT_THAT(run.step(4).screen, HasSubstr("right \"[search]\"\n"));
+}
+
 TEST_F(BrowsingTest, ASwipedRowCallsAndANumberIsCopiedToThePasteboard) {
   const auto run = runScript(
       "tap Places\n"
