@@ -337,13 +337,36 @@ void BuscarViewController::doSearch() {
 
 void BuscarViewController::doSearch(const Filters& filters) {
   listWaiting_.reset();  // this refresh is the newer one
-  const PlacesRefresh refresh = refreshPlaces(
-      *restDb_, filters, defaults_.integerForKey(browsekeys::kProvince),
-      defaults_.boolForKey(appkeys::kShowClosedPlaces), activeSearch_, searchResults_);
+  const uint64_t request = ++refreshRequest_;
+  const int64_t province = defaults_.integerForKey(browsekeys::kProvince);
+  const bool showClosed = defaults_.boolForKey(appkeys::kShowClosedPlaces);
+  if (restDb_->hasPlaceTable()) {
+    showRefresh(
+        refreshPlaces(*restDb_, filters, province, showClosed, activeSearch_, searchResults_),
+        activeSearch_);
+    return;
+  }
+  // Before the place table is in, the filter statement reads the guide: off the main thread,
+  // and only the newest refresh asked for is shown.
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  Globals::operationQueue().addOperation([weak, restaurants = restDb_, filters, province,
+                                          showClosed, search = activeSearch_,
+                                          results = searchResults_, request] {
+    PlacesRefresh refresh =
+        refreshPlaces(*restaurants, filters, province, showClosed, search, results);
+    platform::mainQueue().async([weak, refresh = std::move(refresh), search, request]() mutable {
+      auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock());
+      if (screen && screen->refreshRequest_ == request)
+        screen->showRefresh(std::move(refresh), search);
+    });
+  });
+}
+
+void BuscarViewController::showRefresh(PlacesRefresh refresh, const std::string& search) {
   for (auto& child : viewControllers()) {
     auto list = std::dynamic_pointer_cast<LugaresTableViewController>(child);
     if (!list) continue;
-    list->setEntries(refresh.ids, true, activeSearch_);
+    list->setEntries(refresh.ids, true, search);
     if (refresh.showFewerFilters) {
       list->showFewerFilters();
     } else {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "browse/FiltersDelegate.h"
+#include "browse/PlacesRefresh.h"
 #include "browse/ProvincesSelectorDelegate.h"
 #include "browse/SearchBarView.h"
 #include "browse/SearchScheduler.h"
@@ -136,6 +137,8 @@ class BuscarViewController : public platform::UITabBarController,
   void loadPlaceTable();
   // The list's first refresh, when it waits for the place table (or for its tab to show).
   void showWaitingList();
+  // Hands a refresh to the places list.
+  void showRefresh(PlacesRefresh refresh, const std::string& search);
   std::shared_ptr<BuscarViewController> self();
 
   platform::NSUserDefaults& defaults_;
@@ -148,6 +151,7 @@ class BuscarViewController : public platform::UITabBarController,
   std::shared_ptr<platform::UIButton> provinceButton_;
   bool searchVisible_ = false;
   bool textChangeQueued_ = false;
+  uint64_t refreshRequest_ = 0;         // the newest refresh asked for
   std::optional<Filters> listWaiting_;  // the list's refresh that waits for the place table  // a
                                         // main-queue task will hand the field's text on
   std::string activeSearch_;

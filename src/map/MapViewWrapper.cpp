@@ -27,7 +27,12 @@ struct MapState {
   std::shared_ptr<PositionRelay> positionRelay = std::make_shared<PositionRelay>();
   std::shared_ptr<Restaurants> restaurants;
   platform::ObserverToken reloadObserver;
+  uint64_t pinsRequest = 0;  // the newest set of pins asked for; an older one in steps stops
 };
+
+// Pins put on the map per main-queue task: a whole guide's take several frames, not one long
+// task.
+constexpr size_t kPinsPerStep = 4000;
 
 MapState& state() {
   static MapState s;
@@ -173,14 +178,52 @@ std::optional<SKAnnotation> MapViewWrapper::pinOf(int64_t rid) {
 void MapViewWrapper::rebuildPins() {
   // The places' positions come from the guide's place table, loaded off the main thread (the
   // search screen asks for it too; one load serves both) and put in order there; the main
-  // thread only places the pins.
-  Globals::operationQueue().addOperation([restaurants = restaurants()] {
+  // thread only places the pins, a few thousand a task.
+  const uint64_t request = ++state().pinsRequest;
+  Globals::operationQueue().addOperation([restaurants = restaurants(), request] {
     restaurants->loadPlaceTable();
     std::vector<Location> rows = restaurants->locations();
     std::stable_sort(rows.begin(), rows.end(), coordinateLess);
-    platform::mainQueue().async([rows = std::move(rows)]() mutable {
-      MapState& s = state();
-      if (s.view) placePins(*s.view, std::move(rows), s.annotations);
-    });
+    auto steps = std::make_shared<PinSteps>();
+    steps->rows = std::move(rows);
+    steps->placed.reserve(steps->rows.size());
+    steps->request = request;
+    platform::mainQueue().async([steps] { placePinsStep(steps); });
   });
+}
+
+void MapViewWrapper::placePinsStep(const std::shared_ptr<PinSteps>& steps) {
+  MapState& s = state();
+  if (!s.view || s.pinsRequest != steps->request) return;  // a newer set is on its way
+  const platform::SKAnimationSettings noAnimation;
+  const size_t end = std::min(steps->rows.size(), steps->next + kPinsPerStep);
+  for (; steps->next < end; ++steps->next) {
+    const Location& row = steps->rows[steps->next];
+    const auto identifier = pinIdentifier(row.rid);
+    if (!identifier) {
+      ++steps->unpinned;
+      continue;
+    }
+    SKAnnotation pin;
+    pin.setIdentifier(*identifier);
+    pin.setAnnotationType(kPinType);
+    pin.setLocation({row.latitude, row.longitude});
+    steps->placed.insert_or_assign(row.rid, pin);
+    // Kept with the pins on the map at once: a set given up for a newer one leaves them to it.
+    s.annotations.insert_or_assign(row.rid, pin);
+    s.view->addAnnotation(pin, noAnimation);
+  }
+  if (steps->next < steps->rows.size()) {
+    platform::mainQueue().async([steps] { placePinsStep(steps); });
+    return;
+  }
+  // Every pin is in: those of places no longer in the guide go.
+  for (const auto& [rid, pin] : s.annotations) {
+    if (!steps->placed.contains(rid)) s.view->removeAnnotationWithID(pin.identifier());
+  }
+  s.annotations = std::move(steps->placed);
+  if (steps->unpinned > 0) {
+    platform::log("Map: " + std::to_string(steps->unpinned) +
+                  " places have identifiers too large for a pin and are not on the map");
+  }
 }

@@ -80,6 +80,17 @@ class MapViewWrapper final {
   // or before the map is built.
   static std::optional<platform::SKAnnotation> pinOf(int64_t rid);
   // Places the pins of the guide in use, off the main thread first (at the map's making, and
-  // when the guide changed): the pins follow a main-queue task later.
+  // when the guide changed): the pins follow in main-queue tasks later, a few thousand a task.
   static void rebuildPins();
+
+ private:
+  // A set of pins on its way to the map, placed in steps on the main thread.
+  struct PinSteps {
+    std::vector<Location> rows;  // south first
+    size_t next = 0;             // the first row not placed yet
+    size_t unpinned = 0;
+    std::unordered_map<int64_t, platform::SKAnnotation> placed;
+    uint64_t request = 0;
+  };
+  static void placePinsStep(const std::shared_ptr<PinSteps>& steps);
 };

@@ -106,6 +106,30 @@ TEST_F(MapViewWrapperTest, PinsFollowAReloadedGuideKeepingTheRegionAndAnOpenCall
   EXPECT_EQ(MapViewWrapper::sharedMapView(), map);
 }
 
+// A guide's pins go on the map a few thousand a main-queue task; a reload while they are on
+// their way leaves the new guide's pins, and only those.
+TEST_F(MapViewWrapperTest, ManyPinsComeInStepsAndAReloadMeanwhileEndsWithTheNewGuides) {
+  std::vector<guide::Restaurant> many;
+  for (int64_t id = 1000; id < 10000; ++id) many.push_back(at(id, 20 + id * 1e-4, -80));
+  writeGuide(guideWith(many));
+  auto map = MapViewWrapper::sharedMapView();
+  Globals::operationQueue().waitUntilAllOperationsAreFinished();  // the first step is queued
+  // The update, announced after the first step: it keeps the even places only.
+  std::vector<guide::Restaurant> even;
+  for (const auto& r : many)
+    if (r.id % 2 == 0) even.push_back(r);
+  writeGuideDated(guideWith(even), "20170401");
+  Restaurants::shared()->reload();
+  for (int i = 0; i < 3; ++i) {
+    Globals::operationQueue().waitUntilAllOperationsAreFinished();
+    platform::runUntilIdle();
+  }
+  EXPECT_EQ(map->annotationIdentifiersInDrawingOrder().size(), even.size() + 1);  // and 100
+  EXPECT_EQ(MapViewWrapper::annotations().size(), even.size() + 1);
+  EXPECT_EQ(map->annotationWithID(1000 + 1001), nullptr);
+  ASSERT_NE(map->annotationWithID(1000 + 1002), nullptr);
+}
+
 TEST_F(MapViewWrapperTest, AnIdentifierThatDoesNotFitAPinGetsNone) {
   EXPECT_EQ(MapViewWrapper::pinIdentifier(7), 1007);
   EXPECT_EQ(MapViewWrapper::pinIdentifier(2147482647), 2147483647);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NoDestructor.h"
 #include "platform/foundation/TestHooks.h"
 
 namespace platform {
@@ -36,10 +37,11 @@ struct MainLoop {
 void resetMainLoop();
 
 MainLoop& mainLoop() {
-  static MainLoop instance;
+  // Workers post to it until the process ends: it outlives the static destructors.
+  static NoDestructor<MainLoop> instance;
   static std::once_flag hook;
   std::call_once(hook, [] { addResetHook(resetMainLoop); });
-  return instance;
+  return instance.get();
 }
 
 std::atomic<std::thread::id>& mainThreadId() {
@@ -168,8 +170,9 @@ void resetMainLoop() {
 DispatchQueue::~DispatchQueue() = default;
 
 DispatchQueue& mainQueue() {
-  static MainDispatchQueue queue;
-  return queue;
+  // Reached from worker threads until the process ends, as the loop is.
+  static NoDestructor<MainDispatchQueue> queue;
+  return queue.get();
 }
 
 void makeCurrentThreadMain() {
