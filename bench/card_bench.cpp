@@ -38,6 +38,7 @@
 #include "app/ShellServices.h"
 #include "browse/CardScreens.h"
 #include "card/LugarTableViewController.h"
+#include "core/SharedQueue.h"
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
 #include "database/UIImageCache.h"
@@ -49,7 +50,6 @@
 #include "platform/uikit/UIViewAnimation.h"
 #include "platform/uikit/UIWindow.h"
 #include "storyboards/AppStoryboards.h"
-#include "ui/Globals.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ std::unique_ptr<Fixture>& fixtureSlot() {
 
 // Lets the blur the card started finish and its result reach the picture view.
 void settle() {
-  Globals::operationQueue().waitUntilAllOperationsAreFinished();
+  sharedOperationQueue().waitUntilAllOperationsAreFinished();
   platform::runUntilIdle();
 }
 

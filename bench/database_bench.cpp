@@ -24,13 +24,13 @@
 #include "BenchGuides.h"
 #include "DatabaseBaselines.h"
 #include "RatioReporter.h"
+#include "core/DefaultKeys.h"
 #include "database/Filters.h"
 #include "database/Restaurants.h"
 #include "database/SearchText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
-#include "ui/DefaultKeys.h"
 
 namespace {
 

@@ -40,6 +40,7 @@
 #include "browse/DescubreTableViewController.h"
 #include "browse/OfertasTableViewController.h"
 #include "browse/OfferGroups.h"
+#include "core/SharedQueue.h"
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -50,7 +51,6 @@
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UIWindow.h"
 #include "storyboards/AppStoryboards.h"
-#include "ui/Globals.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ std::unique_ptr<RawDatabase> connect(const Home& home) {
 }
 
 void finishWork() {
-  Globals::operationQueue().waitUntilAllOperationsAreFinished();
+  sharedOperationQueue().waitUntilAllOperationsAreFinished();
   platform::runUntilIdle();
 }
 

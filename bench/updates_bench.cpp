@@ -22,13 +22,13 @@
 #include "DatabaseBaselines.h"
 #include "RatioReporter.h"
 #include "StaticServer.h"
+#include "core/SharedQueue.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
 #include "platform/services/NSURLSession.h"
-#include "ui/Globals.h"
 #include "updates/Downloader.h"
 
 namespace {
@@ -298,7 +298,7 @@ void BM_PatchUpdate(benchmark::State& state) {
     state.ResumeTiming();
     const std::string outcome = runUpdate(report);
     state.PauseTiming();
-    Globals::operationQueue().waitUntilAllOperationsAreFinished();
+    sharedOperationQueue().waitUntilAllOperationsAreFinished();
     restartProgram();
     fs::remove_all(home.root);
     if (outcome != "patched") {

@@ -13,11 +13,15 @@ zarbuto_layer(zarbuto_uikit src/platform/uikit zarbuto_foundation PkgConfig::PNG
 zarbuto_layer(zarbuto_services src/platform/services zarbuto_uikit
   PkgConfig::AVAHI PkgConfig::SQLCIPHER PkgConfig::LIBZIP PkgConfig::CURL)
 zarbuto_layer(zarbuto_device src/platform/device zarbuto_services)
+# The app's own core, below its views and its database: shared user-default keys and
+# notification names, value types both take, the shared operation queue and serial work queues,
+# and small helpers (shuffle, backup exclusion, localised lookup).
+zarbuto_layer(zarbuto_core src/core zarbuto_foundation)
 zarbuto_layer(zarbuto_text src/text zarbuto_uikit)
-zarbuto_layer(zarbuto_ui src/ui zarbuto_text)
-zarbuto_layer(zarbuto_database src/database zarbuto_ui zarbuto_services
+zarbuto_layer(zarbuto_ui src/ui zarbuto_text zarbuto_core)
+zarbuto_layer(zarbuto_database src/database zarbuto_core zarbuto_services
   PkgConfig::SQLCIPHER PkgConfig::ICU)
-zarbuto_layer(zarbuto_app src/app zarbuto_database)
+zarbuto_layer(zarbuto_app src/app zarbuto_database zarbuto_ui)
 zarbuto_layer(zarbuto_browse src/browse zarbuto_app)
 zarbuto_layer(zarbuto_card src/card zarbuto_browse)
 zarbuto_layer(zarbuto_map src/map zarbuto_card)

@@ -6,6 +6,7 @@
 #include "app/ShellServices.h"
 #include "app/SubscribeIntroViewController.h"
 #include "app/Subscription.h"
+#include "core/Helpers.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Localization.h"
@@ -19,7 +20,6 @@
 #include "platform/uikit/UIStoryboard.h"
 #include "text/ColorNotation.h"
 #include "ui/DimmingTransitioningDelegate.h"
-#include "ui/Helpers.h"
 
 using platform::UIViewController;
 

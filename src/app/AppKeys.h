@@ -1,12 +1,13 @@
 // The names the app shell shares with the rest of the app: user-defaults keys of the settings,
 // the subscription and the developer switches, and the notification names it posts or hears.
 //
-// Plain text constants; any thread. The keys the update machinery shares live with the other
-// app-wide constants; the ones here belong to the shell's own screens and are read elsewhere
-// only where a screen follows a setting (the lists follow "show-closed-places").
+// Plain text constants; any thread. The keys that layers below the app share are named in
+// core/DefaultKeys.h and only aliased here; the ones written here belong to the shell's own screens
+// and are read elsewhere only where a screen follows a setting (the lists follow
+// "show-closed-places").
 #pragma once
 
-#include "ui/DefaultKeys.h"
+#include "core/DefaultKeys.h"
 
 namespace appkeys {
 
@@ -24,7 +25,7 @@ inline constexpr const char* kDeveloperModeEnabled = "developer-mode-enabled";
 inline constexpr const char* kDevEnableNotifications = "dev-enable-notifications";
 inline constexpr const char* kDevEnableOpinions = "dev-enable-opinions";
 inline constexpr const char* kDevUpdateAlwaysEnabled = DefaultKeys::devUpdateAlwaysEnabled;
-inline constexpr const char* kDevKeepOldDbs = "dev-keep-old-dbs";
+inline constexpr const char* kDevKeepOldDbs = DefaultKeys::keepOldDatabases;
 inline constexpr const char* kDevEnableSubscribe = "dev-enable-subscribe";
 
 // Notifications.

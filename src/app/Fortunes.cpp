@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/ShakeRecord.h"
-#include "ui/Helpers.h"
+#include "core/Helpers.h"
 
 std::optional<Fortunes::Table> Fortunes::tableFromPlist(const platform::PlistValue& value) {
   if (!value.isDictionary()) return std::nullopt;

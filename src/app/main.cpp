@@ -11,6 +11,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/ZarbutoWindow.h"
+#include "core/SharedQueue.h"
 #include "map/PlacePins.h"
 #include "platform/device/CommandSession.h"
 #include "platform/device/IconNames.h"
@@ -20,7 +21,6 @@
 #include "platform/foundation/WorkerActivity.h"
 #include "platform/uikit/UIApplication.h"
 #include "storyboards/AppStoryboards.h"
-#include "ui/Globals.h"
 #include "ui/IconFont.h"
 #include "updates/InstallUpdateMachinery.h"
 
@@ -83,11 +83,11 @@ int main(int argc, char** argv) {
   background.waitForAll = platform::isManualClock();
   background.waitAtMost = [](double seconds) {
     if (platform::isManualClock()) {
-      Globals::operationQueue().waitUntilAllOperationsAreFinished();
+      sharedOperationQueue().waitUntilAllOperationsAreFinished();
       platform::waitUntilActivitiesSettle(30);
       return true;
     }
-    return Globals::operationQueue().waitUntilAllOperationsAreFinished(seconds);
+    return sharedOperationQueue().waitUntilAllOperationsAreFinished(seconds);
   };
   platform::CommandSession session(std::move(background));
   const bool atTerminal = !args.script && isatty(STDIN_FILENO) != 0;

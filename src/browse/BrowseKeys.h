@@ -2,6 +2,8 @@
 // Thread contract: compile-time constants; any thread.
 #pragma once
 
+#include "core/NotificationNames.h"
+
 namespace browsekeys {
 
 // Integer: the current province (a province identifier of the guide); written only by the
@@ -10,6 +12,6 @@ inline constexpr const char* kProvince = "Province";
 // Dictionary: the search screen's filters (Filters::asDictionary).
 inline constexpr const char* kFilters = "filters";
 // Posted by the database object after it reopened its guide, possibly off the main thread.
-inline constexpr const char* kRestaurantsDidReload = "RestaurantsDidReload";
+inline constexpr const char* kRestaurantsDidReload = NotificationNames::restaurantsDidReload;
 
 }  // namespace browsekeys

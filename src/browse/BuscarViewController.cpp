@@ -10,6 +10,8 @@
 #include "browse/PlacesRefresh.h"
 #include "browse/ProvinceTitle.h"
 #include "browse/ProvincesNavigationViewController.h"
+#include "core/SerialWorkQueue.h"
+#include "core/SharedQueue.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Localization.h"
 #include "platform/uikit/UINavigationController.h"
@@ -19,7 +21,6 @@
 #include "ui/FiltersTransitioningDelegate.h"
 #include "ui/Globals.h"
 #include "ui/IconFont.h"
-#include "ui/SerialWorkQueue.h"
 #include "ui/TopDownAnimator.h"
 
 using platform::Localization;
@@ -128,7 +129,7 @@ void BuscarViewController::viewDidLoad() {
 
 void BuscarViewController::loadPlaceTable() {
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
-  Globals::operationQueue().addOperation([restaurants = restDb_, weak] {
+  sharedOperationQueue().addOperation([restaurants = restDb_, weak] {
     restaurants->loadPlaceTable();
     platform::mainQueue().async([weak] {
       if (auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock()))
@@ -349,7 +350,7 @@ void BuscarViewController::doSearch(const Filters& filters) {
   // Before the place table is in, the filter statement reads the guide: off the main thread,
   // and only the newest refresh asked for is shown.
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
-  Globals::operationQueue().addOperation([weak, restaurants = restDb_, filters, province,
+  sharedOperationQueue().addOperation([weak, restaurants = restDb_, filters, province,
                                           showClosed, search = activeSearch_,
                                           results = searchResults_, request] {
     PlacesRefresh refresh =

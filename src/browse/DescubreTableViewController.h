@@ -25,13 +25,13 @@
 #include <vector>
 
 #include "browse/DiscoverRows.h"
+#include "core/Ad.h"
 #include "database/ValueTypes.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UITableViewController.h"
 #include "text/RichString.h"
-#include "ui/Ad.h"
 
 class Restaurants;
 

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "ui/SerialWorkQueue.h"
+#include "core/SerialWorkQueue.h"
 
 SectionBuilds::SectionBuilds()
     : queue_(std::make_shared<SerialWorkQueue>()),

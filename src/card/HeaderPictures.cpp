@@ -1,8 +1,8 @@
 #include "card/HeaderPictures.h"
 
 #include "card/ContextMaker.h"
+#include "core/SharedQueue.h"
 #include "database/Restaurants.h"
-#include "ui/Globals.h"
 
 using platform::CIContext;
 using platform::CIImage;
@@ -19,7 +19,7 @@ std::shared_ptr<UIImageView> shared(UIImageView* view) {
 }  // namespace
 
 HeaderPictures::HeaderPictures(std::shared_ptr<Restaurants> restaurants)
-    : HeaderPictures(std::move(restaurants), imageCache(), Globals::operationQueue()) {}
+    : HeaderPictures(std::move(restaurants), imageCache(), sharedOperationQueue()) {}
 
 HeaderPictures::HeaderPictures(std::shared_ptr<Restaurants> restaurants, UIImageCache& cache,
                                platform::NSOperationQueue& workQueue)

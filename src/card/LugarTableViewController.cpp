@@ -1,5 +1,6 @@
 #include "card/LugarTableViewController.h"
 
+#include "app/AppKeys.h"
 #include "app/ShellServices.h"
 #include "card/LugarCellList.h"
 #include "card/PagedPicturesProvider.h"
@@ -111,7 +112,7 @@ void LugarTableViewController::setupCells() {
   if (!restInfo) return;  // openers always set it (a card without a place shows empty rows)
   gallery = restaurants_->galleryImageIds(restInfo->id);
   LugarCellSwitches switches;
-  switches.opinions = defaults_.boolForKey("dev-enable-opinions");
+  switches.opinions = defaults_.boolForKey(appkeys::kDevEnableOpinions);
   switches.reservations = defaults_.boolForKey("show-reservations");
   const auto rows = lugarCellList(*restInfo, gallery, ad.has_value(), switches);
   cells.insert(cells.end(), rows.begin(), rows.end());

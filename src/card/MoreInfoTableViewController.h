@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "core/Ad.h"
 #include "database/ValueTypes.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableViewController.h"
-#include "ui/Ad.h"
 
 class Restaurants;
 

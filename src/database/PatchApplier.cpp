@@ -7,6 +7,8 @@
 #include <set>
 #include <string_view>
 
+#include "core/DefaultKeys.h"
+#include "core/Helpers.h"
 #include "database/DateFormatters.h"
 #include "database/RestaurantsInternal.h"
 #include "platform/foundation/Container.h"
@@ -14,8 +16,6 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/services/Database.h"
-#include "ui/DefaultKeys.h"
-#include "ui/Helpers.h"
 
 using namespace restaurants_detail;
 

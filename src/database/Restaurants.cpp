@@ -1,6 +1,7 @@
 // The database object: the shared slot, creation, state, language, caches and the phone number.
 #include "database/Restaurants.h"
 
+#include "core/SharedQueue.h"
 #include "database/DateFormatters.h"
 #include "database/RestaurantsInternal.h"
 #include "platform/foundation/Deployment.h"
@@ -9,7 +10,6 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedSlot.h"
-#include "ui/Globals.h"
 
 namespace restaurants_detail {
 
@@ -25,7 +25,7 @@ void Restaurants::BackgroundWork::run(std::function<void()> fn) {
     std::lock_guard lock(mutex_);
     ++running_;
   }
-  Globals::operationQueue().addOperation([this, fn = std::move(fn)] {
+  sharedOperationQueue().addOperation([this, fn = std::move(fn)] {
     fn();
     std::lock_guard lock(mutex_);
     if (--running_ == 0) idle_.notify_all();

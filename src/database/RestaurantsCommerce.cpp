@@ -1,11 +1,11 @@
 // Offers, promotions and advertising campaigns.
 #include <unordered_map>
 
+#include "core/Helpers.h"
 #include "database/DateFormatters.h"
 #include "database/PlaceTable.h"
 #include "database/Restaurants.h"
 #include "database/RestaurantsInternal.h"
-#include "ui/Helpers.h"
 
 using namespace restaurants_detail;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/DefaultKeys.h"
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
 #include "database/RestaurantsInternal.h"
@@ -13,7 +14,6 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
-#include "ui/DefaultKeys.h"
 
 using namespace restaurants_detail;
 

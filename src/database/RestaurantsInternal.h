@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/DefaultKeys.h"
+#include "core/NotificationNames.h"
 #include "database/PlaceCuisines.h"
 #include "database/PlaceTable.h"
 #include "database/Province.h"
@@ -89,7 +91,7 @@ struct Restaurants::SearchNameEntry {
 namespace restaurants_detail {
 
 // The developer switch that keeps superseded guide files (the patch key is in DefaultKeys).
-inline constexpr const char* kKeepOldDatabasesKey = "dev-keep-old-dbs";
+inline constexpr const char* kKeepOldDatabasesKey = DefaultKeys::keepOldDatabases;
 
 inline constexpr const char* kProbe = "SELECT id FROM price_ranks LIMIT 1";
 inline constexpr const char* kVersionDateQuery =
@@ -99,7 +101,7 @@ inline constexpr const char* kVersionDateQuery =
 inline constexpr const char* kMainProbe = "SELECT id FROM main.price_ranks LIMIT 1";
 inline constexpr const char* kMainVersionDateQuery =
     "SELECT val FROM main.extras WHERE key = 'version_date'";
-inline constexpr const char* kDidReloadNotification = "RestaurantsDidReload";
+inline constexpr const char* kDidReloadNotification = NotificationNames::restaurantsDidReload;
 // The guide files of Documents that passed "PRAGMA quick_check" as they are: file name ->
 // FileIdentity text. A file changed or replaced since has another identity and is checked again.
 inline constexpr const char* kCheckedGuidesKey = "checked-guides";

@@ -1,11 +1,11 @@
 // Pending patches: applied to a copy of the guide in use (PatchApplier.h), the result made ready
 // to open, then the reload that opens it queued on the main queue.
+#include "core/DefaultKeys.h"
 #include "database/PatchApplier.h"
 #include "database/Restaurants.h"
 #include "database/RestaurantsInternal.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "ui/DefaultKeys.h"
 
 using namespace restaurants_detail;
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/Ad.h"  // the campaign record, which the link actions take
 #include "platform/foundation/Clock.h"
-#include "ui/Ad.h"  // the campaign record, which the link actions take
 
 // A place as list rows and map callouts show it.
 struct Brief {

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "browse/CardScreens.h"
+#include "core/NotificationNames.h"
 #include "database/Restaurants.h"
 #include "map/MapViewWrapper.h"
 #include "platform/foundation/Localization.h"
@@ -76,7 +77,7 @@ void MapViewController::viewDidLoad() {
         }
       });
   reloadObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
-      "RestaurantsDidReload", nullptr, [weak](const platform::NSNotification&) {
+      NotificationNames::restaurantsDidReload, nullptr, [weak](const platform::NSNotification&) {
         if (auto screen = std::static_pointer_cast<MapViewController>(weak.lock())) {
           screen->refreshCallout();
         }

@@ -4,6 +4,8 @@
 #include <limits>
 #include <mutex>
 
+#include "core/NotificationNames.h"
+#include "core/SharedQueue.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -12,7 +14,6 @@
 #include "platform/foundation/TestHooks.h"
 #include "platform/uikit/UIKitErrors.h"
 #include "text/StringParser.h"
-#include "ui/Globals.h"
 #include "ui/IconFont.h"
 
 using platform::SKAnnotation;
@@ -85,7 +86,8 @@ std::shared_ptr<SKMapView> MapViewWrapper::sharedMapView() {
   s.locationState = LocationState::off;
   s.view = view;
   s.reloadObserver = platform::NSNotificationCenter::defaultCenter().addObserver(
-      "RestaurantsDidReload", nullptr, [](const platform::NSNotification&) { rebuildPins(); });
+      NotificationNames::restaurantsDidReload, nullptr,
+      [](const platform::NSNotification&) { rebuildPins(); });
   rebuildPins();
   return view;
 }
@@ -180,7 +182,7 @@ void MapViewWrapper::rebuildPins() {
   // search screen asks for it too; one load serves both) and put in order there; the main
   // thread only places the pins, a few thousand a task.
   const uint64_t request = ++state().pinsRequest;
-  Globals::operationQueue().addOperation([restaurants = restaurants(), request] {
+  sharedOperationQueue().addOperation([restaurants = restaurants(), request] {
     restaurants->loadPlaceTable();
     std::vector<Location> rows = restaurants->locations();
     std::stable_sort(rows.begin(), rows.end(), coordinateLess);

@@ -1,6 +1,5 @@
 #include "ui/Globals.h"
 
-#include "platform/foundation/Deployment.h"
 #include "text/ColorNotation.h"
 #include "text/FontFallback.h"
 #include "ui/IconFont.h"
@@ -110,20 +109,4 @@ const UIColor& Globals::colourRed() {
 const UIColor& Globals::colourWhiteMap() {
   static const UIColor colour = UIColor::whiteColor();
   return colour;
-}
-
-platform::NSOperationQueue& Globals::operationQueue() {
-  static platform::NSOperationQueue queue;
-  return queue;
-}
-
-std::string Globals::updateInfoURL() {
-  return updateInfoURLForHost(platform::deploymentSetting("UpdateServerHost"));
-}
-
-std::string updateInfoURLForHost(std::string host) {
-  if (host.empty()) return {};
-  if (host.find("://") == std::string::npos) host = "https://" + host;
-  while (host.ends_with('/')) host.pop_back();
-  return host + "/ios/last.txt";
 }

@@ -1,4 +1,4 @@
-// App-wide fonts, colours, the shared operation queue and the default update-info address.
+// App-wide fonts and colours.
 //
 // Every member is created once, on first use (thread-safe), and never changed or released; the
 // font and colour objects are shared, so two readers get the same object. A font the bundle
@@ -8,9 +8,6 @@
 // Thread contract: any thread.
 #pragma once
 
-#include <string>
-
-#include "platform/foundation/NSOperationQueue.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 
@@ -41,17 +38,4 @@ struct Globals {
   static const platform::UIColor& colour94cf3c();       // filter button with filters; subscribed
   static const platform::UIColor& colourWhiteMap();     // map location buttons (own white)
   static const platform::UIColor& colour897C5E();       // not subscribed
-
-  // The one operation queue the app shares: default settings, operations run concurrently on
-  // background threads; never suspended or cancelled.
-  static platform::NSOperationQueue& operationQueue();
-
-  // The address of the update-info file: "https://" + the deployment setting UpdateServerHost +
-  // "/ios/last.txt". A setting that names its scheme ("http://127.0.0.1:8080") is used as the
-  // start of the address as it is. "" when the setting is missing. Read from the setting at
-  // each call.
-  static std::string updateInfoURL();
 };
-
-// The update-info address for an update-server host setting, as updateInfoURL() builds it.
-std::string updateInfoURLForHost(std::string host);

@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/Ad.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/uikit/UIViewController.h"
-#include "ui/Ad.h"
 
 // The address a campaign of kind "email", "url" or "call" opens; nothing for other kinds and
 // for values that form no valid address.

@@ -4,12 +4,12 @@
 #include "updates/Downloader.h"
 
 #include "app/AppDelegate.h"
+#include "core/DefaultKeys.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/services/NSURLError.h"
-#include "ui/DefaultKeys.h"
 #include "updates/ServiceCenter.h"
 
 using platform::NSError;
@@ -27,7 +27,8 @@ std::shared_ptr<Downloader> Downloader::shared() {
 Downloader::Downloader(Private)
     : restaurants_(Restaurants::shared()), localUpdateServers_([] {
         std::shared_ptr<AppDelegate> app = appDelegate();
-        auto centre = app ? std::dynamic_pointer_cast<ServiceCenter>(app->serviceCenter()) : nullptr;
+        auto centre =
+            app ? std::dynamic_pointer_cast<ServiceCenter>(app->serviceCenter()) : nullptr;
         return centre ? centre->updateURLs() : std::vector<UpdateURL>{};
       }) {}
 

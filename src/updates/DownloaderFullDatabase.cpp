@@ -1,18 +1,12 @@
 // The whole guide: the transfer, the verification by the database object and the move into
 // Documents under the guide's dated name.
+#include "core/DefaultKeys.h"
+#include "core/Helpers.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "ui/DefaultKeys.h"
-#include "ui/Helpers.h"
 #include "updates/Downloader.h"
-
-namespace {
-
-constexpr const char* kKeepOldDatabasesKey = "dev-keep-old-dbs";
-
-}  // namespace
 
 void Downloader::downloadFullDB(const std::optional<platform::NSURL>& address) {
   std::optional<platform::NSURL> url = address;
@@ -36,7 +30,8 @@ void Downloader::verifyNewDB(const std::string& location) {
       moveNewDB(location, *result.date);
       return;
     case Kind::outdated:
-      if (platform::NSUserDefaults::standardUserDefaults().boolForKey(kKeepOldDatabasesKey)) {
+      if (platform::NSUserDefaults::standardUserDefaults().boolForKey(
+              DefaultKeys::keepOldDatabases)) {
         moveNewDB(location, *result.date);
       } else {
         finishWithError(4, "new DB is outdated (baffled!)");

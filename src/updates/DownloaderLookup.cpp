@@ -6,16 +6,15 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/NSURLError.h"
 #include "platform/services/NSURLRequest.h"
-#include "ui/Globals.h"
 #include "updates/Downloader.h"
 #include "updates/UpdateChecker.h"
+#include "updates/UpdateInfoAddress.h"
 
 void Downloader::checkForUpdate() {
   if (updateRunning_) return;  // one update at a time
   updateRunning_ = true;
   pendingURLs_.clear();
-  if (std::optional<platform::NSURL> server =
-          platform::NSURL::URLWithString(Globals::updateInfoURL());
+  if (std::optional<platform::NSURL> server = platform::NSURL::URLWithString(updateInfoURL());
       server && server->isAbsolute()) {
     pendingURLs_.push_back({*server, kUpdateServerPriority});
   }

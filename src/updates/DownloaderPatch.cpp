@@ -4,6 +4,9 @@
 
 #include <filesystem>
 
+#include "core/DefaultKeys.h"
+#include "core/Helpers.h"
+#include "core/SharedQueue.h"
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Container.h"
@@ -13,9 +16,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/URLResolution.h"
 #include "platform/services/ZipArchive.h"
-#include "ui/DefaultKeys.h"
-#include "ui/Globals.h"
-#include "ui/Helpers.h"
 #include "updates/Downloader.h"
 #include "updates/PatchFileName.h"
 
@@ -105,7 +105,7 @@ void Downloader::applyPatch(const std::string& path) {
   platform::NSUserDefaults::standardUserDefaults().setString(DefaultKeys::patchAvailable, path);
   restaurants_->setPatchDelegate(shared_from_this());
   patchOutcomeReported_ = false;
-  Globals::operationQueue().addOperation([self = shared_from_this()] {
+  sharedOperationQueue().addOperation([self = shared_from_this()] {
     self->restaurants_->reload();
     // A patch the database object dropped without a report (it does not apply to the guide in
     // use) still ends the update.

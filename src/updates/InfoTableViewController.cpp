@@ -1,6 +1,8 @@
 #include "updates/InfoTableViewController.h"
 
 #include "app/AppDelegate.h"
+#include "app/AppKeys.h"
+#include "core/DefaultKeys.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Deployment.h"
 #include "platform/foundation/Localization.h"
@@ -9,7 +11,6 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
-#include "ui/DefaultKeys.h"
 #include "ui/MenuButton.h"
 #include "updates/Downloader.h"
 #include "updates/UpdateChecker.h"
@@ -110,7 +111,7 @@ void InfoTableViewController::viewDidLoad() {
   auto& center = platform::NSNotificationCenter::defaultCenter();
   languageObserver_ = center.addObserver(Localization::kLanguageChangeNotification, nullptr,
                                          [this](const platform::NSNotification&) { localize(); });
-  reloadObserver_ = center.addObserver("ZarbutoReloadInfoScreen", nullptr,
+  reloadObserver_ = center.addObserver(appkeys::kReloadInfoScreenNotification, nullptr,
                                        [this](const platform::NSNotification&) { reload(); });
   newestKnownObserver_ = platform::NSUserDefaults::standardUserDefaults().observeKey(
       DefaultKeys::newestDatabaseKnown, [this] { reload(); });

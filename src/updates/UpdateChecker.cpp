@@ -1,6 +1,7 @@
 #include "updates/UpdateChecker.h"
 
 #include "app/AppDelegate.h"
+#include "core/DefaultKeys.h"
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -9,8 +10,7 @@
 #include "platform/services/HTTPSessionManager.h"
 #include "platform/services/NSURLRequest.h"
 #include "platform/services/Reachability.h"
-#include "ui/DefaultKeys.h"
-#include "ui/Globals.h"
+#include "updates/UpdateInfoAddress.h"
 
 using platform::NSDate;
 
@@ -25,8 +25,7 @@ std::shared_ptr<UpdateChecker> appUpdateChecker() {
 
 void UpdateChecker::startMonitoring() {
   if (monitor_) return;
-  const std::optional<platform::NSURL> url =
-      platform::NSURL::URLWithString(Globals::updateInfoURL());
+  const std::optional<platform::NSURL> url = platform::NSURL::URLWithString(updateInfoURL());
   if (!url) return;
   monitor_ = platform::Reachability::reachabilityWithHostname(url->host());
   if (!monitor_) return;
@@ -60,8 +59,7 @@ void UpdateChecker::checkForUpdate(double minInterval) {
     // A last check in the future (the clock was set back) is no recent check.
     if (age >= 0 && age < minInterval) return;
   }
-  const std::optional<platform::NSURL> url =
-      platform::NSURL::URLWithString(Globals::updateInfoURL());
+  const std::optional<platform::NSURL> url = platform::NSURL::URLWithString(updateInfoURL());
   if (!url || !url->isAbsolute()) return;  // no update-server host setting
   std::weak_ptr<UpdateChecker> weak = weak_from_this();
   ++checksRunning_;

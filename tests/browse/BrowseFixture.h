@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "browse/LugaresTableViewController.h"
+#include "core/SharedQueue.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "support/AppShellFixture.h"
 #include "support/UIKitTesting.h"
-#include "ui/Globals.h"
 
 namespace test {
 
@@ -57,7 +57,7 @@ class BrowseTest : public AppShellTest {
   // as they hand over to each other; does not move the clock.
   static void finishWork() {
     for (;;) {
-      Globals::operationQueue().waitUntilAllOperationsAreFinished();
+      sharedOperationQueue().waitUntilAllOperationsAreFinished();
       const std::optional<double> next = platform::nextMainDeadline();
       if (!next || *next > platform::now()) return;
       platform::runUntilIdle();

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "card/CardFixture.h"
+#include "core/SharedQueue.h"
 #include "database/UIImageCache.h"
 #include "platform/uikit/UserInput.h"
-#include "ui/Globals.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using T = LugaresCellType;
 
 // Lets the blur finish on the shared queue and its result reach the main queue.
 void finishBlurs() {
-  Globals::operationQueue().waitUntilAllOperationsAreFinished();
+  sharedOperationQueue().waitUntilAllOperationsAreFinished();
   platform::runUntilIdle();
 }
 
@@ -78,7 +78,7 @@ TEST_F(CardTest, APlaceWithoutPicturesShowsNoImageAndItsBlurredCopy) {
   EXPECT_EQ(background->alpha(), 1);
   // Opened again: the pictures come from the cache, no new blur.
   auto again = openCard(101);
-  EXPECT_EQ(Globals::operationQueue().operationCount(), 0u);
+  EXPECT_EQ(sharedOperationQueue().operationCount(), 0u);
   EXPECT_EQ(cellOf(*again, T::picture)->viewWithTagAs<UIImageView>(1)->image(),
             imageCache().get("blur101"));
 }

@@ -6,6 +6,7 @@
 #include "browse/LugaresTableViewController.h"
 #include "card/MyPlacesLists.h"
 #include "card/MyPlacesViewController.h"
+#include "core/SharedQueue.h"
 #include "platform/uikit/UIActivityViewController.h"
 #include "platform/uikit/UserInput.h"
 #include "ui/DimmingPresentationController.h"
@@ -83,7 +84,7 @@ TEST_F(SaveSheetTest, TogglesChangeOnlyTheSheetUntilItsActionButtonSavesAllThree
       platform::UIStoryboard::storyboardWithName("Main")->instantiate<MyPlacesViewController>(
           "my-places-view-controller");
   nav_->pushViewController(myPlaces, false);
-  Globals::operationQueue().waitUntilAllOperationsAreFinished();
+  sharedOperationQueue().waitUntilAllOperationsAreFinished();
   platform::runUntilIdle();
   EXPECT_EQ(myPlaces->favoritos, (std::set<int64_t>{7, 8, 100}));
   EXPECT_EQ(myPlaces->porVisitar, std::set<int64_t>{100});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "card/LugarTableViewController.h"
+#include "core/SharedQueue.h"
 #include "database/Restaurants.h"
 #include "guide/Picture.h"
 #include "map/MapViewWrapper.h"
@@ -43,7 +44,7 @@ class MapViewControllerTest : public test::GuideTest {
     nav_ = std::make_shared<platform::UINavigationController>(screen);
     window_ = testing_support::showInWindow(nav_);
     settle();
-    Globals::operationQueue().waitUntilAllOperationsAreFinished();
+    sharedOperationQueue().waitUntilAllOperationsAreFinished();
     settle();
     return screen;
   }
@@ -203,7 +204,7 @@ TEST_F(MapViewControllerTest, APinWhosePlaceIsGoneOpensNoCard) {
       screen->mapView->calloutView().leftButton().imageForState(platform::UIControlState::normal),
       nullptr);
   platform::runUntilIdle();  // the notification, then the new pins: the stale pin goes
-  Globals::operationQueue().waitUntilAllOperationsAreFinished();
+  sharedOperationQueue().waitUntilAllOperationsAreFinished();
   platform::runUntilIdle();
   EXPECT_EQ(screen->mapView->annotationWithID(1007), nullptr);
 }
@@ -225,7 +226,7 @@ TEST_F(MapViewControllerTest, ACalloutOpenAcrossAReloadShowsTheReloadedPlace) {
   writeGuideDated(d, "20170401");
   Restaurants::shared()->reload();
   platform::runUntilIdle();
-  Globals::operationQueue().waitUntilAllOperationsAreFinished();
+  sharedOperationQueue().waitUntilAllOperationsAreFinished();
   platform::runUntilIdle();
   ASSERT_TRUE(screen->mapView->calloutAnnotation());
   EXPECT_EQ(callout.titleLabel().text(), "El Ocho");

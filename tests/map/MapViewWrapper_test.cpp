@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/SharedQueue.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/GuideFixture.h"
-#include "ui/Globals.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class MapViewWrapperTest : public test::GuideTest {
   // The pins come once the place table is loaded off the main thread.
   static std::shared_ptr<SKMapView> mapWithPins() {
     auto map = MapViewWrapper::sharedMapView();
-    Globals::operationQueue().waitUntilAllOperationsAreFinished();
+    sharedOperationQueue().waitUntilAllOperationsAreFinished();
     platform::runUntilIdle();
     return map;
   }
@@ -92,7 +92,7 @@ TEST_F(MapViewWrapperTest, PinsFollowAReloadedGuideKeepingTheRegionAndAnOpenCall
   Restaurants::shared()->reload();
   platform::runUntilIdle();  // "RestaurantsDidReload"
   // The new guide's place table is loaded off the main thread, then the pins follow.
-  Globals::operationQueue().waitUntilAllOperationsAreFinished();
+  sharedOperationQueue().waitUntilAllOperationsAreFinished();
   platform::runUntilIdle();
   EXPECT_TRUE(Restaurants::shared()->hasPlaceTable());
   EXPECT_EQ(map->annotationIdentifiersInDrawingOrder(), (std::vector<int32_t>{1009, 1100, 1007}));
@@ -113,7 +113,7 @@ TEST_F(MapViewWrapperTest, ManyPinsComeInStepsAndAReloadMeanwhileEndsWithTheNewG
   for (int64_t id = 1000; id < 10000; ++id) many.push_back(at(id, 20 + id * 1e-4, -80));
   writeGuide(guideWith(many));
   auto map = MapViewWrapper::sharedMapView();
-  Globals::operationQueue().waitUntilAllOperationsAreFinished();  // the first step is queued
+  sharedOperationQueue().waitUntilAllOperationsAreFinished();  // the first step is queued
   // The update, announced after the first step: it keeps the even places only.
   std::vector<guide::Restaurant> even;
   for (const auto& r : many)
@@ -121,7 +121,7 @@ TEST_F(MapViewWrapperTest, ManyPinsComeInStepsAndAReloadMeanwhileEndsWithTheNewG
   writeGuideDated(guideWith(even), "20170401");
   Restaurants::shared()->reload();
   for (int i = 0; i < 3; ++i) {
-    Globals::operationQueue().waitUntilAllOperationsAreFinished();
+    sharedOperationQueue().waitUntilAllOperationsAreFinished();
     platform::runUntilIdle();
   }
   EXPECT_EQ(map->annotationIdentifiersInDrawingOrder().size(), even.size() + 1);  // and 100

@@ -13,13 +13,13 @@
 #include <memory>
 #include <string>
 
+#include "core/SharedQueue.h"
 #include "database/Restaurants.h"
 #include "guide/GuideBuilder.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Deployment.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/ScopedContainer.h"
-#include "ui/Globals.h"
 
 namespace test {
 
@@ -78,7 +78,7 @@ class GuideTest : public ::testing::Test {
   // Runs what a test left queued (reloads, notifications, work on the shared operation queue)
   // while its container is still there.
   void TearDown() override {
-    Globals::operationQueue().waitUntilAllOperationsAreFinished();
+    sharedOperationQueue().waitUntilAllOperationsAreFinished();
     platform::runUntilIdle();
   }
 

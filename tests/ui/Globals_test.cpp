@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -11,10 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/foundation/Deployment.h"
+#include "core/SharedQueue.h"
 #include "platform/foundation/Log.h"
 #include "text/ColorNotation.h"
-#include "ui/DefaultKeys.h"
 #include "ui/IconFont.h"
 
 namespace {
@@ -34,7 +32,7 @@ bool firstUseFromManyThreadsAgrees() {
       }
       seen[t][0] = &Globals::colour897C5E();
       seen[t][1] = &Globals::colourFdad0e();
-      seen[t][2] = &Globals::operationQueue();
+      seen[t][2] = &sharedOperationQueue();
     });
   }
   for (std::thread& thread : threads) thread.join();
@@ -106,53 +104,6 @@ TEST(Globals, AliasIsTheSameObjectAndLookalikesAreTheirOwn) {
   EXPECT_NE(&Globals::colour9acb22b(), &Globals::colour9acb22());
   EXPECT_EQ(Globals::colourWhiteMap(), Globals::colourWhite());
   EXPECT_NE(&Globals::colourWhiteMap(), &Globals::colourWhite());
-}
-
-TEST(Globals, OperationQueueRunsOperationsConcurrently) {
-  platform::NSOperationQueue& queue = Globals::operationQueue();
-  EXPECT_EQ(queue.maxConcurrentOperationCount(),
-            platform::NSOperationQueue::kDefaultMaxConcurrentOperationCount);
-  // Two operations that each wait for the other can only both see the other when they run at
-  // once (each gives up after a while, so a serial queue fails instead of hanging).
-  std::atomic<int> arrived{0};
-  std::atomic<int> sawBoth{0};
-  for (int i = 0; i < 2; ++i) {
-    queue.addOperation([&arrived, &sawBoth] {
-      ++arrived;
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (arrived < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-      if (arrived == 2) ++sawBoth;
-    });
-  }
-  queue.waitUntilAllOperationsAreFinished();
-  EXPECT_EQ(sawBoth, 2);
-}
-
-TEST(Globals, UpdateInfoURLIsOnTheConfiguredUpdateServer) {
-  struct Case {
-    std::string host, url;
-  } cases[] = {
-      {"updates.zarbuto.example", "https://updates.zarbuto.example/ios/last.txt"},
-      {"updates.zarbuto.example:8443", "https://updates.zarbuto.example:8443/ios/last.txt"},
-      {"http://127.0.0.1:8080/", "http://127.0.0.1:8080/ios/last.txt"},
-      {"", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(updateInfoURLForHost(c.host), c.url) << c.host;
-  const std::string url = Globals::updateInfoURL();
-  EXPECT_EQ(url, updateInfoURLForHost(platform::deploymentSetting("UpdateServerHost")));
-  EXPECT_TRUE(url.ends_with("/ios/last.txt"));
-  // The setting is read where the address is needed, so an override (a test server) holds.
-  platform::overrideDeploymentSettingForTests("UpdateServerHost", "http://127.0.0.1:9");
-  EXPECT_EQ(Globals::updateInfoURL(), "http://127.0.0.1:9/ios/last.txt");
-}
-
-TEST(DefaultKeys, NamesOfTheSharedUserDefaults) {
-  EXPECT_STREQ(DefaultKeys::newestDatabaseKnown, "newest-database-known");
-  EXPECT_STREQ(DefaultKeys::lastInternetUpdateCheck, "last-internet-update-check");
-  EXPECT_STREQ(DefaultKeys::devUpdateAlwaysEnabled, "dev-update-always-enabled");
-  EXPECT_STREQ(DefaultKeys::downloaderState, "downloader-state");
-  EXPECT_STREQ(DefaultKeys::fullDBURL, "full-db-url");
-  EXPECT_STREQ(DefaultKeys::patchAvailable, "patch-available");
 }
 
 TEST(IconFont, GlyphsAreDistinctSingleAsciiCharactersInTableOrder) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SharedQueue.h"
 #include "database/Restaurants.h"
 #include "guide/GuideBuilder.h"
 #include "platform/foundation/Container.h"
@@ -29,7 +30,6 @@
 #include "platform/services/ZipArchive.h"
 #include "support/GuideFixture.h"
 #include "support/TestHTTPServer.h"
-#include "ui/Globals.h"
 #include "updates/Downloader.h"
 
 namespace test {
@@ -82,7 +82,7 @@ class DownloaderTest : public GuideTest {
   void TearDown() override {
     GuideTest::TearDown();
     // Transfers and patch reloads end while the container is still there.
-    Globals::operationQueue().waitUntilAllOperationsAreFinished();
+    sharedOperationQueue().waitUntilAllOperationsAreFinished();
     platform::resetForTests();
   }
 
@@ -104,7 +104,7 @@ class DownloaderTest : public GuideTest {
     const size_t wanted = delegate_->finals + 1;
     EXPECT_TRUE(platform::runMainLoopUntil([&] { return delegate_->finals >= wanted; }, 90))
         << testing::PrintToString(delegate_->events);
-    Globals::operationQueue().waitUntilAllOperationsAreFinished();
+    sharedOperationQueue().waitUntilAllOperationsAreFinished();
     platform::runUntilIdle();
     return delegate_->events;
   }

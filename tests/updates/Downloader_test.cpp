@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/SharedQueue.h"
 #include "platform/services/NSURLError.h"
 #include "updates/DownloaderFixture.h"
 
@@ -27,7 +28,7 @@ TEST_F(DownloaderTest, AppliedPatchIsReportedOnTheMainQueue) {
   downloader->applyPatch(patch);
   auto restaurants = Restaurants::shared();
   EXPECT_EQ(restaurants->patchDelegate(), downloader);
-  Globals::operationQueue().waitUntilAllOperationsAreFinished();
+  sharedOperationQueue().waitUntilAllOperationsAreFinished();
   EXPECT_TRUE(delegate_->events.empty());  // nothing arrives before the main queue runs
   platform::runUntilIdle();
   EXPECT_EQ(delegate_->events, (Events{"patch", "patchSuceeded"}));

@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
+#include "core/DefaultKeys.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "support/AppShellFixture.h"
 #include "support/TestHTTPServer.h"
-#include "ui/DefaultKeys.h"
 #include "updates/Downloader.h"
 #include "updates/InfoTableViewController.h"
 #include "updates/ProgressCell.h"

@@ -4,12 +4,12 @@
 
 #include <atomic>
 
+#include "core/DefaultKeys.h"
 #include "database/DateFormatters.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/services/HTTPSessionManager.h"
 #include "platform/services/NetworkConditions.h"
 #include "platform/services/Reachability.h"
-#include "ui/DefaultKeys.h"
 #include "updates/DownloaderFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/Helpers.h"
+#include "core/Helpers.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSBundle.h"

@@ -1,5 +1,6 @@
-// Names of the user defaults that several parts of the app share (update machinery, patch
-// application, developer settings). Keys that only one component uses live with it.
+// Names of the user defaults that several layers of the app share (update machinery, patch
+// application, guide files, developer settings): each name is written here once, and the layers
+// above read it from here. Keys that only one component uses live with it.
 // Thread contract: compile-time constants; any thread.
 #pragma once
 
@@ -12,6 +13,9 @@ struct DefaultKeys {
   static constexpr const char* lastInternetUpdateCheck = "last-internet-update-check";
   // Truth value: developer switch that keeps the info screen's update row enabled.
   static constexpr const char* devUpdateAlwaysEnabled = "dev-update-always-enabled";
+  // Truth value: developer switch that keeps superseded guide files, and installs a downloaded
+  // guide that is not newer than the one in use.
+  static constexpr const char* keepOldDatabases = "dev-keep-old-dbs";
   // Text: the downloader's state name.
   static constexpr const char* downloaderState = "downloader-state";
   // Text: address of the full guide named by the last update-info file.

@@ -1,4 +1,4 @@
-#include "ui/Helpers.h"
+#include "core/Helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A serial queue of blocks that run on the app's shared operation queue.
 //
 // Blocks run one at a time, in the order queued, each on one of the shared operation queue's
-// threads (Globals::operationQueue()): the queue adds one operation that works through what is
+// threads (sharedOperationQueue()): the queue adds one operation that works through what is
 // waiting and ends when nothing is left. So a list's section builds or the search screen's
 // queries keep their own order, while whoever waits for the shared queue (the zarbuto program
 // between two commands) waits for them too.

@@ -1,6 +1,6 @@
-#include "ui/SerialWorkQueue.h"
+#include "core/SerialWorkQueue.h"
 
-#include "ui/Globals.h"
+#include "core/SharedQueue.h"
 
 SerialWorkQueue::SerialWorkQueue() : state_(std::make_shared<State>()) {}
 
@@ -11,7 +11,7 @@ void SerialWorkQueue::async(std::function<void()> fn) {
     if (state_->draining) return;
     state_->draining = true;
   }
-  Globals::operationQueue().addOperation([state = state_] { drain(state); });
+  sharedOperationQueue().addOperation([state = state_] { drain(state); });
 }
 
 void SerialWorkQueue::asyncAfter(double seconds, std::function<void()> fn) {

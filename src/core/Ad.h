@@ -1,9 +1,8 @@
 // One advertising campaign with one of its pictures: what a campaign row or banner shows and the
 // action a tap on it performs.
 //
-// The database object fills it from the guide's campaign tables; the link actions of this layer
-// read its `type` and `value`. It lives here, with the link actions that take it, so that the
-// shared views never reach up to the database.
+// The database object fills it from the guide's campaign tables; the shared views' link actions
+// read its `type` and `value`. It lives below both, so neither reaches the other for it.
 // Thread contract: a value; any thread.
 #pragma once
 
