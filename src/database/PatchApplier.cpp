@@ -281,123 +281,138 @@ PatchApplier::Outcome PatchApplier::fail(const std::string& working, const char*
 
 PatchApplier::Outcome PatchApplier::apply(platform::NSDate versionDate,
                                           const std::string& currentPath) {
-  platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
-  platform::NSFileManager& files = platform::NSFileManager::defaultManager();
-  const std::optional<std::string> pending = defaults.stringForKey(DefaultKeys::patchAvailable);
-  if (!pending) return {};
-  const std::string patchPath = *pending;
-  // The setting names a file of the app's own folder for patches; any other path is forgotten,
-  // never opened or removed.
-  if (!platform::isItemDirectlyInside(patchPath, platform::applicationSupportPath())) {
-    defaults.removeObjectForKey(DefaultKeys::patchAvailable);
-    return {};
-  }
-  if (!files.fileExists(patchPath)) {
-    // Nothing left to apply: forget it.
-    defaults.removeObjectForKey(DefaultKeys::patchAvailable);
-    return {};
-  }
-  const std::string current = dateFormatterA().stringFromDate(versionDate);
-  const auto [from, to] = dateRange(patchPath);
-  if (to.empty() || from != current) {
-    dropPendingPatch(patchPath);
-    return {};
-  }
-  const std::string support = platform::applicationSupportPath();
-  if (support.empty()) return {};
-  const std::string working = support + "/zarbuto-" + current + ".db";
-  files.removeItem(working);
-  if (!files.copyItem(currentPath, working)) return {};
-  if (!files.setPosixPermissions(working, 0644)) return {};
-  excludeFromBackup(working);
+  const std::optional<std::string> patchPath = pendingPatch(versionDate);
+  if (!patchPath) return {};
+  const std::optional<std::string> working = makeWorkingCopy(currentPath, versionDate);
+  if (!working) return {};
 
-  auto patch = platform::DatabaseQueue::open(patchPath, platform::kOpenReadOnly);
-  auto copy = platform::DatabaseQueue::open(working, platform::kOpenReadWrite);
+  auto patch = platform::DatabaseQueue::open(*patchPath, platform::kOpenReadOnly);
+  auto copy = platform::DatabaseQueue::open(*working, platform::kOpenReadWrite);
   bool keyed = false;
   if (copy) copy->inDatabase([&](platform::Database& db) { keyed = db.setKey(key_); });
   if (!patch || !copy || !keyed) {
-    dropPendingPatch(patchPath);
-    return fail(working, "failed to apply patches", true);
+    dropPendingPatch(*patchPath);
+    return fail(*working, "failed to apply patches", true);
   }
+  const Progress progress = runPatch(*patch, *copy);
+  patch->close();
+  // The patch is given up either way; after a failure the full download is the way forward.
+  if (!progress.success) {
+    copy->close();
+    dropPendingPatch(*patchPath);
+    return fail(*working, "failed to apply patches", true);
+  }
+  if (delegate_) delegate_->patchProgress(progress.done, progress.total);
+  dropPendingPatch(*patchPath);
+  return install(*copy, *working);
+}
 
-  int64_t total = 0;
-  int64_t done = 0;
-  double lastReport = 0;  // 1970: the first statement always reports
-  bool success = true;
+std::optional<std::string> PatchApplier::pendingPatch(platform::NSDate versionDate) {
+  platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
+  const std::optional<std::string> pending = defaults.stringForKey(DefaultKeys::patchAvailable);
+  if (!pending) return std::nullopt;
+  // The setting names a file of the app's own folder for patches; any other path is forgotten,
+  // never opened or removed.
+  if (!platform::isItemDirectlyInside(*pending, platform::applicationSupportPath())) {
+    defaults.removeObjectForKey(DefaultKeys::patchAvailable);
+    return std::nullopt;
+  }
+  if (!platform::NSFileManager::defaultManager().fileExists(*pending)) {
+    // Nothing left to apply: forget it.
+    defaults.removeObjectForKey(DefaultKeys::patchAvailable);
+    return std::nullopt;
+  }
+  const auto [from, to] = dateRange(*pending);
+  if (to.empty() || from != dateFormatterA().stringFromDate(versionDate)) {
+    dropPendingPatch(*pending);
+    return std::nullopt;
+  }
+  return pending;
+}
+
+std::optional<std::string> PatchApplier::makeWorkingCopy(const std::string& currentPath,
+                                                         platform::NSDate versionDate) {
+  const std::string support = platform::applicationSupportPath();
+  if (support.empty()) return std::nullopt;
+  platform::NSFileManager& files = platform::NSFileManager::defaultManager();
+  const std::string working =
+      support + "/zarbuto-" + dateFormatterA().stringFromDate(versionDate) + ".db";
+  files.removeItem(working);
+  if (!files.copyItem(currentPath, working)) return std::nullopt;
+  if (!files.setPosixPermissions(working, 0644)) return std::nullopt;
+  excludeFromBackup(working);
+  return working;
+}
+
+PatchApplier::Progress PatchApplier::runPatch(platform::DatabaseQueue& patch,
+                                              platform::DatabaseQueue& copy) const {
+  Progress progress;
   bool ran = false;
   bool overBudget = false;
   bool schemaKept = true;
-  const bool committed = copy->inTransaction([&](platform::Database& target, bool& rollback) {
+  const bool committed = copy.inTransaction([&](platform::Database& target, bool& rollback) {
     ran = true;
     const Schema before = schemaOf(target);
     {
       PatchGuard guard(target, patchWorkBudget());
-      patch->inDatabase([&](platform::Database& source) {
-        auto count = source.executeQuery("SELECT count(*) FROM updates");
-        if (!count) {
-          success = false;
-          return;
-        }
-        while (count->next()) total = count->longLongIntForColumn(0);
-        count->close();
-        auto rows = source.executeQuery("SELECT patch FROM updates ORDER BY number");
-        if (!rows) {
-          success = false;
-          return;
-        }
-        const int patchColumn = rows->columnIndex("patch");
-        while (rows->next()) {
-          if (std::optional<std::string> statements = rows->stringForColumn(patchColumn)) {
-            if (!runPatchStatements(target, *statements)) {
-              success = false;
-              return;
-            }
-          }
-          ++done;
-          const double now = platform::now();
-          if (now - lastReport > kProgressInterval) {
-            if (delegate_) delegate_->patchProgress(done, total);
-            lastReport = now;
-          }
-        }
-        if (rows->failed()) success = false;
+      patch.inDatabase([&](platform::Database& source) {
+        progress.success = runRows(source, target, progress);
       });
       overBudget = guard.exhausted();
     }
     // Deleting rows is data; taking away a table or a column the app reads is damage.
-    if (success && !keepsSchema(before, schemaOf(target))) {
+    if (progress.success && !keepsSchema(before, schemaOf(target))) {
       schemaKept = false;
-      success = false;
+      progress.success = false;
     }
-    if (!success) rollback = true;
+    if (!progress.success) rollback = true;
   });
   if (overBudget) platform::log("The patch does more work than a patch may: it is refused");
   if (!schemaKept)
     platform::log("The patch takes away a table or a column of the guide: it is refused");
-  if (!ran || !committed) success = false;
-  patch->close();
-  if (!success) {
-    copy->close();
-    // The patch is given up; the full download is the way forward.
-    dropPendingPatch(patchPath);
-    return fail(working, "failed to apply patches", true);
-  }
-  if (delegate_) delegate_->patchProgress(done, total);
-  dropPendingPatch(patchPath);
+  if (!ran || !committed) progress.success = false;
+  return progress;
+}
 
+bool PatchApplier::runRows(platform::Database& source, platform::Database& target,
+                           Progress& progress) const {
+  auto count = source.executeQuery("SELECT count(*) FROM updates");
+  if (!count) return false;
+  while (count->next()) progress.total = count->longLongIntForColumn(0);
+  count->close();
+  auto rows = source.executeQuery("SELECT patch FROM updates ORDER BY number");
+  if (!rows) return false;
+  const int patchColumn = rows->columnIndex("patch");
+  double lastReport = 0;  // 1970: the first statement always reports
+  while (rows->next()) {
+    if (std::optional<std::string> statements = rows->stringForColumn(patchColumn)) {
+      if (!runPatchStatements(target, *statements)) return false;
+    }
+    ++progress.done;
+    const double now = platform::now();
+    if (now - lastReport > kProgressInterval) {
+      if (delegate_) delegate_->patchProgress(progress.done, progress.total);
+      lastReport = now;
+    }
+  }
+  return !rows->failed();
+}
+
+PatchApplier::Outcome PatchApplier::install(platform::DatabaseQueue& copy,
+                                            const std::string& working) const {
   const std::string documents = platform::documentsPath();
   if (documents.empty()) {
-    copy->close();
+    copy.close();
     return fail(working, "Couldn't find Documents to move new db into", false);
   }
   // The patched copy must be a sound guide before it may replace the one in use. The check
   // runs on the connection that wrote it, already keyed, once the transaction has committed.
-  const std::optional<platform::NSDate> newDate = checkPatchedCopy(*copy);
-  copy->close();
+  const std::optional<platform::NSDate> newDate = checkPatchedCopy(copy);
+  copy.close();
   if (!newDate) return fail(working, "Couldn't read version from new db", true);
   const std::string target =
       documents + "/zarbuto-" + dateFormatterA().stringFromDate(*newDate) + ".db";
-  if (!files.moveItem(working, target)) {
+  if (!platform::NSFileManager::defaultManager().moveItem(working, target)) {
     return fail(working, "Couldn't move new db to Documents", false);
   }
   excludeFromBackup(target);

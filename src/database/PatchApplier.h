@@ -27,6 +27,11 @@
 #include "database/PatchDelegate.h"
 #include "platform/foundation/Clock.h"
 
+namespace platform {
+class Database;
+class DatabaseQueue;
+}  // namespace platform
+
 class PatchApplier final {
  public:
   // The setting that bounds one patch's work, in steps of the engine's program: a patch over it
@@ -54,6 +59,27 @@ class PatchApplier final {
   static std::pair<std::string, std::string> dateRange(std::string_view name);
 
  private:
+  // How far a patch got: its rows run and in all, and whether every row ran and the result kept
+  // the guide's shape.
+  struct Progress {
+    bool success = true;
+    int64_t done = 0;
+    int64_t total = 0;
+  };
+
+  // The path of the pending patch when it starts at `versionDate`; a pending patch that is gone
+  // is forgotten, one for another date is dropped.
+  static std::optional<std::string> pendingPatch(platform::NSDate versionDate);
+  // A copy of the guide at `currentPath` in Application Support, to patch; nothing when there is
+  // no Application Support or the copy fails.
+  static std::optional<std::string> makeWorkingCopy(const std::string& currentPath,
+                                                    platform::NSDate versionDate);
+  // Runs every row of `patch` on `copy` in one transaction, guarded, and rolls back on failure.
+  Progress runPatch(platform::DatabaseQueue& patch, platform::DatabaseQueue& copy) const;
+  // Runs the rows in order, reporting progress; false on the first failure.
+  bool runRows(platform::Database& source, platform::Database& target, Progress& progress) const;
+  // Checks the patched copy and moves it into Documents under its new date (closes `copy`).
+  Outcome install(platform::DatabaseQueue& copy, const std::string& working) const;
   Outcome fail(const std::string& working, const char* message, bool fullGuide) const;
 
   const std::string key_;

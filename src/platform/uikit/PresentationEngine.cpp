@@ -161,7 +161,166 @@ class PresentationEngine {
   static void present(UIViewController& presenter, std::shared_ptr<UIViewController> presented,
                       bool animated, std::function<void()> completion, UIViewController* source);
   static void dismiss(UIViewController& presenter, bool animated, std::function<void()> completion);
+
+ private:
+  using Animator = std::shared_ptr<UIViewControllerAnimatedTransitioning>;
+
+  // The transitioning delegate's presentation controller for a custom presentation, else a
+  // plain one.
+  static std::shared_ptr<UIPresentationController> makePresentationController(
+      const std::shared_ptr<UIViewController>& presented,
+      const std::shared_ptr<UIViewController>& presenting, UIViewController* source,
+      UIViewControllerTransitioningDelegate* delegate);
+  // Adds the view that holds the presentation's views to the window, and gives it to `pc`.
+  static std::shared_ptr<UIView> addContainer(UIWindow& window, UIPresentationController& pc);
+  // Where the presenter's view lives, to put it back there when the dismissal ends (an animator
+  // may move it into the container meanwhile).
+  static void rememberPresenterPlace(UIViewController& presenting, UIPresentationController& pc);
+  static void restorePresenterView(UIViewController& presenting, UIPresentationController& pc);
+  // The transition's duration (the animator's, the default, or none) and, when it animates, the
+  // coordinator of both controllers.
+  static void setTiming(TransitionContext& ctx, const Animator& animator,
+                        UIViewController& presenting, UIViewController& presented);
+  // Runs the transition: at once, by the animator, or by the default slide or fade, which
+  // `change` performs inside the animation block with the alongside animations.
+  static void run(const std::shared_ptr<TransitionContext>& ctx, const Animator& animator,
+                  const std::function<void()>& change);
+  // What a presentation's or a dismissal's end does to both controllers, completed or not.
+  static void presentationEnded(const std::shared_ptr<UIViewController>& presenting,
+                                const std::shared_ptr<UIViewController>& presented,
+                                const std::shared_ptr<UIPresentationController>& pc, bool removes,
+                                bool didComplete);
+  static void dismissalEnded(const std::shared_ptr<UIViewController>& presenting,
+                             const std::shared_ptr<UIViewController>& presented,
+                             const std::shared_ptr<UIPresentationController>& pc, bool removes,
+                             bool didComplete);
 };
+
+std::shared_ptr<UIPresentationController> PresentationEngine::makePresentationController(
+    const std::shared_ptr<UIViewController>& presented,
+    const std::shared_ptr<UIViewController>& presenting, UIViewController* source,
+    UIViewControllerTransitioningDelegate* delegate) {
+  std::shared_ptr<UIPresentationController> pc;
+  if (presented->modalPresentationStyle() == UIModalPresentationStyle::custom && delegate) {
+    pc = delegate->presentationControllerForPresentedViewController(presented, presenting, source);
+  }
+  if (!pc) pc = std::make_shared<UIPresentationController>(presented, presenting);
+  return pc;
+}
+
+std::shared_ptr<UIView> PresentationEngine::addContainer(UIWindow& window,
+                                                         UIPresentationController& pc) {
+  auto container = std::make_shared<UITransitionView>(window.bounds());
+  container->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
+                                 UIViewAutoresizing::flexibleHeight);
+  window.addSubview(container);
+  pc.setContainerView(container);
+  return container;
+}
+
+void PresentationEngine::rememberPresenterPlace(UIViewController& presenting,
+                                                UIPresentationController& pc) {
+  UIView* superview = presenting.view()->superview();
+  if (!superview) return;
+  const auto& subs = superview->subviews();
+  auto it = std::find(subs.begin(), subs.end(), presenting.view_);
+  pc.engineState().presenterSuperview = superview->sharedFromThis();
+  pc.engineState().presenterIndex = size_t(it - subs.begin());
+}
+
+void PresentationEngine::restorePresenterView(UIViewController& presenting,
+                                              UIPresentationController& pc) {
+  auto superview = pc.engineState().presenterSuperview.lock();
+  if (superview && presenting.view_ && presenting.view_->superview() != superview.get()) {
+    superview->insertSubviewAtIndex(presenting.view_, pc.engineState().presenterIndex);
+  }
+}
+
+void PresentationEngine::setTiming(TransitionContext& ctx, const Animator& animator,
+                                   UIViewController& presenting, UIViewController& presented) {
+  ctx.duration = !ctx.animated ? 0
+                 : animator    ? animator->transitionDuration(&ctx)
+                               : kDefaultModalTransitionDuration;
+  if (ctx.animated) presented.coordinator_ = presenting.coordinator_ = ctx.shared_from_this();
+}
+
+void PresentationEngine::run(const std::shared_ptr<TransitionContext>& ctx,
+                             const Animator& animator, const std::function<void()>& change) {
+  if (!ctx->animated) {
+    ctx->completeTransition(true);
+  } else if (animator) {
+    animator->animateTransition(*ctx);
+    ctx->startAlongside();
+  } else {
+    ctx->animationsStarted = true;
+    auto blocks = std::move(ctx->alongside);
+    UIView::animateWithDuration(
+        ctx->duration,
+        [&] {
+          change();
+          for (auto& b : blocks) b(*ctx);
+        },
+        [ctx](bool) {
+          if (!ctx->completed) ctx->completeTransition(true);
+        });
+  }
+}
+
+void PresentationEngine::presentationEnded(const std::shared_ptr<UIViewController>& presenting,
+                                           const std::shared_ptr<UIViewController>& presented,
+                                           const std::shared_ptr<UIPresentationController>& pc,
+                                           bool removes, bool didComplete) {
+  presented->beingPresented_ = false;
+  presented->coordinator_.reset();
+  presenting->coordinator_.reset();
+  if (pc) pc->presentationTransitionDidEnd(didComplete);
+  if (didComplete) {
+    if (removes && presenting->view_) presenting->view_->removeFromSuperview();
+    presented->endAppearanceTransition();
+    if (removes) presenting->endAppearanceTransition();
+    return;
+  }
+  if (auto view = presented->viewIfLoaded()) view->removeFromSuperview();
+  if (pc && pc->containerView()) pc->containerView()->removeFromSuperview();
+  presented->beginAppearanceTransition(false, false);
+  presented->endAppearanceTransition();
+  if (removes) {
+    presenting->beginAppearanceTransition(true, false);
+    presenting->endAppearanceTransition();
+  }
+  presenting->presented_.reset();
+  presented->presenting_.reset();
+  presented->presentationController_.reset();
+}
+
+void PresentationEngine::dismissalEnded(const std::shared_ptr<UIViewController>& presenting,
+                                        const std::shared_ptr<UIViewController>& presented,
+                                        const std::shared_ptr<UIPresentationController>& pc,
+                                        bool removes, bool didComplete) {
+  presented->beingDismissed_ = false;
+  presented->coordinator_.reset();
+  presenting->coordinator_.reset();
+  pc->dismissalTransitionDidEnd(didComplete);
+  if (!didComplete) {
+    presented->beginAppearanceTransition(true, false);
+    presented->endAppearanceTransition();
+    if (removes) {
+      presenting->beginAppearanceTransition(false, false);
+      presenting->endAppearanceTransition();
+      if (presenting->view_) presenting->view_->removeFromSuperview();
+    }
+    return;
+  }
+  if (auto view = presented->viewIfLoaded()) view->removeFromSuperview();
+  if (removes) restorePresenterView(*presenting, *pc);
+  if (pc->containerView()) pc->containerView()->removeFromSuperview();
+  pc->setContainerView(nullptr);
+  presented->endAppearanceTransition();
+  if (removes) presenting->endAppearanceTransition();
+  presenting->presented_.reset();
+  presented->presenting_.reset();
+  presented->presentationController_.reset();
+}
 
 void PresentationEngine::present(UIViewController& presenterRef,
                                  std::shared_ptr<UIViewController> presented, bool animated,
@@ -171,20 +330,11 @@ void PresentationEngine::present(UIViewController& presenterRef,
   presenting->presented_ = presented;
   presented->presenting_ = presenting;
   presented->beingPresented_ = true;
-
-  auto delegate = presented->transitioningDelegate();
-  std::shared_ptr<UIPresentationController> pc;
-  if (presented->modalPresentationStyle() == UIModalPresentationStyle::custom && delegate) {
-    pc = delegate->presentationControllerForPresentedViewController(presented, presenting, source);
-  }
-  if (!pc) pc = std::make_shared<UIPresentationController>(presented, presenting);
+  // Held for the whole presentation set-up, as the presented controller refers to it weakly.
+  const auto delegate = presented->transitioningDelegate();
+  auto pc = makePresentationController(presented, presenting, source, delegate.get());
   presented->presentationController_ = pc;
-
-  auto container = std::make_shared<UITransitionView>(window->bounds());
-  container->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
-                                 UIViewAutoresizing::flexibleHeight);
-  window->addSubview(container);
-  pc->setContainerView(container);
+  auto container = addContainer(*window, *pc);
   const bool removes = pc->shouldRemovePresentersView();
   pc->engineState().removesPresenterView = removes;
 
@@ -198,97 +348,46 @@ void PresentationEngine::present(UIViewController& presenterRef,
   ctx->toFinal = pc->frameOfPresentedViewInContainerView();
   ctx->animated = animated;
   ctx->style = pc->presentationStyle();
-
-  std::shared_ptr<UIViewControllerAnimatedTransitioning> animator;
+  Animator animator;
   if (animated && delegate) {
     animator = delegate->animationControllerForPresentedController(presented, presenting, source);
   }
-  ctx->duration = !animated  ? 0
-                  : animator ? animator->transitionDuration(ctx.get())
-                             : kDefaultModalTransitionDuration;
-  if (animated) presented->coordinator_ = presenting->coordinator_ = ctx;
+  setTiming(*ctx, animator, *presenting, *presented);
 
   std::weak_ptr<UIPresentationController> weakPc = pc;
   if (animated) uikit_internal::beginIgnoringInteractionEvents();
   ctx->onComplete = [presenting, presented, weakPc, removes, animator, completion,
                      animated](bool didComplete) {
     if (animated) uikit_internal::endIgnoringInteractionEvents();
-    auto pc = weakPc.lock();
-    presented->beingPresented_ = false;
-    presented->coordinator_.reset();
-    presenting->coordinator_.reset();
-    if (pc) pc->presentationTransitionDidEnd(didComplete);
-    if (didComplete) {
-      if (removes && presenting->view_) presenting->view_->removeFromSuperview();
-      presented->endAppearanceTransition();
-      if (removes) presenting->endAppearanceTransition();
-    } else {
-      if (auto view = presented->viewIfLoaded()) view->removeFromSuperview();
-      if (pc && pc->containerView()) pc->containerView()->removeFromSuperview();
-      presented->beginAppearanceTransition(false, false);
-      presented->endAppearanceTransition();
-      if (removes) {
-        presenting->beginAppearanceTransition(true, false);
-        presenting->endAppearanceTransition();
-      }
-      presenting->presented_.reset();
-      presented->presenting_.reset();
-      presented->presentationController_.reset();
-    }
+    presentationEnded(presenting, presented, weakPc.lock(), removes, didComplete);
     if (animator) animator->animationEnded(didComplete);
     if (didComplete && completion) completion();
   };
 
-  if (removes) {
-    // Where the presenter's view lives, to put it back there when the dismissal ends (an
-    // animator may move it into the container meanwhile).
-    UIView* superview = presenting->view()->superview();
-    if (superview) {
-      const auto& subs = superview->subviews();
-      auto it = std::find(subs.begin(), subs.end(), presenting->view_);
-      pc->engineState().presenterSuperview = superview->sharedFromThis();
-      pc->engineState().presenterIndex = size_t(it - subs.begin());
-    }
-  }
+  if (removes) rememberPresenterPlace(*presenting, *pc);
   pc->presentationTransitionWillBegin();
   presented->beginAppearanceTransition(true, animated);
   if (removes) presenting->beginAppearanceTransition(false, animated);
 
+  // Without an animator the presented view slides up from below the container, or fades in.
   auto toView = ctx->toView;
+  const CGRect final = ctx->toFinal;
+  const bool dissolve = presented->modalTransitionStyle() == UIModalTransitionStyle::crossDissolve;
   if (!animated) {
-    toView->setFrame(ctx->toFinal);
+    toView->setFrame(final);
     container->addSubview(toView);
-    ctx->completeTransition(true);
-  } else if (animator) {
-    animator->animateTransition(*ctx);
-    ctx->startAlongside();
-  } else {
-    const CGRect final = ctx->toFinal;
-    const bool dissolve =
-        presented->modalTransitionStyle() == UIModalTransitionStyle::crossDissolve;
-    if (dissolve) {
-      toView->setFrame(final);
-      toView->setAlpha(0);
-    } else {
-      toView->setFrame(final.offsetBy(0, container->bounds().height()));
-    }
+  } else if (!animator) {
+    toView->setFrame(dissolve ? final : final.offsetBy(0, container->bounds().height()));
+    if (dissolve) toView->setAlpha(0);
     container->addSubview(toView);
-    ctx->animationsStarted = true;
-    auto blocks = std::move(ctx->alongside);
-    UIView::animateWithDuration(
-        ctx->duration,
-        [&] {
-          if (dissolve) {
-            toView->setAlpha(1);
-          } else {
-            toView->setFrame(final);
-          }
-          for (auto& b : blocks) b(*ctx);
-        },
-        [ctx](bool) {
-          if (!ctx->completed) ctx->completeTransition(true);
-        });
   }
+  run(ctx, animator, [&] {
+    if (dissolve) {
+      toView->setAlpha(1);
+    } else {
+      toView->setFrame(final);
+    }
+  });
 }
 
 void PresentationEngine::dismiss(UIViewController& presenterRef, bool animated,
@@ -313,51 +412,18 @@ void PresentationEngine::dismiss(UIViewController& presenterRef, bool animated,
       ctx->fromInitial.offsetBy(0, ctx->container ? ctx->container->bounds().height() : 0);
   ctx->animated = animated;
   ctx->style = pc->presentationStyle();
-
-  auto delegate = presented->transitioningDelegate();
-  std::shared_ptr<UIViewControllerAnimatedTransitioning> animator;
+  const auto delegate = presented->transitioningDelegate();
+  Animator animator;
   if (animated && delegate)
     animator = delegate->animationControllerForDismissedController(presented);
-  ctx->duration = !animated  ? 0
-                  : animator ? animator->transitionDuration(ctx.get())
-                             : kDefaultModalTransitionDuration;
-  if (animated) presented->coordinator_ = presenting->coordinator_ = ctx;
+  setTiming(*ctx, animator, *presenting, *presented);
 
-  auto restorePresenterView = [presenting, pc] {
-    auto superview = pc->engineState().presenterSuperview.lock();
-    if (superview && presenting->view_ && presenting->view_->superview() != superview.get()) {
-      superview->insertSubviewAtIndex(presenting->view_, pc->engineState().presenterIndex);
-    }
-  };
-  if (removes) restorePresenterView();
-
+  if (removes) restorePresenterView(*presenting, *pc);
   if (animated) uikit_internal::beginIgnoringInteractionEvents();
-  ctx->onComplete = [presenting, presented, pc, removes, animator, completion, restorePresenterView,
+  ctx->onComplete = [presenting, presented, pc, removes, animator, completion,
                      animated](bool didComplete) {
     if (animated) uikit_internal::endIgnoringInteractionEvents();
-    presented->beingDismissed_ = false;
-    presented->coordinator_.reset();
-    presenting->coordinator_.reset();
-    pc->dismissalTransitionDidEnd(didComplete);
-    if (didComplete) {
-      if (auto view = presented->viewIfLoaded()) view->removeFromSuperview();
-      if (removes) restorePresenterView();
-      if (pc->containerView()) pc->containerView()->removeFromSuperview();
-      pc->setContainerView(nullptr);
-      presented->endAppearanceTransition();
-      if (removes) presenting->endAppearanceTransition();
-      presenting->presented_.reset();
-      presented->presenting_.reset();
-      presented->presentationController_.reset();
-    } else {
-      presented->beginAppearanceTransition(true, false);
-      presented->endAppearanceTransition();
-      if (removes) {
-        presenting->beginAppearanceTransition(false, false);
-        presenting->endAppearanceTransition();
-        if (presenting->view_) presenting->view_->removeFromSuperview();
-      }
-    }
+    dismissalEnded(presenting, presented, pc, removes, didComplete);
     if (animator) animator->animationEnded(didComplete);
     if (didComplete && completion) completion();
   };
@@ -366,32 +432,17 @@ void PresentationEngine::dismiss(UIViewController& presenterRef, bool animated,
   presented->beginAppearanceTransition(false, animated);
   if (removes) presenting->beginAppearanceTransition(true, animated);
 
-  if (!animated) {
-    ctx->completeTransition(true);
-  } else if (animator) {
-    animator->animateTransition(*ctx);
-    ctx->startAlongside();
-  } else {
-    auto fromView = ctx->fromView;
-    const CGRect final = ctx->fromFinal;
-    const bool dissolve =
-        presented->modalTransitionStyle() == UIModalTransitionStyle::crossDissolve;
-    ctx->animationsStarted = true;
-    auto blocks = std::move(ctx->alongside);
-    UIView::animateWithDuration(
-        ctx->duration,
-        [&] {
-          if (dissolve) {
-            fromView->setAlpha(0);
-          } else {
-            fromView->setFrame(final);
-          }
-          for (auto& b : blocks) b(*ctx);
-        },
-        [ctx](bool) {
-          if (!ctx->completed) ctx->completeTransition(true);
-        });
-  }
+  // Without an animator the presented view slides down out of the container, or fades out.
+  auto fromView = ctx->fromView;
+  const CGRect final = ctx->fromFinal;
+  const bool dissolve = presented->modalTransitionStyle() == UIModalTransitionStyle::crossDissolve;
+  run(ctx, animator, [&] {
+    if (dissolve) {
+      fromView->setAlpha(0);
+    } else {
+      fromView->setFrame(final);
+    }
+  });
 }
 
 // --- The controller's entry points.

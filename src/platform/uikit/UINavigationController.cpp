@@ -125,90 +125,76 @@ void UINavigationController::transition(std::vector<std::shared_ptr<UIViewContro
                                         bool animated, bool push) {
   finishPendingTransition();
   auto keepAlive = weak_from_this().lock();  // empty while constructing
-  const auto oldStack = viewControllers();
-  auto from = oldStack.empty() ? nullptr : oldStack.back();
-  auto to = stack.empty() ? nullptr : stack.back();
+  const StackChange change = takeStack(std::move(stack), animated, push);
+  if (change.changesTop && isViewLoaded() && change.to) showTopView(change);
+  if (change.changesTop && change.to && delegate_)
+    delegate_->willShowViewController(*this, *change.to, change.animate);
+  if (change.changesTop && change.visible) {
+    if (change.from) change.from->beginAppearanceTransition(false, change.animate);
+    if (change.to) change.to->beginAppearanceTransition(true, change.animate);
+  }
+  if (change.animate) {
+    animateChange(change);
+  } else {
+    finishChange(change);
+  }
+}
 
-  std::vector<std::shared_ptr<UIViewController>> added, removed;
+UINavigationController::StackChange UINavigationController::takeStack(
+    std::vector<std::shared_ptr<UIViewController>> stack, bool animated, bool push) {
+  StackChange change;
+  const auto oldStack = viewControllers();
+  change.from = oldStack.empty() ? nullptr : oldStack.back();
+  change.to = stack.empty() ? nullptr : stack.back();
   for (auto& c : stack) {
-    if (!contains(oldStack, c.get())) added.push_back(c);
+    if (!contains(oldStack, c.get())) change.added.push_back(c);
   }
   for (auto& c : oldStack) {
-    if (!contains(stack, c.get())) removed.push_back(c);
+    if (!contains(stack, c.get())) change.removed.push_back(c);
   }
-  for (auto& c : added) {
+  for (auto& c : change.added) {
     c->willMoveToParentViewController(this);
     c->parent_ = this;
     c->movingToParent_ = true;
   }
-  for (auto& c : removed) {
+  for (auto& c : change.removed) {
     c->willMoveToParentViewController(nullptr);
     c->movingFromParent_ = true;
   }
-  children_ = stack;
+  children_ = std::move(stack);
   updateBarItems();
-
-  const bool visible =
+  change.push = push;
+  change.changesTop = change.from != change.to;
+  change.visible =
       isViewLoaded() && (isAppeared() || appearanceState() == AppearanceState::appearing);
-  const bool changesTop = from != to;
-  if (changesTop && isViewLoaded() && to) {
-    auto& toView = to->view();
-    toView->setFrame(viewIfLoaded()->bounds());
-    toView->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
-                                UIViewAutoresizing::flexibleHeight);
-    if (toView->superview() != viewIfLoaded()) {
-      UIView* fromView = from ? from->viewIfLoaded() : nullptr;
-      const bool belowFrom = !push && fromView && fromView->superview() == viewIfLoaded();
-      viewIfLoaded()->insertSubviewBelowSubview(toView, belowFrom ? fromView : bar_.get());
-    }
-  }
-  if (changesTop && to && delegate_)
-    delegate_->willShowViewController(*this, *to, animated && visible);
-  const bool animate = animated && visible && changesTop;
-  if (changesTop && visible) {
-    if (from) from->beginAppearanceTransition(false, animate);
-    if (to) to->beginAppearanceTransition(true, animate);
-  }
+  change.animate = animated && change.visible && change.changesTop;
+  return change;
+}
 
-  // Runs now, or from finishPendingTransition (which this navigation controller owns).
-  auto finish = [this, from, to, added, removed, changesTop, visible, animate]() {
-    UINavigationController* self = this;
-    if (changesTop && from && from->viewIfLoaded() &&
-        from->viewIfLoaded()->superview() == self->viewIfLoaded() &&
-        from != self->topViewController()) {
-      from->viewIfLoaded()->removeFromSuperview();
-    }
-    if (changesTop && visible) {
-      if (from) from->endAppearanceTransition();
-      if (to) to->endAppearanceTransition();
-    }
-    for (auto& c : removed) {
-      c->movingFromParent_ = false;
-      if (c->parent_ == self && !contains(self->viewControllers(), c.get())) c->parent_ = nullptr;
-      c->didMoveToParentViewController(nullptr);
-    }
-    for (auto& c : added) {
-      c->movingToParent_ = false;
-      c->didMoveToParentViewController(self);
-    }
-    if (changesTop && to && self->delegate_)
-      self->delegate_->didShowViewController(*self, *to, animate);
-  };
+void UINavigationController::showTopView(const StackChange& change) {
+  auto& toView = change.to->view();
+  toView->setFrame(viewIfLoaded()->bounds());
+  toView->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
+                              UIViewAutoresizing::flexibleHeight);
+  if (toView->superview() == viewIfLoaded()) return;
+  // A pop uncovers the new top from below the old one; a push lays it below the bar.
+  UIView* fromView = change.from ? change.from->viewIfLoaded() : nullptr;
+  const bool belowFrom = !change.push && fromView && fromView->superview() == viewIfLoaded();
+  viewIfLoaded()->insertSubviewBelowSubview(toView, belowFrom ? fromView : bar_.get());
+}
 
-  if (!animate) {
-    finish();
-    return;
-  }
+void UINavigationController::animateChange(const StackChange& change) {
   uikit_internal::beginIgnoringInteractionEvents();
-  pendingFinish_ = [finish] {
+  pendingFinish_ = [this, change] {
     uikit_internal::endIgnoringInteractionEvents();
-    finish();
+    finishChange(change);
   };
   const uint64_t serial = ++transitionSerial_;
   std::weak_ptr<UIResponder> weakSelf = weak_from_this();
   const CGFloat width = viewIfLoaded()->bounds().width();
-  auto fromView = from ? from->viewIfLoaded() : nullptr;
-  auto toView = to ? to->viewIfLoaded() : nullptr;
+  const bool push = change.push;
+  auto fromView = change.from ? change.from->viewIfLoaded() : nullptr;
+  auto toView = change.to ? change.to->viewIfLoaded() : nullptr;
   if (push && toView) toView->setFrame(viewIfLoaded()->bounds().offsetBy(width, 0));
   UIView::animateWithDuration(
       kNavigationTransitionDuration, 0, UIViewAnimationOptions::none,
@@ -225,6 +211,30 @@ void UINavigationController::transition(std::vector<std::shared_ptr<UIViewContro
         auto self = std::static_pointer_cast<UINavigationController>(weakSelf.lock());
         if (self && self->transitionSerial_ == serial) self->finishPendingTransition();
       });
+}
+
+void UINavigationController::finishChange(const StackChange& change) {
+  const auto& from = change.from;
+  const auto& to = change.to;
+  if (change.changesTop && from && from->viewIfLoaded() &&
+      from->viewIfLoaded()->superview() == viewIfLoaded() && from != topViewController()) {
+    from->viewIfLoaded()->removeFromSuperview();
+  }
+  if (change.changesTop && change.visible) {
+    if (from) from->endAppearanceTransition();
+    if (to) to->endAppearanceTransition();
+  }
+  for (auto& c : change.removed) {
+    c->movingFromParent_ = false;
+    if (c->parent_ == this && !contains(viewControllers(), c.get())) c->parent_ = nullptr;
+    c->didMoveToParentViewController(nullptr);
+  }
+  for (auto& c : change.added) {
+    c->movingToParent_ = false;
+    c->didMoveToParentViewController(this);
+  }
+  if (change.changesTop && to && delegate_)
+    delegate_->didShowViewController(*this, *to, change.animate);
 }
 
 void UINavigationController::updateBarItems() {

@@ -97,8 +97,29 @@ class UINavigationController : public UIViewController {
   UIInterfaceOrientationMask supportedInterfaceOrientations() const override;
 
  private:
+  // One change of the stack: the tops before and after, the controllers that join and leave it,
+  // and how it shows.
+  struct StackChange {
+    std::shared_ptr<UIViewController> from, to;
+    std::vector<std::shared_ptr<UIViewController>> added, removed;
+    bool push = false;        // the new top comes in from the trailing edge
+    bool changesTop = false;  // from != to
+    bool visible = false;     // this controller's view is on screen or appearing
+    bool animate = false;     // animated, visible and changing the top
+  };
+
   // Replaces the stack with `stack` and shows its top instead of `from`.
   void transition(std::vector<std::shared_ptr<UIViewController>> stack, bool animated, bool push);
+  // Tells the joining and leaving controllers that they move, and takes `stack` as the stack.
+  StackChange takeStack(std::vector<std::shared_ptr<UIViewController>> stack, bool animated,
+                        bool push);
+  // Puts the new top's view in this controller's view, sized to it.
+  void showTopView(const StackChange& change);
+  // Slides the tops; the change finishes when the slide ends or the next transition starts.
+  void animateChange(const StackChange& change);
+  // The end of a change: the old top's view leaves, appearance and parent moves end, and the
+  // delegate hears the new top is shown.
+  void finishChange(const StackChange& change);
   void finishPendingTransition();
   void installTopView();
   void updateBarItems();

@@ -384,6 +384,10 @@ class UITableView : public UIScrollView {
   void invalidateGeometry();
   void addUpdate(Update update);
   void applyUpdates(std::vector<Update> updates);
+  // After a consistent update: keeps the visible cells and the selection of the rows that
+  // `rowMap` carries over (old index path to new), drops the other cells and every header and
+  // footer, and forgets fitted heights.
+  void carryOver(const std::map<NSIndexPath, NSIndexPath>& rowMap);
   void dropCell(const NSIndexPath& indexPath);
   void enqueue(std::shared_ptr<UITableViewCell> cell);
   void dropAllCells();

@@ -126,86 +126,97 @@ void UITableView::addUpdate(Update update) {
   applyUpdates({std::move(update)});
 }
 
-void UITableView::applyUpdates(std::vector<Update> updates) {
+namespace {
+
+// What one batch asks of each section. Deleted, reloaded and moved-out rows are keyed by their old
+// sections; inserted and moved-in rows by their new ones.
+struct BatchChanges {
+  std::set<int> deletedSections, insertedSections, reloadedSections;
+  std::map<int, std::set<int>> deletedRows, insertedRows, reloadedRows, movedOut, movedIn;
+  std::vector<std::pair<NSIndexPath, NSIndexPath>> moves;  // from (old), to (new)
+};
+
+BatchChanges collectChanges(const std::vector<RecordedTableUpdate>& updates) {
   using Kind = RecordedTableUpdate::Kind;
-  // An empty batch still checks the counts, as on the platform.
-  const bool batched = updates.size() > 1;
-  auto record = [&] {
-    for (auto& u : updates) updates_.push_back({u.kind, u.paths, u.sections, u.animation, batched});
-  };
-  if (!countsLoaded_ && updates.empty()) return;
-  if (!countsLoaded_) {
-    // The table never loaded its rows: it loads them now, as the platform does.
-    record();
-    invalidateGeometry();
-    return;
-  }
-  auto fail = [&](const std::string& reason) {
-    log("*** Assertion failure in -[UITableView _endCellAnimationsWithContext:]");
-    raiseException(kNSInternalInconsistencyException, reason);
-  };
-
-  const std::vector<int> oldCounts = rowCounts_;
-  const int oldN = int(oldCounts.size());
-  std::vector<int> newCounts;
-  if (dataSource_) {
-    const int sections = std::max(0, dataSource_->numberOfSectionsInTableView(*this));
-    for (int s = 0; s < sections; ++s) {
-      newCounts.push_back(std::max(0, dataSource_->numberOfRowsInSection(*this, s)));
-    }
-  }
-  const int newN = int(newCounts.size());
-
-  std::set<int> delSec, insSec, relSec;
-  std::map<int, std::set<int>> delRows, insRows, relRows, movedOut, movedIn;  // old / new sections
-  std::vector<std::pair<NSIndexPath, NSIndexPath>> moves;
-  for (auto& u : updates) {
+  BatchChanges c;
+  for (const RecordedTableUpdate& u : updates) {
     switch (u.kind) {
       case Kind::deleteSections:
-        delSec.insert(u.sections.begin(), u.sections.end());
+        c.deletedSections.insert(u.sections.begin(), u.sections.end());
         break;
       case Kind::insertSections:
-        insSec.insert(u.sections.begin(), u.sections.end());
+        c.insertedSections.insert(u.sections.begin(), u.sections.end());
         break;
       case Kind::reloadSections:
-        relSec.insert(u.sections.begin(), u.sections.end());
+        c.reloadedSections.insert(u.sections.begin(), u.sections.end());
         break;
       case Kind::deleteRows:
-        for (auto& p : u.paths) delRows[p.section].insert(p.row);
+        for (const NSIndexPath& p : u.indexPaths) c.deletedRows[p.section].insert(p.row);
         break;
       case Kind::insertRows:
-        for (auto& p : u.paths) insRows[p.section].insert(p.row);
+        for (const NSIndexPath& p : u.indexPaths) c.insertedRows[p.section].insert(p.row);
         break;
       case Kind::reloadRows:
-        for (auto& p : u.paths) relRows[p.section].insert(p.row);
+        for (const NSIndexPath& p : u.indexPaths) c.reloadedRows[p.section].insert(p.row);
         break;
       case Kind::moveRow:
-        moves.emplace_back(u.paths[0], u.paths[1]);
-        movedOut[u.paths[0].section].insert(u.paths[0].row);
-        movedIn[u.paths[1].section].insert(u.paths[1].row);
+        c.moves.emplace_back(u.indexPaths[0], u.indexPaths[1]);
+        c.movedOut[u.indexPaths[0].section].insert(u.indexPaths[0].row);
+        c.movedIn[u.indexPaths[1].section].insert(u.indexPaths[1].row);
         break;
       case Kind::reloadData:
         break;
     }
   }
+  return c;
+}
 
-  // Sections.
-  for (const std::set<int>* set : {&delSec, &relSec}) {
+bool hasRow(const std::map<int, std::set<int>>& rows, int section, int row) {
+  auto it = rows.find(section);
+  return it != rows.end() && it->second.count(row) > 0;
+}
+
+int countIn(const std::map<int, std::set<int>>& rows, int section) {
+  auto it = rows.find(section);
+  return it == rows.end() ? 0 : int(it->second.size());
+}
+
+// The platform's refusal of an update that does not match the data source.
+[[noreturn]] void refuseUpdate(const std::string& reason) {
+  log("*** Assertion failure in -[UITableView _endCellAnimationsWithContext:]");
+  raiseException(kNSInternalInconsistencyException, reason);
+}
+
+// The rows the data source reports now, per section.
+std::vector<int> askRowCounts(UITableView& table) {
+  std::vector<int> counts;
+  UITableViewDataSource* dataSource = table.dataSource();
+  if (!dataSource) return counts;
+  const int sections = std::max(0, dataSource->numberOfSectionsInTableView(table));
+  for (int s = 0; s < sections; ++s) {
+    counts.push_back(std::max(0, dataSource->numberOfRowsInSection(table, s)));
+  }
+  return counts;
+}
+
+// Every section named exists on its side of the update, and the section count adds up.
+void checkSections(const BatchChanges& c, int oldN, int newN) {
+  for (const std::set<int>* set : {&c.deletedSections, &c.reloadedSections}) {
     for (int s : *set) {
       if (s < 0 || s >= oldN) {
-        fail("attempt to delete section " + n(s) + ", but there are only " + n(oldN) +
-             " sections before the update");
+        refuseUpdate("attempt to delete section " + n(s) + ", but there are only " + n(oldN) +
+                     " sections before the update");
       }
     }
   }
-  for (int s : insSec) {
+  for (int s : c.insertedSections) {
     if (s < 0 || s >= newN) {
-      fail("attempt to insert section " + n(s) + " but there are only " + n(newN) +
-           " sections after the update");
+      refuseUpdate("attempt to insert section " + n(s) + " but there are only " + n(newN) +
+                   " sections after the update");
     }
   }
-  if (newN != oldN + int(insSec.size()) - int(delSec.size())) {
-    fail(
+  if (newN != oldN + int(c.insertedSections.size()) - int(c.deletedSections.size())) {
+    refuseUpdate(
         "Invalid update: invalid number of sections. The number of sections contained in the "
         "table view after the update (" +
         n(newN) +
@@ -214,99 +225,147 @@ void UITableView::applyUpdates(std::vector<Update> updates) {
         n(oldN) +
         "), plus or minus the "
         "number of sections inserted or deleted (" +
-        n(insSec.size()) + " inserted, " + n(delSec.size()) + " deleted).");
+        n(c.insertedSections.size()) + " inserted, " + n(c.deletedSections.size()) + " deleted).");
   }
-  // Old sections that survive map, in order, onto the new sections that were not inserted.
-  std::map<int, int> sectionMap;
-  {
-    int next = 0;
-    for (int s = 0; s < oldN; ++s) {
-      if (delSec.count(s)) continue;
-      while (insSec.count(next)) ++next;
-      sectionMap[s] = next++;
-    }
-  }
+}
 
-  // Rows.
-  auto checkOld = [&](const std::map<int, std::set<int>>& rows) {
-    for (auto& [s, set] : rows) {
-      for (int r : set) {
-        if (s < 0 || s >= oldN) {
-          fail("attempt to delete row " + n(r) + " from section " + n(s) + ", but there are only " +
-               n(oldN) + " sections before the update");
-        }
-        if (r < 0 || r >= oldCounts[size_t(s)]) {
-          fail("attempt to delete row " + n(r) + " from section " + n(s) + " which only contains " +
-               n(oldCounts[size_t(s)]) + " rows before the update");
-        }
+// Old sections that survive map, in order, onto the new sections that were not inserted.
+std::map<int, int> mapSections(const BatchChanges& c, int oldN) {
+  std::map<int, int> sectionMap;
+  int next = 0;
+  for (int s = 0; s < oldN; ++s) {
+    if (c.deletedSections.count(s)) continue;
+    while (c.insertedSections.count(next)) ++next;
+    sectionMap[s] = next++;
+  }
+  return sectionMap;
+}
+
+// Rows named on the old side exist before the update.
+void checkOldRows(const std::map<int, std::set<int>>& rows, const std::vector<int>& oldCounts) {
+  const int oldN = int(oldCounts.size());
+  for (auto& [s, set] : rows) {
+    for (int r : set) {
+      if (s < 0 || s >= oldN) {
+        refuseUpdate("attempt to delete row " + n(r) + " from section " + n(s) +
+                     ", but there are only " + n(oldN) + " sections before the update");
+      }
+      if (r < 0 || r >= oldCounts[size_t(s)]) {
+        refuseUpdate("attempt to delete row " + n(r) + " from section " + n(s) +
+                     " which only contains " + n(oldCounts[size_t(s)]) + " rows before the update");
       }
     }
-  };
-  auto checkNew = [&](const std::map<int, std::set<int>>& rows) {
-    for (auto& [s, set] : rows) {
-      for (int r : set) {
-        if (s < 0 || s >= newN) {
-          fail("attempt to insert row " + n(r) + " into section " + n(s) + ", but there are only " +
-               n(newN) + " sections after the update");
-        }
-        if (r < 0 || r >= newCounts[size_t(s)]) {
-          fail("attempt to insert row " + n(r) + " into section " + n(s) + ", but there are only " +
-               n(newCounts[size_t(s)]) + " rows in section " + n(s) + " after the update");
-        }
+  }
+}
+
+// Rows named on the new side exist after the update.
+void checkNewRows(const std::map<int, std::set<int>>& rows, const std::vector<int>& newCounts) {
+  const int newN = int(newCounts.size());
+  for (auto& [s, set] : rows) {
+    for (int r : set) {
+      if (s < 0 || s >= newN) {
+        refuseUpdate("attempt to insert row " + n(r) + " into section " + n(s) +
+                     ", but there are only " + n(newN) + " sections after the update");
+      }
+      if (r < 0 || r >= newCounts[size_t(s)]) {
+        refuseUpdate("attempt to insert row " + n(r) + " into section " + n(s) +
+                     ", but there are only " + n(newCounts[size_t(s)]) + " rows in section " +
+                     n(s) + " after the update");
       }
     }
-  };
-  checkOld(delRows);
-  checkOld(relRows);
-  checkOld(movedOut);
-  checkNew(insRows);
-  checkNew(movedIn);
+  }
+}
+
+// Each surviving section that is not reloaded holds its old rows, plus those inserted and moved
+// in, minus those deleted and moved out.
+void checkRowCounts(const BatchChanges& c, const std::map<int, int>& sectionMap,
+                    const std::vector<int>& oldCounts, const std::vector<int>& newCounts) {
   for (auto& [s, ns] : sectionMap) {
-    if (relSec.count(s)) continue;
-    auto count = [](const std::map<int, std::set<int>>& m, int key) {
-      auto it = m.find(key);
-      return it == m.end() ? 0 : int(it->second.size());
-    };
+    if (c.reloadedSections.count(s)) continue;
     int in = 0, out = 0;
-    for (auto& [from, to] : moves) {
+    for (auto& [from, to] : c.moves) {
       if (to.section == ns && !(from.section == s)) ++in;
       if (from.section == s && !(to.section == ns)) ++out;
     }
-    const int inserted = count(insRows, ns);
-    const int deleted = count(delRows, s);
+    const int inserted = countIn(c.insertedRows, ns);
+    const int deleted = countIn(c.deletedRows, s);
     const int expected = oldCounts[size_t(s)] + inserted - deleted + in - out;
     if (newCounts[size_t(ns)] != expected) {
-      fail("Invalid update: invalid number of rows in section " + n(ns) +
-           ". The number of rows contained in an existing section after the update (" +
-           n(newCounts[size_t(ns)]) +
-           ") must be equal to the number of rows contained in that "
-           "section before the update (" +
-           n(oldCounts[size_t(s)]) +
-           "), plus or minus the number "
-           "of rows inserted or deleted from that section (" +
-           n(inserted) + " inserted, " + n(deleted) +
-           " deleted) and plus or minus the number of rows moved into or out of "
-           "that section (" +
-           n(in) + " moved in, " + n(out) + " moved out).");
+      refuseUpdate("Invalid update: invalid number of rows in section " + n(ns) +
+                   ". The number of rows contained in an existing section after the update (" +
+                   n(newCounts[size_t(ns)]) +
+                   ") must be equal to the number of rows contained in that "
+                   "section before the update (" +
+                   n(oldCounts[size_t(s)]) +
+                   "), plus or minus the number "
+                   "of rows inserted or deleted from that section (" +
+                   n(inserted) + " inserted, " + n(deleted) +
+                   " deleted) and plus or minus the number of rows moved into or out of "
+                   "that section (" +
+                   n(in) + " moved in, " + n(out) + " moved out).");
     }
   }
+}
 
-  // Consistent: carry the visible cells and the selection of surviving rows over.
+// Where each old row that keeps its cell stands after the update: the rows of a surviving
+// section that are neither deleted, moved nor reloaded take, in order, the new rows that were
+// neither inserted nor moved in.
+std::map<NSIndexPath, NSIndexPath> mapRows(const BatchChanges& c,
+                                           const std::map<int, int>& sectionMap,
+                                           const std::vector<int>& oldCounts,
+                                           const std::vector<int>& newCounts) {
   std::map<NSIndexPath, NSIndexPath> rowMap;
   for (auto& [s, ns] : sectionMap) {
-    if (relSec.count(s)) continue;
+    if (c.reloadedSections.count(s)) continue;
     std::vector<int> survivors, free;
     for (int r = 0; r < oldCounts[size_t(s)]; ++r) {
-      if (!delRows[s].count(r) && !movedOut[s].count(r)) survivors.push_back(r);
+      if (!hasRow(c.deletedRows, s, r) && !hasRow(c.movedOut, s, r)) survivors.push_back(r);
     }
     for (int r = 0; r < newCounts[size_t(ns)]; ++r) {
-      if (!insRows[ns].count(r) && !movedIn[ns].count(r)) free.push_back(r);
+      if (!hasRow(c.insertedRows, ns, r) && !hasRow(c.movedIn, ns, r)) free.push_back(r);
     }
     for (size_t k = 0; k < survivors.size() && k < free.size(); ++k) {
-      if (relRows[s].count(survivors[k])) continue;
+      if (hasRow(c.reloadedRows, s, survivors[k])) continue;
       rowMap[{s, survivors[k]}] = {ns, free[k]};
     }
   }
+  return rowMap;
+}
+
+}  // namespace
+
+void UITableView::applyUpdates(std::vector<Update> updates) {
+  // An empty batch still checks the counts, as on the platform.
+  const bool batched = updates.size() > 1;
+  std::vector<RecordedTableUpdate> batch;
+  for (Update& u : updates) {
+    batch.push_back({u.kind, std::move(u.paths), std::move(u.sections), u.animation, batched});
+  }
+  if (!countsLoaded_ && batch.empty()) return;
+  if (!countsLoaded_) {
+    // The table never loaded its rows: it loads them now, as the platform does.
+    updates_.insert(updates_.end(), batch.begin(), batch.end());
+    invalidateGeometry();
+    return;
+  }
+  const BatchChanges changes = collectChanges(batch);
+  std::vector<int> newCounts = askRowCounts(*this);
+  checkSections(changes, int(rowCounts_.size()), int(newCounts.size()));
+  const std::map<int, int> sectionMap = mapSections(changes, int(rowCounts_.size()));
+  checkOldRows(changes.deletedRows, rowCounts_);
+  checkOldRows(changes.reloadedRows, rowCounts_);
+  checkOldRows(changes.movedOut, rowCounts_);
+  checkNewRows(changes.insertedRows, newCounts);
+  checkNewRows(changes.movedIn, newCounts);
+  checkRowCounts(changes, sectionMap, rowCounts_, newCounts);
+
+  carryOver(mapRows(changes, sectionMap, rowCounts_, newCounts));
+  rowCounts_ = std::move(newCounts);
+  invalidateGeometry();
+  updates_.insert(updates_.end(), batch.begin(), batch.end());
+}
+
+void UITableView::carryOver(const std::map<NSIndexPath, NSIndexPath>& rowMap) {
   std::map<NSIndexPath, std::shared_ptr<UITableViewCell>> kept;
   std::vector<NSIndexPath> dropped;
   for (auto& [p, cell] : visible_) {
@@ -329,9 +388,6 @@ void UITableView::applyUpdates(std::vector<Update> updates) {
   visibleHeaders_.clear();
   visibleFooters_.clear();
   fittedHeights_.clear();
-  rowCounts_ = std::move(newCounts);
-  invalidateGeometry();
-  record();
 }
 
 }  // namespace platform
