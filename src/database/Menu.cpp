@@ -1,22 +1,12 @@
 #include "database/Menu.h"
 
-#include <cstdio>
-
-namespace {
-
-std::string number(double value) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", value);
-  return buf;
-}
-
-}  // namespace
+#include "platform/foundation/NumberText.h"
 
 std::string MenuSection::description() const {
   std::string out = "MenuSection(name: " + name + ", entries: [";
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i > 0) out += ", ";
-    out += "(" + entries[i].first + ", " + number(entries[i].second) + ")";
+    out += "(" + entries[i].first + ", " + platform::numberText(entries[i].second) + ")";
   }
   return out + "])";
 }

@@ -1,6 +1,6 @@
 #include "text/StyleSpec.h"
 
-#include <cstdio>
+#include "platform/foundation/NumberText.h"
 
 namespace {
 
@@ -12,12 +12,6 @@ void mergeField(std::optional<T>& field, const std::optional<T>& lower) {
 void addPart(std::string& out, const std::string& part) {
   if (!out.empty()) out += ' ';
   out += part;
-}
-
-std::string number(double value) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", value);
-  return buf;
 }
 
 }  // namespace
@@ -36,10 +30,10 @@ StyleSpec StyleSpec::mergedOver(const StyleSpec& lower) const {
 std::string StyleSpec::toString() const {
   std::string out;
   if (fontName) addPart(out, "fontName=" + *fontName);
-  if (fontSize) addPart(out, "fontSize=" + number(*fontSize));
+  if (fontSize) addPart(out, "fontSize=" + platform::numberText(*fontSize));
   if (color) addPart(out, "color=" + color->toString());
   if (alignment) addPart(out, std::string("alignment=") + platform::toString(*alignment));
-  if (line_height) addPart(out, "line_height=" + number(*line_height));
-  if (baseline_offset) addPart(out, "baseline_offset=" + number(*baseline_offset));
+  if (line_height) addPart(out, "line_height=" + platform::numberText(*line_height));
+  if (baseline_offset) addPart(out, "baseline_offset=" + platform::numberText(*baseline_offset));
   return out;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSBundle.h"
@@ -71,15 +72,6 @@ double leadingDouble(std::string_view s) {
   (void)ptr;
   if (ec == std::errc::result_out_of_range) return 0;
   return ec == std::errc() ? value : 0;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
 }
 
 // Where a corrupt file goes: "<file>.corrupt", then "<file>.corrupt-2", … (never an existing

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <iterator>
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/services/DatabaseConnection.h"
 
 namespace platform {
@@ -83,16 +84,6 @@ bool onlySeparators(const char* tail) {
   for (; tail != nullptr && *tail != '\0'; ++tail) {
     const auto c = static_cast<unsigned char>(*tail);
     if (c != ';' && std::isspace(c) == 0) return false;
-  }
-  return true;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
   }
   return true;
 }

@@ -1,25 +1,11 @@
-#include <cctype>
 #include <utility>
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/Database.h"
 #include "platform/services/DatabaseConnection.h"
 
 namespace platform {
-
-namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 ResultSet::ResultSet(std::shared_ptr<detail::Connection> connection, sqlite3_stmt* statement)
     : connection_(std::move(connection)), statement_(statement) {
@@ -89,7 +75,7 @@ int ResultSet::columnCount() const {
 
 int ResultSet::columnIndex(std::string_view name) const {
   for (size_t i = 0; i < names_.size(); ++i) {
-    if (sameName(names_[i], name)) return static_cast<int>(i);
+    if (equalsIgnoringCase(names_[i], name)) return static_cast<int>(i);
   }
   return -1;
 }

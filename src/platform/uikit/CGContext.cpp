@@ -1,7 +1,7 @@
 #include "platform/uikit/CGContext.h"
 
-#include <cstdio>
 
+#include "platform/foundation/NumberText.h"
 #include "platform/uikit/UIKitErrors.h"
 #include "platform/uikit/UIView.h"
 
@@ -10,12 +10,6 @@ namespace platform {
 namespace {
 
 thread_local std::vector<CGContext*> contextStack;
-
-std::string number(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%g", v);
-  return buffer;
-}
 
 std::string optionsText(CGGradientDrawingOptions o) {
   const unsigned raw = static_cast<unsigned>(o);
@@ -69,7 +63,7 @@ std::string CGGradient::toString() const {
   std::string out = "[";
   for (size_t i = 0; i < colours_.size(); ++i) {
     if (i) out += ", ";
-    out += colours_[i].toString() + "@" + number(locations_[i]);
+    out += colours_[i].toString() + "@" + numberText(locations_[i]);
   }
   return out + "]";
 }
@@ -82,8 +76,8 @@ std::string CGDrawOperation::toString() const {
       return "linear " + startPoint.toString() + " -> " + endPoint.toString() +
              optionsText(options) + " " + gradient->toString();
     case Kind::radialGradient:
-      return "radial " + startPoint.toString() + " r" + number(startRadius) + " -> " +
-             endPoint.toString() + " r" + number(endRadius) + optionsText(options) + " " +
+      return "radial " + startPoint.toString() + " r" + numberText(startRadius) + " -> " +
+             endPoint.toString() + " r" + numberText(endRadius) + optionsText(options) + " " +
              gradient->toString();
   }
   return "";

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "platform/foundation/NumberText.h"
 
 namespace platform {
 
 namespace {
 
+// A coordinate as numberText prints it, but never "-0".
 std::string number(CGFloat v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%g", v == 0 ? 0.0 : v);  // no "-0"
-  return buffer;
+  return numberText(v == 0 ? 0.0 : v);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "platform/uikit/NSAttributedString.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NumberText.h"
 
 namespace platform {
 namespace {
@@ -39,12 +39,6 @@ size_t byteOffset(std::string_view text, size_t units) {
     i += cp.bytes;
   }
   return i;
-}
-
-std::string number(double value) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", value);
-  return buf;
 }
 
 void requireRange(NSRange range, size_t length, const char* operation) {
@@ -83,7 +77,7 @@ std::string NSAttributes::toString() const {
   if (font) part("font: " + font->toString());
   if (foregroundColor) part("color: " + foregroundColor->toString());
   if (paragraphStyle) part("paragraph: " + paragraphStyle->toString());
-  if (baselineOffset) part("baseline: " + number(*baselineOffset));
+  if (baselineOffset) part("baseline: " + numberText(*baselineOffset));
   return out;
 }
 

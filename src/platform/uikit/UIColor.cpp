@@ -2,18 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "platform/foundation/NumberText.h"
 
 namespace platform {
-namespace {
-
-std::string number(double value) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", value);
-  return buf;
-}
-
-}  // namespace
 
 UIColor UIColor::colorWithRed(double red, double green, double blue, double alpha) {
   UIColor c;
@@ -173,10 +165,10 @@ UIColor UIColor::colorWithAlphaComponent(double alpha) const {
 std::string UIColor::toString() const {
   switch (model_) {
     case Model::rgb:
-      return "rgb(" + number(c0_) + " " + number(c1_) + " " + number(c2_) + " " + number(alpha_) +
-             ")";
+      return "rgb(" + numberText(c0_) + " " + numberText(c1_) + " " + numberText(c2_) + " " +
+             numberText(alpha_) + ")";
     case Model::grey:
-      return "grey(" + number(c0_) + " " + number(alpha_) + ")";
+      return "grey(" + numberText(c0_) + " " + numberText(alpha_) + ")";
     case Model::pattern:
       return "pattern(" + patternImage_ + ")";
   }

@@ -1,10 +1,10 @@
 #include "platform/uikit/UIFont.h"
 
-#include <cstdio>
 #include <fstream>
 #include <mutex>
 
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NumberText.h"
 #include "platform/foundation/TestHooks.h"
 
 namespace platform {
@@ -114,9 +114,7 @@ UIFont UIFont::fontWithSize(double size) const {
 }
 
 std::string UIFont::toString() const {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", pointSize_);
-  return name_ + " " + buf;
+  return name_ + " " + numberText(pointSize_);
 }
 
 }  // namespace platform

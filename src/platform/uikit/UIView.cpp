@@ -1,8 +1,8 @@
 #include "platform/uikit/UIView.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "platform/foundation/NumberText.h"
 #include "platform/uikit/CGContext.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIKitInternal.h"
@@ -12,12 +12,6 @@
 namespace platform {
 
 namespace {
-
-std::string number(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%g", v);
-  return buffer;
-}
 
 std::string colourText(const std::optional<UIColor>& c) {
   return c ? c->toString() : "none";
@@ -175,7 +169,7 @@ void UIView::setAlpha(CGFloat alpha) {
   const CGFloat old = alpha_;
   alpha_ = alpha;
   if (old != alpha && uikit_internal::recordingAnimatableChanges())
-    noteAnimatableChange("alpha", number(old), number(alpha));
+    noteAnimatableChange("alpha", numberText(old), numberText(alpha));
 }
 
 void UIView::setBackgroundColor(std::optional<UIColor> colour) {
@@ -447,8 +441,8 @@ std::string UIView::whyNotVisible() const {
     const std::string who = v == this ? "it" : "its ancestor " + v->debugDescription();
     if (v->hidden_) return debugDescription() + " is hidden (" + who + " is hidden)";
     if (v->alpha_ < 0.01)
-      return debugDescription() + " is transparent (" + who + " has alpha " + number(v->alpha_) +
-             ")";
+      return debugDescription() + " is transparent (" + who + " has alpha " +
+             numberText(v->alpha_) + ")";
   }
   return "";
 }

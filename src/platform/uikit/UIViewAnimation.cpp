@@ -1,11 +1,11 @@
 #include "platform/uikit/UIViewAnimation.h"
 
-#include <cstdio>
 #include <map>
 #include <mutex>
 #include <set>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NumberText.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
 #include "platform/uikit/UIKitInternal.h"
@@ -47,12 +47,6 @@ AnimationState& state() {
     });
   });
   return s;
-}
-
-std::string number(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%g", v);
-  return buffer;
 }
 
 std::weak_ptr<UIView> weakOf(UIView& view) {
@@ -335,10 +329,10 @@ std::string RecordedAnimation::toString() const {
     case Kind::animation:
       break;
   }
-  out += number(duration) + "s";
-  if (delay != 0) out += " delay " + number(delay);
+  out += numberText(duration) + "s";
+  if (delay != 0) out += " delay " + numberText(delay);
   if (kind == Kind::spring)
-    out += " damping " + number(dampingRatio) + " velocity " + number(velocity);
+    out += " damping " + numberText(dampingRatio) + " velocity " + numberText(velocity);
   if (options != UIViewAnimationOptions::none) out += " [" + platform::toString(options) + "]";
   if (!animationsEnabled) out += " (not animated)";
   for (size_t i = 0; i < changes.size(); ++i) out += (i == 0 ? ": " : "; ") + changes[i].toString();
