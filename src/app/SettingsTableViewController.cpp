@@ -6,6 +6,7 @@
 #include "app/ShellServices.h"
 #include "app/SubscribeProvincesViewController.h"
 #include "app/Subscription.h"
+#include "core/MainThreadObserver.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -68,12 +69,10 @@ void SettingsTableViewController::viewDidLoad() {
   dressMenuButton(*this, &SettingsTableViewController::showMenu);
   tableView().setRowHeight(platform::UITableViewAutomaticDimension);
   tableView().setEstimatedRowHeight(44);
-  auto& center = platform::NSNotificationCenter::defaultCenter();
-  languageObserver_ = center.addObserver(Localization::kLanguageChangeNotification, nullptr,
-                                         [this](const platform::NSNotification&) { localize(); });
-  subscriptionObserver_ =
-      center.addObserver(appkeys::kUserSubscriptionChangedNotification, nullptr,
-                         [this](const platform::NSNotification&) { subscriptionChanged(); });
+  languageObserver_ = observeOnMain(Localization::kLanguageChangeNotification, *this,
+                                    &SettingsTableViewController::localize);
+  subscriptionObserver_ = observeOnMain(appkeys::kUserSubscriptionChangedNotification, *this,
+                                        &SettingsTableViewController::subscriptionChanged);
   populateCells();
   if (auto label = titleLabel.lock()) label->setText(localized("settings_title"));
   tableView().reloadData();

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppKeys.h"
 #include "app/SideMenuViewController.h"
+#include "core/MainThreadObserver.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -27,9 +28,8 @@ void SideMenuTableViewController::viewDidLoad() {
   tableView().setRowHeight(platform::UITableViewAutomaticDimension);
   tableView().setEstimatedRowHeight(80);
   rows_.load(defaults_.boolForKey(appkeys::kDevEnableNotifications));
-  languageObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
-      platform::Localization::kLanguageChangeNotification, nullptr,
-      [this](const platform::NSNotification&) { localize(); });
+  languageObserver_ = observeOnMain(platform::Localization::kLanguageChangeNotification, *this,
+                                    &SideMenuTableViewController::localize);
   localize();
 }
 

@@ -5,6 +5,7 @@
 #include "app/SideMenuTableViewController.h"
 #include "app/SubscribeIntroViewController.h"
 #include "app/Subscription.h"
+#include "core/MainThreadObserver.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -117,18 +118,15 @@ void SideMenuViewController::provinceSelectionDidCancel() {
 }
 
 void SideMenuViewController::registerObservers() {
-  auto& center = platform::NSNotificationCenter::defaultCenter();
-  observers_.push_back(center.addObserver(
+  observers_.push_back(observeOnMain(
       platform::MFMessageComposeViewController::kTextMessageAvailabilityDidChangeNotification,
-      nullptr, [this](const platform::NSNotification&) { smsCapabilityChanged(); }));
-  observers_.push_back(
-      center.addObserver(appkeys::kUserSubscriptionChangedNotification, nullptr,
-                         [this](const platform::NSNotification&) { updateMoreInfoButton(); }));
-  observers_.push_back(center.addObserver(platform::Localization::kLanguageChangeNotification,
-                                          nullptr,
-                                          [this](const platform::NSNotification&) { localize(); }));
-  observers_.push_back(
-      defaults_.observeKey(appkeys::kDevEnableSubscribe, [this] { updateMoreInfoButton(); }));
+      *this, &SideMenuViewController::smsCapabilityChanged));
+  observers_.push_back(observeOnMain(appkeys::kUserSubscriptionChangedNotification, *this,
+                                     &SideMenuViewController::updateMoreInfoButton));
+  observers_.push_back(observeOnMain(platform::Localization::kLanguageChangeNotification, *this,
+                                     &SideMenuViewController::localize));
+  observers_.push_back(observeKeyOnMain(defaults_, appkeys::kDevEnableSubscribe, *this,
+                                        &SideMenuViewController::updateMoreInfoButton));
 }
 
 void SideMenuViewController::smsCapabilityChanged() {

@@ -2,6 +2,7 @@
 
 #include "app/AppKeys.h"
 #include "app/SubscribeProvincesViewController.h"
+#include "core/MainThreadObserver.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIStoryboardSegue.h"
@@ -10,9 +11,8 @@ using platform::Localization;
 
 void SubscribeIntroViewController::viewDidLoad() {
   UIViewController::viewDidLoad();
-  languageObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
-      Localization::kLanguageChangeNotification, nullptr,
-      [this](const platform::NSNotification&) { localize(); });
+  languageObserver_ = observeOnMain(Localization::kLanguageChangeNotification, *this,
+                                    &SubscribeIntroViewController::localize);
   localize();
 }
 

@@ -3,6 +3,7 @@
 #include "app/AppKeys.h"
 #include "app/Subscription.h"
 #include "app/SubscriptionMessage.h"
+#include "core/MainThreadObserver.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
@@ -41,12 +42,13 @@ void SubscribeProvincesViewController::viewDidLoad() {
   }
   if (auto button = finishButton.lock()) button->titleLabel().setNumberOfLines(0);
   if (auto stored = Subscription::provinces()) selection_.setCurrentSelection(*stored);
-  languageObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
-      Localization::kLanguageChangeNotification, nullptr, [this](const platform::NSNotification&) {
-        localize();
-        // The ticks went back to the stored subscription: the finish button follows them.
-        updateFinishButton();
-      });
+  languageObserver_ = observeOnMain(Localization::kLanguageChangeNotification, *this,
+                                    [](SubscribeProvincesViewController& screen) {
+                                      screen.localize();
+                                      // The ticks went back to the stored subscription: the
+                                      // finish button follows them.
+                                      screen.updateFinishButton();
+                                    });
   localize();
   auto bottom = finishButtonBottomConstraint.lock();
   auto height = finishButtonHeightConstraint.lock();

@@ -10,6 +10,7 @@
 #include "browse/PlacesRefresh.h"
 #include "browse/ProvinceTitle.h"
 #include "browse/ProvincesNavigationViewController.h"
+#include "core/MainThreadObserver.h"
 #include "core/SerialWorkQueue.h"
 #include "core/SharedQueue.h"
 #include "database/Restaurants.h"
@@ -21,6 +22,7 @@
 #include "ui/FiltersTransitioningDelegate.h"
 #include "ui/Globals.h"
 #include "ui/IconFont.h"
+#include "ui/OpaqueNavigationBar.h"
 #include "ui/TopDownAnimator.h"
 
 using platform::Localization;
@@ -94,36 +96,19 @@ void BuscarViewController::viewDidLoad() {
     }
   }
 
-  auto& center = platform::NSNotificationCenter::defaultCenter();
-  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
-  auto onMain = [weak](void (BuscarViewController::*method)()) {
-    return [weak, method](const platform::NSNotification&) {
-      auto run = [weak, method] {
-        if (auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock()))
-          (screen.get()->*method)();
-      };
-      if (platform::isMainThread()) {
-        run();
-      } else {
-        platform::mainQueue().async(run);
-      }
-    };
-  };
-  observers_.push_back(center.addObserver(Localization::kLanguageChangeNotification, nullptr,
-                                          onMain(&BuscarViewController::localize)));
-  observers_.push_back(center.addObserver(appkeys::kReloadRestaurantsNotification, nullptr,
-                                          onMain(&BuscarViewController::reloadRestaurants)));
-  observers_.push_back(center.addObserver(appkeys::kMyPlacesExploreNotification, nullptr,
-                                          onMain(&BuscarViewController::showDescubre)));
-  observers_.push_back(center.addObserver(
-      browsekeys::kRestaurantsDidReload, nullptr, [weak](const platform::NSNotification&) {
-        platform::mainQueue().async([weak] {
-          auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock());
-          if (!screen) return;
-          screen->loadPlaceTable();
-          screen->reloadRestaurants();
-        });
-      }));
+  observers_.push_back(observeOnMain(Localization::kLanguageChangeNotification, *this,
+                                     &BuscarViewController::localize));
+  observers_.push_back(observeOnMain(appkeys::kReloadRestaurantsNotification, *this,
+                                     &BuscarViewController::reloadRestaurants));
+  observers_.push_back(observeOnMain(appkeys::kMyPlacesExploreNotification, *this,
+                                     &BuscarViewController::showDescubre));
+  observers_.push_back(observeOnMain(
+      browsekeys::kRestaurantsDidReload, *this,
+      [](BuscarViewController& screen) {
+        screen.loadPlaceTable();
+        screen.reloadRestaurants();
+      },
+      Delivery::queued));
   localize();
 }
 
@@ -146,12 +131,7 @@ void BuscarViewController::showWaitingList() {
 
 void BuscarViewController::viewWillAppear(bool animated) {
   UITabBarController::viewWillAppear(animated);
-  if (auto* nav = navigationController()) {
-    platform::UINavigationBar& bar = nav->navigationBar();
-    bar.setTranslucent(false);
-    bar.setBackgroundImage(nullptr);
-    bar.setBarTintColor(Globals::colourD95b43());
-  }
+  showOpaqueNavigationBar(*this);
 }
 
 void BuscarViewController::viewWillDisappear(bool animated) {

@@ -8,6 +8,7 @@
 #include "browse/BrowseKeys.h"
 #include "browse/CardScreens.h"
 #include "browse/DescubreTableViewCell.h"
+#include "core/MainThreadObserver.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
@@ -43,23 +44,10 @@ DescubreTableViewController::~DescubreTableViewController() = default;
 
 void DescubreTableViewController::viewDidLoad() {
   UITableViewController::viewDidLoad();
-  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
-  auto reloadOnMain = [weak](const platform::NSNotification&) {
-    auto run = [weak] {
-      if (auto list = std::dynamic_pointer_cast<DescubreTableViewController>(weak.lock()))
-        list->reload();
-    };
-    if (platform::isMainThread()) {
-      run();
-    } else {
-      platform::mainQueue().async(run);
-    }
-  };
-  auto& center = platform::NSNotificationCenter::defaultCenter();
   for (const char* name :
        {platform::Localization::kLanguageChangeNotification,
         appkeys::kReloadRestaurantsNotification, browsekeys::kRestaurantsDidReload}) {
-    observers_.push_back(center.addObserver(name, nullptr, reloadOnMain));
+    observers_.push_back(observeOnMain(name, *this, &DescubreTableViewController::reload));
   }
   reload();
 }

@@ -1,6 +1,7 @@
 #include "browse/FiltersViewController.h"
 
 #include "browse/BrowseKeys.h"
+#include "core/MainThreadObserver.h"
 #include "database/Province.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Localization.h"
@@ -66,19 +67,8 @@ void FiltersViewController::viewDidLoad() {
   if (auto button = locationButton.lock()) highlightButton(*button);
   showView(locationVC_->view());
 
-  languageObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
-      platform::Localization::kLanguageChangeNotification, nullptr,
-      [weak](const platform::NSNotification&) {
-        auto run = [weak] {
-          if (auto sheet = std::dynamic_pointer_cast<FiltersViewController>(weak.lock()))
-            sheet->localize();
-        };
-        if (platform::isMainThread()) {
-          run();
-        } else {
-          platform::mainQueue().async(run);
-        }
-      });
+  languageObserver_ = observeOnMain(platform::Localization::kLanguageChangeNotification, *this,
+                                    &FiltersViewController::localize);
   localize();
 }
 

@@ -3,6 +3,7 @@
 #include "app/ShellServices.h"
 #include "browse/CardScreens.h"
 #include "browse/LugaresTableViewCell.h"
+#include "core/MainThreadObserver.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Localization.h"
 #include "platform/uikit/UINavigationController.h"
@@ -52,9 +53,8 @@ void LugaresTableViewController::viewDidLoad() {
     hint->setHidden(true);
   }
   table.setTableFooterView(std::make_shared<platform::UIView>());
-  languageObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
-      Localization::kLanguageChangeNotification, nullptr,
-      [this](const platform::NSNotification&) { localize(); });
+  languageObserver_ = observeOnMain(Localization::kLanguageChangeNotification, *this,
+                                    &LugaresTableViewController::localize);
 }
 
 void LugaresTableViewController::localize() {

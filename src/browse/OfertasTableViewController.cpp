@@ -6,6 +6,7 @@
 #include "browse/CardScreens.h"
 #include "browse/LugaresTableViewCell.h"
 #include "browse/LugaresTableViewController.h"
+#include "core/MainThreadObserver.h"
 #include "database/Restaurants.h"
 #include "database/SearchText.h"
 #include "platform/foundation/Localization.h"
@@ -19,6 +20,7 @@
 #include "text/StringParser.h"
 #include "ui/Globals.h"
 #include "ui/IconFont.h"
+#include "ui/OpaqueNavigationBar.h"
 
 using platform::CGFloat;
 using platform::NSIndexPath;
@@ -91,27 +93,12 @@ void OfertasTableViewController::viewDidLoad() {
     navigationItem().setTitleView(title);
   }
 
-  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
-  auto onMain = [weak](void (OfertasTableViewController::*method)()) {
-    return [weak, method](const platform::NSNotification&) {
-      auto run = [weak, method] {
-        if (auto list = std::dynamic_pointer_cast<OfertasTableViewController>(weak.lock()))
-          (list.get()->*method)();
-      };
-      if (platform::isMainThread()) {
-        run();
-      } else {
-        platform::mainQueue().async(run);
-      }
-    };
-  };
-  auto& center = platform::NSNotificationCenter::defaultCenter();
-  observers_.push_back(center.addObserver(platform::Localization::kLanguageChangeNotification,
-                                          nullptr, onMain(&OfertasTableViewController::localize)));
-  observers_.push_back(center.addObserver(appkeys::kReloadRestaurantsNotification, nullptr,
-                                          onMain(&OfertasTableViewController::reloadOffers)));
-  observers_.push_back(center.addObserver(browsekeys::kRestaurantsDidReload, nullptr,
-                                          onMain(&OfertasTableViewController::reloadOffers)));
+  observers_.push_back(observeOnMain(platform::Localization::kLanguageChangeNotification, *this,
+                                     &OfertasTableViewController::localize));
+  observers_.push_back(observeOnMain(appkeys::kReloadRestaurantsNotification, *this,
+                                     &OfertasTableViewController::reloadOffers));
+  observers_.push_back(observeOnMain(browsekeys::kRestaurantsDidReload, *this,
+                                     &OfertasTableViewController::reloadOffers));
   loadOffers();
   setTitle(localized("search_offers"));
   table.reloadData();
@@ -119,12 +106,7 @@ void OfertasTableViewController::viewDidLoad() {
 
 void OfertasTableViewController::viewWillAppear(bool animated) {
   UITableViewController::viewWillAppear(animated);
-  if (auto* nav = navigationController()) {
-    platform::UINavigationBar& bar = nav->navigationBar();
-    bar.setTranslucent(false);
-    bar.setBackgroundImage(nullptr);
-    bar.setBarTintColor(Globals::colourD95b43());
-  }
+  showOpaqueNavigationBar(*this);
 }
 
 void OfertasTableViewController::localize() {

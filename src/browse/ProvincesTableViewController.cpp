@@ -3,6 +3,7 @@
 #include "browse/BrowseKeys.h"
 #include "browse/ProvinceTitle.h"
 #include "browse/ProvincesNavigationViewController.h"
+#include "core/MainThreadObserver.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
@@ -38,16 +39,13 @@ void ProvincesTableViewController::viewDidLoad() {
                      platform::UIControlEvents::touchUpInside);
   navigationItem().setTitleView(header_);
   loadProvinces();
-  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
-  reloadObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
-      browsekeys::kRestaurantsDidReload, nullptr, [weak](const platform::NSNotification&) {
-        platform::mainQueue().async([weak] {
-          auto self = std::dynamic_pointer_cast<ProvincesTableViewController>(weak.lock());
-          if (!self) return;
-          self->loadProvinces();
-          self->tableView().reloadData();
-        });
-      });
+  reloadObserver_ = observeOnMain(
+      browsekeys::kRestaurantsDidReload, *this,
+      [](ProvincesTableViewController& self) {
+        self.loadProvinces();
+        self.tableView().reloadData();
+      },
+      Delivery::queued);
 }
 
 void ProvincesTableViewController::loadProvinces() {

@@ -1,5 +1,6 @@
 #include "card/MenuTableViewController.h"
 
+#include "core/MainThreadObserver.h"
 #include "database/Restaurants.h"
 #include "database/SearchText.h"
 #include "platform/foundation/Localization.h"
@@ -7,6 +8,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "ui/Globals.h"
 #include "ui/IconFont.h"
+#include "ui/OpaqueNavigationBar.h"
 
 using platform::NSIndexPath;
 using platform::UITableView;
@@ -45,9 +47,8 @@ void MenuTableViewController::viewDidLoad() {
     item->setTarget(this, &MenuTableViewController::close);
   }
   openSections.insert(0);
-  languageObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
-      platform::Localization::kLanguageChangeNotification, nullptr,
-      [this](const platform::NSNotification&) { localize(); });
+  languageObserver_ = observeOnMain(platform::Localization::kLanguageChangeNotification, *this,
+                                    &MenuTableViewController::localize);
   localize();
 }
 
@@ -58,12 +59,7 @@ void MenuTableViewController::localize() {
 
 void MenuTableViewController::viewWillAppear(bool animated) {
   UITableViewController::viewWillAppear(animated);
-  if (platform::UINavigationController* nav = navigationController()) {
-    platform::UINavigationBar& bar = nav->navigationBar();
-    bar.setTranslucent(false);
-    bar.setBackgroundImage(nullptr);
-    bar.setBarTintColor(Globals::colourD95b43());
-  }
+  showOpaqueNavigationBar(*this);
 }
 
 void MenuTableViewController::close() {

@@ -2,6 +2,7 @@
 
 #include "app/ShellServices.h"
 #include "card/MoreInfoTableViewCell.h"
+#include "core/MainThreadObserver.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Deployment.h"
 #include "platform/foundation/Localization.h"
@@ -11,6 +12,7 @@
 #include "ui/Globals.h"
 #include "ui/IconFont.h"
 #include "ui/LinkActions.h"
+#include "ui/OpaqueNavigationBar.h"
 
 using platform::Localization;
 using platform::NSIndexPath;
@@ -106,9 +108,8 @@ void MoreInfoTableViewController::viewDidLoad() {
     item->setTarget(this, &MoreInfoTableViewController::close);
   }
   setupCells();
-  languageObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
-      Localization::kLanguageChangeNotification, nullptr,
-      [this](const platform::NSNotification&) { localize(); });
+  languageObserver_ = observeOnMain(Localization::kLanguageChangeNotification, *this,
+                                    &MoreInfoTableViewController::localize);
   localize();
 }
 
@@ -126,12 +127,7 @@ void MoreInfoTableViewController::localize() {
 
 void MoreInfoTableViewController::viewWillAppear(bool animated) {
   UITableViewController::viewWillAppear(animated);
-  if (platform::UINavigationController* nav = navigationController()) {
-    platform::UINavigationBar& bar = nav->navigationBar();
-    bar.setTranslucent(false);
-    bar.setBackgroundImage(nullptr);
-    bar.setBarTintColor(Globals::colourD95b43());
-  }
+  showOpaqueNavigationBar(*this);
 }
 
 void MoreInfoTableViewController::close() {

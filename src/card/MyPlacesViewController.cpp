@@ -8,6 +8,7 @@
 #include "browse/LugaresTableViewController.h"
 #include "card/LugarTexts.h"
 #include "card/MyPlacesLists.h"
+#include "core/MainThreadObserver.h"
 #include "database/IdSet.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Localization.h"
@@ -19,9 +20,9 @@
 #include "platform/uikit/UIStoryboard.h"
 #include "text/RichString.h"
 #include "text/StringParser.h"
-#include "ui/Globals.h"
 #include "ui/IconFont.h"
 #include "ui/MenuButton.h"
+#include "ui/OpaqueNavigationBar.h"
 
 using platform::Localization;
 
@@ -120,9 +121,8 @@ void MyPlacesViewController::viewDidLoad() {
   navigationItem().setRightBarButtonItem(edit);
 
   reload();
-  languageObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
-      Localization::kLanguageChangeNotification, nullptr,
-      [this](const platform::NSNotification&) { localize(); });
+  languageObserver_ = observeOnMain(Localization::kLanguageChangeNotification, *this,
+                                    &MyPlacesViewController::localize);
   localize();
 }
 
@@ -140,12 +140,9 @@ void MyPlacesViewController::localize() {
 void MyPlacesViewController::viewWillAppear(bool animated) {
   UIViewController::viewWillAppear(animated);
   if (platform::UINavigationController* nav = navigationController()) {
-    platform::UINavigationBar& bar = nav->navigationBar();
-    bar.setShadowImage(platform::UIImage::imageNamed("transparent"));
-    bar.setTranslucent(false);
-    bar.setBackgroundImage(nullptr);
-    bar.setBarTintColor(Globals::colourD95b43());
+    nav->navigationBar().setShadowImage(platform::UIImage::imageNamed("transparent"));
   }
+  showOpaqueNavigationBar(*this);
   reload();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "card/PhoneLongPress.h"
+#include "core/MainThreadObserver.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/uikit/UIApplication.h"
@@ -31,9 +32,8 @@ void PhoneNumbersViewController::viewDidLoad() {
     table->setDataSource(this);
     table->setDelegate(this);
   }
-  languageObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
-      Localization::kLanguageChangeNotification, nullptr,
-      [this](const platform::NSNotification&) { localize(); });
+  languageObserver_ = observeOnMain(Localization::kLanguageChangeNotification, *this,
+                                    &PhoneNumbersViewController::localize);
   localize();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "browse/CardScreens.h"
+#include "core/MainThreadObserver.h"
 #include "core/NotificationNames.h"
 #include "database/Restaurants.h"
 #include "map/MapViewWrapper.h"
@@ -12,6 +13,7 @@
 #include "text/StringParser.h"
 #include "ui/Globals.h"
 #include "ui/IconFont.h"
+#include "ui/OpaqueNavigationBar.h"
 
 using platform::CGRect;
 using platform::SKAnnotation;
@@ -68,20 +70,10 @@ void MapViewController::viewDidLoad() {
     item->setTitleTextAttributes(attributes, UIControlState::normal);
   }
   setupLocationButton();
-  std::weak_ptr<platform::UIViewController> weak = sharedFromThis();
-  languageObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
-      platform::Localization::kLanguageChangeNotification, nullptr,
-      [weak](const platform::NSNotification&) {
-        if (auto screen = std::static_pointer_cast<MapViewController>(weak.lock())) {
-          screen->localize();
-        }
-      });
-  reloadObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
-      NotificationNames::restaurantsDidReload, nullptr, [weak](const platform::NSNotification&) {
-        if (auto screen = std::static_pointer_cast<MapViewController>(weak.lock())) {
-          screen->refreshCallout();
-        }
-      });
+  languageObserver_ = observeOnMain(platform::Localization::kLanguageChangeNotification, *this,
+                                    &MapViewController::localize);
+  reloadObserver_ = observeOnMain(NotificationNames::restaurantsDidReload, *this,
+                                  &MapViewController::refreshCallout);
   localize();
 }
 
@@ -98,12 +90,7 @@ void MapViewController::viewWillAppear(bool animated) {
   } else {
     setupMap();
   }
-  if (auto* nav = navigationController()) {
-    auto& bar = nav->navigationBar();
-    bar.setTranslucent(false);
-    bar.setBackgroundImage(nullptr);
-    bar.setBarTintColor(Globals::colourD95b43());
-  }
+  showOpaqueNavigationBar(*this);
 }
 
 void MapViewController::loadMapAsync() {

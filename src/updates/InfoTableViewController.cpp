@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppKeys.h"
 #include "core/DefaultKeys.h"
+#include "core/MainThreadObserver.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Deployment.h"
 #include "platform/foundation/Localization.h"
@@ -108,15 +109,15 @@ void InfoTableViewController::viewDidLoad() {
   if (auto d = downloader_.lock())
     d->setDelegate(std::dynamic_pointer_cast<DownloaderDelegate>(sharedFromThis()));
   setupCells();
-  auto& center = platform::NSNotificationCenter::defaultCenter();
-  languageObserver_ = center.addObserver(Localization::kLanguageChangeNotification, nullptr,
-                                         [this](const platform::NSNotification&) { localize(); });
-  reloadObserver_ = center.addObserver(appkeys::kReloadInfoScreenNotification, nullptr,
-                                       [this](const platform::NSNotification&) { reload(); });
-  newestKnownObserver_ = platform::NSUserDefaults::standardUserDefaults().observeKey(
-      DefaultKeys::newestDatabaseKnown, [this] { reload(); });
-  checkObserver_ = center.addObserver(UpdateChecker::kCheckChangedNotification, nullptr,
-                                      [this](const platform::NSNotification&) { reload(); });
+  languageObserver_ = observeOnMain(Localization::kLanguageChangeNotification, *this,
+                                    &InfoTableViewController::localize);
+  reloadObserver_ = observeOnMain(appkeys::kReloadInfoScreenNotification, *this,
+                                  &InfoTableViewController::reload);
+  newestKnownObserver_ =
+      observeKeyOnMain(platform::NSUserDefaults::standardUserDefaults(),
+                       DefaultKeys::newestDatabaseKnown, *this, &InfoTableViewController::reload);
+  checkObserver_ = observeOnMain(UpdateChecker::kCheckChangedNotification, *this,
+                                 &InfoTableViewController::reload);
   if (auto label = titleLabel.lock()) label->setText(localized("info_title"));
   progressCell_->localize();
   tableView().reloadData();

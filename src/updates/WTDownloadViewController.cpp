@@ -1,5 +1,6 @@
 #include "updates/WTDownloadViewController.h"
 
+#include "core/MainThreadObserver.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Localization.h"
@@ -15,9 +16,8 @@ WTDownloadViewController::WTDownloadViewController()
 void WTDownloadViewController::viewDidLoad() {
   UIViewController::viewDidLoad();
   view()->setBackgroundColor(platform::UIColor::clearColor());
-  languageObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
-      Localization::kLanguageChangeNotification, nullptr,
-      [this](const platform::NSNotification&) { localize(); });
+  languageObserver_ = observeOnMain(Localization::kLanguageChangeNotification, *this,
+                                    &WTDownloadViewController::localize);
   localize();
 }
 

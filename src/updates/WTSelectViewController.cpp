@@ -1,5 +1,6 @@
 #include "updates/WTSelectViewController.h"
 
+#include "core/MainThreadObserver.h"
 #include "platform/foundation/Localization.h"
 
 using platform::Localization;
@@ -7,9 +8,8 @@ using platform::Localization;
 void WTSelectViewController::viewDidLoad() {
   UIViewController::viewDidLoad();
   view()->setBackgroundColor(platform::UIColor::clearColor());
-  languageObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
-      Localization::kLanguageChangeNotification, nullptr,
-      [this](const platform::NSNotification&) { localize(); });
+  languageObserver_ = observeOnMain(Localization::kLanguageChangeNotification, *this,
+                                    &WTSelectViewController::localize);
   localize();
 }
 

@@ -1,5 +1,6 @@
 #include "updates/WTiTunesViewController.h"
 
+#include "core/MainThreadObserver.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/UIDevice.h"
@@ -51,9 +52,8 @@ WTiTunesViewController::~WTiTunesViewController() {
 void WTiTunesViewController::viewDidLoad() {
   UIViewController::viewDidLoad();
   view()->setBackgroundColor(platform::UIColor::clearColor());
-  languageObserver_ = platform::NSNotificationCenter::defaultCenter().addObserver(
-      Localization::kLanguageChangeNotification, nullptr,
-      [this](const platform::NSNotification&) { localize(); });
+  languageObserver_ = observeOnMain(Localization::kLanguageChangeNotification, *this,
+                                    &WTiTunesViewController::localize);
   localize();
 }
 
