@@ -11,12 +11,3 @@ std::vector<DiscoverRow> discoverRows(size_t promos, size_t ads) {
   for (; ad < ads; ++ad) rows.push_back({DiscoverRow::Kind::ad, ad});
   return rows;
 }
-
-std::string discoverRowsText(const std::vector<DiscoverRow>& rows) {
-  std::string out;
-  for (const DiscoverRow& row : rows) {
-    if (!out.empty()) out += ' ';
-    out += (row.kind == DiscoverRow::Kind::promo ? 'P' : 'A') + std::to_string(row.index);
-  }
-  return out;
-}

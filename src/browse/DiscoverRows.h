@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
 struct DiscoverRow {
@@ -19,6 +18,3 @@ struct DiscoverRow {
 };
 
 std::vector<DiscoverRow> discoverRows(size_t promos, size_t ads);
-
-// "P0 P1 A0" (for tests and benchmarks).
-std::string discoverRowsText(const std::vector<DiscoverRow>& rows);

@@ -15,6 +15,7 @@
 #include "ui/MenuButton.h"
 #include "updates/Downloader.h"
 #include "updates/UpdateChecker.h"
+#include "updates/UpdateOffer.h"
 
 using platform::Localization;
 using platform::NSIndexPath;
@@ -77,11 +78,6 @@ const char* titleKey(InfoCellType kind) {
       return nullptr;
   }
   return nullptr;
-}
-
-std::shared_ptr<UpdateChecker> updateChecker() {
-  auto delegate = appDelegate();
-  return delegate ? std::dynamic_pointer_cast<UpdateChecker>(delegate->updateChecker()) : nullptr;
 }
 
 }  // namespace
@@ -177,11 +173,16 @@ std::shared_ptr<platform::UITableViewCell> InfoTableViewController::cellForRowAt
   return cell;
 }
 
-bool InfoTableViewController::updateAvailable() {
-  if (restaurants_->hasExpired()) return true;
-  if (auto checker = updateChecker(); checker && checker->hasNewerDatabase()) return true;
-  return platform::NSUserDefaults::standardUserDefaults().boolForKey(
-      DefaultKeys::devUpdateAlwaysEnabled);
+UpdateOffer InfoTableViewController::updateOffer() {
+  const auto checker = appUpdateChecker();
+  UpdateOffer::Facts facts;
+  facts.guideExpired = restaurants_->hasExpired();
+  facts.newerGuideKnown = !facts.guideExpired && checker && checker->hasNewerDatabase();
+  facts.alwaysOffered = !facts.guideExpired && !facts.newerGuideKnown &&
+                        platform::NSUserDefaults::standardUserDefaults().boolForKey(
+                            DefaultKeys::devUpdateAlwaysEnabled);
+  facts.lastCheck = checker ? checker->lastCheck() : UpdateChecker::CheckStatus::none;
+  return UpdateOffer::decide(facts);
 }
 
 void InfoTableViewController::fillUpdateCell(platform::UITableViewCell& cell) {
@@ -191,17 +192,10 @@ void InfoTableViewController::fillUpdateCell(platform::UITableViewCell& cell) {
     label->setText("Zarbuto App v" +
                    (version && version->isString() ? version->asString() : std::string("-")));
   }
-  const bool available = updateAvailable();
-  // Without an update, the guide is called up to date only after a check that succeeded.
-  using Check = UpdateChecker::CheckStatus;
-  const auto checker = updateChecker();
-  const Check check = checker ? checker->lastCheck() : Check::none;
-  const char* state = available                   ? "info_db_outdated"
-                      : check == Check::succeeded ? "info_db_up_to_date"
-                      : check == Check::checking  ? "info_db_checking"
-                                                  : "info_db_not_checked";
+  const UpdateOffer offer = updateOffer();
+  const bool available = offer.offered;
   if (auto label = cell.viewWithTagAs<platform::UILabel>(2)) {
-    label->setText(localized(state) + "\n(" + localized("info_version") + " " +
+    label->setText(localized(offer.statusKey) + "\n(" + localized("info_version") + " " +
                    restaurants_->databaseVersion() + ")");
   }
   auto button = cell.viewWithTagAs<platform::UIButton>(kUpdateButtonTag);
@@ -214,7 +208,7 @@ void InfoTableViewController::fillUpdateCell(platform::UITableViewCell& cell) {
                         platform::UIControlEvents::touchUpInside);
     }
   }
-  if (upToDate) upToDate->setHidden(available || check != Check::succeeded);
+  if (upToDate) upToDate->setHidden(!offer.upToDateMark);
 }
 
 void InfoTableViewController::updateProgressRow(InfoCellType kind, UITableViewRowAnimation leaving,
@@ -254,7 +248,7 @@ void InfoTableViewController::didSelectRowAtIndexPath(platform::UITableView&,
                                                       const NSIndexPath& indexPath) {
   switch (cells_.at(static_cast<size_t>(indexPath.row))) {
     case InfoCellType::update:
-      if (auto checker = updateChecker()) checker->checkForUpdate(kManualCheckInterval);
+      if (auto checker = appUpdateChecker()) checker->checkForUpdate(kManualCheckInterval);
       break;
     case InfoCellType::website:
       openAddress(platform::deploymentSetting("WebSite"));

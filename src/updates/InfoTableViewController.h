@@ -31,6 +31,7 @@
 #include "platform/uikit/UITableViewController.h"
 #include "updates/DownloaderDelegate.h"
 #include "updates/ProgressCell.h"
+#include "updates/UpdateOffer.h"
 
 class Downloader;
 class Restaurants;
@@ -103,7 +104,8 @@ class InfoTableViewController : public platform::UITableViewController, public D
   void updateProgressRow(InfoCellType kind, platform::UITableViewRowAnimation leaving,
                          platform::UITableViewRowAnimation arriving);
   void fillUpdateCell(platform::UITableViewCell& cell);
-  bool updateAvailable();
+  // Whether an update is offered and what the update row says (UpdateOffer.h).
+  UpdateOffer updateOffer();
   // Enables the progress cell's cancel button, shows "Error: " + text, reloads row 2.
   void showError(const std::string& text);
   void openSocialPage(platform::UIControl& sender, const std::string& settingName);

@@ -13,6 +13,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UserInput.h"
+#include "support/DiscoverRowsText.h"
 #include "ui/FortuneOverlay.h"
 
 namespace {
@@ -75,7 +76,7 @@ class DiscoverListTest : public test::BrowseTest {
 
 TEST_F(DiscoverListTest, PromotionsOfTheProvinceInterleaveWithTheCampaigns) {
   open();
-  EXPECT_EQ(discoverRowsText(list_->rows()), "P0 P1 A0 P2 A1");
+  EXPECT_EQ(test::discoverRowsText(list_->rows()), "P0 P1 A0 P2 A1");
   EXPECT_EQ(list_->title(), "Discover");
   // Rows W×150/320 and W×154/324 high.
   const double width = list_->tableView().frame().width();

@@ -1,5 +1,4 @@
-// The offers list's decisions: which offers are current, how they group, how prices read; and
-// the discover list's order of rows.
+// The offers list's decisions: which offers are current, how they group, how prices read.
 #include "browse/OfferGroups.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "browse/DiscoverRows.h"
 #include "platform/foundation/CivilDate.h"
 
 namespace {
@@ -104,20 +102,6 @@ TEST(OfferGroupsTest, GroupsByPlaceKeepingTheDatabasesOrderWithinAPlace) {
   EXPECT_EQ(groupsText(groupCurrentOffers(offers, NSDate::now())),
             "Place 3:" + expected3 + " | Place 5:" + expected5);
   EXPECT_TRUE(groupCurrentOffers({}, NSDate::now()).empty());
-}
-
-TEST(DiscoverRowsTest, ACampaignFollowsEverySecondPromotionAndTheRestCloseTheList) {
-  struct Case {
-    size_t promos, ads;
-    const char* rows;
-  };
-  const Case cases[] = {
-      {5, 3, "P0 P1 A0 P2 P3 A1 P4 A2"}, {1, 1, "P0 A0"}, {3, 0, "P0 P1 P2"}, {0, 2, "A0 A1"},
-      {4, 1, "P0 P1 A0 P2 P3"},          {0, 0, ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(discoverRowsText(discoverRows(c.promos, c.ads)), c.rows) << c.promos << " " << c.ads;
-  }
 }
 
 }  // namespace

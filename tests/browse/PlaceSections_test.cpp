@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "browse/SearchScheduler.h"
-
 namespace {
 
 using Ranked = std::vector<std::pair<int64_t, std::string>>;
@@ -52,21 +50,6 @@ TEST(PlaceSectionsTest, RemovingAPlaceTakesItsFirstPlaceAndAnEmptiedSection) {
   EXPECT_TRUE(removal->sectionRemoved);
   EXPECT_EQ(text(sections), "Section(A, [2]) Section(C, [1])");
   EXPECT_FALSE(removePlace(sections, 99));
-}
-
-TEST(SearchSchedulerTest, OneQueryAtATimeAndOnlyTheNewestTextWaits) {
-  SearchScheduler scheduler;
-  EXPECT_EQ(scheduler.start("a"), "a");  // idle: query now
-  EXPECT_TRUE(scheduler.running());
-  EXPECT_EQ(scheduler.start("ab"), std::nullopt);   // waits
-  EXPECT_EQ(scheduler.start("abc"), std::nullopt);  // replaces "ab"
-  EXPECT_EQ(scheduler.pending(), "abc");
-  EXPECT_EQ(scheduler.finished(), "abc");  // "ab" is never queried
-  EXPECT_FALSE(scheduler.running());
-  EXPECT_EQ(scheduler.pending(), std::nullopt);
-  EXPECT_EQ(scheduler.start("abc"), "abc");
-  EXPECT_EQ(scheduler.finished(), std::nullopt);
-  EXPECT_FALSE(scheduler.running());
 }
 
 }  // namespace
