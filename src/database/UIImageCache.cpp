@@ -18,11 +18,6 @@ UIImageCache::Image UIImageCache::get(const std::string& key) const {
   return it == cache_.end() ? nullptr : it->second;
 }
 
-std::vector<std::string> UIImageCache::queue() const {
-  std::lock_guard lock(mutex_);
-  return {queue_.begin(), queue_.end()};
-}
-
 void UIImageCache::removeAllForTests() {
   std::lock_guard lock(mutex_);
   cache_.clear();

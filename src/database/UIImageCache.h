@@ -32,12 +32,12 @@ class UIImageCache final {
   Image get(const std::string& key) const;
 
   size_t capacity() const { return capacity_; }
-  // The queued keys, oldest first (for tests).
-  std::vector<std::string> queue() const;
   // Empties the cache (test reset only).
   void removeAllForTests();
 
  private:
+  friend struct UIImageCacheInspector;  // tests/support: the queued keys
+
   const size_t capacity_;
   mutable std::mutex mutex_;
   std::map<std::string, Image> cache_;  // guarded by mutex_

@@ -7,6 +7,7 @@
 #include "platform/uikit/UIViewAnimation.h"
 #include "support/Gate.h"
 #include "support/GuideFixture.h"
+#include "support/UIImageCacheInspector.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(HeaderPicturesTest, ACachedPlaceStartsNoCoreImageWork) {
   EXPECT_EQ(work_.operationCount(), 0u);
   EXPECT_EQ(other->image(), cache_.get("prof100"));
   EXPECT_EQ(otherBackground->image(), cache_.get("blur100"));
-  EXPECT_EQ(cache_.queue(), (std::vector<std::string>{"prof100", "blur100"}));
+  EXPECT_EQ(UIImageCacheInspector::queue(cache_), (std::vector<std::string>{"prof100", "blur100"}));
 }
 
 TEST_F(HeaderPicturesTest, ABlurThatArrivesAfterTheCardWentIsKeptAndApplied) {

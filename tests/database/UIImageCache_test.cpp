@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/UIImageCacheInspector.h"
+
 namespace {
 
 UIImageCache::Image image() {
@@ -18,7 +20,7 @@ TEST(UIImageCache, HoldsCapacityPlusOneBeforeDroppingTheOldest) {
   for (int i = 1; i <= 7; ++i) EXPECT_NE(cache.get("k" + std::to_string(i)), nullptr) << i;
   cache.set(image(), "k8");
   EXPECT_EQ(cache.get("k1"), nullptr);
-  EXPECT_EQ(cache.queue(), keys({"k2", "k3", "k4", "k5", "k6", "k7", "k8"}));
+  EXPECT_EQ(UIImageCacheInspector::queue(cache), keys({"k2", "k3", "k4", "k5", "k6", "k7", "k8"}));
 }
 
 TEST(UIImageCache, AKeyStoredTwiceIsQueuedTwice) {
@@ -29,14 +31,14 @@ TEST(UIImageCache, AKeyStoredTwiceIsQueuedTwice) {
   cache.set(image(), "b");
   cache.set(second, "a");
   EXPECT_EQ(cache.get("a"), second);
-  EXPECT_EQ(cache.queue(), keys({"a", "b", "a"}));
+  EXPECT_EQ(UIImageCacheInspector::queue(cache), keys({"a", "b", "a"}));
   // The first copy of "a" reaches the front: "a" goes although it was stored again.
   cache.set(image(), "c");
   EXPECT_EQ(cache.get("a"), nullptr);
-  EXPECT_EQ(cache.queue(), keys({"b", "a", "c"}));
+  EXPECT_EQ(UIImageCacheInspector::queue(cache), keys({"b", "a", "c"}));
   cache.set(image(), "d");  // drops "b"
   cache.set(image(), "e");  // the second copy of "a" finds nothing to drop
-  EXPECT_EQ(cache.queue(), keys({"c", "d", "e"}));
+  EXPECT_EQ(UIImageCacheInspector::queue(cache), keys({"c", "d", "e"}));
   EXPECT_NE(cache.get("c"), nullptr);
 }
 
@@ -45,7 +47,7 @@ TEST(UIImageCache, GetOfAnUnknownKeyIsNothingAndChangesNothing) {
   EXPECT_EQ(cache.get("prof1"), nullptr);
   cache.set(image(), "prof1");
   EXPECT_NE(cache.get("prof1"), nullptr);
-  EXPECT_EQ(cache.queue(), keys({"prof1"}));
+  EXPECT_EQ(UIImageCacheInspector::queue(cache), keys({"prof1"}));
 }
 
 TEST(UIImageCache, SharedInstanceHasCapacitySix) {
