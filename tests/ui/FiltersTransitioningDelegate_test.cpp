@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/NumberText.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewAnimation.h"
@@ -42,9 +43,7 @@ std::vector<std::string> frameMoves(const UIView& view) {
   for (const auto& a : platform::recordedAnimations()) {
     for (const auto& c : a.changes) {
       if (c.property == "frame" && c.view.lock().get() == &view) {
-        char duration[16];
-        std::snprintf(duration, sizeof duration, "%g", a.duration);
-        out.push_back(c.from + " -> " + c.to + " in " + duration);
+        out.push_back(c.from + " -> " + c.to + " in " + platform::numberText(a.duration));
       }
     }
   }
