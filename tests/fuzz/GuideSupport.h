@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include "core/SharedQueue.h"
 #include "database/Restaurants.h"
 #include "guide/GuideBuilder.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Deployment.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "ui/Globals.h"
 
 namespace fuzz {
 
@@ -45,9 +45,9 @@ inline void clearContainer() {
 
 // Lets the database object's work end: the shared operation queue and the main queue.
 inline void drain() {
-  Globals::operationQueue().waitUntilAllOperationsAreFinished();
+  sharedOperationQueue().waitUntilAllOperationsAreFinished();
   platform::runUntilIdle();
-  Globals::operationQueue().waitUntilAllOperationsAreFinished();
+  sharedOperationQueue().waitUntilAllOperationsAreFinished();
 }
 
 }  // namespace fuzz
