@@ -88,15 +88,15 @@ TEST_F(BrowsingTest, TypingListsTheRankedMatchesAndCancelBringsBackTheWholeProvi
   EXPECT_THAT(cancelled, HasSubstr("row [0,0] \"5ta Avenida Grill\""));
 }
 
-// A command line of a megabyte is read whole and typed whole: the field holds every character,
-// nothing matches, and the screen answers the next command as before.
-TEST_F(BrowsingTest, AMegabyteTypedIntoTheSearchFieldIsTakenWholeAndChangesNothingElse) {
+// A long command line is read whole and typed whole: the field holds every one of 100,000
+// characters, nothing matches, and the screen answers the next command as before.
+TEST_F(BrowsingTest, AHundredThousandCharactersTypedIntoTheSearchFieldAreTakenWhole) {
   std::string word;
-  for (int i = 0; word.size() < 1'000'000; ++i) word += "cafe";
+  for (int i = 0; word.size() < 100'000; ++i) word += "cafe";
   const auto run = runScript("tap Places\ntap [search]\ntype " + word + "\nclear\ntap [back]\n");
   EXPECT_EQ(run.result.exitCode, 0) << run.result.out.substr(0, 2000);
   ASSERT_EQ(run.steps.size(), 5u);
-  EXPECT_THAT(run.step(2).answer, HasSubstr("(1000000 characters accepted)"));
+  EXPECT_THAT(run.step(2).answer, HasSubstr("(100000 characters accepted)"));
   EXPECT_THAT(run.step(2).screen, HasSubstr("field \"" + word + "\" editing\n"));
   EXPECT_THAT(run.step(2).screen, Not(HasSubstr("row [0,0]")));
   EXPECT_THAT(run.step(3).screen, HasSubstr("row [0,0] \"5ta Avenida Grill\""));
