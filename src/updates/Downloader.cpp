@@ -104,8 +104,15 @@ void Downloader::startDownload(const platform::NSURL& address, DownloadState kin
 // --- Delegate and reports ----------------------------------------------------------------------
 
 void Downloader::setDelegate(std::shared_ptr<DownloaderDelegate> delegate) {
-  std::lock_guard lock(mutex_);
-  delegate_ = std::move(delegate);
+  const bool listens = delegate != nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    delegate_ = std::move(delegate);
+  }
+  if (listens && installedUnheard_ && platform::isMainThread()) {
+    installedUnheard_ = false;
+    toDelegate([](DownloaderDelegate& d) { d.downloadDidComplete(); });
+  }
 }
 
 std::shared_ptr<DownloaderDelegate> Downloader::delegate() const {
@@ -134,6 +141,18 @@ void Downloader::finish(std::function<void(DownloaderDelegate&)> report) {
     self->updateRunning_ = false;
     self->setState(DownloadState::Idle);
     if (std::shared_ptr<DownloaderDelegate> delegate = self->delegate()) report(*delegate);
+  });
+}
+
+void Downloader::finishInstalled() {
+  platform::mainQueue().async([self = shared_from_this()] {
+    self->updateRunning_ = false;
+    self->setState(DownloadState::Idle);
+    if (std::shared_ptr<DownloaderDelegate> delegate = self->delegate()) {
+      delegate->downloadDidComplete();
+    } else {
+      self->installedUnheard_ = true;
+    }
   });
 }
 
@@ -259,13 +278,19 @@ void Downloader::cancel() {
 }
 
 void Downloader::reportRunningTasks(std::function<void(bool)> completion) {
+  std::weak_ptr<Downloader> weak = weak_from_this();
   allTasks(*backgroundManager_, *ephemeralManager_,
-           [completion = std::move(completion)](TaskSet tasks) {
+           [weak, completion = std::move(completion)](TaskSet tasks) {
              bool running = false;
              for (const auto& task : tasks) {
                running = running || task->state() == platform::NSURLSessionTaskState::running;
              }
-             platform::mainQueue().async([completion, running] { completion(running); });
+             // Asked after the session delivered what an earlier run left finished: a guide it
+             // installed unheard counts as a download to show.
+             platform::mainQueue().async([weak, completion, running] {
+               auto self = weak.lock();
+               completion(running || (self && self->installedUnheard_));
+             });
            });
 }
 

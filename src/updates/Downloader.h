@@ -30,7 +30,9 @@
 // outdated (baffled!)", unless the developer switch "dev-keep-old-dbs" installs it anyway);
 // 5 "failed to decipher new DB"; 6 "couldn't open new DB"; 7 "something unexpected happened";
 // 8 "DB file has no version information" or "couldn't move temporary DB to final path.";
-// 9 "file zarbuto-YYYYMMDD.db already exists"; any other code is the platform's transfer error
+// 9 "file zarbuto-YYYYMMDD.db already exists" (only when that file is the guide in use: a sound
+// guide of the same date already installed ends the download as a guide installed); any other code
+// is the platform's transfer error
 // (-999 cancelled, -1001 timed out, -1004 cannot connect, -1103 over the size cap, …).
 //
 // Thread contract: construction, checkForUpdate, downloadPatch, cancel, applyPatch,
@@ -83,6 +85,10 @@ class Downloader final : public PatchDelegate,
 
   // The shared downloader, created (with its sessions) on first use.
   static std::shared_ptr<Downloader> shared();
+  // Removes what a run cut short left: the folders of unpackings in the temporary folder, and
+  // the files of the stored transfers' writes and tasks cut short. Runs while no downloader
+  // exists (at launch).
+  static void removeLeftovers();
 
   struct Private {};
   explicit Downloader(Private);
@@ -94,7 +100,8 @@ class Downloader final : public PatchDelegate,
   void checkForUpdate();
   // Stops the lookup and every transfer; each cancelled transfer reports -999 "cancelled".
   void cancel();
-  // Answers, on the main thread, whether a transfer runs (one of an earlier run included).
+  // Answers, on the main thread, whether a transfer runs (one of an earlier run included), or
+  // a guide was installed that no screen has heard of yet.
   void reportRunningTasks(std::function<void(bool)> completion);
   DownloadState state() const;
 
@@ -160,6 +167,9 @@ class Downloader final : public PatchDelegate,
   // Ends the update on the main queue: no update runs any more, the state is "Idle", and the
   // delegate (when set) hears the final report.
   void finish(std::function<void(DownloaderDelegate&)> report);
+  // Ends the update with a guide installed; without a delegate to hear it, the next delegate
+  // set does (a transfer of an earlier run can finish before any screen listens).
+  void finishInstalled();
   void finishWithError(int64_t code, std::string message);
 
   // Constant after construction.
@@ -170,6 +180,8 @@ class Downloader final : public PatchDelegate,
   // Main thread.
   std::vector<UpdateURL> pendingURLs_;
   bool updateRunning_ = false;
+  // A guide was installed while no delegate listened: the next delegate hears it.
+  bool installedUnheard_ = false;
   LocalUpdateServers localUpdateServers_;
 
   // Background session's delegate queue: transfers cancelled for going over the size cap.

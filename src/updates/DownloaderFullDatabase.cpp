@@ -58,6 +58,13 @@ void Downloader::moveNewDB(const std::string& location, platform::NSDate date) {
   const std::string finalName = finalPath.substr(finalPath.find_last_of('/') + 1);
   platform::NSFileManager& files = platform::NSFileManager::defaultManager();
   if (!finalPath.empty() && files.fileExists(finalPath)) {
+    // The same guide, installed already (by a run that ended before it said so) and not the
+    // one in use: the download is done. Anything else under that name stays and is refused.
+    if (finalPath != restaurants_->databasePath() && restaurants_->verify(finalPath) == date) {
+      if (!platform::isMainThread()) restaurants_->prepareReload();
+      finishInstalled();
+      return;
+    }
     finishWithError(9, "file " + finalName + " already exists");
     return;
   }
@@ -69,5 +76,5 @@ void Downloader::moveNewDB(const std::string& location, platform::NSDate date) {
   // The checks and tables of the new guide are done here, off the main thread, so that the open
   // or reload that follows the report only puts it in place.
   if (!platform::isMainThread()) restaurants_->prepareReload();
-  finish([](DownloaderDelegate& d) { d.downloadDidComplete(); });
+  finishInstalled();
 }

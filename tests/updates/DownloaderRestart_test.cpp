@@ -102,6 +102,44 @@ TEST_F(DownloaderRestartTest, AFinishedDownloadTheProgramNeverHeardOfIsInstalled
   EXPECT_TRUE(delegate_->events.empty());
 }
 
+// A run killed after its whole download finished but before it heard of it: the next run's
+// downloader installs the guide before any screen listens. The running-task check then counts
+// it, the screen that listens next hears it, and asking for the guide again ends as a guide
+// installed, not as "already exists".
+TEST_F(DownloaderRestartTest, AGuideInstalledBeforeAnyScreenListensIsHeardByTheNextOne) {
+  publishGuide("20170315");
+  platform::NSURLSession::setDeliveriesHeldForTests(true);
+  downloader()->checkForUpdate();
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto records = platform::BackgroundTransferStore(Downloader::kBackgroundID).records();
+    return !records.empty() &&
+           records.front().state == platform::BackgroundTransferStore::State::completed;
+  }));
+  endProgram();
+
+  EXPECT_FALSE(Restaurants::shared()->ready());  // the walkthrough's launch: no guide
+  auto downloader = Downloader::shared();        // no screen listens yet
+  std::optional<bool> running;
+  downloader->reportRunningTasks([&](bool value) { running = value; });
+  ASSERT_TRUE(pumpUntil([&] { return running.has_value(); }));
+  EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170315.db"}));
+  EXPECT_TRUE(*running);
+  downloader->setDelegate(delegate_);
+  EXPECT_EQ(finalReport(), (Events{"complete"}));
+
+  // Heard once only.
+  downloader->setDelegate(delegate_);
+  platform::runUntilIdle();
+  EXPECT_EQ(delegate_->events, (Events{"complete"}));
+
+  // The guide asked for again, while the walkthrough has not opened it yet.
+  downloader->checkForUpdate();
+  EXPECT_EQ(finalReport().back(), "complete");
+  EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170315.db"}));
+  Restaurants::shared()->open();
+  EXPECT_TRUE(Restaurants::shared()->ready());
+}
+
 TEST_F(DownloaderRestartTest, AnUpdateResumedFromAnEarlierRunIsOneUpdate) {
   publishGuide("20170315");
   TestHTTPServer::Answer held;

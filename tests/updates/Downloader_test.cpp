@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/SharedQueue.h"
 #include "platform/services/NSURLError.h"
 #include "updates/DownloaderFixture.h"
@@ -60,8 +62,11 @@ TEST_F(DownloaderTest, WithoutADelegateReportsAreDroppedAndTheWorkGoesOn) {
   ASSERT_TRUE(platform::runMainLoopUntil([&] { return inDocuments("zarbuto-20170315.db"); }, 30));
   downloader->patchProgress(1, 2);
   downloader->setDelegate(delegate_);  // set after the report was queued: it is heard
-  platform::runUntilIdle();
-  EXPECT_EQ(delegate_->events, (Events{"patch"}));
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return delegate_->events.size() == 2; }, 30));
+  // The guide installed unheard is kept for the next delegate (whichever came first).
+  std::vector<std::string> events = delegate_->events;
+  std::sort(events.begin(), events.end());
+  EXPECT_EQ(events, (Events{"complete", "patch"}));
 }
 
 TEST_F(DownloaderTest, CancelWhenNothingRunsSendsNothing) {
