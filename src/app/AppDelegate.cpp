@@ -48,6 +48,7 @@ AppDelegate::AppDelegate()
     : restaurants_(Restaurants::shared()),
       fortuneTransitioningDelegate_(std::make_shared<DimmingTransitioningDelegate>()) {
   const UpdateMachinery& machinery = updateMachinery();
+  if (machinery.removeLeftovers) machinery.removeLeftovers();
   if (!machinery.installed()) {
     platform::log("The update machinery is not installed: no update checks, no downloads");
     return;

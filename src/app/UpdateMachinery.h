@@ -53,6 +53,8 @@ struct UpdateMachinery {
   std::function<std::shared_ptr<UpdateMonitor>()> makeUpdateChecker;
   // The shared downloader, made on first use.
   std::function<std::shared_ptr<BackgroundDownloads>()> downloader;
+  // Removes what an earlier run of the machinery, cut short, left behind; launch runs it first.
+  std::function<void()> removeLeftovers;
 
   bool installed() const { return makeServiceCenter && makeUpdateChecker && downloader; }
 };

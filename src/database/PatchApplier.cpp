@@ -226,8 +226,30 @@ int64_t patchWorkBudget() {
 }
 
 void dropPendingPatch(const std::string& patchPath) {
-  platform::NSUserDefaults::standardUserDefaults().removeObjectForKey(DefaultKeys::patchAvailable);
+  platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
+  defaults.removeObjectForKey(DefaultKeys::patchAvailable);
+  defaults.removeObjectForKey(PatchApplier::kPatchAttemptsKey);
   platform::NSFileManager::defaultManager().removeItem(patchPath);
+}
+
+// Counts one more attempt at the pending patch `patchPath`; the attempts made before this one.
+// An attempt that ends, whatever its outcome, drops the count with the patch: only attempts cut
+// short (the process killed) stay counted.
+int64_t countAttempt(const std::string& patchPath) {
+  platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
+  const std::optional<platform::PlistValue> stored =
+      defaults.objectForKey(PatchApplier::kPatchAttemptsKey);
+  int64_t before = 0;
+  if (stored && stored->isDictionary()) {
+    const platform::PlistValue* path = stored->find("path");
+    const platform::PlistValue* count = stored->find("count");
+    if (path && path->tryString() == patchPath && count) before = count->tryInt().value_or(0);
+  }
+  platform::PlistDictionary attempts;
+  attempts["path"] = patchPath;
+  attempts["count"] = before + 1;
+  defaults.setObject(PatchApplier::kPatchAttemptsKey, platform::PlistValue(std::move(attempts)));
+  return before;
 }
 
 // Version date, probe and "PRAGMA quick_check" of a patched copy, on the keyed connection that
@@ -283,6 +305,15 @@ PatchApplier::Outcome PatchApplier::apply(platform::NSDate versionDate,
                                           const std::string& currentPath) {
   const std::optional<std::string> patchPath = pendingPatch(versionDate);
   if (!patchPath) return {};
+  if (countAttempt(*patchPath) >= kMaxAttemptsCutShort) {
+    // Its application ended the process each time: the whole guide is the way forward.
+    platform::log("The patch was being applied when the app ended, twice: it is given up");
+    dropPendingPatch(*patchPath);
+    const std::string support = platform::applicationSupportPath();
+    const std::string working =
+        support + "/zarbuto-" + dateFormatterA().stringFromDate(versionDate) + ".db";
+    return fail(working, "failed to apply patches", true);
+  }
   const std::optional<std::string> working = makeWorkingCopy(currentPath, versionDate);
   if (!working) return {};
 
@@ -303,8 +334,11 @@ PatchApplier::Outcome PatchApplier::apply(platform::NSDate versionDate,
     return fail(*working, "failed to apply patches", true);
   }
   if (delegate_) delegate_->patchProgress(progress.done, progress.total);
+  // The patch stays pending until its result is in Documents: a run cut short before then
+  // applies it again at its next launch.
+  const Outcome outcome = install(*copy, *working);
   dropPendingPatch(*patchPath);
-  return install(*copy, *working);
+  return outcome;
 }
 
 std::optional<std::string> PatchApplier::pendingPatch(platform::NSDate versionDate) {

@@ -9,8 +9,10 @@
 // one transaction, checks the result (version date, probe, "PRAGMA quick_check") on the
 // connection that wrote it, and moves it into Documents under the name of its new version date.
 // The pending patch ("patch-available") is dropped once tried, whatever the outcome: a patch
-// that failed is recovered from by the whole guide, as the delegate is told. The delegate hears
-// progress (at most every 0.05 s), and the failure or nothing: success is for the caller to
+// that failed is recovered from by the whole guide, as the delegate is told. It stays pending
+// until its result is in Documents, so a run killed while applying it applies it again at the
+// next launch; one whose application was cut short twice is given up as a failed one. The delegate
+// hears progress (at most every 0.05 s), and the failure or nothing: success is for the caller to
 // report once the patched guide is ready to open.
 // Thread contract: runs on the caller's thread, which must not be the main thread; the delegate
 // is called on that thread. One apply() at a time for the files it works on.
@@ -38,6 +40,10 @@ class PatchApplier final {
   // is refused (as a failed statement is). 0 or absent: the default.
   static constexpr const char* kMaxPatchWorkKey = "max-patch-work";
   static constexpr int64_t kDefaultMaxPatchWork = 5'000'000'000;
+  // The user default that counts attempts at the pending patch cut short (its path and count),
+  // and the attempts after which it is given up.
+  static constexpr const char* kPatchAttemptsKey = "patch-attempts";
+  static constexpr int64_t kMaxAttemptsCutShort = 2;
 
   struct Outcome {
     // none: no patch applies to the guide (nothing pending, another starting date, no file, no

@@ -41,7 +41,12 @@ std::shared_ptr<Restaurants> Restaurants::shared() {
   // The downloader and the database object hold each other for the life of the process; a test
   // reset breaks that cycle.
   static platform::SharedSlot<Restaurants> slot(
-      [] { return create(); }, [](Restaurants& r) { r.setPatchDelegate(nullptr); });
+      [] {
+        // The first object of the process: nothing of an earlier run's work goes on.
+        removeLeftovers();
+        return create();
+      },
+      [](Restaurants& r) { r.setPatchDelegate(nullptr); });
   return slot.get();
 }
 

@@ -86,6 +86,11 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   static std::shared_ptr<Restaurants> shared();
   // A new instance outside the slot: runs creation, which opens the newest guide.
   static std::shared_ptr<Restaurants> create();
+  // Removes what a run of the app cut short left of the database object's work: working copies
+  // and patch files in Application Support (all but the pending patch), side indexes half built
+  // or prepared for a guide that never came (Caches). The shared object does this once, before
+  // it opens the guide; no work of the database object may be running.
+  static void removeLeftovers();
 
   Restaurants(const Restaurants&) = delete;
   Restaurants& operator=(const Restaurants&) = delete;

@@ -4,6 +4,9 @@
 #include "database/PatchApplier.h"
 #include "database/Restaurants.h"
 #include "database/RestaurantsInternal.h"
+#include "database/SearchIndex.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -41,4 +44,37 @@ void Restaurants::applyDeferredPatch() {
   const std::string path = databasePath();
   if (!date || path.empty()) return;
   applyPatchesLocked(*date, path);
+}
+
+void Restaurants::removeLeftovers() {
+  platform::NSFileManager& files = platform::NSFileManager::defaultManager();
+  const std::string support = platform::applicationSupportPath();
+  if (!support.empty()) {
+    const std::string pending = platform::NSUserDefaults::standardUserDefaults()
+                                    .stringForKey(DefaultKeys::patchAvailable)
+                                    .value_or("");
+    for (const std::string& name : files.contentsOfDirectory(support)) {
+      const std::string path = support + "/" + name;
+      if (path == pending) continue;
+      // Working copies of the guide ("zarbuto-….db") and patch files ("…YYYYMMDD-YYYYMMDD.db"),
+      // with their journals.
+      std::string_view base = name;
+      for (std::string_view journal : {"-journal", "-wal", "-shm"}) {
+        if (base.ends_with(journal)) base.remove_suffix(journal.size());
+      }
+      const bool workingCopy = isCandidateName(base) && base.ends_with(".db");
+      const bool patch = !PatchApplier::dateRange(base).second.empty();
+      if (workingCopy || patch) files.removeItem(path);
+    }
+  }
+  const std::string caches = platform::cachesPath();
+  if (!caches.empty()) {
+    for (const char* index : {kIndexName, kPreparedIndexName}) {
+      SearchIndex::removeLeftovers(caches + "/" + index);
+    }
+    for (const char* suffix : {"", "-journal"}) {
+      const std::string path = caches + "/" + kPreparedIndexName + suffix;
+      if (files.fileExists(path)) files.removeItem(path);
+    }
+  }
 }

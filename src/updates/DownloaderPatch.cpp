@@ -14,6 +14,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/BackgroundTransferStore.h"
 #include "platform/services/URLResolution.h"
 #include "platform/services/ZipArchive.h"
 #include "updates/Downloader.h"
@@ -43,11 +44,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::string_view kUnpackingPrefix = "patch-";
+
 // A private folder for one unpacking, removed with what is left in it.
 class PrivateFolder final {
  public:
   PrivateFolder() {
-    std::string pattern = platform::temporaryPath() + "/patch-XXXXXX";
+    std::string pattern =
+        platform::temporaryPath() + "/" + std::string(kUnpackingPrefix) + "XXXXXX";
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~PrivateFolder() {
@@ -86,6 +90,20 @@ std::optional<std::string> unpackPatchFile(const std::string& archive, const std
 }
 
 }  // namespace
+
+void Downloader::removeLeftovers() {
+  // Reading the stored transfers tidies their folder (files of writes and tasks cut short).
+  platform::BackgroundTransferStore stored(kBackgroundID);
+  const std::string temporary = platform::temporaryPath();
+  if (temporary.empty()) return;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(temporary, ignored)) {
+    if (entry.is_directory(ignored) &&
+        entry.path().filename().string().starts_with(kUnpackingPrefix)) {
+      fs::remove_all(entry.path(), ignored);
+    }
+  }
+}
 
 void Downloader::unzipPatch(const std::string& location) {
   const std::optional<std::string> path = unpackPatchFile(

@@ -12,5 +12,6 @@ void installUpdateMachinery() {
   machinery.makeServiceCenter = [] { return ServiceCenter::make(); };
   machinery.makeUpdateChecker = [] { return std::make_shared<UpdateChecker>(); };
   machinery.downloader = [] { return Downloader::shared(); };
+  machinery.removeLeftovers = [] { Downloader::removeLeftovers(); };
   setUpdateMachinery(std::move(machinery));
 }

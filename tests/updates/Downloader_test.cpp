@@ -21,12 +21,13 @@ TEST_F(DownloaderTest, OneDownloaderPerProcess) {
 
 TEST_F(DownloaderTest, AppliedPatchIsReportedOnTheMainQueue) {
   writeGuide(test::smallGuide());
-  // Where the downloader unpacks patches, the one folder a pending patch is taken from.
+  // The app is running (its launch tidied Application Support) when a patch is unpacked there,
+  // where the downloader unpacks patches, the one folder a pending patch is taken from.
+  auto downloader = this->downloader();
   const std::string patch = platform::applicationSupportPath() + "/update-20170301-20170315.db";
   ASSERT_TRUE(guide::buildPatch(
       std::vector<std::string>{"UPDATE extras SET val='20170315' WHERE key='version_date'"},
       patch));
-  auto downloader = this->downloader();
   downloader->applyPatch(patch);
   auto restaurants = Restaurants::shared();
   EXPECT_EQ(restaurants->patchDelegate(), downloader);

@@ -137,6 +137,7 @@ void NSUserDefaults::ensureLoadedLocked() const {
     }
     path_ = preferencesPath() + "/" + identifier + ".plist";
   }
+  removeInterruptedWrites(path_);
   std::error_code ec;
   if (!std::filesystem::exists(path_, ec)) return;
   std::optional<PlistValue> stored = readPlistFile(path_);

@@ -269,4 +269,16 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes) {
   return ok;
 }
 
+void removeInterruptedWrites(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path file(path);
+  const std::string prefix = file.filename().string() + ".tmp-";
+  const std::string own = prefix + std::to_string(getpid()) + "-";
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(file.parent_path(), ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix) && !name.starts_with(own)) fs::remove(entry.path(), ignored);
+  }
+}
+
 }  // namespace platform

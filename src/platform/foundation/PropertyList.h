@@ -126,5 +126,9 @@ std::optional<std::string> toXmlPlist(const PlistValue& value);
 bool writePlistFileAtomically(const std::string& path, const PlistValue& value);
 // Writes bytes to `path` the same atomic way. Shared by the stand-in's file writers.
 bool writeFileAtomically(const std::string& path, std::string_view bytes);
+// Removes the temporary files that atomic writes of `path` by another process left (a process
+// killed between writing and renaming): "<name>.tmp-<pid>-<n>" beside it. For the owner of the
+// file, before its first read.
+void removeInterruptedWrites(const std::string& path);
 
 }  // namespace platform

@@ -161,7 +161,22 @@ BackgroundTransferStore::BackgroundTransferStore(std::string identifier)
 void BackgroundTransferStore::load() {
   std::lock_guard lock(mutex_);
   const std::string path = folder_ + "/" + kListName;
-  if (!fs::exists(path)) return;
+  removeInterruptedWrites(path);
+  if (fs::exists(path)) readList(path);
+  // Files of tasks the list does not hold (forgotten just before their files went).
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(folder_, ignored)) {
+    const fs::path name = entry.path().filename();
+    const std::string extension = name.extension().string();
+    if (extension != ".part" && extension != ".download") continue;
+    const std::string stem = name.stem().string();
+    const bool known = std::any_of(records_.begin(), records_.end(),
+                                   [&](const auto& r) { return std::to_string(r.first) == stem; });
+    if (!known) fs::remove(entry.path(), ignored);
+  }
+}
+
+void BackgroundTransferStore::readList(const std::string& path) {
   const std::optional<PlistValue> list = readPlistFile(path);
   if (!list || !list->isDictionary()) {
     log("Background session list " + path + " cannot be read; its tasks are forgotten");
