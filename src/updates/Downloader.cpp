@@ -3,6 +3,8 @@
 // patch are in DownloaderLookup.cpp, DownloaderFullDatabase.cpp and DownloaderPatch.cpp.
 #include "updates/Downloader.h"
 
+#include <utility>
+
 #include "app/AppDelegate.h"
 #include "core/DefaultKeys.h"
 #include "database/Restaurants.h"
@@ -56,12 +58,22 @@ void Downloader::setupSessions() {
       platform::NSURLSessionConfiguration::backgroundSessionConfigurationWithIdentifier(
           kBackgroundID),
       std::move(handlers));
-  // A transfer of an earlier run that goes on is an update in progress.
+  // A transfer of an earlier run that goes on is an update in progress. One that run made but
+  // was ended before it started it is started now: it is that update's transfer.
   backgroundManager_->session()->getTasksWithCompletionHandler(
       [weak](const auto&, const auto&, const platform::NSURLSession::TaskList& downloads) {
-        if (downloads.empty()) return;
-        platform::mainQueue().async([weak] {
-          if (auto self = weak.lock()) self->updateRunning_ = true;
+        for (const auto& task : downloads) {
+          if (task->state() == platform::NSURLSessionTaskState::suspended) task->resume();
+        }
+        const bool going = !downloads.empty();
+        platform::mainQueue().async([weak, going] {
+          auto self = weak.lock();
+          if (!self) return;
+          if (going) self->updateRunning_ = true;
+          self->tasksExamined_ = true;
+          // An update asked for before the earlier run's transfers were known starts now (or
+          // is that transfer).
+          if (std::exchange(self->checkWaiting_, false)) self->checkForUpdate();
         });
       });
 }

@@ -182,6 +182,9 @@ class Downloader final : public PatchDelegate,
   bool updateRunning_ = false;
   // A guide was installed while no delegate listened: the next delegate hears it.
   bool installedUnheard_ = false;
+  // Whether the transfers an earlier run left are known yet, and an update asked for before.
+  bool tasksExamined_ = false;
+  bool checkWaiting_ = false;
   LocalUpdateServers localUpdateServers_;
 
   // Background session's delegate queue: transfers cancelled for going over the size cap.

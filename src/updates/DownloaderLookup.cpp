@@ -11,6 +11,10 @@
 #include "updates/UpdateInfoAddress.h"
 
 void Downloader::checkForUpdate() {
+  if (!tasksExamined_) {
+    checkWaiting_ = true;
+    return;
+  }
   if (updateRunning_) return;  // one update at a time
   updateRunning_ = true;
   pendingURLs_.clear();

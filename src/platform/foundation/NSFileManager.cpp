@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/foundation/Container.h"
+#include "platform/foundation/FileSteps.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace platform {
@@ -66,6 +67,7 @@ std::string marksPath() {
 }
 
 std::vector<Mark> loadMarks() {
+  removeInterruptedWrites(marksPath());
   std::vector<Mark> marks;
   std::ifstream in(marksPath());
   std::string line;
@@ -138,6 +140,7 @@ bool NSFileManager::fileExists(const std::string& path, bool* isDirectory) const
 }
 
 bool NSFileManager::createDirectory(const std::string& path, bool intermediates, NSError* error) {
+  fileStep("mkdir", path);
   std::error_code ec;
   if (intermediates) {
     fs::create_directories(path, ec);
@@ -154,6 +157,7 @@ bool NSFileManager::createDirectory(const std::string& path, bool intermediates,
 }
 
 bool NSFileManager::createFile(const std::string& path, std::string_view contents) {
+  fileStep("write", path);
   return writeFileAtomically(path, contents);
 }
 
@@ -167,6 +171,7 @@ std::optional<std::string> NSFileManager::contentsAtPath(const std::string& path
 }
 
 bool NSFileManager::copyItem(const std::string& from, const std::string& to, NSError* error) {
+  fileStep("copy", to);
   if (!fileExists(from)) return fail(error, kNSFileReadNoSuchFileError, "no such file: " + from);
   if (fileExists(to)) return fail(error, kNSFileWriteFileExistsError, "file exists: " + to);
   std::error_code ec;
@@ -194,6 +199,7 @@ bool NSFileManager::copyItem(const std::string& from, const std::string& to, NSE
 }
 
 bool NSFileManager::moveItem(const std::string& from, const std::string& to, NSError* error) {
+  fileStep("move", to);
   if (!fileExists(from)) return fail(error, kNSFileNoSuchFileError, "no such file: " + from);
   if (fileExists(to)) return fail(error, kNSFileWriteFileExistsError, "file exists: " + to);
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
@@ -210,6 +216,7 @@ bool NSFileManager::moveItem(const std::string& from, const std::string& to, NSE
 }
 
 bool NSFileManager::removeItem(const std::string& path, NSError* error) {
+  fileStep("remove", path);
   struct stat st {};
   if (path.empty() || ::lstat(path.c_str(), &st) != 0) {
     return fail(error, kNSFileNoSuchFileError, "no such file: " + path);
@@ -231,6 +238,7 @@ bool NSFileManager::removeItem(const std::string& path, NSError* error) {
 }
 
 bool NSFileManager::setExcludedFromBackup(const std::string& path, bool excluded, NSError* error) {
+  fileStep("exclude", path);
   std::optional<Identity> id = identityOf(path);
   if (!id) return fail(error, kNSFileNoSuchFileError, "no such file: " + path);
   std::lock_guard lock(marksMutex());
@@ -275,6 +283,7 @@ std::optional<FileIdentity> NSFileManager::fileIdentity(const std::string& path)
 }
 
 bool NSFileManager::setPosixPermissions(const std::string& path, unsigned mode, NSError* error) {
+  fileStep("chmod", path);
   if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) {
     return fail(error, errno == ENOENT ? kNSFileNoSuchFileError : kNSFileWriteUnknownError,
                 "cannot set permissions of " + path);

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/foundation/FileSteps.h"
 #include "platform/foundation/XmlPropertyList.h"
 
 namespace platform {
@@ -249,6 +250,7 @@ bool writePlistFileAtomically(const std::string& path, const PlistValue& value) 
 bool writeFileAtomically(const std::string& path, std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
   std::string temp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  fileStep("write", temp);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = true;
@@ -264,6 +266,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes) {
   }
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
+  if (ok) fileStep("move", path);
   if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) ::unlink(temp.c_str());
   return ok;

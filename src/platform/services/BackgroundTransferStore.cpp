@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/foundation/Container.h"
+#include "platform/foundation/FileSteps.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 
@@ -239,7 +240,9 @@ void BackgroundTransferStore::remove(uint64_t identifier) {
   std::lock_guard lock(mutex_);
   records_.erase(identifier);
   std::error_code ignored;
+  fileStep("remove", partialPath(identifier));
   fs::remove(partialPath(identifier), ignored);
+  fileStep("remove", downloadedPath(identifier));
   fs::remove(downloadedPath(identifier), ignored);
   save();
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/foundation/FileSteps.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/Database.h"
 #include "platform/services/DatabaseConnection.h"
@@ -69,6 +70,7 @@ std::shared_ptr<DatabaseQueue> DatabaseQueue::open(const std::string& path, int 
     if (error != nullptr) *error = makeError(SQLITE_MISUSE, "Invalid open flags");
     return nullptr;
   }
+  if ((flags & SQLITE_OPEN_READWRITE) != 0) fileStep("open", path);
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -117,6 +119,7 @@ bool DatabaseQueue::inTransaction(const std::function<void(Database&, bool& roll
     database_.rollback();
     return false;
   }
+  fileStep("commit", path_);
   if (database_.commit()) return true;
   const NSError failure = database_.lastError();
   if (database_.isInTransaction()) database_.rollback();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/foundation/FileSteps.h"
 #include "platform/foundation/WorkerActivity.h"
 #include "platform/services/NSURLError.h"
 
@@ -161,7 +162,10 @@ void NSURLSession::Impl::transferDidFinish(uint64_t id, const std::optional<NSEr
   if (entry.task->kind() == NSURLSessionTask::Kind::download && !error) {
     location = store ? store->downloadedPath(id) : entry.file;
     std::error_code failed;
-    if (location != entry.file) fs::rename(entry.file, location, failed);
+    if (location != entry.file) {
+      fileStep("move", location);
+      fs::rename(entry.file, location, failed);
+    }
     if (failed) {
       error = urlError(kNSURLErrorCannotWriteToFile);
       location.clear();
@@ -198,6 +202,7 @@ void NSURLSession::Impl::complete(NSURLSession& session,
   if (!location.empty() && fs::exists(location)) {
     if (d) d->didFinishDownloadingToURL(session, *task, location);
     std::error_code ignored;
+    fileStep("remove", location);
     fs::remove(location, ignored);
     if (store) {
       if (auto record = store->record(id)) {

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FileSteps.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/services/LocalHostNames.h"
 #include "platform/services/NSURLError.h"
@@ -304,6 +305,7 @@ void URLTransferEngine::begin(Transfer transfer) {
   active->started = active->lastActivity = now();
   const Transfer& spec = active->spec;
   if (!spec.filePath.empty()) {
+    fileStep("write", spec.filePath);
     active->fd = ::open(spec.filePath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (active->fd < 0) {
       listener_.transferDidFinish(id, urlError(kNSURLErrorCannotCreateFile));

@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 
+#include "platform/foundation/FileSteps.h"
+
 namespace platform {
 
 namespace {
@@ -88,6 +90,7 @@ bool extractEntry(zip_t* archive, zip_uint64_t index, const ZipEntryInfo& info,
   }
   std::error_code ignored;
   fs::create_directories(target.parent_path(), ignored);
+  fileStep("write", target.string());
   std::ofstream out(target, std::ios::binary | std::ios::trunc);
   if (!out) {
     error = zipError(kZipErrorCannotWrite, "Cannot write entry " + info.name);

@@ -1,0 +1,294 @@
+// Updates killed at every step of their file work. For each kind of update (the whole guide,
+// a patch, a copied-in guide) a child process (kill_child) runs it once to the end to count its
+// steps, then once per step from the same starting container, ending itself with SIGKILL right
+// before that step. After each kill the app starts again here on the container the child left
+// and must: come up on the guide whenever a guide file was there (never the walkthrough), open
+// a guide that passes "PRAGMA quick_check", leave no debris once its launch work is done, and
+// end a retried update in the newest guide.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "core/SharedQueue.h"
+#include "database/Restaurants.h"
+#include "guide/GuideBuilder.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TestHooks.h"
+#include "platform/foundation/WorkerActivity.h"
+#include "platform/services/BackgroundTransferStore.h"
+#include "platform/services/Database.h"
+#include "platform/services/ZipArchive.h"
+#include "support/AppShellFixture.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+#include "support/TestHTTPServer.h"
+#include "updates/Downloader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kArchivePassword = "k1ll-Arch1ve-pw";
+constexpr const char* kOldGuide = "zarbuto-20170301.db";
+constexpr const char* kNewGuide = "zarbuto-20170315.db";
+
+// Records the final report of an update.
+class FinalReport final : public DownloaderDelegate {
+ public:
+  void downloadDidFinishWithError(const platform::NSError& error) override {
+    report = "error " + std::to_string(error.code) + " " + error.localizedDescription;
+  }
+  void downloadProgress(int64_t, int64_t) override {}
+  void downloadDidComplete() override { report = "complete"; }
+  void downloadingPatch() override {}
+  void patchStarted() override {}
+  void patchProgress(int64_t, int64_t) override {}
+  void patchSuceeded() override { report = "patchSuceeded"; }
+  void patchFailed(const std::string& message) override { report = "patchFailed " + message; }
+  void downloadUpToDate() override { report = "up to date"; }
+
+  std::string report;
+};
+
+class KillSuiteTest : public test::AppShellTest {
+ protected:
+  void SetUp() override {
+    guide::GuideDescription old = test::smallGuide();
+    std::string error;
+    ASSERT_TRUE(guide::buildGuide(old, files_.file(kOldGuide), test::kTestGuideKey, &error))
+        << error;
+    guide::GuideDescription newer = old;
+    newer.setVersionDate("20170315");
+    newer.restaurants[0].name = "Casa Pepe Dos";
+    ASSERT_TRUE(guide::buildGuide(newer, files_.file(kNewGuide), test::kTestGuideKey, &error))
+        << error;
+    test::TestHTTPServer::Answer guideAnswer;
+    guideAnswer.file = files_.file(kNewGuide);
+    server_.route(std::string("/ios/") + kNewGuide, guideAnswer);
+    server_.route("/ios/last.txt", 200,
+                  "20170315|" + server_.url(std::string("/ios/") + kNewGuide) + "\n");
+    const std::string patch = files_.file(guide::patchFileName("20170301", "20170315"));
+    const std::vector<std::string> statements = {
+        "UPDATE restaurants SET name='Casa Pepe Dos' WHERE id=100",
+        "UPDATE extras SET val='20170315' WHERE key='version_date'"};
+    ASSERT_TRUE(guide::buildPatch(statements, patch));
+    const std::string archive = files_.file(guide::patchArchiveName("20170301", "20170315"));
+    platform::NSError zipError;
+    ASSERT_TRUE(platform::ZipArchive::createArchive(
+        archive, {{guide::patchFileName("20170301", "20170315"), patch, std::nullopt}},
+        kArchivePassword, &zipError))
+        << zipError.toString();
+    test::TestHTTPServer::Answer archiveAnswer;
+    archiveAnswer.file = archive;
+    server_.route("/ios/u2/" + guide::patchArchiveName("20170301", "20170315"), archiveAnswer);
+  }
+
+  void TearDown() override {
+    if (launched_) settle();
+    test::AppShellTest::TearDown();
+    platform::resetForTests();
+  }
+
+  // Runs the child on `home` for `update`, ending it at `step` (0: never).
+  test::ProgramResult runChild(const std::string& home, const std::string& update, long step) {
+    test::ProgramRun run;
+    run.path = std::string(ZARBUTO_BINARY_DIR) + "/bin/kill_child";
+    run.args = {home, update, std::to_string(step)};
+    if (update == "copy-in") run.args.push_back(files_.file(kNewGuide));
+    run.environment = {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},
+                       {"ZARBUTO_UPDATE_SERVER_HOST", server_.hostSetting()},
+                       {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword}};
+    run.timeLimitSeconds = 120;
+    return test::runProgram(run);
+  }
+
+  // A fresh container for one run of `update`, as it is before the update starts.
+  std::string startingContainer(const std::string& update) {
+    const std::string home = runs_.file(update + "-" + std::to_string(++runCount_));
+    fs::create_directories(home + "/Documents");
+    if (update == "patch") fs::copy_file(files_.file(kOldGuide), home + "/Documents/" + kOldGuide);
+    return home;
+  }
+
+  // The program starts again on `home`, as after a kill: the platform as new, the container
+  // the child left.
+  void restart(const std::string& home) {
+    if (launched_) settle();
+    launched_ = true;
+    platform::resetForTests();
+    platform::setContainerHome(home);
+    platform::overrideDeploymentSettingForTests("GuideKey", test::kTestGuideKey);
+    platform::overrideDeploymentSettingForTests("UpdateServerHost", server_.hostSetting());
+    platform::overrideDeploymentSettingForTests("PatchArchivePassword", kArchivePassword);
+    registerAppStoryboards();
+    installUpdateMachinery();
+    setShellServices(std::make_shared<test::RecordingShellServices>());
+  }
+
+  // Lets the work of other threads end and the main queue run what they queued.
+  void settle() {
+    for (int round = 0; round < 3; ++round) {
+      sharedOperationQueue().waitUntilAllOperationsAreFinished();
+      if (auto restaurants = Restaurants::shared()) restaurants->waitForBackgroundWork();
+      platform::waitUntilActivitiesSettle(30);
+      platform::runUntilIdle();
+    }
+  }
+
+  // Runs the main loop until `done` holds (bounded, real time).
+  bool pumpUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 3000 && !done(); ++i) platform::runMainLoopUntil(done, 0.02);
+    return done();
+  }
+
+  // Whether the guide file at `path` opens with the key and passes "PRAGMA quick_check".
+  static bool sound(const std::string& path) {
+    auto queue = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
+    if (!queue) return false;
+    bool ok = false;
+    queue->inDatabase([&](platform::Database& db) {
+      if (!db.setKey(test::kTestGuideKey)) return;
+      auto rows = db.executeQuery("PRAGMA quick_check");
+      ok = rows && rows->next() && rows->stringForColumn(0).value_or("") == "ok";
+    });
+    queue->close();
+    return ok;
+  }
+
+  // The files of the container that no finished launch should leave.
+  static std::vector<std::string> debris(const std::string& home) {
+    std::vector<std::string> found;
+    std::error_code ignored;
+    // The files of transfers the platform still holds (a later downloader takes them up).
+    std::set<std::string> stored;
+    const std::string sessions =
+        platform::BackgroundTransferStore::folderFor(Downloader::kBackgroundID);
+    if (auto list = platform::readPlistFile(sessions + "/tasks.plist")) {
+      if (const platform::PlistValue* tasks = list->find("tasks"); tasks && tasks->isArray()) {
+        for (const platform::PlistValue& task : tasks->asArray()) {
+          if (const platform::PlistValue* id = task.find("identifier")) {
+            const std::string name = std::to_string(id->tryInt().value_or(0));
+            stored.insert(name + ".part");
+            stored.insert(name + ".download");
+          }
+        }
+      }
+    }
+    const std::string support = home + "/Library/Application Support";
+    for (const auto& entry : fs::recursive_directory_iterator(home, ignored)) {
+      if (!entry.is_regular_file(ignored) && !entry.is_directory(ignored)) continue;
+      const std::string path = entry.path().string();
+      const std::string name = entry.path().filename().string();
+      const std::string folder = entry.path().parent_path().string();
+      const bool isDebris = name.find(".tmp-") != std::string::npos || name.ends_with(".part") ||
+                            name.ends_with("-journal") || name.starts_with("fts-next") ||
+                            (folder == home + "/tmp" && name.starts_with("patch-")) ||
+                            (folder == support && entry.is_regular_file(ignored)) ||
+                            ((name.ends_with(".download") || name.ends_with(".part")) &&
+                             folder.find("/URLSessions/") != std::string::npos);
+      if (isDebris && !(folder == sessions && stored.contains(name)))
+        found.push_back(path.substr(home.size()));
+    }
+    const std::string documents = home + "/Documents";
+    std::vector<std::string> guides;
+    for (const auto& entry : fs::directory_iterator(documents, ignored)) {
+      guides.push_back(entry.path().filename().string());
+    }
+    if (guides.size() > 1) {
+      for (const std::string& name : guides) found.push_back("/Documents/" + name);
+    }
+    return found;
+  }
+
+  // Starts the app on what the child left after its kill at `step` and checks it.
+  void checkAfterKill(const std::string& home, const std::string& update, long step) {
+    SCOPED_TRACE(update + " killed at step " + std::to_string(step));
+    restart(home);
+    bool guideThere = false;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(home + "/Documents", ignored)) {
+      guideThere = guideThere || Restaurants::isCandidateName(entry.path().filename().string());
+    }
+    auto delegate = launch();
+    auto root = delegate->window() ? delegate->window()->rootViewController() : nullptr;
+    const std::string screen = root ? root->className() : "none";
+    if (guideThere) {
+      EXPECT_NE(screen, "WTPage1ViewController");
+    }
+    EXPECT_EQ(Restaurants::shared()->ready(), guideThere);
+    settle();
+    if (Restaurants::shared()->ready()) {
+      EXPECT_TRUE(sound(Restaurants::shared()->databasePath()))
+          << Restaurants::shared()->databasePath();
+    }
+    EXPECT_EQ(debris(home), std::vector<std::string>{});
+
+    // The update once more: it ends in the newest guide.
+    auto report = std::make_shared<FinalReport>();
+    Downloader::shared()->setDelegate(report);
+    Downloader::shared()->checkForUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return !report->report.empty(); }));
+    EXPECT_TRUE(report->report == "complete" || report->report == "patchSuceeded" ||
+                report->report == "up to date")
+        << report->report;
+    if (report->report == "complete") Restaurants::shared()->open();
+    settle();
+    EXPECT_TRUE(Restaurants::shared()->ready());
+    EXPECT_EQ(fs::path(Restaurants::shared()->databasePath()).filename(), kNewGuide);
+    EXPECT_EQ(Restaurants::shared()->brief(100)->name, "Casa Pepe Dos");
+    EXPECT_TRUE(sound(Restaurants::shared()->databasePath()));
+    EXPECT_EQ(debris(home), std::vector<std::string>{});
+  }
+
+  // Counts the steps of `update`, then kills it at each of them.
+  void killAtEveryStep(const std::string& update) {
+    const test::ProgramResult whole = runChild(startingContainer(update), update, 0);
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    std::istringstream out(whole.out);
+    std::string word;
+    long steps = 0;
+    out >> word >> steps;
+    ASSERT_EQ(word, "steps") << whole.out;
+    ASSERT_GT(steps, 0);
+    std::cerr << update << ": " << steps << " steps\n";
+    for (long step = 1; step <= steps; ++step) {
+      const std::string home = startingContainer(update);
+      const test::ProgramResult killed = runChild(home, update, step);
+      // A run may take fewer steps than the counting one (threads order a few differently);
+      // one that ended by itself is checked the same way.
+      EXPECT_FALSE(killed.timedOut) << killed.err;
+      checkAfterKill(home, update, step);
+      if (HasFatalFailure()) return;
+      fs::remove_all(home, ignored_);
+    }
+  }
+
+  test::TempDir files_;
+  test::TempDir runs_;
+  test::TestHTTPServer server_;
+  int runCount_ = 0;
+  bool launched_ = false;
+  std::error_code ignored_;
+};
+
+TEST_F(KillSuiteTest, AWholeGuideDownloadKilledAtEveryStep) {
+  killAtEveryStep("download");
+}
+
+TEST_F(KillSuiteTest, APatchKilledAtEveryStep) {
+  killAtEveryStep("patch");
+}
+
+TEST_F(KillSuiteTest, ACopyInKilledAtEveryStep) {
+  killAtEveryStep("copy-in");
+}
+
+}  // namespace
