@@ -1,4 +1,4 @@
-// The parts of the screen walk (ScreenElements.h) that read one kind of view each, and what they
+// The readers of the screen walk (ScreenElements.h), one kind of view each, and what they
 // share. Internal to the device: ScreenElements.cpp walks the view tree and hands each view to
 // the readers of ControlElements.cpp, TableElements.cpp and MapElements.cpp.
 // Thread contract: main thread only.
@@ -23,7 +23,7 @@ class UITableView;
 namespace screen_walk {
 
 // Where the walk stands at a view: the nesting for the dump, the presentation layer, whether
-// a person can see the view (and why not), and the part of the window that still shows
+// a person can see the view (and why not), and the area of the window that still shows
 // (window coordinates: the window's bounds cut by every ancestor that clips).
 struct Place {
   int depth = 0;

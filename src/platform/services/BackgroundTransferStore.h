@@ -1,6 +1,6 @@
 // The stored tasks of a background URL session: what lets its transfers outlive the program.
 //
-// Models the part of the platform's transfer service that keeps a background session's tasks
+// Models the piece of the platform's transfer service that keeps a background session's tasks
 // on the device. One folder per session identifier in the data container,
 // Library/URLSessions/<identifier>/, holds "tasks.plist" (every task not yet reported to the
 // app: its identifier, address, time-out, description, state, answer, error and whether its
