@@ -9,6 +9,7 @@
 
 void fuzz::setUp() {
   setUpPlatform();
+  useCheapKeyDerivation();
 }
 
 std::vector<std::string> fuzz::seeds() {

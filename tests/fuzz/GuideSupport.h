@@ -13,8 +13,22 @@
 #include "platform/foundation/Deployment.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/Database.h"
 
 namespace fuzz {
+
+// From here on, every connection of this process stretches its key with one round instead of
+// the engine's 64,000. Each keyed connection derives its key anew, and the crypto library
+// allocates on every round: under the sanitizers one derivation took a third of a second, and
+// one guide input seven of them (2.4 s; 12 s on a loaded machine). The targets look for faults
+// in reading guides and patches, not in the key's strength; the guides they open are made in
+// the same process, after this, so they agree. The app itself is unchanged.
+inline void useCheapKeyDerivation() {
+  auto queue =
+      platform::DatabaseQueue::open(":memory:", platform::kOpenReadWrite | platform::kOpenCreate);
+  queue->inDatabase(
+      [](platform::Database& db) { db.executeStatements("PRAGMA cipher_default_kdf_iter = 1"); });
+}
 
 // The small guide of 20170301 (a few places, every table filled), made once per process.
 inline const std::string& pristineGuide() {

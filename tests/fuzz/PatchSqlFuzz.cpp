@@ -8,6 +8,7 @@
 
 void fuzz::setUp() {
   setUpPlatform();
+  useCheapKeyDerivation();
   pristineGuide();
 }
 
