@@ -17,6 +17,9 @@
 
 namespace fuzz {
 
+// The rounds of key derivation of the fuzz targets' connections (`useCheapKeyDerivation`).
+inline constexpr int kKeyRounds = 1;
+
 // From here on, every connection of this process stretches its key with one round instead of
 // the engine's 64,000. Each keyed connection derives its key anew, and the crypto library
 // allocates on every round: under the sanitizers one derivation took a third of a second, and
@@ -26,8 +29,9 @@ namespace fuzz {
 inline void useCheapKeyDerivation() {
   auto queue =
       platform::DatabaseQueue::open(":memory:", platform::kOpenReadWrite | platform::kOpenCreate);
-  queue->inDatabase(
-      [](platform::Database& db) { db.executeStatements("PRAGMA cipher_default_kdf_iter = 1"); });
+  queue->inDatabase([](platform::Database& db) {
+    db.executeStatements("PRAGMA cipher_default_kdf_iter = " + std::to_string(kKeyRounds));
+  });
 }
 
 // The small guide of 20170301 (a few places, every table filled), made once per process.
