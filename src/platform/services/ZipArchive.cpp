@@ -78,11 +78,29 @@ NSError readError(const ZipEntryInfo& info, int code) {
   return zipError(kZipErrorDamagedEntry, "Cannot read entry " + info.name + ": " + reason);
 }
 
+// Whether the library can decipher the entry (an entry in the clear can be read). An archive
+// may mark an entry with an encryption it cannot decipher (the strong-encryption flag); libzip
+// 1.7 refuses to open such an entry but keeps what it had set up for it, so it is refused here
+// before it is opened.
+bool canDecipher(zip_t* archive, zip_uint64_t index) {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive, index, 0, &stat) != 0) return true;  // opening it says why
+  if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) == 0 || stat.encryption_method == ZIP_EM_NONE) {
+    return true;
+  }
+  return zip_encryption_method_supported(stat.encryption_method, 0) != 0;
+}
+
 // Reads one entry into a new file, at most `limit` bytes of it; false with the error on a
 // failure.
 bool extractEntry(zip_t* archive, zip_uint64_t index, const ZipEntryInfo& info,
                   const fs::path& target, NSError& error,
                   uint64_t limit = std::numeric_limits<uint64_t>::max()) {
+  if (!canDecipher(archive, index)) {
+    error = readError(info, ZIP_ER_ENCRNOTSUPP);
+    return false;
+  }
   FilePtr file(zip_fopen_index(archive, index, 0));
   if (!file) {
     error = readError(info, zip_error_code_zip(zip_get_error(archive)));

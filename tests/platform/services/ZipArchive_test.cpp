@@ -280,5 +280,30 @@ TEST_F(ZipArchiveTest, OneEntryIsUnpackedWholeOrNotAtAll) {
   EXPECT_EQ(error.code, kZipErrorCannotWrite);
 }
 
+// An entry marked with an encryption the library cannot decipher (the strong-encryption flag) is
+// refused as damaged, by both ways of unpacking, and nothing is written. The library keeps what
+// it set up for such an entry once it is opened: the sanitizer build's leak check catches an
+// opening.
+TEST_F(ZipArchiveTest, EntryWithAnUnknownEncryptionIsRefusedUnopened) {
+  std::string bytes = readFile(archive({{"update-20170301-20170315.db", "", bytesOf("patch")}}));
+  const auto setFlag = [&](const std::string& signature, size_t flagsOffset) {
+    const size_t at = bytes.find(signature);
+    ASSERT_NE(at, std::string::npos) << signature;
+    bytes[at + flagsOffset] = char(bytes[at + flagsOffset] | 0x40);
+  };
+  setFlag(std::string("PK\3\4", 4), 6);  // the entry's local header
+  setFlag(std::string("PK\1\2", 4), 8);  // its record in the central directory
+  const std::string path = dir_.file("strong.zip");
+  std::ofstream(path, std::ios::binary) << bytes;
+
+  NSError error;
+  EXPECT_FALSE(
+      ZipArchive::unzipEntry(path, 1, dir_.file("out.db"), kPassword, 1 << 20, nullptr, &error));
+  EXPECT_EQ(error.code, kZipErrorDamagedEntry) << error.toString();
+  EXPECT_FALSE(ZipArchive::unzipFile(path, dir_.file("out"), true, kPassword, {}, {}, &error));
+  EXPECT_EQ(error.code, kZipErrorDamagedEntry) << error.toString();
+  EXPECT_EQ(listing(dir_.path()), "a.zip out/ strong.zip");  // the folder stays empty
+}
+
 }  // namespace
 }  // namespace platform
