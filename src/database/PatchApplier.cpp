@@ -119,8 +119,8 @@ class PatchGuard final {
 };
 
 // Runs the statements of one patch row. A statement that only reads is refused with the rest:
-// a patch changes the guide. False on the first failure.
-bool runPatchStatements(platform::Database& db, const std::string& text) {
+// a patch changes the guide. Nothing when all ran; otherwise why the first that failed did.
+std::optional<std::string> runPatchStatements(platform::Database& db, const std::string& text) {
   sqlite3* handle = db.handle();
   const char* next = text.c_str();
   const char* end = next + text.size();
@@ -129,20 +129,21 @@ bool runPatchStatements(platform::Database& db, const std::string& text) {
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(handle, next, static_cast<int>(end - next), &statement, &tail) !=
         SQLITE_OK) {
-      return false;
+      return std::string(sqlite3_errmsg(handle));
     }
     next = tail;
     if (statement == nullptr) continue;  // white space or a comment
-    bool ok = !sqlite3_stmt_readonly(statement);
-    while (ok) {
+    std::optional<std::string> failure;
+    if (sqlite3_stmt_readonly(statement)) failure = "it only reads";
+    while (!failure) {
       const int rc = sqlite3_step(statement);
       if (rc == SQLITE_DONE) break;
-      ok = rc == SQLITE_ROW;
+      if (rc != SQLITE_ROW) failure = sqlite3_errmsg(handle);
     }
     sqlite3_finalize(statement);
-    if (!ok) return false;
+    if (failure) return failure;
   }
-  return true;
+  return std::nullopt;
 }
 
 // What of the guide the app reads (the tables with their columns), as found in the copy's own
@@ -345,9 +346,10 @@ std::optional<std::string> PatchApplier::pendingPatch(platform::NSDate versionDa
   platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
   const std::optional<std::string> pending = defaults.stringForKey(DefaultKeys::patchAvailable);
   if (!pending) return std::nullopt;
-  // The setting names a file of the app's own folder for patches; any other path is forgotten,
-  // never opened or removed.
-  if (!platform::isItemDirectlyInside(*pending, platform::applicationSupportPath())) {
+  // The setting names a patch file ("…YYYYMMDD-YYYYMMDD.db") of the app's own folder for
+  // patches; any other path is forgotten, never opened or removed.
+  const auto [from, to] = dateRange(*pending);
+  if (to.empty() || !platform::isItemDirectlyInside(*pending, platform::applicationSupportPath())) {
     defaults.removeObjectForKey(DefaultKeys::patchAvailable);
     return std::nullopt;
   }
@@ -356,8 +358,7 @@ std::optional<std::string> PatchApplier::pendingPatch(platform::NSDate versionDa
     defaults.removeObjectForKey(DefaultKeys::patchAvailable);
     return std::nullopt;
   }
-  const auto [from, to] = dateRange(*pending);
-  if (to.empty() || from != dateFormatterA().stringFromDate(versionDate)) {
+  if (from != dateFormatterA().stringFromDate(versionDate)) {
     dropPendingPatch(*pending);
     return std::nullopt;
   }
@@ -382,7 +383,6 @@ PatchApplier::Progress PatchApplier::runPatch(platform::DatabaseQueue& patch,
                                               platform::DatabaseQueue& copy) const {
   Progress progress;
   bool ran = false;
-  bool overBudget = false;
   bool schemaKept = true;
   const bool committed = copy.inTransaction([&](platform::Database& target, bool& rollback) {
     ran = true;
@@ -392,7 +392,7 @@ PatchApplier::Progress PatchApplier::runPatch(platform::DatabaseQueue& patch,
       patch.inDatabase([&](platform::Database& source) {
         progress.success = runRows(source, target, progress);
       });
-      overBudget = guard.exhausted();
+      if (guard.exhausted()) progress.reason = "it does more work than a patch may";
     }
     // Deleting rows is data; taking away a table or a column the app reads is damage.
     if (progress.success && !keepsSchema(before, schemaOf(target))) {
@@ -401,7 +401,10 @@ PatchApplier::Progress PatchApplier::runPatch(platform::DatabaseQueue& patch,
     }
     if (!progress.success) rollback = true;
   });
-  if (overBudget) platform::log("The patch does more work than a patch may: it is refused");
+  if (!progress.refused.empty()) {
+    platform::log("The patch's statement " + progress.refused + " is refused (" + progress.reason +
+                  "): the patch is not applied");
+  }
   if (!schemaKept)
     platform::log("The patch takes away a table or a column of the guide: it is refused");
   if (!ran || !committed) progress.success = false;
@@ -414,13 +417,20 @@ bool PatchApplier::runRows(platform::Database& source, platform::Database& targe
   if (!count) return false;
   while (count->next()) progress.total = count->longLongIntForColumn(0);
   count->close();
-  auto rows = source.executeQuery("SELECT patch FROM updates ORDER BY number");
+  auto rows = source.executeQuery("SELECT number, patch FROM updates ORDER BY number");
   if (!rows) return false;
+  const int numberColumn = rows->columnIndex("number");
   const int patchColumn = rows->columnIndex("patch");
   double lastReport = 0;  // 1970: the first statement always reports
   while (rows->next()) {
     if (std::optional<std::string> statements = rows->stringForColumn(patchColumn)) {
-      if (!runPatchStatements(target, *statements)) return false;
+      if (std::optional<std::string> failure = runPatchStatements(target, *statements)) {
+        // The row's own number names it; a row without one, its place.
+        progress.refused = rows->stringForColumn(numberColumn)
+                               .value_or("at place " + std::to_string(progress.done + 1));
+        progress.reason = std::move(*failure);
+        return false;
+      }
     }
     ++progress.done;
     const double now = platform::now();

@@ -66,11 +66,13 @@ class PatchApplier final {
 
  private:
   // How far a patch got: its rows run and in all, and whether every row ran and the result kept
-  // the guide's shape.
+  // the guide's shape; the number of a row refused (its statement failed) and why.
   struct Progress {
     bool success = true;
     int64_t done = 0;
     int64_t total = 0;
+    std::string refused;
+    std::string reason;
   };
 
   // The path of the pending patch when it starts at `versionDate`; a pending patch that is gone
@@ -82,7 +84,8 @@ class PatchApplier final {
                                                     platform::NSDate versionDate);
   // Runs every row of `patch` on `copy` in one transaction, guarded, and rolls back on failure.
   Progress runPatch(platform::DatabaseQueue& patch, platform::DatabaseQueue& copy) const;
-  // Runs the rows in order, reporting progress; false on the first failure.
+  // Runs the rows in order, reporting progress; false on the first failure (which `progress`
+  // names).
   bool runRows(platform::Database& source, platform::Database& target, Progress& progress) const;
   // Checks the patched copy and moves it into Documents under its new date (closes `copy`).
   Outcome install(platform::DatabaseQueue& copy, const std::string& working) const;

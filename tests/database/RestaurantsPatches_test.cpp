@@ -189,7 +189,7 @@ TEST_F(RestaurantsPatchesTest, NullPatchRowsRunNothingButCount) {
 }
 
 TEST_F(RestaurantsPatchesTest, APatchForAnotherVersionIsDroppedSilently) {
-  for (const char* name : {"update-20170215-20170301.db", "update.db", "update-20170301.db"}) {
+  for (const char* name : {"update-20170215-20170301.db", "update-20170302-20170315.db"}) {
     SCOPED_TRACE(name);
     const std::string patch = pend({kNewVersion}, name);
     reloadOnWorker();
@@ -210,14 +210,18 @@ TEST_F(RestaurantsPatchesTest, AMissingPatchFileIsForgotten) {
   EXPECT_FALSE(std::filesystem::exists(workingCopy()));
 }
 
-// The pending patch is a stored path: one that leads anywhere but the app's folder for patches
-// is forgotten, and its file neither opened nor removed.
+// The pending patch is a stored path: one that leads anywhere but a patch file of the app's
+// folder for patches is forgotten, and its file neither opened nor removed.
 TEST_F(RestaurantsPatchesTest, APendingPatchOutsideTheAppsFolderIsForgottenAndLeftAlone) {
   const std::string name = "update-20170301-20170315.db";
   const std::string outside = platform::temporaryPath() + "/" + name;
   ASSERT_TRUE(guide::buildPatch({{1, kNewVersion}}, outside));
   std::filesystem::create_directories(patchPath("deeper"));
   std::filesystem::create_symlink(outside, patchPath("link-" + name));
+  std::ofstream(patchPath("notes.txt")) << "a person's file";
+  // Files of the folder whose names are not a patch's: not the downloader's.
+  ASSERT_TRUE(guide::buildPatch({{1, kNewVersion}}, patchPath("update.db")));
+  ASSERT_TRUE(guide::buildPatch({{1, kNewVersion}}, patchPath("update-20170301.db")));
   const std::string documents = platform::documentsPath();
   const std::vector<std::string> paths = {
       outside,
@@ -225,6 +229,9 @@ TEST_F(RestaurantsPatchesTest, APendingPatchOutsideTheAppsFolderIsForgottenAndLe
       patchPath("deeper/../../" + name),
       patchPath("link-" + name),
       patchPath(""),
+      patchPath("notes.txt"),
+      patchPath("update.db"),
+      patchPath("update-20170301.db"),
       documents + "/zarbuto-20170301.db",
   };
   for (const std::string& path : paths) {
@@ -238,6 +245,8 @@ TEST_F(RestaurantsPatchesTest, APendingPatchOutsideTheAppsFolderIsForgottenAndLe
   EXPECT_TRUE(std::filesystem::exists(outside));
   EXPECT_TRUE(std::filesystem::exists(documents + "/zarbuto-20170301.db"));
   EXPECT_TRUE(std::filesystem::exists(patchPath("deeper")));
+  for (const char* name : {"notes.txt", "update.db", "update-20170301.db"})
+    EXPECT_TRUE(std::filesystem::exists(patchPath(name))) << name;
 }
 
 // A rolled-back patch is dropped (setting and file); the recovery is the full download.
@@ -312,6 +321,34 @@ TEST_F(RestaurantsPatchesTest, StatementsBeyondTheGuideAreRefused) {
   }
 }
 
+// A refusal names the statement (by its row's number) and why, in one console line.
+TEST_F(RestaurantsPatchesTest, ARefusalNamesTheStatementAndWhy) {
+  const struct {
+    std::vector<guide::PatchRow> rows;
+    std::string line;
+  } cases[] = {
+      {{{10, "UPDATE restaurants SET name='X' WHERE id=100"},
+        {20, "SELECT rtreenode(2, x'0000FFFF')"},
+        {30, kNewVersion}},
+       "statement 20 is refused (not authorized to use function: rtreenode)"},
+      {{{1, "UPDATE restaurants SET name = hex(fts3_tokenizer('simple'))"}, {2, kNewVersion}},
+       "statement 1 is refused (not authorized to use function: fts3_tokenizer)"},
+      {{{1, "UPDATE restaurants SET name='X' WHERE id=100"}, {2, "SELECT count(*) FROM menu"}},
+       "statement 2 is refused (it only reads)"},
+      {{{7, "UPDATE no_such_table SET a = 1"}}, "statement 7 is refused (no such table: no_such_table)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    pendRows(c.rows);
+    platform::LogCapture console;
+    reloadOnWorker();
+    EXPECT_EQ(console.text(), "The patch's " + c.line + ": the patch is not applied");
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(guideName(), "zarbuto-20170301.db");
+    EXPECT_EQ(r_->brief(100)->name, "Casa Pepe");
+  }
+}
+
 TEST_F(RestaurantsPatchesTest, APatchFileThatIsNoDatabaseStopsAtOnce) {
   const std::string patch = patchPath();
   std::ofstream(patch) << "not a database at all";
@@ -376,7 +413,9 @@ TEST_F(RestaurantsPatchesTest, APatchOverItsWorkBoundIsRefused) {
   platform::LogCapture console;
   reloadOnWorker();
   EXPECT_EQ(delegate_->events(), (Events{"failed: failed to apply patches / downloadFullDB"}));
-  EXPECT_EQ(console.text(), "The patch does more work than a patch may: it is refused");
+  EXPECT_EQ(console.text(),
+            "The patch's statement 1 is refused (it does more work than a patch may): the patch "
+            "is not applied");
   EXPECT_FALSE(pending());
   EXPECT_FALSE(inDocuments("zarbuto-20170315.db"));
   EXPECT_EQ(guideName(), "zarbuto-20170301.db");
