@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "guide/GuideBuilder.h"
 #include "support/StaticWebServer.h"
@@ -179,5 +180,66 @@ TEST_F(UpdatesTest, TheInfoScreenUpdatesTheSampleGuideByPatch) {
   EXPECT_FALSE(std::filesystem::exists(home() + "/Documents/zarbuto-20170301.db"));
   EXPECT_TRUE(std::filesystem::exists(home() + "/Documents/zarbuto-20170315.db"));
 }
+
+// A patch left pending (a run ended while applying it) whose statements would crash the engine
+// or never end: every launch starts on the guide in use, refuses the patch once with the
+// statement's number and forgets it. Without the refusal the child dies or runs out its time.
+struct EnginePatch {
+  const char* name;
+  std::vector<std::string> statements;
+  const char* line;
+};
+
+class EnginePatchTest : public test::ZarbutoProgramTest,
+                        public testing::WithParamInterface<EnginePatch> {};
+
+TEST_P(EnginePatchTest, APendingPatchThatWouldStopTheEngineIsRefusedAndTheAppStarts) {
+  copyInSampleGuide();
+  const std::string support = home() + "/Library/Application Support";
+  std::filesystem::create_directories(support);
+  const std::string patch = support + "/" + guide::patchFileName("20170301", "20170315");
+  std::vector<std::string> statements = GetParam().statements;
+  statements.push_back("UPDATE extras SET val='20170315' WHERE key='version_date'");
+  ASSERT_TRUE(guide::buildPatch(statements, patch));
+  std::filesystem::create_directories(home() + "/Library/Preferences");
+  std::ofstream(home() + "/Library/Preferences/com.zarbuto.guide.plist")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+         "<key>patch-available</key><string>"
+      << patch << "</string></dict></plist>\n";
+
+  const auto first = runScript("");
+  EXPECT_EQ(first.result.exitCode, 0) << first.result.out << first.result.err;
+  EXPECT_FALSE(first.result.timedOut);
+  EXPECT_THAT(first.result.err, HasSubstr(std::string("The patch's ") + GetParam().line +
+                                          ": the patch is not applied\n"));
+  EXPECT_THAT(first.launchScreen, HasSubstr("screen BuscarViewController"));
+  EXPECT_TRUE(std::filesystem::is_empty(support));
+  EXPECT_TRUE(std::filesystem::exists(home() + "/Documents/zarbuto-20170301.db"));
+
+  const auto second = runScript("");
+  EXPECT_EQ(second.result.exitCode, 0) << second.result.err;
+  EXPECT_THAT(second.launchScreen, HasSubstr("screen BuscarViewController"));
+  EXPECT_THAT(second.result.err, Not(HasSubstr("patch")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Updates, EnginePatchTest,
+    testing::Values(
+        EnginePatch{"rtreenode",
+                    {"UPDATE restaurants SET name = name WHERE id = 1",
+                     "SELECT rtreenode(2, x'0000FFFF')"},
+                    "statement 2 is refused (not authorized to use function: rtreenode)"},
+        EnginePatch{"fts3_tokenizer",
+                    {"UPDATE restaurants SET name = hex(fts3_tokenizer('simple')) WHERE id = 1"},
+                    "statement 1 is refused (not authorized to use function: fts3_tokenizer)"},
+        EnginePatch{"endless_read",
+                    {"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+                     "SELECT count(*) FROM c"},
+                    "statement 1 is refused (not authorized)"},
+        EnginePatch{"endless_write",
+                    {"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+                     "INSERT INTO extras SELECT 'k', x FROM c"},
+                    "statement 1 is refused (not authorized)"}),
+    [](const testing::TestParamInfo<EnginePatch>& info) { return std::string(info.param.name); });
 
 }  // namespace
