@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/foundation/AsciiCase.h"
+#include "platform/foundation/CivilDate.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSBundle.h"
@@ -76,10 +77,13 @@ double leadingDouble(std::string_view s) {
 
 // Where a corrupt file goes: "<file>.corrupt", then "<file>.corrupt-2", … (never an existing
 // name).
+// "<file>.corrupt-<yyyyMMdd>" of today, numbered from 2 when that name is taken.
 std::string asideName(const std::string& path) {
-  std::string candidate = path + ".corrupt";
+  const std::string base =
+      path + ".corrupt-" + DateFormatter("yyyyMMdd").stringFromDate(NSDate::now());
+  std::string candidate = base;
   for (int n = 2; std::filesystem::exists(candidate); ++n) {
-    candidate = path + ".corrupt-" + std::to_string(n);
+    candidate = base + "-" + std::to_string(n);
   }
   return candidate;
 }

@@ -180,7 +180,10 @@ void BackgroundTransferStore::load() {
 void BackgroundTransferStore::readList(const std::string& path) {
   const std::optional<PlistValue> list = readPlistFile(path);
   if (!list || !list->isDictionary()) {
-    log("Background session list " + path + " cannot be read; its tasks are forgotten");
+    // Dropped, so that the next run neither reads it again nor says so again.
+    log("Background session list " + path + " cannot be read; it is dropped with its tasks");
+    std::error_code ignored;
+    fs::remove(path, ignored);
     return;
   }
   if (const PlistValue* next = list->find("nextIdentifier")) {

@@ -7,8 +7,9 @@
 // file was handed over), each running task's partial file "<identifier>.part" and each
 // finished task's file "<identifier>.download". The list is rewritten atomically after every
 // change, so a program killed at any moment leaves either the old or the new list. A list that
-// cannot be read counts as empty (one console line). Reading the list removes what a program
-// killed meanwhile left: temporary files of the list's writes, and files of no stored task.
+// cannot be read (checked before parsing, PropertyList.h) is dropped with its tasks' files, with
+// one console line. Reading the list removes what a program killed meanwhile left: temporary
+// files of the list's writes, and files of no stored task.
 // Thread contract: any thread; one lock guards the list.
 #pragma once
 

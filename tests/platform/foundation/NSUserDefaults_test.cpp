@@ -146,7 +146,8 @@ TEST(NSUserDefaults, CorruptFileIsSetAsideAndTheAppStartsFromRegisteredDefaults)
     defaults.registerDefaults({{"show-closed-places", false}, {"Province", 1}});
     EXPECT_FALSE(defaults.boolForKey("show-closed-places"));
     EXPECT_EQ(defaults.integerForKey("Province"), 1);
-    std::string aside = "com.zarbuto.guide.plist.corrupt";
+    // Named after the day of the manual clock.
+    std::string aside = "com.zarbuto.guide.plist.corrupt-20270115";
     if (round > 1) aside += "-" + std::to_string(round);
     EXPECT_EQ(console.lines(),
               std::vector<std::string>{"The user defaults file " + path +
@@ -170,7 +171,7 @@ TEST(NSUserDefaults, ARootThatIsNotADictionaryCountsAsCorrupt) {
   LogCapture console;
   EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
   EXPECT_EQ(console.lines().size(), 1u);
-  EXPECT_TRUE(std::filesystem::exists(path + ".corrupt"));
+  EXPECT_TRUE(std::filesystem::exists(path + ".corrupt-20270115"));
 }
 
 TEST(NSUserDefaults, TypedReadsCoerceAsThePlatformDoes) {

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
 #include "platform/services/BackgroundTransferStore.h"
@@ -28,6 +31,10 @@ std::string bytes(size_t count) {
   std::string out(count, '\0');
   for (size_t i = 0; i < count; ++i) out[i] = static_cast<char>('A' + (i * 13 + i / 509) % 26);
   return out;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 NSURL url(const std::string& text) {
@@ -172,6 +179,30 @@ TEST_F(BackgroundSessionTest, SuspendedAndCancelledTasksAfterARestart) {
       std::logic_error);
   EXPECT_THROW(session->dataTaskWithRequest(NSURLRequest(url(server_.url("/guide.db")))),
                std::logic_error);
+}
+
+// A list that does not read (here a NUL byte, which the checks before parsing refuse) is dropped
+// with the files of its tasks, in one console line; the session starts empty and works.
+TEST_F(BackgroundSessionTest, AnUnreadableListIsDroppedWithOneLine) {
+  const std::string folder = BackgroundTransferStore(kIdentifier).folder();
+  const std::string list = folder + "/tasks.plist";
+  for (const std::string& junk :
+       {std::string("<string>\0</string>", 18), std::string("bplist00"), std::string("<plist>")}) {
+    writeFile(list, junk);
+    writeFile(folder + "/4.part", "half");
+    LogCapture console;
+    EXPECT_TRUE(BackgroundTransferStore(kIdentifier).records().empty());
+    EXPECT_EQ(console.lines(), (Lines{"Background session list " + list +
+                                      " cannot be read; it is dropped with its tasks"}));
+    EXPECT_FALSE(std::filesystem::exists(list));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/4.part"));
+  }
+  LogCapture console;
+  auto session = startProgram();
+  EXPECT_TRUE(listing(*session).empty());
+  session->downloadTaskWithURL(url(server_.url("/guide.db")));
+  EXPECT_EQ(BackgroundTransferStore(kIdentifier).records().size(), 1u);
+  EXPECT_TRUE(console.lines().empty());
 }
 
 }  // namespace
