@@ -32,17 +32,23 @@ inline std::shared_ptr<platform::UIView> addView(platform::UIView& parent, CGRec
   return view;
 }
 
-// A label in the named font (the system font when the bundle lacks it).
+// A label in the named font (the system font when the bundle lacks it), in the label's own
+// text colour or the one given.
 inline std::shared_ptr<platform::UILabel> addLabel(platform::UIView& parent, CGRect frame, int tag,
-                                                   const std::string& font, double size,
-                                                   std::optional<platform::UIColor> colour = {}) {
+                                                   const std::string& font, double size) {
   auto label = std::make_shared<platform::UILabel>(frame);
   label->setTag(tag);
   label->setFont(platform::UIFont::fontWithName(font, size)
                      .value_or(platform::UIFont::systemFontOfSize(size)));
-  if (colour) label->setTextColor(*colour);
   label->setNumberOfLines(0);
   parent.addSubview(label);
+  return label;
+}
+inline std::shared_ptr<platform::UILabel> addLabel(platform::UIView& parent, CGRect frame, int tag,
+                                                   const std::string& font, double size,
+                                                   const platform::UIColor& colour) {
+  auto label = addLabel(parent, frame, tag, font, size);
+  label->setTextColor(colour);
   return label;
 }
 
