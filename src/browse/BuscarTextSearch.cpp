@@ -127,7 +127,7 @@ void BuscarViewController::startSearching(const std::string& text) {
 }
 
 void BuscarViewController::searchCompleted(IdSet results) {
-  searchResults_ = std::move(results);
+  searchResults_ = std::make_shared<const IdSet>(std::move(results));
   std::optional<std::string> next = scheduler_.finished();
   // A query that finishes after the search mode ended refreshes the browsing list, which
   // applies no filters.

@@ -323,7 +323,7 @@ void BuscarViewController::doSearch(const Filters& filters) {
   const bool showClosed = defaults_.boolForKey(appkeys::kShowClosedPlaces);
   if (restDb_->hasPlaceTable()) {
     showRefresh(
-        refreshPlaces(*restDb_, filters, province, showClosed, activeSearch_, searchResults_),
+        refreshPlaces(*restDb_, filters, province, showClosed, activeSearch_, *searchResults_),
         activeSearch_);
     return;
   }
@@ -334,7 +334,7 @@ void BuscarViewController::doSearch(const Filters& filters) {
                                           showClosed, search = activeSearch_,
                                           results = searchResults_, request] {
     PlacesRefresh refresh =
-        refreshPlaces(*restaurants, filters, province, showClosed, search, results);
+        refreshPlaces(*restaurants, filters, province, showClosed, search, *results);
     platform::mainQueue().async([weak, refresh = std::move(refresh), search, request]() mutable {
       auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock());
       if (screen && screen->refreshRequest_ == request)
@@ -344,14 +344,19 @@ void BuscarViewController::doSearch(const Filters& filters) {
 }
 
 void BuscarViewController::showRefresh(PlacesRefresh refresh, const std::string& search) {
+  std::vector<std::shared_ptr<LugaresTableViewController>> lists;
   for (auto& child : viewControllers()) {
-    auto list = std::dynamic_pointer_cast<LugaresTableViewController>(child);
-    if (!list) continue;
-    list->setEntries(refresh.ids, true, search);
+    if (auto list = std::dynamic_pointer_cast<LugaresTableViewController>(child))
+      lists.push_back(std::move(list));
+  }
+  for (size_t i = 0; i < lists.size(); ++i) {
+    // The identifiers run to most of a province: the last list takes them without a copy.
+    lists[i]->setEntries(i + 1 == lists.size() ? std::move(refresh.ids) : refresh.ids, true,
+                         search);
     if (refresh.showFewerFilters) {
-      list->showFewerFilters();
+      lists[i]->showFewerFilters();
     } else {
-      list->hideFewerFilters();
+      lists[i]->hideFewerFilters();
     }
   }
 }

@@ -74,7 +74,7 @@ class BuscarViewController : public platform::UITabBarController,
   const std::string& activeSearch() const { return activeSearch_; }
   bool searchRunning() const { return scheduler_.running(); }
   const std::optional<std::string>& pendingSearch() const { return scheduler_.pending(); }
-  const IdSet& searchResults() const { return searchResults_; }
+  const IdSet& searchResults() const { return *searchResults_; }
 
   // --- Lifecycle.
   void viewDidLoad() override;
@@ -150,16 +150,17 @@ class BuscarViewController : public platform::UITabBarController,
   std::shared_ptr<SearchBarView> searchBarView_;
   std::shared_ptr<platform::UIButton> provinceButton_;
   bool searchVisible_ = false;
-  bool textChangeQueued_ = false;
+  bool textChangeQueued_ = false;       // a main-queue task will hand the field's text on
   uint64_t refreshRequest_ = 0;         // the newest refresh asked for
-  std::optional<Filters> listWaiting_;  // the list's refresh that waits for the place table  // a
-                                        // main-queue task will hand the field's text on
+  std::optional<Filters> listWaiting_;  // the list's refresh that waits for the place table
   std::string activeSearch_;
   std::optional<std::vector<std::shared_ptr<platform::UIBarButtonItem>>> prevRightItems_;
   std::optional<std::vector<std::shared_ptr<platform::UIBarButtonItem>>> prevLeftItems_;
   std::shared_ptr<platform::UIView> prevTitleView_;
   SearchScheduler scheduler_;
-  IdSet searchResults_;
+  // Shared with the refreshes on workers: a search of one letter finds most of a province, and
+  // a copy on the main thread per keystroke would cost more than a frame.
+  std::shared_ptr<const IdSet> searchResults_ = std::make_shared<const IdSet>();
   std::shared_ptr<platform::DispatchQueue> searchQueue_;
   std::vector<platform::ObserverToken> observers_;
 };

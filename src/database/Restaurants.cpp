@@ -163,7 +163,7 @@ void Restaurants::clearDataCaches() {
   nameCache_.clear();
   placeTable_.reset();
   placeTableLoad_ = {};
-  nameReader_.reset();
+  workerReader_.reset();
   ++generation_;
 }
 

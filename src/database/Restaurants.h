@@ -283,6 +283,12 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   // A new read-only connection to a guide file, keyed (one key derivation); nullptr when it
   // cannot be opened. For bulk reads off the main thread.
   std::shared_ptr<platform::DatabaseQueue> openReader(const std::string& path) const;
+  // The read connection the workers' bulk statements share for the guide of `generation` at
+  // `path`: `known` when there is one, else one opened now (kept while that guide is in use);
+  // nullptr when it cannot be opened. REQUIRES: mutex_ not held.
+  std::shared_ptr<platform::DatabaseQueue> workerReader(
+      uint64_t generation, const std::string& path,
+      std::shared_ptr<platform::DatabaseQueue> known) const;
   // True when the probe yields a row on a keyed connection.
   bool passesProbe(platform::DatabaseQueue& queue) const;
   // True when "PRAGMA quick_check" answers "ok" on a keyed connection.
@@ -397,6 +403,8 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   std::shared_future<void> placeTableLoad_;
   uint64_t placeTableLoadGeneration_ = 0;
   std::shared_future<void> indexBuild_;
-  std::shared_ptr<platform::DatabaseQueue> nameReader_;  // for name search from workers
+  // The shared read connection of workers' bulk statements (name search, the filter before the
+  // place table), opened when first needed.
+  mutable std::shared_ptr<platform::DatabaseQueue> workerReader_;
   uint64_t generation_ = 0;
 };

@@ -120,6 +120,20 @@ std::shared_ptr<platform::DatabaseQueue> Restaurants::openReader(const std::stri
   return queue;
 }
 
+std::shared_ptr<platform::DatabaseQueue> Restaurants::workerReader(
+    uint64_t generation, const std::string& path,
+    std::shared_ptr<platform::DatabaseQueue> known) const {
+  if (known) return known;
+  std::shared_ptr<platform::DatabaseQueue> reader = openReader(path);
+  // Its statements come again and again (a filter per keystroke): it keeps pages as the guide
+  // connection does.
+  if (reader) reader->inDatabase([](platform::Database& db) { db.executeStatements(kPageCache); });
+  std::lock_guard lock(mutex_);
+  if (generation_ != generation || !reader) return reader;
+  if (!workerReader_) workerReader_ = reader;
+  return workerReader_;
+}
+
 std::optional<platform::NSDate> Restaurants::verify(const std::string& path) const {
   auto [date, connection] = openKeyed(path);
   if (connection) connection->close();

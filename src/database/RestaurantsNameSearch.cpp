@@ -35,7 +35,7 @@ std::vector<std::pair<int64_t, std::string>> Restaurants::searchByNameWithStatem
     if (!dbq_) return result;
     generation = generation_;
     path = databasePath_;
-    reader = nameReader_;
+    reader = workerReader_;
     for (int64_t id : ids) {
       auto it = searchNameCache_.find(id);
       if (it == searchNameCache_.end()) {
@@ -50,11 +50,7 @@ std::vector<std::pair<int64_t, std::string>> Restaurants::searchByNameWithStatem
   if (!missing.empty()) {
     // The names are read apart from the screens' connection (and outside the exclusion): a
     // search that reads thousands of them does not hold up the screens' statements.
-    if (!reader) {
-      reader = openReader(path);
-      std::lock_guard lock(mutex_);
-      if (generation_ == generation && !nameReader_) nameReader_ = reader;
-    }
+    reader = workerReader(generation, path, std::move(reader));
     std::string sql = "SELECT id,search_name,name FROM restaurants WHERE (id IN (";
     for (size_t i = 0; i < missing.size(); ++i) {
       if (i > 0) sql += ',';

@@ -37,8 +37,21 @@ void appendIds(std::string& sql, const Ids& ids) {
 
 IdSet Restaurants::restaurantIds(const Filters& filters, bool hideClosed) {
   if (auto table = currentPlaceTable()) return table->restaurantIds(filters, hideClosed);
-  std::lock_guard lock(mutex_);
-  if (!dbq_) return {};
+  // Before the place table is loaded the filter is a statement over the province's places. It
+  // runs on the workers' read connection, outside the exclusion, so that the screens' statements
+  // and the main thread's reads of the object do not wait behind it.
+  uint64_t generation = 0;
+  std::string path;
+  std::shared_ptr<platform::DatabaseQueue> reader;
+  std::shared_ptr<const LazyPlaceCuisines> cuisines;
+  {
+    std::lock_guard lock(mutex_);
+    if (!dbq_) return {};
+    generation = generation_;
+    path = databasePath_;
+    reader = workerReader_;
+    cuisines = placeCuisines_;
+  }
   std::vector<int64_t> out;
   std::string sql = "SELECT id FROM restaurants WHERE (county_id IN (";
   appendIds(sql, filters.municipalities);
@@ -52,8 +65,8 @@ IdSet Restaurants::restaurantIds(const Filters& filters, bool hideClosed) {
   if (hideClosed) sql += " AND IFNULL(oof,0) != 1";
   const std::vector<int64_t> wanted(filters.cuisines.begin(), filters.cuisines.end());
   static const PlaceCuisines kNone;
-  const PlaceCuisines& placeCuisines = wanted.empty() ? kNone : placeCuisinesLocked();
-  inGuide([&](platform::Database& db) {
+  const PlaceCuisines& placeCuisines = wanted.empty() || !cuisines ? kNone : cuisines->get();
+  auto read = [&](platform::Database& db) {
     auto rows = db.executeQuery(sql);
     if (!rows) return;
     while (rows->next()) {
@@ -69,7 +82,15 @@ IdSet Restaurants::restaurantIds(const Filters& filters, bool hideClosed) {
       out.push_back(id);
     }
     if (rows->failed()) out.clear();
-  });
+  };
+  reader = workerReader(generation, path, std::move(reader));
+  if (reader) {
+    guideBlocks_.fetch_add(1);
+    reader->inDatabase(read);
+  } else {
+    std::lock_guard lock(mutex_);
+    if (dbq_) inGuide(read);
+  }
   // Rows come in the order of the index used, municipality by municipality.
   return IdSet::fromUnsorted(std::move(out));
 }
