@@ -283,12 +283,13 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   // A new read-only connection to a guide file, keyed (one key derivation); nullptr when it
   // cannot be opened. For bulk reads off the main thread.
   std::shared_ptr<platform::DatabaseQueue> openReader(const std::string& path) const;
-  // The read connection the workers' bulk statements share for the guide of `generation` at
-  // `path`: `known` when there is one, else one opened now (kept while that guide is in use);
-  // nullptr when it cannot be opened. REQUIRES: mutex_ not held.
-  std::shared_ptr<platform::DatabaseQueue> workerReader(
-      uint64_t generation, const std::string& path,
-      std::shared_ptr<platform::DatabaseQueue> known) const;
+  // Runs a block (counted) on the read connection the workers' bulk statements share for the
+  // guide of `generation` at `path`: `known` when there is one, else one opened now (kept while
+  // that guide is in use). When none can be opened, on the guide connection under the
+  // exclusion, if a guide is open. REQUIRES: mutex_ not held.
+  void inWorkerReader(uint64_t generation, const std::string& path,
+                      std::shared_ptr<platform::DatabaseQueue> known,
+                      const std::function<void(platform::Database&)>& block) const;
   // True when the probe yields a row on a keyed connection.
   bool passesProbe(platform::DatabaseQueue& queue) const;
   // True when "PRAGMA quick_check" answers "ok" on a keyed connection.

@@ -120,18 +120,28 @@ std::shared_ptr<platform::DatabaseQueue> Restaurants::openReader(const std::stri
   return queue;
 }
 
-std::shared_ptr<platform::DatabaseQueue> Restaurants::workerReader(
-    uint64_t generation, const std::string& path,
-    std::shared_ptr<platform::DatabaseQueue> known) const {
-  if (known) return known;
-  std::shared_ptr<platform::DatabaseQueue> reader = openReader(path);
-  // Its statements come again and again (a filter per keystroke): it keeps pages as the guide
-  // connection does.
-  if (reader) reader->inDatabase([](platform::Database& db) { db.executeStatements(kPageCache); });
-  std::lock_guard lock(mutex_);
-  if (generation_ != generation || !reader) return reader;
-  if (!workerReader_) workerReader_ = reader;
-  return workerReader_;
+void Restaurants::inWorkerReader(uint64_t generation, const std::string& path,
+                                 std::shared_ptr<platform::DatabaseQueue> known,
+                                 const std::function<void(platform::Database&)>& block) const {
+  std::shared_ptr<platform::DatabaseQueue> reader = std::move(known);
+  if (!reader) {
+    reader = openReader(path);
+    // Its statements come again and again (a filter per keystroke): it keeps pages as the guide
+    // connection does.
+    if (reader)
+      reader->inDatabase([](platform::Database& db) { db.executeStatements(kPageCache); });
+    std::lock_guard lock(mutex_);
+    if (!reader) {
+      if (dbq_) inGuide(block);
+      return;
+    }
+    if (generation_ == generation) {
+      if (!workerReader_) workerReader_ = reader;
+      reader = workerReader_;
+    }
+  }
+  guideBlocks_.fetch_add(1);
+  reader->inDatabase(block);
 }
 
 std::optional<platform::NSDate> Restaurants::verify(const std::string& path) const {

@@ -50,7 +50,6 @@ std::vector<std::pair<int64_t, std::string>> Restaurants::searchByNameWithStatem
   if (!missing.empty()) {
     // The names are read apart from the screens' connection (and outside the exclusion): a
     // search that reads thousands of them does not hold up the screens' statements.
-    reader = workerReader(generation, path, std::move(reader));
     std::string sql = "SELECT id,search_name,name FROM restaurants WHERE (id IN (";
     for (size_t i = 0; i < missing.size(); ++i) {
       if (i > 0) sql += ',';
@@ -80,13 +79,7 @@ std::vector<std::pair<int64_t, std::string>> Restaurants::searchByNameWithStatem
         found.push_back({id, std::move(entry), std::move(name), 0});
       }
     };
-    if (reader) {
-      guideBlocks_.fetch_add(1);
-      reader->inDatabase(read);
-    } else {
-      std::lock_guard lock(mutex_);
-      if (dbq_) inGuide(read);
-    }
+    inWorkerReader(generation, path, std::move(reader), read);
     {
       std::lock_guard lock(mutex_);
       // Names of another guide than the one in use are not kept.

@@ -83,14 +83,7 @@ IdSet Restaurants::restaurantIds(const Filters& filters, bool hideClosed) {
     }
     if (rows->failed()) out.clear();
   };
-  reader = workerReader(generation, path, std::move(reader));
-  if (reader) {
-    guideBlocks_.fetch_add(1);
-    reader->inDatabase(read);
-  } else {
-    std::lock_guard lock(mutex_);
-    if (dbq_) inGuide(read);
-  }
+  inWorkerReader(generation, path, std::move(reader), read);
   // Rows come in the order of the index used, municipality by municipality.
   return IdSet::fromUnsorted(std::move(out));
 }
