@@ -248,8 +248,10 @@ class KillSuiteTest : public test::AppShellTest {
     EXPECT_EQ(debris(home), std::vector<std::string>{});
   }
 
-  // Counts the steps of `update`, then kills it at each of them.
-  void killAtEveryStep(const std::string& update) {
+  // Counts the steps of `update`, then kills it at each of them whose place among them falls to
+  // `slice` (0-based) of `slices`: each slice is a test of its own, so that the suite runs on as
+  // many processors as the run has and no test comes near the time limit of one.
+  void killAtEveryStep(const std::string& update, int slice, int slices) {
     const test::ProgramResult whole = runChild(startingContainer(update), update, 0);
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
     std::istringstream out(whole.out);
@@ -259,7 +261,7 @@ class KillSuiteTest : public test::AppShellTest {
     ASSERT_EQ(word, "steps") << whole.out;
     ASSERT_GT(steps, 0);
     std::cerr << update << ": " << steps << " steps\n";
-    for (long step = 1; step <= steps; ++step) {
+    for (long step = 1 + slice; step <= steps; step += slices) {
       const std::string home = startingContainer(update);
       const test::ProgramResult killed = runChild(home, update, step);
       // A run may take fewer steps than the counting one (threads order a few differently);
@@ -279,16 +281,32 @@ class KillSuiteTest : public test::AppShellTest {
   std::error_code ignored_;
 };
 
-TEST_F(KillSuiteTest, AWholeGuideDownloadKilledAtEveryStep) {
-  killAtEveryStep("download");
+// Which update, and which of its slices of steps.
+struct Slice {
+  const char* update;
+  int slice;
+  int slices;
+};
+
+class KillSuiteSliceTest : public KillSuiteTest, public testing::WithParamInterface<Slice> {};
+
+TEST_P(KillSuiteSliceTest, KilledAtEachStep) {
+  killAtEveryStep(GetParam().update, GetParam().slice, GetParam().slices);
 }
 
-TEST_F(KillSuiteTest, APatchKilledAtEveryStep) {
-  killAtEveryStep("patch");
-}
-
-TEST_F(KillSuiteTest, ACopyInKilledAtEveryStep) {
-  killAtEveryStep("copy-in");
-}
+// A whole-guide download takes about 34 steps, a patch about 68, a copy-in about 8.
+INSTANTIATE_TEST_SUITE_P(
+    Updates, KillSuiteSliceTest,
+    testing::Values(Slice{"download", 0, 2}, Slice{"download", 1, 2}, Slice{"patch", 0, 6},
+                    Slice{"patch", 1, 6}, Slice{"patch", 2, 6}, Slice{"patch", 3, 6},
+                    Slice{"patch", 4, 6}, Slice{"patch", 5, 6}, Slice{"copy-in", 0, 1}),
+    [](const testing::TestParamInfo<Slice>& info) {
+      std::string name = info.param.update;
+      for (char& c : name) {
+        if (c == '-') c = '_';
+      }
+      return name + "_" + std::to_string(info.param.slice + 1) + "_of_" +
+             std::to_string(info.param.slices);
+    });
 
 }  // namespace
