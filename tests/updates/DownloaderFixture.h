@@ -27,12 +27,21 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
+#include "platform/services/BackgroundTransferStore.h"
 #include "platform/services/ZipArchive.h"
 #include "support/GuideFixture.h"
 #include "support/TestHTTPServer.h"
 #include "updates/Downloader.h"
 
 namespace test {
+
+// Whether the downloader's background session holds a transfer that has finished: what a run
+// killed after its download ended, before it heard of it, leaves.
+inline bool storedTransferCompleted() {
+  const auto records = platform::BackgroundTransferStore(Downloader::kBackgroundID).records();
+  return !records.empty() &&
+         records.front().state == platform::BackgroundTransferStore::State::completed;
+}
 
 inline constexpr const char* kTestArchivePassword = "t3st-Arch1ve-pw";
 

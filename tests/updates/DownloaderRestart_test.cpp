@@ -75,11 +75,7 @@ TEST_F(DownloaderRestartTest, AFinishedDownloadTheProgramNeverHeardOfIsInstalled
   publishGuide("20170315");
   platform::NSURLSession::setDeliveriesHeldForTests(true);
   downloader()->checkForUpdate();
-  ASSERT_TRUE(pumpUntil([&] {
-    const auto records = platform::BackgroundTransferStore(Downloader::kBackgroundID).records();
-    return !records.empty() &&
-           records.front().state == platform::BackgroundTransferStore::State::completed;
-  }));
+  ASSERT_TRUE(pumpUntil(test::storedTransferCompleted));
   EXPECT_EQ(documentsListing(), Events{}) << testing::PrintToString(delegate_->events);
   endProgram();
 
@@ -110,11 +106,7 @@ TEST_F(DownloaderRestartTest, AGuideInstalledBeforeAnyScreenListensIsHeardByTheN
   publishGuide("20170315");
   platform::NSURLSession::setDeliveriesHeldForTests(true);
   downloader()->checkForUpdate();
-  ASSERT_TRUE(pumpUntil([&] {
-    const auto records = platform::BackgroundTransferStore(Downloader::kBackgroundID).records();
-    return !records.empty() &&
-           records.front().state == platform::BackgroundTransferStore::State::completed;
-  }));
+  ASSERT_TRUE(pumpUntil(test::storedTransferCompleted));
   endProgram();
 
   EXPECT_FALSE(Restaurants::shared()->ready());  // the walkthrough's launch: no guide

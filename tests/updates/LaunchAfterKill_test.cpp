@@ -20,6 +20,7 @@
 #include "support/TempDir.h"
 #include "support/TestHTTPServer.h"
 #include "updates/Downloader.h"
+#include "updates/DownloaderFixture.h"
 #include "updates/WTDownloadViewController.h"
 #include "updates/WTPage1ViewController.h"
 
@@ -117,11 +118,7 @@ TEST_F(LaunchAfterKillTest, AFinishedTransferNobodyHeardOfIsInstalledAndShown) {
   server_.route("/ios/last.txt", 200, "20170315|" + server_.url("/ios/zarbuto-20170315.db") + "\n");
   platform::NSURLSession::setDeliveriesHeldForTests(true);
   Downloader::shared()->checkForUpdate();
-  ASSERT_TRUE(pumpUntil([&] {
-    const auto records = platform::BackgroundTransferStore(Downloader::kBackgroundID).records();
-    return !records.empty() &&
-           records.front().state == platform::BackgroundTransferStore::State::completed;
-  }));
+  ASSERT_TRUE(pumpUntil(test::storedTransferCompleted));
   endProgram();
 
   auto delegate = launch();
