@@ -16,27 +16,6 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 
-// Days since 1970-01-01 of a proleptic Gregorian day, and back (H. Hinnant's algorithms).
-int64_t daysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-CivilDay civilFromDays(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  return CivilDay{static_cast<int>(yoe + era * 400 + (m <= 2)), m, d};
-}
 
 struct Zone {
   std::mutex mutex;
@@ -70,6 +49,31 @@ std::optional<int> digits(std::string_view text, size_t pos, size_t width) {
 }
 
 }  // namespace
+
+// H. Hinnant's algorithms.
+int64_t daysFromCivil(CivilDay day) {
+  int64_t y = day.year;
+  const int64_t m = day.month;
+  const int64_t d = day.day;
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+CivilDay civilFromDays(int64_t z) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  return CivilDay{static_cast<int>(yoe + era * 400 + (m <= 2)), m, d};
+}
 
 bool isValidCivilDay(CivilDay day) {
   if (day.month < 1 || day.month > 12 || day.day < 1) return false;
@@ -112,7 +116,7 @@ CivilDay civilDayOf(NSDate date) {
 }
 
 NSDate startOfDay(CivilDay day) {
-  double local = static_cast<double>(daysFromCivil(day.year, day.month, day.day)) * kSecondsPerDay;
+  double local = static_cast<double>(daysFromCivil(day)) * kSecondsPerDay;
   auto zone = currentZone();
   if (!zone) return NSDate{local};
   int32_t raw = 0, dst = 0;

@@ -13,6 +13,7 @@
 // meant to be set at start-up or by a test; the reset hook puts UTC back.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,5 +59,9 @@ CivilDay civilDayOf(NSDate date);
 NSDate startOfDay(CivilDay day);
 
 bool isValidCivilDay(CivilDay day);
+
+// Days since 1970-01-01 of a day of the proleptic Gregorian calendar, and back; no time zone.
+int64_t daysFromCivil(CivilDay day);
+CivilDay civilFromDays(int64_t days);
 
 }  // namespace platform

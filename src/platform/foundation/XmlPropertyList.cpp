@@ -10,45 +10,11 @@
 #include <vector>
 
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/CivilDate.h"
 #include "platform/foundation/UTF8.h"
 
 namespace platform {
 namespace {
-
-// --- Calendar days (proleptic Gregorian, days since 1970-01-01) ---
-
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-struct Civil {
-  int64_t year;
-  unsigned month;
-  unsigned day;
-};
-
-Civil civilFromDays(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<int64_t>(yoe) + era * 400 + (m <= 2), m, d};
-}
-
-unsigned daysInMonth(int64_t year, unsigned month) {
-  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
 
 // --- Writing ---
 
@@ -311,10 +277,10 @@ std::optional<std::string> plistDateText(NSDate date) {
     rest += 86400;
     days -= 1;
   }
-  const Civil day = civilFromDays(days);
+  const CivilDay day = civilFromDays(days);
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ",
-                static_cast<long long>(day.year), day.month, day.day,
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02lld:%02lld:%02lldZ", day.year, day.month,
+                day.day,
                 static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
                 static_cast<long long>(rest % 60));
   return std::string(buffer);
@@ -337,11 +303,9 @@ std::optional<NSDate> plistDateFromText(std::string_view text) {
   const auto year = number(0, 4), month = number(5, 2), day = number(8, 2);
   const auto hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
   if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-  if (*month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(*year, *month) || *hour > 23 ||
-      *minute > 59 || *second > 59) {
-    return std::nullopt;
-  }
-  const int64_t days = daysFromCivil(*year, *month, *day);
+  const CivilDay civil{static_cast<int>(*year), static_cast<int>(*month), static_cast<int>(*day)};
+  if (!isValidCivilDay(civil) || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+  const int64_t days = daysFromCivil(civil);
   return NSDate{static_cast<double>(days * 86400 + *hour * 3600 + *minute * 60 + *second)};
 }
 
