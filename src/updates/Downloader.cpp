@@ -180,8 +180,16 @@ void Downloader::reportError(int64_t code, const std::string& message) {
 
 // --- Background session events -----------------------------------------------------------------
 
+void Downloader::markUpdateUnderWay() {
+  // Posted before anything the handling of the transfer posts, so it comes before the update's
+  // own finish; and before the block that ends the examination of an earlier run's transfers,
+  // which a transfer delivered at the session's start precedes on the delegate queue.
+  platform::mainQueue().async([self = shared_from_this()] { self->updateRunning_ = true; });
+}
+
 void Downloader::taskDidComplete(NSURLSessionTask& task, const std::optional<NSError>& error) {
   if (!error) return;  // the file arrived through downloadDidFinish
+  markUpdateUnderWay();
   if (oversized_.erase(task.taskIdentifier()) > 0) {
     const NSError tooLarge = platform::urlError(platform::kNSURLErrorDataLengthExceedsMaximum);
     finishWithError(tooLarge.code, tooLarge.localizedDescription);
@@ -198,6 +206,7 @@ void Downloader::taskDidComplete(NSURLSessionTask& task, const std::optional<NSE
 void Downloader::downloadDidFinish(NSURLSessionTask& task, const std::string& location) {
   const DownloadState kind = kindOf(task);
   if (kind != DownloadState::DownloadingPatch && kind != DownloadState::DownloadingDB) return;
+  markUpdateUnderWay();
   const std::optional<platform::NSHTTPURLResponse> response = task.response();
   const int64_t status = response ? response->statusCode : 0;
   const bool arrived = status == 200 || status == 206;

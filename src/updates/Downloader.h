@@ -136,6 +136,10 @@ class Downloader final : public PatchDelegate,
   void taskDidComplete(platform::NSURLSessionTask& task,
                        const std::optional<platform::NSError>& error);
   void downloadDidFinish(platform::NSURLSessionTask& task, const std::string& location);
+  // A transfer's outcome is being handled: an update runs until it reports, also when the
+  // transfer is an earlier run's that this run's session delivered at its start. A check asked
+  // for meanwhile is that update, not a second one racing it to the same files.
+  void markUpdateUnderWay();
   void downloadDidWriteData(platform::NSURLSessionTask& task, int64_t bytesWritten,
                             int64_t totalBytesWritten, int64_t totalBytesExpected);
   void backgroundEventsDelivered();

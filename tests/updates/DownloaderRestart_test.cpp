@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/WorkerActivity.h"
 #include "platform/services/BackgroundTransferStore.h"
 #include "platform/services/NSURLSession.h"
 #include "updates/DownloaderFixture.h"
@@ -151,6 +152,37 @@ TEST_F(DownloaderRestartTest, AnUpdateResumedFromAnEarlierRunIsOneUpdate) {
   server_.release();
   EXPECT_EQ(finalReport().back(), "complete");
   EXPECT_EQ(server_.requestCount("/ios/last.txt"), 1u);
+}
+
+// A run killed after its patch transfer finished, before it heard of it. The next run's
+// downloader applies that patch as its session starts; a check asked for at that moment (a
+// person's tap) is that update: the patch is fetched and applied once, and the update ends in
+// one report, not in a second download of the patch that no longer applies.
+TEST_F(DownloaderRestartTest, ACheckAskedForWhileAnEarlierRunsPatchArrivesIsThatUpdate) {
+  writeGuide(test::smallGuide());
+  ASSERT_TRUE(Restaurants::shared()->ready());
+  publishGuide("20170315");
+  publishPatch("20170301", "20170315",
+               {"UPDATE restaurants SET name='Casa Pepa' WHERE id=100",
+                "UPDATE extras SET val='20170315' WHERE key='version_date'"});
+  platform::NSURLSession::setDeliveriesHeldForTests(true);
+  downloader()->checkForUpdate();
+  ASSERT_TRUE(pumpUntil(test::storedTransferCompleted));
+  endProgram();
+
+  ASSERT_TRUE(Restaurants::shared()->ready());  // the guide of 20170301, as the launch opens it
+  auto downloader = startProgram();
+  downloader->setDelegate(delegate_);
+  downloader->checkForUpdate();
+  EXPECT_EQ(finalReport().back(), "patchSuceeded");
+  Restaurants::shared()->waitForBackgroundWork();
+  platform::waitUntilActivitiesSettle(20);
+  platform::runUntilIdle();
+  EXPECT_EQ(delegate_->finals, 1u) << testing::PrintToString(delegate_->events);
+  EXPECT_EQ(server_.requestCount("/ios/u2/update-20170301-20170315.zip"), 1u);
+  EXPECT_EQ(server_.requestCount("/ios/last.txt"), 1u);
+  EXPECT_EQ(Restaurants::shared()->brief(100)->name, "Casa Pepa");
+  EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170315.db"}));
 }
 
 }  // namespace
