@@ -19,6 +19,7 @@
 #include "platform/device/ProgramArguments.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/WorkerActivity.h"
+#include "platform/services/BackgroundTransferStore.h"
 #include "platform/uikit/UIApplication.h"
 #include "storyboards/AppStoryboards.h"
 #include "ui/IconFont.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
   options.makeWindow = [](platform::CGRect frame) {
     return std::make_shared<ZarbutoWindow>(frame);
   };
+  // Transfers an earlier run left went on without the app: the system hands over their events.
+  options.backgroundSessionEvents = platform::BackgroundTransferStore::storedIdentifiers();
   platform::UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>(), options);
 
   // A person at the terminal chooses the map's pins by the places they stand for.

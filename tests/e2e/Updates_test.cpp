@@ -181,6 +181,60 @@ TEST_F(UpdatesTest, TheInfoScreenUpdatesTheSampleGuideByPatch) {
   EXPECT_TRUE(std::filesystem::exists(home() + "/Documents/zarbuto-20170315.db"));
 }
 
+// A run ended after its patch transfer had finished and before it heard of it: the platform's
+// transfer service kept the file, and at the next launch the system hands its events to the
+// app. The patch comes in on the main interface, with no screen of the updates opened.
+TEST_F(UpdatesTest, APatchThatArrivedAfterTheRunEndedIsAppliedAtTheNextLaunch) {
+  copyInSampleGuide();
+  const std::string rename = "UPDATE restaurants SET name='La Guarida Nueva' WHERE id=1";
+  const std::string newer = files_.file("newer.db");
+  buildSample("20170315", newer, {rename});
+  const std::string patch = files_.file(guide::patchFileName("20170301", "20170315"));
+  ASSERT_TRUE(guide::buildPatch(
+      std::vector<std::string>{rename, "UPDATE extras SET val='20170315' WHERE key='version_date'"},
+      patch));
+  publish(newer, {patch});
+  const std::string archiveName = guide::patchArchiveName("20170301", "20170315");
+  std::string archive;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(site_.path())) {
+    if (entry.path().filename() == archiveName) archive = entry.path().string();
+  }
+  ASSERT_FALSE(archive.empty());
+  const std::string address = web_.url() + archive.substr(site_.path().size());
+  // What the transfer service keeps of a finished transfer the app has not heard of.
+  const std::string session = home() + "/Library/URLSessions/com.zarbuto.Zarbuto.download_db";
+  std::filesystem::create_directories(session);
+  std::filesystem::copy_file(archive, session + "/1.download");
+  const std::string size = std::to_string(std::filesystem::file_size(archive));
+  std::ofstream(session + "/tasks.plist")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+         "<key>nextIdentifier</key><integer>2</integer>"
+         "<key>sessionIdentifier</key><string>com.zarbuto.Zarbuto.download_db</string>"
+         "<key>tasks</key><array><dict>"
+         "<key>description</key><string>DownloadingPatch</string>"
+         "<key>fileDelivered</key><false/>"
+         "<key>identifier</key><integer>1</integer>"
+         "<key>response</key><dict>"
+         "<key>expectedContentLength</key><integer>"
+      << size << "</integer><key>headers</key><array><string>Content-Length: " << size
+      << "</string></array><key>status</key><integer>200</integer>"
+         "<key>url</key><string>"
+      << address
+      << "</string></dict>"
+         "<key>state</key><string>completed</string>"
+         "<key>timeout</key><real>60</real>"
+         "<key>url</key><string>"
+      << address << "</string></dict></array></dict></plist>\n";
+
+  const auto run = runScript("tap [menu]\n");
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
+  EXPECT_THAT(run.launchScreen, HasSubstr("screen BuscarViewController"));
+  EXPECT_FALSE(std::filesystem::exists(home() + "/Documents/zarbuto-20170301.db"));
+  EXPECT_TRUE(std::filesystem::exists(home() + "/Documents/zarbuto-20170315.db"));
+  EXPECT_TRUE(std::filesystem::is_empty(session) ||
+              !std::filesystem::exists(session + "/1.download"));
+}
+
 // A patch left pending (a run ended while applying it) whose statements would crash the engine
 // or never end: every launch starts on the guide in use, refuses the patch once with the
 // statement's number and forgets it. Without the refusal the child dies or runs out its time.
@@ -225,10 +279,10 @@ TEST_P(EnginePatchTest, APendingPatchThatWouldStopTheEngineIsRefusedAndTheAppSta
 INSTANTIATE_TEST_SUITE_P(
     Updates, EnginePatchTest,
     testing::Values(
-        EnginePatch{"rtreenode",
-                    {"UPDATE restaurants SET name = name WHERE id = 1",
-                     "SELECT rtreenode(2, x'0000FFFF')"},
-                    "statement 2 is refused (not authorized to use function: rtreenode)"},
+        EnginePatch{
+            "rtreenode",
+            {"UPDATE restaurants SET name = name WHERE id = 1", "SELECT rtreenode(2, x'0000FFFF')"},
+            "statement 2 is refused (not authorized to use function: rtreenode)"},
         EnginePatch{"fts3_tokenizer",
                     {"UPDATE restaurants SET name = hex(fts3_tokenizer('simple')) WHERE id = 1"},
                     "statement 1 is refused (not authorized to use function: fts3_tokenizer)"},

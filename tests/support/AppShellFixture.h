@@ -15,6 +15,7 @@
 #include "app/ZarbutoWindow.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
+#include "platform/services/BackgroundTransferStore.h"
 #include "platform/services/MFMessageComposeViewController.h"
 #include "platform/uikit/UIApplication.h"
 #include "storyboards/AppStoryboards.h"
@@ -66,6 +67,7 @@ class AppShellTest : public GuideTest {
     options.makeWindow = [](platform::CGRect frame) {
       return std::make_shared<ZarbutoWindow>(frame);
     };
+    options.backgroundSessionEvents = platform::BackgroundTransferStore::storedIdentifiers();
     platform::UIApplication::sharedApplication().launch(delegate, options);
     platform::runUntilIdle();
     return delegate;

@@ -16,6 +16,7 @@
 #include "platform/foundation/WorkerActivity.h"
 #include "platform/services/BackgroundTransferStore.h"
 #include "platform/services/NSURLSession.h"
+#include "platform/services/ZipArchive.h"
 #include "support/AppShellFixture.h"
 #include "support/TempDir.h"
 #include "support/TestHTTPServer.h"
@@ -135,6 +136,44 @@ TEST_F(LaunchAfterKillTest, AFinishedTransferNobodyHeardOfIsInstalledAndShown) {
   EXPECT_TRUE(Restaurants::shared()->ready());
   EXPECT_EQ(fs::path(Restaurants::shared()->databasePath()).filename(), "zarbuto-20170315.db");
   EXPECT_EQ(server_.requestCount("/ios/zarbuto-20170315.db"), 1u);
+}
+
+// A run killed after its patch transfer had finished, before it applied the patch, on the main
+// interface: the next launch hands the transfer's events over, and the patch comes in with no
+// screen of the updates opened and no check asked for.
+TEST_F(LaunchAfterKillTest, AFinishedPatchTransferIsAppliedAtTheNextLaunch) {
+  writeGuide(test::smallGuide());
+  platform::overrideDeploymentSettingForTests("PatchArchivePassword", test::kTestArchivePassword);
+  const std::string patch = files_.file(guide::patchFileName("20170301", "20170315"));
+  const std::vector<std::string> statements = {
+      "UPDATE restaurants SET name='Casa Pepe Dos' WHERE id=100",
+      "UPDATE extras SET val='20170315' WHERE key='version_date'"};
+  ASSERT_TRUE(guide::buildPatch(statements, patch));
+  const std::string archive = files_.file(guide::patchArchiveName("20170301", "20170315"));
+  platform::NSError zipError;
+  ASSERT_TRUE(platform::ZipArchive::createArchive(
+      archive, {{guide::patchFileName("20170301", "20170315"), patch, std::nullopt}},
+      test::kTestArchivePassword, &zipError))
+      << zipError.toString();
+  test::TestHTTPServer::Answer answer;
+  answer.file = archive;
+  server_.route("/ios/u2/" + guide::patchArchiveName("20170301", "20170315"), answer);
+  server_.route("/ios/last.txt", 200, "20170315|" + server_.url("/ios/zarbuto-20170315.db") + "\n");
+  ASSERT_TRUE(Restaurants::shared()->ready());
+  platform::NSURLSession::setDeliveriesHeldForTests(true);
+  Downloader::shared()->checkForUpdate();
+  ASSERT_TRUE(pumpUntil(test::storedTransferCompleted));
+  endProgram();
+  platform::overrideDeploymentSettingForTests("PatchArchivePassword", test::kTestArchivePassword);
+
+  auto delegate = launch();
+  EXPECT_EQ(rootClass(*delegate), "SideMenuContainer");
+  ASSERT_TRUE(pumpUntil([] {
+    return fs::path(Restaurants::shared()->databasePath()).filename() == "zarbuto-20170315.db";
+  }));
+  EXPECT_EQ(Restaurants::shared()->brief(100)->name, "Casa Pepe Dos");
+  EXPECT_EQ(rootClass(*delegate), "SideMenuContainer");
+  EXPECT_EQ(server_.requestCount("/ios/u2/" + guide::patchArchiveName("20170301", "20170315")), 1u);
 }
 
 // What a killed run leaves behind goes at the next launch: working copies, patch files no

@@ -73,6 +73,10 @@ void UIApplication::launch(std::shared_ptr<UIApplicationDelegate> delegate,
   if (auto window = delegate_->window()) window->makeKeyAndVisible();
   state_ = UIApplicationState::active;
   delegate_->applicationDidBecomeActive(*this);
+  for (const std::string& identifier : options.backgroundSessionEvents) {
+    // The system's completion: it would take its snapshot of the app now; nothing to do here.
+    delegate_->handleEventsForBackgroundURLSession(*this, identifier, [] {});
+  }
 }
 
 void UIApplication::enterBackground() {

@@ -87,6 +87,10 @@ struct UIApplicationMainOptions {
   // Makes the main window (the app may use its own window class); default: a UIWindow.
   std::function<std::shared_ptr<UIWindow>(CGRect)> makeWindow;
   UIApplicationLaunchOptions launchOptions;
+  // Background URL sessions with events waiting: transfers the platform went on with while the
+  // app was not running. The system starts the app for them and, once it has launched, hands
+  // each session's events to the delegate (handleEventsForBackgroundURLSession).
+  std::vector<std::string> backgroundSessionEvents;
 };
 
 class UIApplication final : public UIResponder {
