@@ -47,6 +47,21 @@ class UpdatesTest : public test::ZarbutoProgramTest {
         << error;
   }
 
+  // The sample guide (20170301) in use, and the server publishing the guide of 20170315, which
+  // renames the first place, with the patch that leads to it.
+  void useSampleWithAPatchPublished() {
+    copyInSampleGuide();
+    const std::string rename = "UPDATE restaurants SET name='La Guarida Nueva' WHERE id=1";
+    const std::string newer = files_.file("newer.db");
+    buildSample("20170315", newer, {rename});
+    const std::string patch = files_.file(guide::patchFileName("20170301", "20170315"));
+    ASSERT_TRUE(guide::buildPatch(
+        std::vector<std::string>{rename,
+                                 "UPDATE extras SET val='20170315' WHERE key='version_date'"},
+        patch));
+    publish(newer, {patch});
+  }
+
   test::TempDir files_;
   test::TempDir site_;
   test::StaticWebServer web_{site_.path()};
@@ -155,15 +170,7 @@ TEST_F(UpdatesTest, CopyInSaysWhyAFileIsNotTaken) {
 }
 
 TEST_F(UpdatesTest, TheInfoScreenUpdatesTheSampleGuideByPatch) {
-  copyInSampleGuide();
-  const std::string rename = "UPDATE restaurants SET name='La Guarida Nueva' WHERE id=1";
-  const std::string newer = files_.file("newer.db");
-  buildSample("20170315", newer, {rename});
-  const std::string patch = files_.file(guide::patchFileName("20170301", "20170315"));
-  ASSERT_TRUE(guide::buildPatch(
-      std::vector<std::string>{rename, "UPDATE extras SET val='20170315' WHERE key='version_date'"},
-      patch));
-  publish(newer, {patch});
+  ASSERT_NO_FATAL_FAILURE(useSampleWithAPatchPublished());
   const auto run = runScript(
       "tap [menu]\n"
       "tap Information\n"
@@ -185,15 +192,7 @@ TEST_F(UpdatesTest, TheInfoScreenUpdatesTheSampleGuideByPatch) {
 // transfer service kept the file, and at the next launch the system hands its events to the
 // app. The patch comes in on the main interface, with no screen of the updates opened.
 TEST_F(UpdatesTest, APatchThatArrivedAfterTheRunEndedIsAppliedAtTheNextLaunch) {
-  copyInSampleGuide();
-  const std::string rename = "UPDATE restaurants SET name='La Guarida Nueva' WHERE id=1";
-  const std::string newer = files_.file("newer.db");
-  buildSample("20170315", newer, {rename});
-  const std::string patch = files_.file(guide::patchFileName("20170301", "20170315"));
-  ASSERT_TRUE(guide::buildPatch(
-      std::vector<std::string>{rename, "UPDATE extras SET val='20170315' WHERE key='version_date'"},
-      patch));
-  publish(newer, {patch});
+  ASSERT_NO_FATAL_FAILURE(useSampleWithAPatchPublished());
   const std::string archiveName = guide::patchArchiveName("20170301", "20170315");
   std::string archive;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(site_.path())) {

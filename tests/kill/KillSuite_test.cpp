@@ -25,7 +25,6 @@
 #include "platform/foundation/WorkerActivity.h"
 #include "platform/services/BackgroundTransferStore.h"
 #include "platform/services/Database.h"
-#include "platform/services/ZipArchive.h"
 #include "support/AppShellFixture.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -81,11 +80,7 @@ class KillSuiteTest : public test::AppShellTest {
         "UPDATE extras SET val='20170315' WHERE key='version_date'"};
     ASSERT_TRUE(guide::buildPatch(statements, patch));
     const std::string archive = files_.file(guide::patchArchiveName("20170301", "20170315"));
-    platform::NSError zipError;
-    ASSERT_TRUE(platform::ZipArchive::createArchive(
-        archive, {{guide::patchFileName("20170301", "20170315"), patch, std::nullopt}},
-        kArchivePassword, &zipError))
-        << zipError.toString();
+    ASSERT_TRUE(guide::buildPatchArchive(patch, archive, kArchivePassword, &error)) << error;
     test::TestHTTPServer::Answer archiveAnswer;
     archiveAnswer.file = archive;
     server_.route("/ios/u2/" + guide::patchArchiveName("20170301", "20170315"), archiveAnswer);
@@ -295,18 +290,19 @@ TEST_P(KillSuiteSliceTest, KilledAtEachStep) {
 }
 
 // A whole-guide download takes about 34 steps, a patch about 68, a copy-in about 8.
-INSTANTIATE_TEST_SUITE_P(
-    Updates, KillSuiteSliceTest,
-    testing::Values(Slice{"download", 0, 2}, Slice{"download", 1, 2}, Slice{"patch", 0, 6},
-                    Slice{"patch", 1, 6}, Slice{"patch", 2, 6}, Slice{"patch", 3, 6},
-                    Slice{"patch", 4, 6}, Slice{"patch", 5, 6}, Slice{"copy-in", 0, 1}),
-    [](const testing::TestParamInfo<Slice>& info) {
-      std::string name = info.param.update;
-      for (char& c : name) {
-        if (c == '-') c = '_';
-      }
-      return name + "_" + std::to_string(info.param.slice + 1) + "_of_" +
-             std::to_string(info.param.slices);
-    });
+INSTANTIATE_TEST_SUITE_P(Updates, KillSuiteSliceTest,
+                         testing::Values(Slice{"download", 0, 2}, Slice{"download", 1, 2},
+                                         Slice{"patch", 0, 6}, Slice{"patch", 1, 6},
+                                         Slice{"patch", 2, 6}, Slice{"patch", 3, 6},
+                                         Slice{"patch", 4, 6}, Slice{"patch", 5, 6},
+                                         Slice{"copy-in", 0, 1}),
+                         [](const testing::TestParamInfo<Slice>& info) {
+                           std::string name = info.param.update;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name + "_" + std::to_string(info.param.slice + 1) + "_of_" +
+                                  std::to_string(info.param.slices);
+                         });
 
 }  // namespace

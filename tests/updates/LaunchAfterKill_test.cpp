@@ -16,7 +16,6 @@
 #include "platform/foundation/WorkerActivity.h"
 #include "platform/services/BackgroundTransferStore.h"
 #include "platform/services/NSURLSession.h"
-#include "platform/services/ZipArchive.h"
 #include "support/AppShellFixture.h"
 #include "support/TempDir.h"
 #include "support/TestHTTPServer.h"
@@ -64,14 +63,19 @@ class LaunchAfterKillTest : public test::AppShellTest {
     return done();
   }
 
-  // A patch from the small guide's date to 2017-03-15, pending in Application Support.
-  void pendPatch() {
-    const std::string path =
-        platform::applicationSupportPath() + "/" + guide::patchFileName("20170301", "20170315");
+  // A patch from the small guide's date to 2017-03-15 at `path`: it renames place 100.
+  static void writePatch(const std::string& path) {
     const std::vector<std::string> statements = {
         "UPDATE restaurants SET name='Casa Pepe Dos' WHERE id=100",
         "UPDATE extras SET val='20170315' WHERE key='version_date'"};
     ASSERT_TRUE(guide::buildPatch(statements, path));
+  }
+
+  // That patch, pending in Application Support.
+  void pendPatch() {
+    const std::string path =
+        platform::applicationSupportPath() + "/" + guide::patchFileName("20170301", "20170315");
+    ASSERT_NO_FATAL_FAILURE(writePatch(path));
     platform::NSUserDefaults::standardUserDefaults().setString("patch-available", path);
   }
 
@@ -145,16 +149,11 @@ TEST_F(LaunchAfterKillTest, AFinishedPatchTransferIsAppliedAtTheNextLaunch) {
   writeGuide(test::smallGuide());
   platform::overrideDeploymentSettingForTests("PatchArchivePassword", test::kTestArchivePassword);
   const std::string patch = files_.file(guide::patchFileName("20170301", "20170315"));
-  const std::vector<std::string> statements = {
-      "UPDATE restaurants SET name='Casa Pepe Dos' WHERE id=100",
-      "UPDATE extras SET val='20170315' WHERE key='version_date'"};
-  ASSERT_TRUE(guide::buildPatch(statements, patch));
+  ASSERT_NO_FATAL_FAILURE(writePatch(patch));
   const std::string archive = files_.file(guide::patchArchiveName("20170301", "20170315"));
-  platform::NSError zipError;
-  ASSERT_TRUE(platform::ZipArchive::createArchive(
-      archive, {{guide::patchFileName("20170301", "20170315"), patch, std::nullopt}},
-      test::kTestArchivePassword, &zipError))
-      << zipError.toString();
+  std::string error;
+  ASSERT_TRUE(guide::buildPatchArchive(patch, archive, test::kTestArchivePassword, &error))
+      << error;
   test::TestHTTPServer::Answer answer;
   answer.file = archive;
   server_.route("/ios/u2/" + guide::patchArchiveName("20170301", "20170315"), answer);
