@@ -16,7 +16,6 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 
-
 struct Zone {
   std::mutex mutex;
   std::string name = "UTC";

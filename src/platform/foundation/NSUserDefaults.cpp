@@ -75,9 +75,8 @@ double leadingDouble(std::string_view s) {
   return ec == std::errc() ? value : 0;
 }
 
-// Where a corrupt file goes: "<file>.corrupt", then "<file>.corrupt-2", … (never an existing
-// name).
-// "<file>.corrupt-<yyyyMMdd>" of today, numbered from 2 when that name is taken.
+// Where a corrupt file goes: "<file>.corrupt-<yyyyMMdd>" of today, numbered from 2 when that
+// name is taken (never an existing name).
 std::string asideName(const std::string& path) {
   const std::string base =
       path + ".corrupt-" + DateFormatter("yyyyMMdd").stringFromDate(NSDate::now());
