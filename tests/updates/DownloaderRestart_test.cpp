@@ -171,9 +171,7 @@ TEST_F(DownloaderRestartTest, ACheckAskedForWhileAnEarlierRunsPatchArrivesIsThat
   endProgram();
 
   ASSERT_TRUE(Restaurants::shared()->ready());  // the guide of 20170301, as the launch opens it
-  auto downloader = startProgram();
-  downloader->setDelegate(delegate_);
-  downloader->checkForUpdate();
+  startProgram()->checkForUpdate();  // at once, as the session delivers the earlier transfer
   EXPECT_EQ(finalReport().back(), "patchSuceeded");
   Restaurants::shared()->waitForBackgroundWork();
   platform::waitUntilActivitiesSettle(20);
