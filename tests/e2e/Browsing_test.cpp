@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "guide/GuideBuilder.h"
+#include "support/BuildPaths.h"
 #include "support/ZarbutoProgram.h"
 
 namespace {
@@ -136,8 +137,8 @@ TEST_F(BrowsingTest, TheChooserListsTheProvincesOfANewerGuide) {
   const auto before = runScript("tap Havana[expand]\n");
   EXPECT_THAT(before.lastScreen(), Not(HasSubstr("Cienfuegos")));
   // A newer guide with one more province, as file sharing puts it in; the app opens it next.
-  auto d = guide::GuideDescription::fromJsonFile(std::string(ZARBUTO_SOURCE_DIR) +
-                                                 "/resources/sample-guide.json");
+  auto d =
+      guide::GuideDescription::fromJsonFile(test::sourceDir() + "/resources/sample-guide.json");
   d.setVersionDate("20170315");
   d.states.push_back({5, "Cienfuegos"});
   d.counties.push_back({501, 5, "Cienfuegos"});

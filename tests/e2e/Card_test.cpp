@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "guide/GuideDescription.h"
+#include "support/BuildPaths.h"
 #include "support/ZarbutoProgram.h"
 
 namespace {
@@ -22,8 +23,8 @@ class CardTest : public test::ZarbutoProgramTest {
  protected:
   void SetUp() override {
     copyInSampleGuide();
-    sample_ = guide::GuideDescription::fromJsonFile(std::string(ZARBUTO_SOURCE_DIR) +
-                                                    "/resources/sample-guide.json");
+    sample_ =
+        guide::GuideDescription::fromJsonFile(test::sourceDir() + "/resources/sample-guide.json");
   }
 
   const guide::Restaurant& place() const {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "guide/GuideDescription.h"
+#include "support/BuildPaths.h"
 #include "support/ZarbutoProgram.h"
 
 namespace {
@@ -69,8 +70,8 @@ TEST_F(FiltersTest, EachFilterNarrowsTheListAndClearAllBringsItBack) {
 }
 
 TEST_F(FiltersTest, EachPriceRowFindsExactlyThePlacesOfItsRank) {
-  const auto sample = guide::GuideDescription::fromJsonFile(std::string(ZARBUTO_SOURCE_DIR) +
-                                                            "/resources/sample-guide.json");
+  const auto sample =
+      guide::GuideDescription::fromJsonFile(test::sourceDir() + "/resources/sample-guide.json");
   std::set<int64_t> havana;  // the municipalities of the province shown, La Habana (1)
   for (const auto& county : sample.counties)
     if (county.state_id == 1) havana.insert(county.id);

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "guide/GuideBuilder.h"
+#include "support/BuildPaths.h"
 #include "support/StaticWebServer.h"
 #include "support/ZarbutoProgram.h"
 
@@ -31,8 +32,8 @@ class UpdatesTest : public test::ZarbutoProgramTest {
   // The sample guide dated `date`, with the extra statements, at `path`.
   static void buildSample(const std::string& date, const std::string& path,
                           std::vector<std::string> statements = {}) {
-    guide::GuideDescription description = guide::GuideDescription::fromJsonFile(
-        std::string(ZARBUTO_SOURCE_DIR) + "/resources/sample-guide.json");
+    guide::GuideDescription description =
+        guide::GuideDescription::fromJsonFile(test::sourceDir() + "/resources/sample-guide.json");
     description.setVersionDate(date);
     description.extraStatements = std::move(statements);
     std::string error;

@@ -26,6 +26,7 @@
 #include "platform/services/BackgroundTransferStore.h"
 #include "platform/services/Database.h"
 #include "support/AppShellFixture.h"
+#include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/TestHTTPServer.h"
@@ -95,7 +96,7 @@ class KillSuiteTest : public test::AppShellTest {
   // Runs the child on `home` for `update`, ending it at `step` (0: never).
   test::ProgramResult runChild(const std::string& home, const std::string& update, long step) {
     test::ProgramRun run;
-    run.path = std::string(ZARBUTO_BINARY_DIR) + "/bin/kill_child";
+    run.path = test::binaryDir() + "/bin/kill_child";
     run.args = {home, update, std::to_string(step)};
     if (update == "copy-in") run.args.push_back(files_.file(kNewGuide));
     run.environment = {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "guide/GuideBuilder.h"
+#include "support/BuildPaths.h"
 #include "support/GuideFixture.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -86,7 +87,7 @@ inline ScriptedRun splitOutput(ProgramResult result) {
 
 class ZarbutoProgramTest : public ::testing::Test {
  protected:
-  static std::string programPath() { return std::string(ZARBUTO_BINARY_DIR) + "/bin/zarbuto"; }
+  static std::string programPath() { return test::binaryDir() + "/bin/zarbuto"; }
 
   // Copies the sample guide into the container's Documents, as a user does.
   void copyInSampleGuide() {
@@ -123,7 +124,7 @@ class ZarbutoProgramTest : public ::testing::Test {
     run.path = programPath();
     run.args = std::move(args);
     run.environment = {{"ZARBUTO_GUIDE_KEY", kTestGuideKey},
-                       {"ZARBUTO_BUNDLE", std::string(ZARBUTO_SOURCE_DIR) + "/resources"}};
+                       {"ZARBUTO_BUNDLE", test::sourceDir() + "/resources"}};
     run.environment.insert(run.environment.end(), environment_.begin(), environment_.end());
     run.timeLimitSeconds = 60;
     return run;
@@ -164,8 +165,8 @@ class ZarbutoProgramTest : public ::testing::Test {
  private:
   static bool buildSampleGuide(const std::string& out) {
     std::string error;
-    const auto description = guide::GuideDescription::fromJsonFile(std::string(ZARBUTO_SOURCE_DIR) +
-                                                                   "/resources/sample-guide.json");
+    const auto description =
+        guide::GuideDescription::fromJsonFile(test::sourceDir() + "/resources/sample-guide.json");
     const bool built = guide::buildGuide(description, out, std::string(kTestGuideKey), &error);
     EXPECT_TRUE(built) << error;
     return built;

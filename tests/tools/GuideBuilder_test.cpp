@@ -1,4 +1,5 @@
 #include "guide/GuideBuilder.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 #define STB_IMAGE_STATIC
@@ -406,8 +407,7 @@ TEST_F(GuideBuilderTest, JsonDescriptionReadsNestedPlacesAndRejectsTypos) {
 }
 
 TEST_F(GuideBuilderTest, TheSampleGuideBuilds) {
-  const auto d = GuideDescription::fromJsonFile(std::string(ZARBUTO_SOURCE_DIR) +
-                                                "/resources/sample-guide.json");
+  const auto d = GuideDescription::fromJsonFile(test::sourceDir() + "/resources/sample-guide.json");
   EXPECT_GE(d.restaurants.size(), 35u);
   const std::string out = dir_.file(guideFileName(d.versionDate().value_or("")));
   std::string error;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/services/AvahiDNSSD.h"
+#include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
 #include "updates/DownloaderFixture.h"
 #include "updates/ServiceCenter.h"
@@ -88,8 +89,8 @@ TEST_F(RealDNSSDTest, ARoundTripInsideAPrivateNetworkNamespace) {
               "--propagation",
               "private",
               "bash",
-              std::string(ZARBUTO_SOURCE_DIR) + "/tests/updates/dnssd-namespace.sh",
-              std::string(ZARBUTO_BINARY_DIR) + "/bin/updates_tests",
+              test::sourceDir() + "/tests/updates/dnssd-namespace.sh",
+              test::binaryDir() + "/bin/updates_tests",
               "RealDNSSDTest.InsideTheNamespace*",
               site,
               std::to_string(kPort)};

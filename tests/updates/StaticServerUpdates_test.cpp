@@ -14,6 +14,7 @@
 #include "database/DateFormatters.h"
 #include "platform/services/BackgroundTransferStore.h"
 #include "platform/services/NetworkConditions.h"
+#include "support/BuildPaths.h"
 #include "support/StaticWebServer.h"
 #include "updates/DownloaderFixture.h"
 
@@ -41,8 +42,8 @@ class StaticServerUpdatesTest : public DownloaderTest {
 
   // The sample guide of the README, dated `date`.
   guide::GuideDescription sample(const std::string& date) {
-    guide::GuideDescription description = guide::GuideDescription::fromJsonFile(
-        std::string(ZARBUTO_SOURCE_DIR) + "/resources/sample-guide.json");
+    guide::GuideDescription description =
+        guide::GuideDescription::fromJsonFile(test::sourceDir() + "/resources/sample-guide.json");
     description.setVersionDate(date);
     return description;
   }
@@ -147,7 +148,7 @@ TEST_F(StaticServerUpdatesTest, AProgramKilledInTheMiddleOfADownload) {
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string program = std::string(ZARBUTO_BINARY_DIR) + "/bin/updates_download_child";
+  std::string program = test::binaryDir() + "/bin/updates_download_child";
   std::string home = container_.home();
   std::string limit = std::to_string(256 * 1024);
   char* argv[] = {program.data(), home.data(), limit.data(), nullptr};

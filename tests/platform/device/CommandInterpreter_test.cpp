@@ -1,4 +1,5 @@
 #include "platform/device/CommandInterpreter.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +166,7 @@ TEST(CommandInterpreterParseTest, ReadsEachCommandAndSaysWhatIsWrongWithTheRest)
 // The commands the README's table of commands names: the first word of each backquoted
 // command in its first column.
 std::set<std::string> readmeCommands() {
-  std::ifstream readme(std::string(ZARBUTO_SOURCE_DIR) + "/README.md");
+  std::ifstream readme(test::sourceDir() + "/README.md");
   std::set<std::string> names;
   bool inTable = false;
   for (std::string line; std::getline(readme, line);) {
