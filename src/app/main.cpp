@@ -79,18 +79,14 @@ int main(int argc, char** argv) {
                             &PlacePins::pinOfPlace});
   // After each command the app settles. A scripted run (manual clock) waits for the shared
   // queue's work and, up to half a minute, for transfers, their deliveries and the copy-in loop,
-  // so that what a script sees does not depend on how fast they ran. A person's command waits
-  // for the shared queue's work only until the screen changes, so a long update shows its
-  // progress as it goes.
+  // so that what a script sees does not depend on how fast they ran. A person's command is
+  // answered once the main queue is idle and the screen's transitions have ended: background
+  // work goes on and shows in the next answer.
   platform::BackgroundWork background;
   background.waitForAll = platform::isManualClock();
-  background.waitAtMost = [](double seconds) {
-    if (platform::isManualClock()) {
-      sharedOperationQueue().waitUntilAllOperationsAreFinished();
-      platform::waitUntilActivitiesSettle(30);
-      return true;
-    }
-    return sharedOperationQueue().waitUntilAllOperationsAreFinished(seconds);
+  background.waitUntilFinished = [] {
+    sharedOperationQueue().waitUntilAllOperationsAreFinished();
+    platform::waitUntilActivitiesSettle(30);
   };
   platform::CommandSession session(std::move(background));
   const bool atTerminal = !args.script && isatty(STDIN_FILENO) != 0;

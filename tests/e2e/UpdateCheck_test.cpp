@@ -1,11 +1,15 @@
 // The app checks the update server for a newer guide when it launches and when the phone finds
 // its network again.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "support/TestHTTPServer.h"
 #include "support/ZarbutoProgram.h"
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 class UpdateCheckTest : public test::ZarbutoProgramTest {
  protected:
@@ -73,6 +77,34 @@ TEST_F(UpdateCheckTest, TheInfoScreenCallsTheGuideUpToDateOnlyAfterACheckThatSuc
             std::string::npos)
       << result.out;
   EXPECT_EQ(checks(), 3u);
+}
+
+// A person's command is answered once the app's main thread is idle and the screen has settled:
+// the check of the update server goes on meanwhile and the info screen says so. A script's
+// command waits for the check, so the same script always prints the same screens.
+TEST_F(UpdateCheckTest, APersonIsAnsweredWhileTheCheckGoesOnAScriptWaitsForIt) {
+  copyInSampleGuide();  // of 1 March 2017
+  test::TestHTTPServer::Answer held;
+  held.body = "20170301|" + server_.url("/ios/zarbuto-20170301.db");
+  held.holdAfter = 0;  // the server takes its time
+  server_.route("/ios/last.txt", held);
+  const std::string commands = "tap [menu]\ntap Information\nscreen\n";
+  auto person = runWithServer(commands + "quit\n");
+  server_.release();
+  EXPECT_EQ(person.exitCode, 0) << person.err;
+  auto run = test::splitOutput(person);
+  ASSERT_EQ(run.steps.size(), 3u) << person.out;
+  EXPECT_THAT(run.step(1).screen, HasSubstr("Checking for a newer guide"));
+  EXPECT_THAT(run.step(2).screen, HasSubstr("Checking for a newer guide"));
+  EXPECT_EQ(checks(), 1u);
+
+  server_.route("/ios/last.txt", 200, "20170301|" + server_.url("/ios/zarbuto-20170301.db"));
+  environment_.push_back({"ZARBUTO_UPDATE_SERVER_HOST", server_.hostSetting()});
+  run = runScript(commands);
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
+  EXPECT_THAT(run.step(1).screen, HasSubstr("The guide is up to date"));
+  EXPECT_THAT(run.step(1).screen, Not(HasSubstr("Checking for a newer guide")));
+  EXPECT_EQ(checks(), 2u);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "platform/device/CommandInterpreter.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -12,7 +11,6 @@
 
 #include "platform/device/DeviceInput.h"
 #include "platform/device/IconNames.h"
-#include "platform/device/ScreenDump.h"
 #include "platform/device/ScreenElements.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Container.h"
@@ -419,12 +417,12 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
 
 void CommandInterpreter::settle() {
   const double limit = now() + kSettleLimit;
-  // A person's command stops waiting for background work once the screen has changed; what
-  // runs on screen (a transition) still ends before the answer.
-  bool waitForWork = bool(background_.waitAtMost);
+  // A script waits for the background work; a person's answer does not (what runs on screen, a
+  // transition, still ends before it).
+  const bool waitForWork = background_.waitForAll && bool(background_.waitUntilFinished);
   for (;;) {
     runUntilIdle();
-    if (waitForWork && !waitForBackgroundWork(limit)) waitForWork = false;
+    if (waitForWork) waitForBackgroundWork();
     const std::optional<double> end = animationsEnd();
     const double current = now();
     // Nothing left that time would end, or the limit reached.
@@ -433,34 +431,14 @@ void CommandInterpreter::settle() {
   }
 }
 
-bool CommandInterpreter::waitForBackgroundWork(double clockLimit) {
-  auto tasksDue = [] {
-    const std::optional<double> next = nextMainDeadline();
-    return next && *next <= now();
-  };
-  if (background_.waitForAll) {
-    // Background work and the main-queue tasks it posts may hand over to each other several
-    // times (a query, then the list built from its results): wait until neither is left.
-    for (;;) {
-      background_.waitAtMost(kLongestWait);
-      if (!tasksDue()) return true;
-      runUntilIdle();
-    }
-  }
-  // A person's command: what the work posts back runs as it comes, and the command answers as
-  // soon as the screen shows something new.
-  const std::string before = dumpScreen();
-  const auto realLimit =
-      std::chrono::steady_clock::now() + std::chrono::duration<double>(kSettleLimit);
+void CommandInterpreter::waitForBackgroundWork() {
+  // Background work and the main-queue tasks it posts may hand over to each other several times
+  // (a query, then the list built from its results): wait until neither is left.
   for (;;) {
-    const bool finished = background_.waitAtMost(kLookInterval);
-    if (tasksDue()) {
-      runUntilIdle();
-      if (dumpScreen() != before) return false;
-      continue;
-    }
-    if (finished) return true;
-    if (now() >= clockLimit || std::chrono::steady_clock::now() >= realLimit) return false;
+    background_.waitUntilFinished();
+    const std::optional<double> next = nextMainDeadline();
+    if (!next || *next > now()) return;
+    runUntilIdle();
   }
 }
 

@@ -62,17 +62,17 @@
 // and its case in perform(); help() prints the table, and the README's table lists the same
 // commands (a test compares them).
 //
-// After each command the app settles: the main queue runs until idle, background work the
-// program names is waited for (BackgroundWork), and running animations and transitions are let
-// end, moving the process clock to their ends: with the manual clock this is what makes a
-// scripted run deterministic; with the real clock it waits that long in real time. Animations
-// that never end by themselves are not waited for: repeating ones, and an animation that a
-// completion on the same views started (a bar bouncing to and fro, one leg after the other).
-// Background work is waited for whole in a script (again as long as it leaves main-queue tasks
-// due), so the same script prints the same screens; for a person it is waited for only until
-// what the screen shows changes (the progress of a long update shows as it comes), or until the
-// work is done. Settling stops after kSettleLimit seconds of clock time (and, while waiting for
-// a person's background work, of real time).
+// After each command the app settles: the main queue runs until idle and running animations
+// and transitions are let end, moving the process clock to their ends: with the manual clock
+// this is what makes a scripted run deterministic; with the real clock it waits that long in
+// real time. Animations that never end by themselves are not waited for: repeating ones, and an
+// animation that a completion on the same views started (a bar bouncing to and fro, one leg
+// after the other). Background work the program names (BackgroundWork) is waited for whole in a
+// script (again as long as it leaves main-queue tasks due), so the same script prints the same
+// screens. A person's command does not wait for it: the answer comes as soon as the main queue
+// is idle and what is on screen has had its transitions; the work goes on, what it posts back
+// runs on the main queue as it comes, and the next command (or `wait`) shows where it stands.
+// Settling stops after kSettleLimit seconds of clock time.
 // Ownership: the interpreter holds no screen object between commands.
 // Thread contract: main thread only.
 #pragma once
@@ -163,11 +163,10 @@ struct CommandOutcome {
 
 // What settling knows of the app's work off the main thread.
 struct BackgroundWork {
-  // Blocks until the app's background work has finished, or at most `seconds` of real time;
-  // returns whether it has finished. Empty: the app does none.
-  std::function<bool(double seconds)> waitAtMost;
-  // A command waits for all of it (a script), or answers once the screen changes while it goes
-  // on (a person at the terminal).
+  // Blocks until the app's background work has finished. Empty: the app does none.
+  std::function<void()> waitUntilFinished;
+  // Whether a command waits for all of it (a script) or answers without waiting for it (a
+  // person at the terminal).
   bool waitForAll = true;
 };
 
@@ -177,9 +176,6 @@ class CommandInterpreter final {
   static constexpr double kCopyInStep = 1.5;
   // Clock seconds that settling lets pass at most after one command.
   static constexpr double kSettleLimit = 10;
-
-  // Real seconds a person's command waits for background work between looks at the screen.
-  static constexpr double kLookInterval = 0.02;
 
   explicit CommandInterpreter(BackgroundWork background = {});
 
@@ -210,10 +206,8 @@ class CommandInterpreter final {
   void letTimePass(double seconds);
   CommandOutcome copyIn(const std::string& path);
 
-  // Waits for the background work as BackgroundWork says; returns false when the command should
-  // wait for it no longer (the screen changed while the work goes on, or the wait reached its
-  // limit).
-  bool waitForBackgroundWork(double clockLimit);
+  // A script's wait for the background work and what it posts back to the main queue.
+  void waitForBackgroundWork();
 
   const BackgroundWork background_;
   int failures_ = 0;

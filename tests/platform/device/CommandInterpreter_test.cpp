@@ -361,19 +361,20 @@ TEST_F(CommandInterpreterTest, WaitLetsExactlyThatMuchTimePass) {
   timer->invalidate();
 }
 
-TEST_F(CommandInterpreterTest, BackgroundWorkIsWaitedForWhileSettling) {
+TEST_F(CommandInterpreterTest, AScriptWaitsForBackgroundWorkAndWhatItPostsBack) {
+  // A query off the main thread, then the list built from its results, then the list's own work
+  // off the main thread: each hand-over is waited for.
   int waits = 0;
   BackgroundWork background;
-  background.waitAtMost = [&](double) {
+  background.waitUntilFinished = [&] {
     ++waits;
-    // What the background work posts back is run before the command's answer.
-    if (waits == 1) mainQueue().async([&] { log().push_back("posted back"); });
-    return true;
+    if (waits == 1) mainQueue().async([&] { log().push_back("results"); });
+    if (waits == 2) mainQueue().async([&] { log().push_back("list built"); });
   };
-  CommandInterpreter interpreter(background);
-  ASSERT_TRUE(interpreter.performLine("screen"));
-  EXPECT_EQ(log(), (std::vector<std::string>{"posted back"}));
-  EXPECT_GE(waits, 1);
+  CommandInterpreter script(background);
+  ASSERT_TRUE(script.performLine("screen"));
+  EXPECT_EQ(log(), (std::vector<std::string>{"results", "list built"}));
+  EXPECT_EQ(waits, 3);
 }
 
 // A bar that bounces to and fro: each leg of one second starts when the last one ends, for as
@@ -410,43 +411,53 @@ TEST_F(CommandInterpreterTest, AnEndlessAnimationNeverHoldsACommand) {
   }
 }
 
-TEST_F(CommandInterpreterTest, APersonsCommandAnswersWhenLongBackgroundWorkShowsProgress) {
+TEST_F(CommandInterpreterTest, APersonIsAnsweredOnceTheScreenSettlesWhileBackgroundWorkGoesOn) {
   auto status = std::make_shared<UILabel>(CGRect::make(10, 300, 300, 20));
-  status->setText("Ready");
+  status->setText("Applying the update 10%");
   sample_.search->view()->addSubview(status);
-  // A long update off the main thread, one step further for each look's worth of waiting: a
-  // step that posts nothing a person sees, then its progress, and its end many steps later.
-  constexpr int kLastStep = 1000;
-  int steps = 0;
+  // A long update off the main thread: a script's command waits for it, a person's never does.
+  int waits = 0;
   BackgroundWork background;
   background.waitForAll = false;
-  background.waitAtMost = [&](double seconds) {
-    for (double waited = 0; waited < seconds && steps < kLastStep;
-         waited += CommandInterpreter::kLookInterval) {
-      ++steps;
-      if (steps == 2) mainQueue().async([] {});
-      if (steps == 3) mainQueue().async([&] { status->setText("Applying the update 10%"); });
-      if (steps == kLastStep) mainQueue().async([&] { status->setText("Up to date"); });
-    }
-    return steps >= kLastStep;
+  background.waitUntilFinished = [&] {
+    if (++waits == 1) mainQueue().async([&] { status->setText("Up to date"); });
   };
-  CommandInterpreter interpreter(background);
-  ASSERT_TRUE(interpreter.performLine("screen"));
-  EXPECT_EQ(steps, 3) << "the command did not answer when the progress showed";
-  EXPECT_NE(dumpScreen().find("label \"Applying the update 10%\""), std::string::npos)
-      << dumpScreen();
-  // Once the work is done, a command answers with its end.
-  steps = kLastStep - 1;
-  ASSERT_TRUE(interpreter.performLine("screen"));
-  EXPECT_NE(dumpScreen().find("label \"Up to date\""), std::string::npos) << dumpScreen();
-  // A scripted run waits for all of it.
-  steps = 0;
-  status->setText("Ready");
+  CommandInterpreter person(background);
+
+  // What the command itself does still runs before the answer: a tap's main-queue work and the
+  // transition it starts (the clock moves to its end), not the work off the main thread.
+  const double start = now();
+  mainQueue().async([&] { log().push_back("posted by the tap"); });
+  auto card = std::make_shared<UIViewController>();
+  card->setTitle("Lugar");
+  sample_.nav->pushViewController(card, true);
+  ASSERT_EQ(person.performLine("screen")->status, CommandOutcome::Status::done);
+  EXPECT_EQ(waits, 0);
+  EXPECT_EQ(log(), (std::vector<std::string>{"posted by the tap"}));
+  EXPECT_GT(now(), start);
+  EXPECT_LT(now(), start + 2);  // the transition's end
+  EXPECT_EQ(runningAnimationCount(), 0u);
+  const double settled = now();
+  EXPECT_EQ(status->text(), "Applying the update 10%");
+
+  // A task the work posts meanwhile runs on the main queue as it comes (the program's loop turns
+  // between commands) and shows in the next answer; a task due later is not waited for.
+  mainQueue().async([&] { status->setText("Applying the update 60%"); });
+  mainQueue().asyncAfter(30, [&] { status->setText("Up to date"); });
+  ASSERT_TRUE(person.performLine("screen"));
+  EXPECT_EQ(status->text(), "Applying the update 60%");
+  EXPECT_EQ(now(), settled);
+  EXPECT_EQ(waits, 0);
+  ASSERT_TRUE(person.performLine("wait 30"));
+  EXPECT_EQ(status->text(), "Up to date");
+
+  // A script's command waits for all of it.
+  status->setText("Applying the update 10%");
   background.waitForAll = true;
   CommandInterpreter script(background);
   ASSERT_TRUE(script.performLine("screen"));
-  EXPECT_EQ(steps, kLastStep);
-  EXPECT_NE(dumpScreen().find("label \"Up to date\""), std::string::npos) << dumpScreen();
+  EXPECT_EQ(waits, 2);  // the work, then once more after what it posted back
+  EXPECT_EQ(status->text(), "Up to date");
 }
 
 TEST_F(CommandInterpreterTest, ShakeSwipeMoveAndNetworkReachTheDevice) {
