@@ -124,7 +124,7 @@ struct PlainDiscover {
 
 PlainDiscover discoverBaseline(Fixture& f, RawDatabase& db, const std::string& today) {
   PlainDiscover out;
-  db.query("SELECT id,restaurant_id,valid_to FROM restaurants_promoted", {},
+  db.query("SELECT id,restaurant_id FROM restaurants_promoted", {},
            [&](sqlite3_stmt* row) {
              const int64_t rid = sqlite3_column_int64(row, 1);
              auto province = f.provinceOfPlace.find(rid);

@@ -1,4 +1,5 @@
 // Offers, promotions and advertising campaigns.
+#include <algorithm>
 #include <unordered_map>
 
 #include "core/Helpers.h"
@@ -145,7 +146,11 @@ std::vector<Promo> Restaurants::promos(int64_t provinceId) {
   std::vector<Promo> out;
   if (!dbq_) return out;
   inGuide([&](platform::Database& db) {
-    auto rows = db.executeQuery("SELECT id,restaurant_id,valid_to FROM restaurants_promoted");
+    // The promotion and its place, nothing else of the row: a promoted row holds its picture,
+    // and a column after it would be read from the picture's pages. The engine answers these two
+    // from the index of promoted places when the guide has one, so the rows of every province
+    // cost a few pages, not the whole table.
+    auto rows = db.executeQuery("SELECT id,restaurant_id FROM restaurants_promoted");
     if (!rows) return;
     const platform::NSDate now = platform::NSDate::now();  // the moment of the query
     while (rows->next()) {
@@ -155,6 +160,10 @@ std::vector<Promo> Restaurants::promos(int64_t provinceId) {
     }
   });
   lock.unlock();
+  // The table's order (the index gives the rows by place), so that a seeded shuffle draws the
+  // same order whatever way the engine read them.
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Promo& a, const Promo& b) { return a.promo_id < b.promo_id; });
   shuffle(out);
   return out;
 }
