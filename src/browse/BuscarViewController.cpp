@@ -322,17 +322,16 @@ void BuscarViewController::doSearch(const Filters& filters) {
   const int64_t province = defaults_.integerForKey(browsekeys::kProvince);
   const bool showClosed = defaults_.boolForKey(appkeys::kShowClosedPlaces);
   if (restDb_->hasPlaceTable()) {
-    showRefresh(
-        refreshPlaces(*restDb_, filters, province, showClosed, activeSearch_, *searchResults_),
-        activeSearch_);
+    showRefresh(refreshPlaces(*restDb_, filters, province, showClosed, activeSearch_,
+                              *searchResults_, &filterMemo_),
+                activeSearch_);
     return;
   }
   // Before the place table is in, the filter statement reads the guide: off the main thread,
   // and only the newest refresh asked for is shown.
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
-  sharedOperationQueue().addOperation([weak, restaurants = restDb_, filters, province,
-                                          showClosed, search = activeSearch_,
-                                          results = searchResults_, request] {
+  sharedOperationQueue().addOperation([weak, restaurants = restDb_, filters, province, showClosed,
+                                       search = activeSearch_, results = searchResults_, request] {
     PlacesRefresh refresh =
         refreshPlaces(*restaurants, filters, province, showClosed, search, *results);
     platform::mainQueue().async([weak, refresh = std::move(refresh), search, request]() mutable {

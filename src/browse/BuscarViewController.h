@@ -153,6 +153,7 @@ class BuscarViewController : public platform::UITabBarController,
   bool textChangeQueued_ = false;       // a main-queue task will hand the field's text on
   uint64_t refreshRequest_ = 0;         // the newest refresh asked for
   std::optional<Filters> listWaiting_;  // the list's refresh that waits for the place table
+  FilterMemo filterMemo_;               // the filter's answer while only the text changes
   std::string activeSearch_;
   std::optional<std::vector<std::shared_ptr<platform::UIBarButtonItem>>> prevRightItems_;
   std::optional<std::vector<std::shared_ptr<platform::UIBarButtonItem>>> prevLeftItems_;

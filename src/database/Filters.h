@@ -20,6 +20,8 @@ class Filters final {
   // A new object holding the same three sets.
   std::shared_ptr<Filters> copy() const { return std::make_shared<Filters>(*this); }
 
+  bool operator==(const Filters&) const = default;
+
   // True exactly when all three sets are empty.
   bool isEmpty() const { return municipalities.empty() && cuisines.empty() && prices.empty(); }
 

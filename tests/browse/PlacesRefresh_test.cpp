@@ -60,4 +60,44 @@ TEST_F(PlacesRefreshTest, TheProvinceFiltersClosedPlacesAndSearchDecideThePlaces
   EXPECT_EQ(text(refreshPlaces(*restaurants_, none, 2, true, "zz", {})), "| no hint");
 }
 
+// A keystroke changes only the text: once the place table is in, the filter's answer is kept
+// while the query, the closed-places setting and the table stay, and asked for again when any
+// changes. The answers are the same as without the memo.
+TEST_F(PlacesRefreshTest, TheFiltersAnswerIsKeptWhileOnlyTheTextChanges) {
+  Filters none;
+  Filters cuisine3;
+  cuisine3.cuisines = {3};
+  FilterMemo memo;
+  Filters province1;
+  province1.municipalities = {10, 11};
+  // Before the place table nothing is kept.
+  EXPECT_NE(memo.restaurantIds(*restaurants_, province1, true),
+            memo.restaurantIds(*restaurants_, province1, true));
+  restaurants_->loadPlaceTable();
+  const auto kept = memo.restaurantIds(*restaurants_, province1, true);
+  EXPECT_EQ(*kept, IdSet({100, 101, 103, 105, 106}));
+  EXPECT_EQ(memo.restaurantIds(*restaurants_, province1, true), kept);
+  EXPECT_EQ(*memo.restaurantIds(*restaurants_, province1, false),
+            IdSet({100, 101, 103, 104, 105, 106}));
+  Filters withCuisine = province1;
+  withCuisine.cuisines = {3};
+  EXPECT_EQ(*memo.restaurantIds(*restaurants_, withCuisine, true), IdSet({101, 106}));
+  // Typing: each key's results restrict the kept answer, as the statement's would.
+  const IdSet searched[] = {{100, 102, 104, 105}, {100, 104}, {}};
+  for (const IdSet& results : searched) {
+    for (const Filters* filters : {&none, &cuisine3}) {
+      EXPECT_EQ(text(refreshPlaces(*restaurants_, *filters, 1, false, "pe", results, &memo)),
+                text(refreshPlaces(*restaurants_, *filters, 1, false, "pe", results)));
+    }
+  }
+  // A guide put in place anew comes with a new place table: the answer is asked for again.
+  const auto before = memo.restaurantIds(*restaurants_, province1, true);
+  EXPECT_EQ(memo.restaurantIds(*restaurants_, province1, true), before);
+  restaurants_->reload();
+  restaurants_->loadPlaceTable();
+  const auto after = memo.restaurantIds(*restaurants_, province1, true);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(*after, *before);
+}
+
 }  // namespace
