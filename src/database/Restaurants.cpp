@@ -153,18 +153,40 @@ void Restaurants::clearCaches() {
   adImageCache_.clear();
 }
 
-void Restaurants::clearDataCaches() {
+void Restaurants::clearDataCaches(Retired& retired) {
   std::lock_guard lock(mutex_);
   clearCaches();
-  briefCache_.clear();
-  profileImageCache_.clear();
+  retired.keep(std::exchange(briefCache_, LruCache<int64_t, Brief>(briefCache_.bound())));
+  retired.keep(std::exchange(profileImageCache_, LruPictureCache(profileImageCache_.bound())));
   galleryImageCache_.clear();
-  searchNameCache_.clear();
-  nameCache_.clear();
-  placeTable_.reset();
+  retired.keep(std::exchange(searchNameCache_, {}));
+  retired.keep(std::exchange(nameCache_, {}));
+  retired.keep(std::exchange(placeTable_, nullptr));
   placeTableLoad_ = {};
-  workerReader_.reset();
+  retired.keep(std::exchange(workerReader_, nullptr));
   ++generation_;
+}
+
+void Restaurants::retire(Retired retired) {
+  if (!platform::isMainThread()) {
+    retired.release();
+    return;
+  }
+  background_->run([self = shared_from_this(),
+                    pieces = std::make_shared<Retired>(std::move(retired))] { pieces->release(); });
+}
+
+void Restaurants::Retired::supersede(const std::string& path) {
+  files_.emplace_back(path, platform::NSFileManager::defaultManager().fileIdentity(path));
+}
+
+void Restaurants::Retired::release() {
+  held_.clear();
+  platform::NSFileManager& files = platform::NSFileManager::defaultManager();
+  for (const auto& [path, identity] : files_) {
+    if (files.fileIdentity(path) == identity) files.removeItem(path);
+  }
+  files_.clear();
 }
 
 std::string Restaurants::phoneNumber() {

@@ -273,6 +273,7 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   struct NameEntry;
   struct SearchNameEntry;
   class BackgroundWork;
+  class Retired;
 
   // Runs a block on the guide connection (counted). REQUIRES: mutex_ held, dbq_ present.
   void inGuide(const std::function<void(platform::Database&)>& block) const;
@@ -305,15 +306,21 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   // else left to a worker.
   Opening findGuide(bool checkThroughout, bool patchHere);
   // Puts the guide found in place (in one step under the exclusion), gives up the older files
-  // and opens or builds its side index.
+  // and opens or builds its side index. What the guide before leaves is freed, and the older
+  // files deleted, off the main thread (retire).
   void installOpening(Opening opening);
   void openLocked(bool checkThroughout);
   // Loads the maps and the version of an opened guide (its cuisines are read when first needed).
   bool loadGuide(Guide& guide) const;
   void loadMaps(Guide& guide) const;
   void nameProvinces(Guide& guide) const;
-  void install(Guide guide);
-  void clearDataCaches();
+  // Both set aside in `retired` what they replace. REQUIRES: mutex_ held.
+  void install(Guide guide, Retired& retired);
+  void clearDataCaches(Retired& retired);
+  // Frees what a change of guide set aside: on a worker when called on the main thread (freeing
+  // a large guide's place table and maps, closing its connections and deleting its file take
+  // tens of milliseconds), else at once. REQUIRES: mutex_ not held.
+  void retire(Retired retired);
   // prepareReload's work.
   void prepareLocked();
   // applyPatches' work: on success, the patched guide is prepared (prepareLocked) before the

@@ -318,10 +318,11 @@ Restaurants::Opening Restaurants::findGuide(bool checkThroughout, bool patchHere
 void Restaurants::installOpening(Opening opening) {
   if (!opening.guide) return;
   const bool patchLeft = opening.patchLeft;
+  Retired retired;
   {
     std::lock_guard lock(mutex_);
     std::optional<std::string> preparedIndex = std::move(opening.guide->preparedIndex);
-    install(std::move(*opening.guide));
+    install(std::move(*opening.guide), retired);
     ready_ = true;
     // The side index comes with the guide, in the same step: the prepared one, or the one in
     // Caches when it is current, else one built on the index thread, which searches wait for.
@@ -354,8 +355,9 @@ void Restaurants::installOpening(Opening opening) {
   // Only now that a guide is in place are the older files (listed after it) given up.
   for (const std::string& path : opening.older) {
     knownFiles_.erase(path);
-    platform::NSFileManager::defaultManager().removeItem(path);
+    retired.supersede(path);
   }
+  retire(std::move(retired));
   if (patchLeft) {
     background_->run([self = shared_from_this()] { self->applyDeferredPatch(); });
   }
@@ -381,10 +383,14 @@ void Restaurants::reload() {
   // A patch is being applied: the guide in use stays until the reload queued for the result.
   if (opening.reloadQueued) return;
   if (!opening.guide) {
-    std::lock_guard lock(mutex_);
-    ready_ = false;
-    clearCaches();
-    clearDataCaches();
+    Retired retired;
+    {
+      std::lock_guard lock(mutex_);
+      ready_ = false;
+      clearCaches();
+      clearDataCaches(retired);
+    }
+    retire(std::move(retired));
     return;
   }
   installOpening(std::move(opening));

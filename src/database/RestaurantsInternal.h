@@ -75,6 +75,30 @@ class Restaurants::BackgroundWork final {
   int running_ = 0;  // guarded by mutex_
 };
 
+// What a change of guide sets aside: the guide before's connections, maps, caches and place
+// table, and the guide files it supersedes, until they are freed and deleted (release()).
+class Restaurants::Retired final {
+ public:
+  Retired() = default;
+  Retired(Retired&&) = default;
+  Retired& operator=(Retired&&) = default;
+
+  // Keeps a value until release().
+  template <typename T>
+  void keep(T value) {
+    held_.push_back(std::make_shared<T>(std::move(value)));
+  }
+  // A superseded guide file: deleted by release() while it is still the file it is now (a file
+  // written at that path meanwhile is left alone).
+  void supersede(const std::string& path);
+  // Frees what it keeps (closing the connections), then deletes the superseded files.
+  void release();
+
+ private:
+  std::vector<std::shared_ptr<void>> held_;
+  std::vector<std::pair<std::string, std::optional<platform::FileIdentity>>> files_;
+};
+
 // A place's display name, with its lower-case form and scalar values. Immutable once cached.
 struct Restaurants::NameEntry {
   std::string name;

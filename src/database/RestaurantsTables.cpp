@@ -160,21 +160,23 @@ void Restaurants::nameProvinces(Guide& guide) const {
   });
 }
 
-void Restaurants::install(Guide guide) {
+void Restaurants::install(Guide guide, Retired& retired) {
   std::lock_guard lock(mutex_);
-  dbq_ = std::move(guide.dbq);
+  retired.keep(std::exchange(dbq_, std::move(guide.dbq)));
   databasePath_ = std::move(guide.path);
   databaseVersionDate_ = guide.versionDate;
-  provinces_.clear();
+  retired.keep(std::exchange(provinces_, {}));
   for (auto& [id, province] : guide.provinces) provinces_[id] = std::move(province);
-  munToProv_ = std::move(guide.munToProv);
-  ridToMun_ = std::move(guide.ridToMun);
+  retired.keep(std::exchange(munToProv_, std::move(guide.munToProv)));
+  retired.keep(std::exchange(ridToMun_, std::move(guide.ridToMun)));
   // Read when first needed, from the file as it is now: the place table's load in the
   // background reads them for every screen; the first screen does without them.
-  placeCuisines_ = std::make_shared<const LazyPlaceCuisines>(
-      [path = databasePath_, key = dbkey_] { return readPlaceCuisines(path, key); });
+  retired.keep(std::exchange(placeCuisines_, std::make_shared<const LazyPlaceCuisines>(
+                                                 [path = databasePath_, key = dbkey_] {
+                                                   return readPlaceCuisines(path, key);
+                                                 })));
   // The side index of the guide before is not read for this one.
-  fts_dbq_.reset();
+  retired.keep(std::exchange(fts_dbq_, nullptr));
   indexBuild_ = {};
   const bool renamed = guide.lang != lang_;
   for (LocalizableTable* table : {&price_ranks_, &cuisines_, &restaurant_groups_, &service_types_,
@@ -182,7 +184,7 @@ void Restaurants::install(Guide guide) {
     table->setLang(lang_);
     table->setDbq(dbq_);
   }
-  clearDataCaches();
+  clearDataCaches(retired);
   // The language changed while the guide was being opened: its provinces take the new names.
   if (renamed) attachTables();
 }

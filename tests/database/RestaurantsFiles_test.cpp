@@ -405,8 +405,10 @@ TEST_F(RestaurantsFilesTest, ReloadReplacesMapsAndClearsEveryCache) {
   writeGuideDated(next, "20170315");
   r->reload();
   EXPECT_EQ(name(r->databasePath()), "zarbuto-20170315.db");
-  EXPECT_FALSE(inDocuments("zarbuto-20170301.db"));
   EXPECT_EQ(r->cacheSizes(), (Restaurants::CacheSizes{}));
+  // What the guide before leaves (its file too) goes off the main thread.
+  r->waitForBackgroundWork();
+  EXPECT_FALSE(inDocuments("zarbuto-20170301.db"));
   EXPECT_EQ(r->brief(100)->name, "Casa Pepe Nueva");
   EXPECT_EQ(r->profileImage(100), (PictureData{9}));
   EXPECT_EQ(r->province(2), nullptr);

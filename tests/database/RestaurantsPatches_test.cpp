@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -144,6 +144,7 @@ TEST_F(RestaurantsPatchesTest, APatchIsAppliedInstalledAndOpened) {
   platform::runUntilIdle();
   EXPECT_TRUE(r_->ready());
   EXPECT_EQ(guideName(), "zarbuto-20170315.db");
+  r_->waitForBackgroundWork();  // the guide before is deleted off the main thread
   EXPECT_FALSE(inDocuments("zarbuto-20170301.db"));
   EXPECT_EQ(r_->brief(100)->name, "Casa Pepe Dos");
   EXPECT_EQ(r_->cuisinesOf(101), (std::vector<int64_t>{1, 3}));
@@ -335,7 +336,8 @@ TEST_F(RestaurantsPatchesTest, ARefusalNamesTheStatementAndWhy) {
        "statement 1 is refused (not authorized to use function: fts3_tokenizer)"},
       {{{1, "UPDATE restaurants SET name='X' WHERE id=100"}, {2, "SELECT count(*) FROM menu"}},
        "statement 2 is refused (it only reads)"},
-      {{{7, "UPDATE no_such_table SET a = 1"}}, "statement 7 is refused (no such table: no_such_table)"},
+      {{{7, "UPDATE no_such_table SET a = 1"}},
+       "statement 7 is refused (no such table: no_such_table)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -491,6 +493,7 @@ TEST_F(RestaurantsPatchesTest, APatchPendingAtLaunchIsAppliedSilently) {
   EXPECT_TRUE(fresh->ready());
   EXPECT_EQ(std::filesystem::path(fresh->databasePath()).filename(), "zarbuto-20170315.db");
   EXPECT_EQ(fresh->brief(100)->name, "Casa Pepe Dos");
+  fresh->waitForBackgroundWork();  // the guide before is deleted off the main thread
   EXPECT_FALSE(inDocuments("zarbuto-20170301.db"));
   EXPECT_TRUE(delegate_->events().empty());
 }

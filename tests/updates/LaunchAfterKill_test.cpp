@@ -103,6 +103,7 @@ TEST_F(LaunchAfterKillTest, APendingPatchNeverBringsUpTheWalkthrough) {
     EXPECT_EQ(rootClass(*delegate), "SideMenuContainer");
     EXPECT_EQ(fs::path(Restaurants::shared()->databasePath()).filename(), "zarbuto-20170315.db");
     EXPECT_EQ(Restaurants::shared()->brief(100)->name, "Casa Pepe Dos");
+    Restaurants::shared()->waitForBackgroundWork();  // the guide before goes off the main thread
     EXPECT_FALSE(inDocuments("zarbuto-20170301.db"));
     EXPECT_TRUE(fs::is_empty(platform::applicationSupportPath()));
   }
