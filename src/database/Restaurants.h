@@ -46,6 +46,7 @@
 #include "database/PatchDelegate.h"
 #include "database/PictureCache.h"
 #include "database/PlaceCuisines.h"
+#include "database/PlaceMunicipalities.h"
 #include "database/PlaceTable.h"
 #include "database/Province.h"
 #include "database/ValueTypes.h"
@@ -376,7 +377,7 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   std::shared_ptr<platform::DatabaseQueue> fts_dbq_;
   std::map<int64_t, std::shared_ptr<const Province>> provinces_;
   std::unordered_map<int64_t, int64_t> munToProv_;
-  std::unordered_map<int64_t, int64_t> ridToMun_;
+  PlaceMunicipalities ridToMun_;
   // Each place's cuisines, sorted, unique: read from the guide in use when first needed.
   std::shared_ptr<const LazyPlaceCuisines> placeCuisines_;
   // The cuisines of the guide in use, read first when need be; mutex_ held.

@@ -35,9 +35,9 @@ std::optional<int64_t> Restaurants::provinceOfMunicipality(int64_t municipality)
 
 std::optional<int64_t> Restaurants::provinceOfRestaurant(int64_t rid) const {
   std::lock_guard lock(mutex_);
-  auto mun = ridToMun_.find(rid);
-  if (mun == ridToMun_.end()) return std::nullopt;
-  return provinceOfMunicipality(mun->second);
+  const std::optional<int64_t> mun = ridToMun_.find(rid);
+  if (!mun) return std::nullopt;
+  return provinceOfMunicipality(*mun);
 }
 
 std::optional<Brief> Restaurants::brief(int64_t rid) {

@@ -18,6 +18,7 @@
 #include "core/DefaultKeys.h"
 #include "core/NotificationNames.h"
 #include "database/PlaceCuisines.h"
+#include "database/PlaceMunicipalities.h"
 #include "database/PlaceTable.h"
 #include "database/Province.h"
 #include "database/Restaurants.h"
@@ -32,7 +33,7 @@ struct Restaurants::Guide {
   std::optional<platform::NSDate> versionDate;
   std::map<int64_t, std::shared_ptr<Province>> provinces;
   std::unordered_map<int64_t, int64_t> munToProv;
-  std::unordered_map<int64_t, int64_t> ridToMun;
+  PlaceMunicipalities ridToMun;
   // A side index built for this guide apart ("fts-next.db" in Caches), to take the place of
   // "fts.db" when the guide is put in place.
   std::optional<std::string> preparedIndex;

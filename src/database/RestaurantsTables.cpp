@@ -125,8 +125,9 @@ void Restaurants::loadMaps(Guide& guide) const {
         auto province = guide.provinces.find(prov->second);
         if (province == guide.provinces.end()) continue;
         province->second->restaurants.push_back(id);
-        guide.ridToMun[id] = county;
+        guide.ridToMun.add(id, county);
       }
+      guide.ridToMun.finish();
     } else {
       return;
     }
@@ -136,9 +137,9 @@ void Restaurants::loadMaps(Guide& guide) const {
       auto rows = db.executeQuery(std::string("SELECT restaurant_id FROM ") + table);
       if (!rows) return false;
       while (rows->next()) {
-        auto mun = guide.ridToMun.find(rows->longLongIntForColumn(0));
-        if (mun == guide.ridToMun.end()) continue;
-        auto prov = guide.munToProv.find(mun->second);
+        const std::optional<int64_t> mun = guide.ridToMun.find(rows->longLongIntForColumn(0));
+        if (!mun) continue;
+        auto prov = guide.munToProv.find(*mun);
         if (prov == guide.munToProv.end()) continue;
         auto province = guide.provinces.find(prov->second);
         if (province != guide.provinces.end()) (*province->second).*field = true;
