@@ -161,15 +161,36 @@ void NSUserDefaults::ensureLoadedLocked() const {
       " and the app starts from the registered defaults");
 }
 
-void NSUserDefaults::writeLocked() {
+void NSUserDefaults::write(std::unique_lock<std::mutex>& lock) {
   dirty_ = true;
   if (writeBlocked_) return;
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
-  if (writePlistFileAtomically(path_, PlistValue(app_))) {
-    dirty_ = false;
-  } else {
-    log("Cannot write the user defaults file " + path_);
+  // The file is written outside the store's lock, so that reads (the main thread's, as a rule)
+  // never wait for another thread's write to reach the disk. Writers take turns; each writes the
+  // application domain as it was at its change, unless a later one is on disk already.
+  const uint64_t change = ++changes_;
+  const std::string path = path_;
+  const PlistValue snapshot(app_);
+  lock.unlock();
+  bool written = false;
+  {
+    std::lock_guard file(fileMutex_);
+    if (writtenPath_ == path && writtenChange_ >= change) {
+      written = true;
+    } else {
+      std::error_code ec;
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+      written = writePlistFileAtomically(path, snapshot);
+      if (written) {
+        writtenPath_ = path;
+        writtenChange_ = change;
+      }
+    }
+  }
+  lock.lock();
+  if (!written) {
+    log("Cannot write the user defaults file " + path);
+  } else if (changes_ == change) {
+    dirty_ = false;  // no change since this one
   }
 }
 
@@ -194,12 +215,12 @@ void NSUserDefaults::setObject(const std::string& key, PlistValue value) {
   }
   bool changed = false;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     changed = lookupLocked(key) != value;
     auto it = app_.find(key);
     if (it != app_.end() && it->second == value && !dirty_) return;
     app_[key] = std::move(value);
-    writeLocked();
+    write(lock);
   }
   if (changed) notify({key});
 }
@@ -207,11 +228,11 @@ void NSUserDefaults::setObject(const std::string& key, PlistValue value) {
 void NSUserDefaults::removeObjectForKey(const std::string& key) {
   bool changed = false;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     std::optional<PlistValue> before = lookupLocked(key);
     if (app_.erase(key) == 0) return;
     changed = before != lookupLocked(key);
-    writeLocked();
+    write(lock);
   }
   if (changed) notify({key});
 }
@@ -331,9 +352,9 @@ PlistDictionary NSUserDefaults::persistentDomain() const {
 }
 
 bool NSUserDefaults::synchronize() {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   ensureLoadedLocked();
-  if (dirty_) writeLocked();
+  if (dirty_) write(lock);
   return !dirty_;
 }
 

@@ -4,9 +4,11 @@
 // memory only) and the application domain (what the app sets), which wins. The application
 // domain is a property list in the data container, Library/Preferences/<bundle identifier>.plist
 // (Container.h, NSBundle.h), rewritten atomically (temporary file + rename) after every change,
-// so values survive the process. A file that cannot be read as a dictionary is set aside under
-// the day it was found ("<file>.corrupt-20270115", then "<file>.corrupt-20270115-2", …; never
-// overwritten), one console line says so, and the app starts from its registered defaults.
+// so values survive the process: a set returns once the file holds it. The file is written
+// outside the store's lock, so reading never waits for a write to reach the disk. A file that
+// cannot be read as a dictionary is set aside under the day it was found
+// ("<file>.corrupt-20270115", then "<file>.corrupt-20270115-2", …; never overwritten), one console
+// line says so, and the app starts from its registered defaults.
 //
 // Typed reads coerce as the platform does (absent → false / 0 / 0.0 / nothing):
 //   boolForKey:    Boolean; integer ≠ 0; real ≠ 0; text "YES"/"true" (any case) → true,
@@ -102,7 +104,9 @@ class NSUserDefaults final {
 
   std::optional<PlistValue> lookupLocked(const std::string& key) const;
   void ensureLoadedLocked() const;
-  void writeLocked();
+  // Writes the application domain to its file after a change. REQUIRES: `lock` holds mutex_; it
+  // is let go during the write and held again at the end.
+  void write(std::unique_lock<std::mutex>& lock);
   void unload();
   void notify(const std::vector<std::string>& changedKeys);
 
@@ -119,6 +123,13 @@ class NSUserDefaults final {
   mutable PlistDictionary app_;
   PlistDictionary registered_;
   bool dirty_ = false;
+  uint64_t changes_ = 0;  // counts the changes written (or to be written)
+
+  // Guarded by fileMutex_ (taken without mutex_ held): the writes of the file, one at a time, and
+  // the last change on disk.
+  std::mutex fileMutex_;
+  std::string writtenPath_;
+  uint64_t writtenChange_ = 0;
 };
 
 }  // namespace platform

@@ -9,9 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/foundation/Container.h"
+#include "platform/foundation/FileSteps.h"
 #include "platform/foundation/Log.h"
+#include "support/Gate.h"
 #include "support/ScopedContainer.h"
 
 extern char** environ;
@@ -340,6 +343,37 @@ TEST(NSUserDefaults, AFailedWriteIsReportedAndRetriedBySynchronize) {
   EXPECT_TRUE(own.synchronize());
   NSUserDefaults reread(folder + "/own.plist");
   EXPECT_EQ(reread.integerForKey("k"), 1);
+}
+
+// A write on its way to the disk (slow while other work floods it) holds no reader: the main
+// thread reads the settings meanwhile. Writers take turns, and the file ends with every change.
+TEST(NSUserDefaults, ReadingNeverWaitsForAnotherThreadsWriteToReachTheDisk) {
+  test::TempDir dir;
+  const std::string file = dir.file("own.plist");
+  NSUserDefaults own(file);
+  own.setString("a", "before");
+  testsupport::Gate writing;
+  testsupport::Gate done;
+  bool released = false;
+  setFileStepHook([&, first = true](std::string_view what, const std::string& path) mutable {
+    if (what != "write" || !path.starts_with(file + ".tmp") || !first) return;
+    first = false;
+    writing.open();
+    released = done.wait();
+  });
+  std::thread writer([&] { own.setString("a", "after"); });
+  ASSERT_TRUE(writing.wait());
+  EXPECT_EQ(own.stringForKey("a"), "after");  // read while the write is held
+  EXPECT_EQ(own.integerForKey("absent"), 0);
+  std::thread second([&] { own.setInteger("b", 2); });
+  done.open();
+  writer.join();
+  second.join();
+  setFileStepHook(nullptr);
+  EXPECT_TRUE(released) << "a read waited for the write";
+  NSUserDefaults reread(file);
+  EXPECT_EQ(reread.stringForKey("a"), "after");
+  EXPECT_EQ(reread.integerForKey("b"), 2);
 }
 
 }  // namespace
