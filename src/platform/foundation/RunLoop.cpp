@@ -84,8 +84,8 @@ std::optional<Task> popDue() {
 
 // The observer of task times (setMainTaskObserver) and, for the task running now, the time
 // spent in tasks that ran inside it. Main thread only.
-std::function<void(double, double)>& taskObserver() {
-  static std::function<void(double, double)> observer;
+std::function<void(double, double, const std::type_info&)>& taskObserver() {
+  static std::function<void(double, double, const std::type_info&)> observer;
   return observer;
 }
 double& nestedTaskSeconds() {
@@ -106,7 +106,7 @@ void runTask(Task& task) {
   const double total = std::chrono::duration<double>(Steady::now() - start).count();
   const double own = total - nestedTaskSeconds();
   nestedTaskSeconds() = outerNested + total;
-  if (taskObserver()) taskObserver()(own, total);
+  if (taskObserver()) taskObserver()(own, total, task.fn.target_type());
 }
 
 void runDue() {
@@ -266,7 +266,8 @@ bool runMainLoopUntil(const std::function<bool()>& done, double timeoutSeconds) 
   }
 }
 
-void setMainTaskObserver(std::function<void(double own, double span)> observer) {
+void setMainTaskObserver(
+    std::function<void(double own, double span, const std::type_info& task)> observer) {
   requireMainThread("setMainTaskObserver()");
   taskObserver() = std::move(observer);
 }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 
 namespace platform {
 
@@ -69,10 +70,12 @@ bool runMainLoopUntil(const std::function<bool()>& done, double timeoutSeconds =
 
 // Benchmark inspection: after each main task runs, `observer` hears (on the main thread) the
 // seconds the task took itself (`own`: without the tasks that ran inside it, as an input that
-// settles runs the loop) and from its start to its end (`span`). An empty function removes it
-// (the default: tasks are not timed).
+// settles runs the loop), from its start to its end (`span`), and the type of the function the
+// task ran (for a lambda, a name that tells the code that posted it). An empty function removes
+// it (the default: tasks are not timed).
 // REQUIRES: main thread.
-void setMainTaskObserver(std::function<void(double own, double span)> observer);
+void setMainTaskObserver(
+    std::function<void(double own, double span, const std::type_info& task)> observer);
 
 // Test inspection: the number of queued main tasks (due or not, timers included) and the
 // earliest deadline among them.
