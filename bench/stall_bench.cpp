@@ -9,26 +9,30 @@
 //
 // Scenarios, each in a data container of its own, after a restart of the program:
 //   launch        the app launched with a guide whose side index is current, until the first
-//                 screen shows its rows (baseline: the opening statements and one key derivation)
+//                 screen shows its rows (baseline: every read the first screen makes, with one
+//                 key derivation: FirstScreenReads.h)
 //   launch-cold   the same without a side index (first launch with a new guide)
 //   typing        right after the first screen: the places tab, the search button, and "cafete"
 //                 typed one key every 120 ms, until the list shows the places found (baseline:
 //                 the full-text query of each prefix and the province's filter statement)
+//   typing-later  the same once the place table is loaded: the field cleared, "cafete" again
 //   patch         while the places list is shown and scrolled every 100 ms, the downloader takes
 //                 a patch of 10,000 statements from a local server (python3 -m http.server) and
 //                 applies it, until the patched guide is in Documents (baseline: copy, statements,
 //                 version, probe and quick check, move)
 //   reload        what follows: until the screen shows the patched guide (baseline: opening it,
 //                 side index rebuilt)
-//   map           the first opening of the map of all places, from the side menu, until its pins
-//                 show (baseline: the coordinates of every place)
+//   map           the first opening of the map of all places, from the side menu, until every
+//                 pin is placed (baseline: the coordinates of every place)
 //   copy-in       a guide copied into Documents on the walkthrough's copy-in page, until the app
 //                 takes it (baseline: key, probe, quick check, opening statements, side index)
 //   download      the info screen's update of a whole guide from the local server, from the hand
 //                 over of the downloaded file until the info screen says it is in use (baseline:
 //                 verification, quick check, opening statements, side index)
+// Each scenario also names the code of its longest task (the type of the function the task ran).
 // Guides are cached as the other benchmarks' are (BenchGuides.h).
 // Run: stall_bench [--sizes 50000,200000] [--only SCENARIO[,SCENARIO…]]
+#include <cxxabi.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -51,7 +55,9 @@
 
 #include "BenchGuides.h"
 #include "DatabaseBaselines.h"
+#include "FirstScreenReads.h"
 #include "StaticServer.h"
+#include "UpdateSite.h"
 #include "app/AppDelegate.h"
 #include "app/ZarbutoWindow.h"
 #include "database/Restaurants.h"
@@ -75,8 +81,6 @@ namespace fs = std::filesystem;
 using namespace bench;
 using Steady = std::chrono::steady_clock;
 
-constexpr const char* kArchivePassword = "b3nch-Arch1ve";
-constexpr int kPatchStatements = 10'000;
 constexpr const char* kWord = "cafete";
 constexpr double kKeyInterval = 0.120;
 constexpr double kScrollInterval = 0.100;
@@ -95,17 +99,27 @@ struct Stalls {
   double wall = 0;       // the scenario from its start to its end
   double baseline = 0;   // the bare engine's time for the same SQL
   bool finished = true;
+  std::string longestTask;  // the code of the longest task
 };
+
+// The readable name of a task's function type ("Restaurants::reload()::{lambda()#1}").
+std::string taskName(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string out = status == 0 && name ? name : type.name();
+  std::free(name);
+  return out;
+}
 
 // Every main-queue task while it lives: when it ended and how long it took itself.
 class Timeline final {
  public:
   Timeline() {
-    platform::setMainTaskObserver([this](double own, double span) {
+    platform::setMainTaskObserver([this](double own, double span, const std::type_info& type) {
       const Steady::time_point end = Steady::now();
       tasks_.push_back(
           {end - std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(span)),
-           own});
+           own, &type});
     });
   }
   ~Timeline() { platform::setMainTaskObserver({}); }
@@ -117,6 +131,7 @@ class Timeline final {
     Stalls out;
     for (const Task& task : tasks_) {
       if (task.start < from || task.start >= to) continue;
+      if (task.seconds > out.longest) out.longestTask = taskName(*task.type);
       out.longest = std::max(out.longest, task.seconds);
       out.total += task.seconds;
       ++out.tasks;
@@ -130,6 +145,7 @@ class Timeline final {
   struct Task {
     Steady::time_point start;
     double seconds;
+    const std::type_info* type;
   };
   std::vector<Task> tasks_;
 };
@@ -239,29 +255,6 @@ bool firstScreenShown() {
          screen.find("row [0,0]") != std::string::npos;
 }
 
-// A copy of the guide dated `date` (its version date changed with the bare engine).
-std::string datedCopy(const std::string& guide, const std::string& date, const std::string& out) {
-  if (fs::exists(out)) return out;
-  fs::copy_file(guide, out);
-  RawDatabase db(out, SQLITE_OPEN_READWRITE, kBenchGuideKey);
-  if (!db.exec("UPDATE extras SET val = '" + date + "' WHERE key = 'version_date'"))
-    throw std::runtime_error("cannot date the copy of the guide");
-  return out;
-}
-
-// The patch's statements: place updates spread over the guide, then the new version date.
-std::vector<std::string> patchStatements(int places) {
-  std::vector<std::string> statements;
-  for (int i = 1; i < kPatchStatements; ++i) {
-    const int id = 1 + static_cast<int>((static_cast<int64_t>(i) * 7919) % places);
-    statements.push_back("UPDATE restaurants SET phone = '+53 7 8" + std::to_string(100000 + i) +
-                         "', oof = 0 WHERE id = " + std::to_string(id));
-  }
-  statements.push_back(std::string("UPDATE extras SET val = '") + kPatchedDate +
-                       "' WHERE key = 'version_date'");
-  return statements;
-}
-
 class SizeRun final {
  public:
   SizeRun(int places, RunFolder& run) : places_(places), run_(run) {
@@ -289,9 +282,10 @@ class SizeRun final {
   Stalls launch(bool warmIndex) {
     Home h = home(warmIndex ? "launch" : "launch-cold", true, warmIndex);
     Stalls stalls;
+    const baseline::FirstScreenReads reads = baseline::firstScreenReads(h);
     stalls.baseline = timeBaseline([&] {
       if (!warmIndex) fs::remove(h.indexPath());
-      baseline::openGuide(h);
+      baseline::firstScreen(h, reads);
     });
     if (!warmIndex) fs::remove(h.indexPath());
     startProgram(h.root);
@@ -302,7 +296,8 @@ class SizeRun final {
     return stalls;
   }
 
-  Stalls typing() {
+  // Right after the first screen, and again once the place table is loaded.
+  std::pair<Stalls, Stalls> typing() {
     Home h = home("typing", true, true);
     Stalls stalls;
     {
@@ -320,9 +315,7 @@ class SizeRun final {
     startProgram(h.root);
     launchApp();
     if (!runUntil(firstScreenShown)) throw std::runtime_error("no first screen");
-    measure(stalls, [&] {
-      tapOrFail("Places");
-      tapOrFail(IconFont::search);
+    const auto typeWord = [] {
       for (char c : std::string(kWord)) {
         input([c] { platform::DeviceInput::type(std::string(1, c)); });
         runFor(kKeyInterval, 0, {});
@@ -331,28 +324,27 @@ class SizeRun final {
         return screenHas(std::string("field \"") + kWord + "\"") && screenHas("row [0,0]") &&
                platform::pendingMainTasks() == 0;
       });
+    };
+    measure(stalls, [&] {
+      tapOrFail("Places");
+      tapOrFail(IconFont::search);
+      return typeWord();
     });
-    return stalls;
+    Stalls later = stalls;
+    input([] { platform::DeviceInput::clear(); });
+    runUntil([] { return Restaurants::shared()->hasPlaceTable(); });
+    runFor(0.5, 0, {});
+    measure(later, typeWord);
+    return {stalls, later};
   }
 
   // The patch and the reload after it, as two records.
   std::pair<Stalls, Stalls> patch() {
     Home h = home("patch", true, true);
-    const std::string site = folder_ + "/patch-site";
+    const std::string site = updateSite(guide_, places_, folder_, true);
     const std::string patchFile = folder_ + "/" + guide::patchFileName(kVersionDate, kPatchedDate);
-    const std::string newer = datedCopy(guide_, kPatchedDate, folder_ + "/newer.db");
-    if (!fs::exists(site)) {
-      if (!guide::buildPatch(patchStatements(places_), patchFile))
-        throw std::runtime_error("cannot build the patch");
-      std::string error;
-      if (!guide::publishUpdateFolder(newer, site, "http://127.0.0.1:1", {patchFile},
-                                      std::string(kBenchGuideKey), std::string(kArchivePassword),
-                                      nullptr, &error))
-        throw std::runtime_error(error);
-    }
     StaticServer server(site);
-    std::ofstream(site + "/ios/last.txt")
-        << kPatchedDate << "|" << server.url() << "/ios/zarbuto-" << kPatchedDate << ".db\n";
+    pointSiteAt(site, server.url());
     setenv("ZARBUTO_UPDATE_SERVER_HOST", server.url().c_str(), 1);
     setenv("ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword, 1);
 
@@ -407,6 +399,14 @@ class SizeRun final {
   Stalls map() {
     Home h = home("map", true, true);
     Stalls stalls;
+    int64_t pins = 0;  // every place with both coordinates
+    {
+      RawDatabase db(h.guidePath, SQLITE_OPEN_READONLY, kBenchGuideKey);
+      db.query(
+          "SELECT count(*) FROM restaurants WHERE latitud IS NOT NULL AND longitud IS NOT NULL", {},
+          [&](sqlite3_stmt* row) { pins = sqlite3_column_int64(row, 0); });
+    }
+    const std::string placed = ": " + std::to_string(pins) + " pins";
     stalls.baseline = timeBaseline([&] {
       baseline::Sink sink;
       h.enter();
@@ -422,7 +422,7 @@ class SizeRun final {
     measure(stalls, [&] {
       tapOrFail(IconFont::menu);
       tapOrFail("Map");
-      return runUntil([] { return screenHas(" pins, ") && platform::pendingMainTasks() == 0; });
+      return runUntil([&] { return screenHas(placed) && platform::pendingMainTasks() == 0; });
     });
     return stalls;
   }
@@ -457,18 +457,10 @@ class SizeRun final {
 
   Stalls download() {
     Home h = home("download", true, true);
-    const std::string site = folder_ + "/download-site";
-    const std::string newer = datedCopy(guide_, kPatchedDate, folder_ + "/newer.db");
-    if (!fs::exists(site)) {
-      std::string error;
-      if (!guide::publishUpdateFolder(newer, site, "http://127.0.0.1:1", {},
-                                      std::string(kBenchGuideKey), std::string(kArchivePassword),
-                                      nullptr, &error))
-        throw std::runtime_error(error);
-    }
+    const std::string site = updateSite(guide_, places_, folder_, false);
+    const std::string newer = folder_ + "/newer.db";
     StaticServer server(site);
-    std::ofstream(site + "/ios/last.txt")
-        << kPatchedDate << "|" << server.url() << "/ios/zarbuto-" << kPatchedDate << ".db\n";
+    pointSiteAt(site, server.url());
     setenv("ZARBUTO_UPDATE_SERVER_HOST", server.url().c_str(), 1);
 
     Home b = home("download-baseline", true, true);
@@ -611,15 +603,20 @@ int main(int argc, char** argv) {
     const std::string n = "/" + std::to_string(places);
     auto add = [&](const std::string& name, const Stalls& stalls) {
       rows.emplace_back(name + n, stalls);
-      std::fprintf(stderr, "%s%s: longest %s, total %s, wall %s, baseline %s%s\n", name.c_str(),
-                   n.c_str(), milliseconds(stalls.longest).c_str(),
-                   milliseconds(stalls.total).c_str(), milliseconds(stalls.wall).c_str(),
-                   milliseconds(stalls.baseline).c_str(), stalls.finished ? "" : " (unfinished)");
+      std::fprintf(stderr, "%s%s: longest %s (%s), total %s, wall %s, baseline %s%s\n",
+                   name.c_str(), n.c_str(), milliseconds(stalls.longest).c_str(),
+                   stalls.longestTask.c_str(), milliseconds(stalls.total).c_str(),
+                   milliseconds(stalls.wall).c_str(), milliseconds(stalls.baseline).c_str(),
+                   stalls.finished ? "" : " (unfinished)");
     };
     try {
       if (wanted("launch")) add("launch", size.launch(true));
       if (wanted("launch-cold")) add("launch-cold", size.launch(false));
-      if (wanted("typing")) add("typing", size.typing());
+      if (wanted("typing") || wanted("typing-later")) {
+        auto [now, later] = size.typing();
+        add("typing", now);
+        add("typing-later", later);
+      }
       if (wanted("patch") || wanted("reload")) {
         auto [patch, reload] = size.patch();
         add("patch", patch);
@@ -638,12 +635,12 @@ int main(int argc, char** argv) {
 
   std::printf(
       "\n| scenario | longest main-thread task | tasks over 16.7 ms | main-thread total | wall "
-      "| bare engine |\n|---|---:|---:|---:|---:|---:|\n");
+      "| bare engine | the longest task's code |\n|---|---:|---:|---:|---:|---:|---|\n");
   for (const auto& [name, s] : rows) {
-    std::printf("| %s%s | %s | %zu of %zu | %s | %s | %s |\n", name.c_str(),
+    std::printf("| %s%s | %s | %zu of %zu | %s | %s | %s | `%s` |\n", name.c_str(),
                 s.finished ? "" : " (unfinished)", milliseconds(s.longest).c_str(), s.overFrame,
                 s.tasks, milliseconds(s.total).c_str(), milliseconds(s.wall).c_str(),
-                milliseconds(s.baseline).c_str());
+                milliseconds(s.baseline).c_str(), s.longestTask.c_str());
   }
   return 0;
 }
