@@ -10,7 +10,8 @@
 //                 (FirstScreenReads.h), until it ends. Launches alternate between the two.
 //   typing        right after the first screen: "tap Places", "tap [search]", then "cafete"
 //                 typed a letter a command, a key every 120 ms (the place table is still being
-//                 read); then "clear", three seconds later (the table read), "cafete" again
+//                 read); then "clear" and, three seconds later (the table read), "screen" (the
+//                 whole list shown again) and "cafete" again
 //   patch         the info screen's update by a 10,000-statement patch from a local
 //                 `python3 -m http.server`: "tap Update", then a command every 250 ms
 //                 ("screen", "tap [menu]", "tap Information" in turn) until the info screen
@@ -183,13 +184,16 @@ class SizeRun final {
     const std::vector<double> early = typeWord(session);
     session.command("clear");
     sleepFor(3);
+    // The whole list again, its first rows built (their pictures read and decoded).
+    const double list = session.command("screen");
+    sleepFor(kKeyInterval);
     const std::vector<double> later = typeWord(session);
     const bool found = session.lastAnswer().find("row [0,0]") != std::string::npos;
     session.quit();
-    std::printf("| typing/%d | %s | %s | %s | %s%s |\n", places_, ms(early.front()).c_str(),
-                ms(*std::max_element(early.begin(), early.end())).c_str(),
+    std::printf("| typing/%d | %s | %s | %s | %s | %s%s |\n", places_, ms(early.front()).c_str(),
+                ms(*std::max_element(early.begin(), early.end())).c_str(), ms(list).c_str(),
                 ms(*std::max_element(later.begin(), later.end())).c_str(),
-                list(early, later).c_str(), found ? "" : " (no place found)");
+                keys(early, later).c_str(), found ? "" : " (no place found)");
   }
 
   void patch() {
@@ -218,7 +222,7 @@ class SizeRun final {
       answers.emplace_back(line, session.command(line));
       sleepFor(0.02);
       const std::string answer = session.lastAnswer();
-      done = answer.find(std::string("(version 1.0.") + kPatchedDate + ")") != std::string::npos &&
+      done = answer.find(std::string(".") + kPatchedDate + ")") != std::string::npos &&
              answer.find("up to date") != std::string::npos;
     }
     const double wall = seconds(Clock::now() - start);
@@ -248,7 +252,7 @@ class SizeRun final {
     return answers;
   }
 
-  static std::string list(const std::vector<double>& early, const std::vector<double>& later) {
+  static std::string keys(const std::vector<double>& early, const std::vector<double>& later) {
     std::string out;
     for (double s : early) out += (out.empty() ? "" : ", ") + ms(s);
     out += "; ";
@@ -273,6 +277,7 @@ std::vector<std::string> split(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as it is measured
   std::vector<int> sizes = {50000, 200000};
   std::set<std::string> only;
   int launches = 5;
@@ -305,8 +310,9 @@ int main(int argc, char** argv) {
     }
     if (wanted("typing")) {
       std::printf(
-          "\n| typing | first letter | longest, right after the first screen | longest, 3 s "
-          "later | each key |\n|---|---:|---:|---:|---|\n");
+          "\n| typing | first letter | longest key, right after the first screen | `screen` "
+          "after `clear`, 3 s later | longest key after it | each key |\n"
+          "|---|---:|---:|---:|---:|---|\n");
       for (SizeRun& size : runs) size.typing();
     }
     if (wanted("patch")) {
