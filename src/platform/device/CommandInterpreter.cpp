@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "platform/device/DeviceInput.h"
@@ -113,17 +114,26 @@ bool shareAView(const RecordedAnimation& a, const RecordedAnimation& b) {
   return false;
 }
 
+// The animations running now.
+std::set<uint64_t> runningAnimations() {
+  std::set<uint64_t> ids;
+  for (const RecordedAnimation& a : recordedAnimations()) {
+    if (!a.completed) ids.insert(a.id);
+  }
+  return ids;
+}
+
 // When the latest running animation that will end by itself ends (process clock); nothing
 // when none runs. Repeating animations end only when removed, and an animation that a
 // completion of one on the same views started goes on in a loop as far as anyone can tell (a
-// bouncing bar): neither is waited for.
-std::optional<double> animationsEnd() {
+// bouncing bar): neither is waited for, nor those in `passedOver`.
+std::optional<double> animationsEnd(const std::set<uint64_t>& passedOver) {
   const std::vector<RecordedAnimation> all = recordedAnimations();
   std::map<uint64_t, const RecordedAnimation*> byId;
   for (const RecordedAnimation& a : all) byId[a.id] = &a;
   std::optional<double> end;
   for (const RecordedAnimation& a : all) {
-    if (a.completed) continue;
+    if (a.completed || passedOver.count(a.id) > 0) continue;
     const bool repeats =
         a.animationsEnabled && (static_cast<unsigned>(a.options) &
                                 static_cast<unsigned>(UIViewAnimationOptions::repeat)) != 0;
@@ -323,6 +333,9 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
   CommandOutcome outcome;
   // What the app hands to the phone to open (a link, a number to dial) shows in the answer.
   const size_t openedBefore = UIApplication::sharedApplication().openedURLs().size();
+  // A person's answer waits for the transitions the command brings, not for what already ran
+  // on screen (the first leg of an update's bouncing bar, started by the update's work).
+  if (!background_.waitForAll) runningBefore_ = runningAnimations();
   try {
     switch (c.kind) {
       case Command::Kind::screen:
@@ -423,7 +436,7 @@ void CommandInterpreter::settle() {
   for (;;) {
     runUntilIdle();
     if (waitForWork) waitForBackgroundWork();
-    const std::optional<double> end = animationsEnd();
+    const std::optional<double> end = animationsEnd(runningBefore_);
     const double current = now();
     // Nothing left that time would end, or the limit reached.
     if (!end || *end <= current || current >= limit) return;

@@ -70,15 +70,19 @@
 // after the other). Background work the program names (BackgroundWork) is waited for whole in a
 // script (again as long as it leaves main-queue tasks due), so the same script prints the same
 // screens. A person's command does not wait for it: the answer comes as soon as the main queue
-// is idle and what is on screen has had its transitions; the work goes on, what it posts back
-// runs on the main queue as it comes, and the next command (or `wait`) shows where it stands.
+// is idle and the transitions the command brought have ended (an animation that was already
+// running when it came, such as an update's bouncing bar, is not waited for); the work goes on,
+// what it posts back runs on the main queue as it comes, and the next command (or `wait`) shows
+// where it stands.
 // Settling stops after kSettleLimit seconds of clock time.
 // Ownership: the interpreter holds no screen object between commands.
 // Thread contract: main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -211,6 +215,8 @@ class CommandInterpreter final {
 
   const BackgroundWork background_;
   int failures_ = 0;
+  // A person's command: the animations that were running when it came.
+  std::set<uint64_t> runningBefore_;
 };
 
 }  // namespace platform

@@ -424,19 +424,26 @@ TEST_F(CommandInterpreterTest, APersonIsAnsweredOnceTheScreenSettlesWhileBackgro
   };
   CommandInterpreter person(background);
 
-  // What the command itself does still runs before the answer: a tap's main-queue work and the
-  // transition it starts (the clock moves to its end), not the work off the main thread.
+  // An update's bar started bouncing before the command (its first leg is no transition the
+  // command brought: not waited for). What the command itself does still runs before the
+  // answer: its main-queue work and the transition that starts (the clock moves to its end),
+  // not the work off the main thread.
+  auto bar = std::make_shared<UIView>(CGRect::make(0, 330, 100, 2));
+  sample_.window->addSubview(bar);
+  bounce(bar, true);
   const double start = now();
-  mainQueue().async([&] { log().push_back("posted by the tap"); });
   auto card = std::make_shared<UIViewController>();
   card->setTitle("Lugar");
-  sample_.nav->pushViewController(card, true);
+  mainQueue().async([&] {
+    log().push_back("posted by the tap");
+    sample_.nav->pushViewController(card, true);
+  });
   ASSERT_EQ(person.performLine("screen")->status, CommandOutcome::Status::done);
   EXPECT_EQ(waits, 0);
   EXPECT_EQ(log(), (std::vector<std::string>{"posted by the tap"}));
   EXPECT_GT(now(), start);
-  EXPECT_LT(now(), start + 2);  // the transition's end
-  EXPECT_EQ(runningAnimationCount(), 0u);
+  EXPECT_LT(now(), start + 0.9);           // the push's end, not the leg's (1 s)
+  EXPECT_EQ(runningAnimationCount(), 1u);  // the bar's leg goes on
   const double settled = now();
   EXPECT_EQ(status->text(), "Applying the update 10%");
 
@@ -458,6 +465,8 @@ TEST_F(CommandInterpreterTest, APersonIsAnsweredOnceTheScreenSettlesWhileBackgro
   ASSERT_TRUE(script.performLine("screen"));
   EXPECT_EQ(waits, 2);  // the work, then once more after what it posted back
   EXPECT_EQ(status->text(), "Up to date");
+  bar->removeFromSuperview();
+  runUntilIdle();
 }
 
 TEST_F(CommandInterpreterTest, ShakeSwipeMoveAndNetworkReachTheDevice) {
