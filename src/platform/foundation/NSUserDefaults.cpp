@@ -12,6 +12,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
 
 namespace platform {
@@ -179,7 +180,9 @@ void NSUserDefaults::write(std::unique_lock<std::mutex>& lock) {
     } else {
       std::error_code ec;
       std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-      written = writePlistFileAtomically(path, snapshot);
+      // The main thread does not wait for the disk (PropertyList.h).
+      written = writePlistFileAtomically(path, snapshot,
+                                         isMainThread() ? Flush::afterRename : Flush::beforeRename);
       if (written) {
         writtenPath_ = path;
         writtenChange_ = change;

@@ -4,11 +4,12 @@
 // memory only) and the application domain (what the app sets), which wins. The application
 // domain is a property list in the data container, Library/Preferences/<bundle identifier>.plist
 // (Container.h, NSBundle.h), rewritten atomically (temporary file + rename) after every change,
-// so values survive the process: a set returns once the file holds it. The file is written
-// outside the store's lock, so reading never waits for a write to reach the disk. A file that
-// cannot be read as a dictionary is set aside under the day it was found
-// ("<file>.corrupt-20270115", then "<file>.corrupt-20270115-2", …; never overwritten), one console
-// line says so, and the app starts from its registered defaults.
+// so values survive the process: a set returns once the file holds it (a set on the main thread
+// does not wait for the disk's flush: PropertyList.h). The file is written outside the store's
+// lock, so reading never waits for a write to reach the disk. A file that cannot be read as a
+// dictionary is set aside under the day it was found ("<file>.corrupt-20270115", then
+// "<file>.corrupt-20270115-2", …; never overwritten), one console line says so, and the app
+// starts from its registered defaults.
 //
 // Typed reads coerce as the platform does (absent → false / 0 / 0.0 / nothing):
 //   boolForKey:    Boolean; integer ≠ 0; real ≠ 0; text "YES"/"true" (any case) → true,

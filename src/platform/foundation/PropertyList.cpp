@@ -7,13 +7,17 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/foundation/FileSteps.h"
 #include "platform/foundation/XmlPropertyList.h"
@@ -241,13 +245,81 @@ std::optional<std::string> toXmlPlist(const PlistValue& value) {
   return writeXmlPlist(value);
 }
 
-bool writePlistFileAtomically(const std::string& path, const PlistValue& value) {
+bool writePlistFileAtomically(const std::string& path, const PlistValue& value, Flush flush) {
   std::optional<std::string> xml = toXmlPlist(value);
   if (!xml) return false;
-  return writeFileAtomically(path, *xml);
+  return writeFileAtomically(path, *xml, flush);
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes) {
+namespace {
+
+// Flushes files renamed into place by writes that did not wait for the disk, one after the
+// other, on a thread of its own (started with the first; joined when the process ends).
+class Flusher final {
+ public:
+  static Flusher& shared() {
+    static Flusher flusher;
+    return flusher;
+  }
+  ~Flusher() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void add(std::string path) {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(path));
+    ++asked_;
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    changed_.notify_all();
+  }
+
+  void waitUntilDone() {
+    std::unique_lock lock(mutex_);
+    const uint64_t asked = asked_;
+    changed_.wait(lock, [&] { return done_ >= asked; });
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      const std::string path = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+      }
+      lock.lock();
+      ++done_;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> queue_;
+  uint64_t asked_ = 0;
+  uint64_t done_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+void waitForPendingFlushes() {
+  Flusher::shared().waitUntilDone();
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, Flush flush) {
   static std::atomic<unsigned> counter{0};
   std::string temp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
   fileStep("write", temp);
@@ -264,11 +336,12 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes) {
       done += static_cast<size_t>(n);
     }
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
+  if (ok && flush == Flush::beforeRename && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   if (ok) fileStep("move", path);
   if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) ::unlink(temp.c_str());
+  if (ok && flush == Flush::afterRename) Flusher::shared().add(path);
   return ok;
 }
 

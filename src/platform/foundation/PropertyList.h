@@ -120,12 +120,25 @@ std::optional<PlistValue> readPlist(std::string_view bytes);
 std::optional<PlistValue> readPlistFile(const std::string& path);
 // The XML form of a value. Nothing when !value.isStorable().
 std::optional<std::string> toXmlPlist(const PlistValue& value);
-// Writes the XML form to `path` atomically: a temporary file in the same folder is written,
-// flushed to disk and renamed over `path`, so readers see the old or the new file, never a
-// mix. False (and `path` untouched) when the value is not storable or the write fails.
-bool writePlistFileAtomically(const std::string& path, const PlistValue& value);
+// When a file written atomically is flushed to the disk. `beforeRename`: the temporary file is
+// flushed, then renamed over the path, so the new file survives a power cut as soon as the
+// write returns (the caller waits for the disk, tens to hundreds of milliseconds while other
+// work floods it). `afterRename` (for the main thread): the write returns once the file is
+// renamed into place and a background thread flushes it right after; a kill of the process
+// finds the new file all the same (the rename is atomic and the data is in the system's
+// cache); only a power cut in that moment may find the old one.
+enum class Flush { beforeRename, afterRename };
+// Writes the XML form to `path` atomically: a temporary file in the same folder is written and
+// renamed over `path`, so readers see the old or the new file, never a mix. False (and `path`
+// untouched) when the value is not storable or the write fails.
+bool writePlistFileAtomically(const std::string& path, const PlistValue& value,
+                              Flush flush = Flush::beforeRename);
 // Writes bytes to `path` the same atomic way. Shared by the stand-in's file writers.
-bool writeFileAtomically(const std::string& path, std::string_view bytes);
+bool writeFileAtomically(const std::string& path, std::string_view bytes,
+                         Flush flush = Flush::beforeRename);
+// The flush of the main thread's writes, on the thread of its own: waits until those asked for
+// so far are done (tests).
+void waitForPendingFlushes();
 // Removes the temporary files that atomic writes of `path` by another process left (a process
 // killed between writing and renaming): "<name>.tmp-<pid>-<n>" beside it. For the owner of the
 // file, before its first read.

@@ -7,6 +7,7 @@
 #include "platform/foundation/FileSteps.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 namespace {
@@ -206,7 +207,9 @@ void BackgroundTransferStore::save() const {
   PlistArray tasks;
   for (const auto& [id, r] : records_) tasks.push_back(toPlist(r));
   list["tasks"] = std::move(tasks);
-  if (!writePlistFileAtomically(folder_ + "/" + kListName, list)) {
+  // The main thread does not wait for the disk (PropertyList.h).
+  if (!writePlistFileAtomically(folder_ + "/" + kListName, list,
+                                isMainThread() ? Flush::afterRename : Flush::beforeRename)) {
     log("Background session list in " + folder_ + " cannot be written");
   }
 }

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "platform/foundation/FileSteps.h"
 #include "platform/foundation/XmlPropertyList.h"
 #include "support/TempDir.h"
 
@@ -189,6 +192,28 @@ TEST(PropertyList, AtomicWriteReplacesTheFileAndLeavesNoTemporaries) {
   }
   EXPECT_EQ(files, 1u);
   EXPECT_FALSE(writePlistFileAtomically(dir.file("missing/p.plist"), PlistValue(1)));
+}
+
+// A write that leaves the flush to a background thread (the main thread's) takes the same steps
+// in the same order, and the file is in place when it returns.
+TEST(PropertyList, AWriteFlushedAfterItsRenameTakesTheSameStepsAndIsInPlaceAtOnce) {
+  test::TempDir dir;
+  const std::string path = dir.file("p.plist");
+  std::vector<std::string> steps;
+  setFileStepHook([&](std::string_view what, const std::string& at) {
+    steps.push_back(std::string(what) + " " + (at == path ? "file" : "temporary"));
+  });
+  for (Flush flush : {Flush::beforeRename, Flush::afterRename}) {
+    ASSERT_TRUE(writePlistFileAtomically(path, PlistDictionary{{"v", int64_t(flush)}}, flush));
+    EXPECT_EQ(readPlistFile(path), PlistValue(PlistDictionary{{"v", int64_t(flush)}}));
+  }
+  setFileStepHook(nullptr);
+  waitForPendingFlushes();
+  EXPECT_EQ(steps, (std::vector<std::string>{"write temporary", "move file", "write temporary",
+                                             "move file"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST(PropertyList, StrictAccessorsAndTries) {
