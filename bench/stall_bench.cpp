@@ -48,7 +48,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +55,7 @@
 #include "BenchGuides.h"
 #include "DatabaseBaselines.h"
 #include "FirstScreenReads.h"
+#include "ScenarioArguments.h"
 #include "StaticServer.h"
 #include "UpdateSite.h"
 #include "app/AppDelegate.h"
@@ -566,35 +566,15 @@ std::string milliseconds(double seconds) {
   return text;
 }
 
-std::vector<std::string> split(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream in(text);
-  for (std::string item; std::getline(in, item, ',');) {
-    if (!item.empty()) out.push_back(item);
-  }
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> sizes = {50000, 200000};
-  std::set<std::string> only;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--sizes" && i + 1 < argc) {
-      sizes.clear();
-      for (const std::string& size : split(argv[++i])) sizes.push_back(std::stoi(size));
-    } else if (arg == "--only" && i + 1 < argc) {
-      for (const std::string& name : split(argv[++i])) only.insert(name);
-    } else {
-      std::fprintf(stderr, "usage: %s [--sizes N,N…] [--only SCENARIO,…]\n", argv[0]);
-      return 2;
-    }
-  }
+  const auto args = ScenarioArguments::read(argc, argv);
+  if (!args) return 2;
+  const std::vector<int>& sizes = args->sizes;
   setenv("ZARBUTO_GUIDE_KEY", kBenchGuideKey, 1);
   platform::makeCurrentThreadMain();
-  auto wanted = [&](const char* name) { return only.empty() || only.count(name) > 0; };
+  auto wanted = [&](const char* name) { return args->wanted(name); };
 
   RunFolder run;
   std::vector<std::pair<std::string, Stalls>> rows;

@@ -27,8 +27,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -38,6 +36,7 @@
 #include "DatabaseBaselines.h"
 #include "FirstScreenReads.h"
 #include "PipedProgram.h"
+#include "ScenarioArguments.h"
 #include "StaticServer.h"
 #include "UpdateSite.h"
 
@@ -265,38 +264,15 @@ class SizeRun final {
   std::string folder_;
 };
 
-std::vector<std::string> split(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream in(text);
-  for (std::string item; std::getline(in, item, ',');) {
-    if (!item.empty()) out.push_back(item);
-  }
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as it is measured
-  std::vector<int> sizes = {50000, 200000};
-  std::set<std::string> only;
-  int launches = 5;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--sizes" && i + 1 < argc) {
-      sizes.clear();
-      for (const std::string& size : split(argv[++i])) sizes.push_back(std::stoi(size));
-    } else if (arg == "--only" && i + 1 < argc) {
-      for (const std::string& name : split(argv[++i])) only.insert(name);
-    } else if (arg == "--launches" && i + 1 < argc) {
-      launches = std::max(1, std::stoi(argv[++i]));
-    } else {
-      std::fprintf(stderr, "usage: %s [--sizes N,N…] [--only SCENARIO,…] [--launches N]\n",
-                   argv[0]);
-      return 2;
-    }
-  }
-  auto wanted = [&](const char* name) { return only.empty() || only.count(name) > 0; };
+  const auto args = ScenarioArguments::read(argc, argv, {{"--launches", 5}});
+  if (!args) return 2;
+  const std::vector<int>& sizes = args->sizes;
+  const int launches = std::max(1, args->numbers.at("--launches"));
+  auto wanted = [&](const char* name) { return args->wanted(name); };
   try {
     RunFolder run;
     std::vector<SizeRun> runs;

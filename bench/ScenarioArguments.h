@@ -1,0 +1,63 @@
+// The command line of the whole-app benchmarks (stall_bench, terminal_bench):
+//   --sizes N,N…          the guide sizes (default 50,000 and 200,000 places)
+//   --only NAME,…         the scenarios to run (default all)
+//   and numeric options of the program's own, each with its default ("--launches" 5).
+// Thread contract: main thread of the benchmark.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct ScenarioArguments {
+  std::vector<int> sizes = {50000, 200000};
+  std::set<std::string> only;
+  std::map<std::string, int> numbers;  // by option name, "--launches"
+
+  bool wanted(const std::string& name) const { return only.empty() || only.count(name) > 0; }
+
+  // Reads the arguments after the program's name; nothing (after a usage line on the error
+  // output) when one is unknown or incomplete.
+  static std::optional<ScenarioArguments> read(int argc, char** argv,
+                                               std::map<std::string, int> numbers = {}) {
+    ScenarioArguments out;
+    out.numbers = std::move(numbers);
+    for (int i = 1; i < argc; ++i) {
+      const std::string arg = argv[i];
+      const bool hasValue = i + 1 < argc;
+      if (arg == "--sizes" && hasValue) {
+        out.sizes.clear();
+        for (const std::string& size : split(argv[++i])) out.sizes.push_back(std::stoi(size));
+      } else if (arg == "--only" && hasValue) {
+        for (const std::string& name : split(argv[++i])) out.only.insert(name);
+      } else if (out.numbers.count(arg) > 0 && hasValue) {
+        out.numbers[arg] = std::stoi(argv[++i]);
+      } else {
+        std::string usage =
+            std::string("usage: ") + argv[0] + " [--sizes N,N…] [--only SCENARIO,…]";
+        for (const auto& [name, value] : out.numbers) usage += " [" + name + " N]";
+        std::fprintf(stderr, "%s\n", usage.c_str());
+        return std::nullopt;
+      }
+    }
+    return out;
+  }
+
+ private:
+  static std::vector<std::string> split(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+      if (!item.empty()) out.push_back(item);
+    }
+    return out;
+  }
+};
+
+}  // namespace bench
