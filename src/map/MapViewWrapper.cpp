@@ -198,6 +198,9 @@ void MapViewWrapper::placePinsStep(const std::shared_ptr<PinSteps>& steps) {
   MapState& s = state();
   if (!s.view || s.pinsRequest != steps->request) return;  // a newer set is on its way
   const platform::SKAnimationSettings noAnimation;
+  // Room for the whole set at once: growing by rehashing a map of 100,000 pins within one step
+  // held the main thread for tens of milliseconds.
+  if (steps->next == 0) s.annotations.reserve(s.annotations.size() + steps->rows.size());
   const size_t end = std::min(steps->rows.size(), steps->next + kPinsPerStep);
   for (; steps->next < end; ++steps->next) {
     const Location& row = steps->rows[steps->next];
