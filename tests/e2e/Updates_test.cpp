@@ -88,7 +88,7 @@ TEST_F(UpdatesTest, AFreshInstallDownloadsItsGuideFromTheUpdateServer) {
             "window WTPage1ViewController status bar light\n"
             "screen WTPage1ViewController\n"
             "  screen WTDownloadViewController\n"
-            "    label \"Downloading the guide\"\n"
+            "    label \"The guide is ready\"\n"
             "    label \"\u2713\"\n"
             "    button \"Start\"\n");
   EXPECT_THAT(run.step(1).screen, StartsWith("window SideMenuContainer"));

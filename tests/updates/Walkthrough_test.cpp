@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "database/Restaurants.h"
+#include "guide/GuideBuilder.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkerActivity.h"
@@ -182,11 +184,18 @@ TEST_F(WalkthroughTest, ErrorsShowWithTheCancelButtonAndTheNextAppearanceStartsA
 
 TEST_F(WalkthroughTest, ACompletedDownloadOpensTheGuideAndStartLeadsIntoTheApp) {
   page_->showDownloadView();
+  auto heading = page_->downloadVC()->captionLabel.lock();
+  EXPECT_EQ(heading->text(), "Downloading the guide");
   writeGuide(test::smallGuide());
   page_->downloadVC()->downloadDidComplete();
   EXPECT_TRUE(Restaurants::shared()->ready());
   EXPECT_EQ(downloadLine(), "(no line) right (no bar)");
   EXPECT_EQ(downloadButtons(), "start shown, cancel hidden disabled, checkmark shown");
+  // The heading says what the checkmark means, in the language in use.
+  EXPECT_EQ(heading->text(), "The guide is ready");
+  platform::Localization::shared().setCurrentLanguage("es");
+  EXPECT_EQ(heading->text(), "La guía está lista");
+  platform::Localization::shared().setCurrentLanguage("en");
   page_->downloadVC()->startButtonTouched();
   EXPECT_NE(delegate_->window()->rootViewController(), page_);
 }
