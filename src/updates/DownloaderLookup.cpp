@@ -15,7 +15,12 @@ void Downloader::checkForUpdate() {
     checkWaiting_ = true;
     return;
   }
-  if (updateRunning_) return;  // one update at a time
+  // One update at a time. After a cancel, this one follows once the cancelled update has ended
+  // and its transfers have been told to stop.
+  if (updateRunning_ || cancelsUnderWay_ > 0) {
+    if (cancelled_ || cancelsUnderWay_ > 0) restartWaiting_ = true;
+    return;
+  }
   updateRunning_ = true;
   pendingURLs_.clear();
   if (std::optional<platform::NSURL> server = platform::NSURL::URLWithString(updateInfoURL());
