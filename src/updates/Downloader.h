@@ -28,10 +28,12 @@
 // main queue, when the session has delivered all its events, then forgotten.
 //
 // Errors reach the delegate in the domain "Zarbuto" with these codes: 1 the lookup failed at
-// its last address (that failure's text), or no address to fetch ("no database address",
-// "no update-info address"); 3 a whole guide answered with a status other than 200 or 206
-// ("download finished with code N"); 4 the guide is not newer than the one in use ("new DB is
-// outdated (baffled!)", unless the developer switch "dev-keep-old-dbs" installs it anyway);
+// its last address (the localised sentence that names that address and why, which a console
+// line repeats with the setting that names the update server: UpdateChecker::readAnswer), or
+// no address to fetch ("no database address", "no update-info address"); 3 a whole guide
+// answered with a status other than 200 or 206 ("download finished with code N"); 4 the guide
+// is not newer than the one in use ("new DB is outdated (baffled!)", unless the developer
+// switch "dev-keep-old-dbs" installs it anyway);
 // 5 "failed to decipher new DB"; 6 "couldn't open new DB"; 7 "something unexpected happened";
 // 8 "DB file has no version information" or "couldn't move temporary DB to final path.";
 // 9 "file zarbuto-YYYYMMDD.db already exists" (only when that file is the guide in use: a sound
@@ -159,7 +161,8 @@ class Downloader final : public PatchDelegate,
   void setupSessions();
   // The lookup.
   void requestNextUpdateInfo();
-  void handleUpdateInfo(const std::optional<platform::HTTPSessionManager::TextResponse>& result,
+  void handleUpdateInfo(const platform::NSURL& address,
+                        const std::optional<platform::HTTPSessionManager::TextResponse>& result,
                         const std::optional<platform::NSError>& error);
   void tryNextURLOrFail(int64_t code, const std::string& message);
   // The finished transfers (delegate queue).

@@ -11,6 +11,7 @@
 #include "guide/GuideBuilder.h"
 #include "support/BuildPaths.h"
 #include "support/StaticWebServer.h"
+#include "support/TestHTTPServer.h"
 #include "support/ZarbutoProgram.h"
 
 namespace {
@@ -94,6 +95,28 @@ TEST_F(UpdatesTest, AFreshInstallDownloadsItsGuideFromTheUpdateServer) {
   EXPECT_THAT(run.step(1).screen, StartsWith("window SideMenuContainer"));
   EXPECT_THAT(run.step(1).screen, HasSubstr("screen BuscarViewController"));
   EXPECT_TRUE(std::filesystem::exists(home() + "/Documents/zarbuto-20170301.db"));
+}
+
+TEST_F(UpdatesTest, ADownloadThatFindsNoUpdateInfoNamesTheAddressItTried) {
+  // Nothing published: the server answers 404; then no server at all at the address.
+  const std::string closed =
+      "http://127.0.0.1:" + std::to_string(test::TestHTTPServer::closedPort());
+  const std::pair<std::string, std::string> cases[] = {
+      {web_.url(), "the server answered with code 404"},
+      {closed, "Could not connect to the server."},
+  };
+  for (const auto& [host, reason] : cases) {
+    SCOPED_TRACE(host);
+    environment_[0].second = host;
+    std::filesystem::remove_all(home());
+    const auto run = runScript("tap Download the guide\n");
+    const std::string failure =
+        "The update information at " + host + "/ios/last.txt could not be read: " + reason;
+    EXPECT_THAT(run.step(0).screen, HasSubstr("    label \"Error: " + failure + "\"\n"));
+    // The console says it too, with the setting that names the update server.
+    EXPECT_THAT(run.result.err, HasSubstr("Downloading the guide failed: " + failure +
+                                          " (ZARBUTO_UPDATE_SERVER_HOST names the update server"));
+  }
 }
 
 TEST_F(UpdatesTest, AGuideCopiedIntoDocumentsIsTakenOnceItIsWhole) {
