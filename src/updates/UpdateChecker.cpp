@@ -160,10 +160,18 @@ UpdateChecker::Reading UpdateChecker::readAnswer(
 }
 
 std::string UpdateChecker::unreadable(const platform::NSURL& address, const std::string& reason) {
+  const platform::Localization& texts = platform::Localization::shared();
+  // The installation's own update server is a deployment setting, never shown: the sentence
+  // names it without its address. An address the person set, or a local server's, is shown.
+  const bool installations = platform::deploymentSettingIsInstallations("UpdateServerHost") &&
+                             address.absoluteString() == updateInfoURL();
+  const std::string sentence =
+      replacingPlaceholder(texts.localized(installations ? "update_info_unreadable_installation"
+                                                         : "update_info_unreadable"),
+                           "{REASON}", reason);
   // The address goes in last: what it brings is not searched for placeholders.
-  const std::string sentence = replacingPlaceholder(
-      platform::Localization::shared().localized("update_info_unreadable"), "{REASON}", reason);
-  return replacingPlaceholder(sentence, "{URL}", address.absoluteString());
+  return installations ? sentence
+                       : replacingPlaceholder(sentence, "{URL}", address.absoluteString());
 }
 
 void UpdateChecker::logFailure(std::string_view what, std::string_view failure) {

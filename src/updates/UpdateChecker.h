@@ -88,7 +88,8 @@ class UpdateChecker final : public UpdateMonitor,
   static Reading readAnswer(const platform::NSURL& address,
                             const std::optional<platform::HTTPSessionManager::TextResponse>& result,
                             const std::optional<platform::NSError>& error);
-  // The localised sentence for update info at `address` that could not be used, and why.
+  // The localised sentence for update info at `address` that could not be used, and why. The
+  // installation's own update server (a deployment setting) is named without its address.
   static std::string unreadable(const platform::NSURL& address, const std::string& reason);
   // Prints one console line: what failed, the failure, and which setting names the update
   // server (its address is the deployment's unless the environment names another).
