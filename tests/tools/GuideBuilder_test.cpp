@@ -231,6 +231,14 @@ TEST_F(GuideBuilderTest, LongTextsLengthenTheFirstPlaceOnly) {
   EXPECT_EQ(lengthened("Peñón 1", {.characters = 9, .spaces = false}), "Peñón1Peñ");
   EXPECT_EQ(lengthened("Peñón 1", {.characters = 12, .spaces = true}), "Peñón 1 Peñó");
   EXPECT_EQ(lengthened("", {.characters = 5}), "");
+  const std::string drawn =
+      lengthened("Peñón", {.characters = 1000, .spaces = true, .drawnWordLetters = 20});
+  EXPECT_EQ(drawn.size(), 1000u);
+  EXPECT_EQ(drawn.find_first_not_of("abcdefghijklmnopqrstuvwxyz "), std::string::npos);
+  EXPECT_EQ(drawn.substr(20, 1), " ");
+  EXPECT_NE(drawn.substr(0, 20), drawn.substr(21, 20));
+  EXPECT_EQ(drawn,
+            lengthened("Peñón", {.characters = 1000, .spaces = true, .drawnWordLetters = 20}));
 
   const auto ordinary = syntheticDescription({.places = 40, .seed = 3});
   for (const bool spaces : {false, true}) {

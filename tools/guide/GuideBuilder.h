@@ -31,6 +31,10 @@ struct LongTexts {
   // With spaces, the ordinary text is repeated with a space between repeats; without, its own
   // spaces are left out too, so each text is one word.
   bool spaces = false;
+  // With spaces and not 0: words of this many letters (a to z), each drawn apart, instead of
+  // repeats of the ordinary text. Every suffix of each is a term of the side index of its own:
+  // the most a text of that length costs there.
+  size_t drawnWordLetters = 0;
 };
 
 struct SyntheticOptions {
@@ -51,8 +55,9 @@ struct SyntheticOptions {
   std::optional<LongTexts> longTexts{};
 };
 
-// The text repeated (with a space between repeats, or with its own spaces left out) and cut to
-// `characters` Unicode scalar values; empty for an empty text.
+// The text repeated (with a space between repeats, or with its own spaces left out), or drawn
+// words (the same for the same text), cut to `characters` Unicode scalar values; empty for an
+// empty text.
 std::string lengthened(const std::string& text, const LongTexts& longTexts);
 
 // A guide of `places` invented restaurants in nine provinces (ids 1 to 8 and 19) with four

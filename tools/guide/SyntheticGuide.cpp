@@ -146,6 +146,20 @@ void lengthenFirstPlace(GuideDescription& d, const LongTexts& longTexts) {
 }  // namespace
 
 std::string lengthened(const std::string& text, const LongTexts& longTexts) {
+  if (text.empty()) return {};
+  if (longTexts.spaces && longTexts.drawnWordLetters > 0) {
+    uint64_t seed = 14695981039346656037ULL;  // FNV-1a of the text: its own words
+    for (char c : text) seed = (seed ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    Draw draw(seed);
+    std::string out;
+    out.reserve(longTexts.characters);
+    while (out.size() < longTexts.characters) {
+      if (!out.empty()) out += ' ';
+      for (size_t i = 0; i < longTexts.drawnWordLetters && out.size() < longTexts.characters; ++i)
+        out += static_cast<char>('a' + draw.below(26));
+    }
+    return out.substr(0, longTexts.characters);
+  }
   std::string unit = text;
   if (longTexts.spaces) {
     unit += ' ';
@@ -157,7 +171,7 @@ std::string lengthened(const std::string& text, const LongTexts& longTexts) {
   for (size_t i = 0; i < unit.size(); ++i) {
     if ((static_cast<unsigned char>(unit[i]) & 0xC0) != 0x80) starts.push_back(i);
   }
-  if (text.empty() || starts.empty()) return {};
+  if (starts.empty()) return {};
   starts.push_back(unit.size());
   std::string out;
   for (size_t n = 0; n < longTexts.characters; ++n) {
