@@ -35,20 +35,20 @@ EditDistanceFrom::EditDistanceFrom(std::u32string_view term) {
     const char32_t c = term[i];
     uint64_t* masks = nullptr;
     if (c < 256) {
-      masks = &latin_[c * words_];
+      masks = latin_.data() + c * words_;
     } else {
       const auto at = std::lower_bound(otherScalars_.begin(), otherScalars_.end(), c);
-      masks = &otherMasks_[static_cast<size_t>(at - otherScalars_.begin()) * words_];
+      masks = otherMasks_.data() + static_cast<size_t>(at - otherScalars_.begin()) * words_;
     }
     masks[i / 64] |= uint64_t{1} << (i % 64);
   }
 }
 
 const uint64_t* EditDistanceFrom::matches(char32_t c) const {
-  if (c < 256) return &latin_[c * words_];
+  if (c < 256) return latin_.data() + c * words_;
   const auto at = std::lower_bound(otherScalars_.begin(), otherScalars_.end(), c);
   if (at == otherScalars_.end() || *at != c) return none_.data();
-  return &otherMasks_[static_cast<size_t>(at - otherScalars_.begin()) * words_];
+  return otherMasks_.data() + static_cast<size_t>(at - otherScalars_.begin()) * words_;
 }
 
 int EditDistanceFrom::to(std::u32string_view other) const {
