@@ -1,7 +1,7 @@
 // Guides and folders for the database benchmarks: synthetic guides cached on disk by size and
 // seed (and by the length of the first place's texts, when made long), a temporary folder for the
-// run, data containers that hold a guide in Documents, the 1,000-statement patch, and the process's
-// resident memory.
+// run, data containers that hold a guide in Documents, the 1,000-statement patch, the process's
+// resident memory and the reading of list arguments.
 //
 // Cached guides live in ZARBUTO_BENCH_GUIDES, else in the build folder's "bench-guides"; a
 // cached file is reused only when it opens with the benchmark key and holds the expected
@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -200,6 +201,16 @@ inline int64_t residentBytes() {
   int64_t resident = 0;
   statm >> size >> resident;
   return resident * static_cast<int64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The non-empty items of a comma-separated list ("1000,50000").
+inline std::vector<std::string> commaSeparated(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) {
+    if (!item.empty()) out.push_back(item);
+  }
+  return out;
 }
 
 inline double megabytes(int64_t bytes) {

@@ -203,15 +203,6 @@ Measure median(std::vector<Measure> runs) {
   return m;
 }
 
-std::vector<std::string> split(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream in(text);
-  for (std::string item; std::getline(in, item, ',');) {
-    if (!item.empty()) out.push_back(item);
-  }
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -223,7 +214,7 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--sizes" && i + 1 < argc) {
       sizes.clear();
-      for (const std::string& size : split(argv[++i])) sizes.push_back(std::stoi(size));
+      for (const std::string& size : commaSeparated(argv[++i])) sizes.push_back(std::stoi(size));
     } else if (arg == "--repetitions" && i + 1 < argc) {
       repetitions = std::max(1, std::stoi(argv[++i]));
     } else if (arg == "--time-limit" && i + 1 < argc) {
