@@ -75,7 +75,8 @@ class Restaurants::BackgroundWork final {
   int running_ = 0;  // guarded by mutex_
 };
 
-// A place's display name, with its lower-case form and scalar values. Immutable once cached.
+// A place's display name, with its lower-case form and the scalar values the edit distance
+// looks at (editDistanceScalars). Immutable once cached.
 struct Restaurants::NameEntry {
   std::string name;
   std::string lower;

@@ -5,6 +5,7 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -217,6 +218,64 @@ TEST_F(GuideBuilderTest, CountedOffersAndPromotionsPerProvince) {
   EXPECT_EQ(counted.gallery.size(), drawn.gallery.size());
   EXPECT_EQ(counted.menu_entries.size(), drawn.menu_entries.size());
   EXPECT_EQ(counted.app_campaign_images.size(), drawn.app_campaign_images.size());
+}
+
+// Unicode scalar values of a UTF-8 text.
+size_t scalarCount(const std::string& text) {
+  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+TEST_F(GuideBuilderTest, LongTextsLengthenTheFirstPlaceOnly) {
+  EXPECT_EQ(lengthened("Peñón 1", {.characters = 9, .spaces = false}), "Peñón1Peñ");
+  EXPECT_EQ(lengthened("Peñón 1", {.characters = 12, .spaces = true}), "Peñón 1 Peñó");
+  EXPECT_EQ(lengthened("", {.characters = 5}), "");
+  const std::string drawn =
+      lengthened("Peñón", {.characters = 1000, .spaces = true, .drawnWordLetters = 20});
+  EXPECT_EQ(drawn.size(), 1000u);
+  EXPECT_EQ(drawn.find_first_not_of("abcdefghijklmnopqrstuvwxyz "), std::string::npos);
+  EXPECT_EQ(drawn.substr(20, 1), " ");
+  EXPECT_NE(drawn.substr(0, 20), drawn.substr(21, 20));
+  EXPECT_EQ(drawn,
+            lengthened("Peñón", {.characters = 1000, .spaces = true, .drawnWordLetters = 20}));
+
+  const auto ordinary = syntheticDescription({.places = 40, .seed = 3});
+  for (const bool spaces : {false, true}) {
+    SCOPED_TRACE(spaces);
+    const auto d = syntheticDescription(
+        {.places = 40, .seed = 3, .longTexts = LongTexts{.characters = 100'000, .spaces = spaces}});
+    const Restaurant& first = d.restaurants.front();
+    const LongTexts longTexts{100'000, spaces};
+    EXPECT_EQ(first.name, lengthened(*ordinary.restaurants.front().name, longTexts));
+    EXPECT_EQ(first.search_name, searchNameFor(*first.name));
+    for (const Text* text :
+         {&first.name, &first.address, &first.description, &first.description_en}) {
+      ASSERT_TRUE(text->has_value());
+      EXPECT_EQ(scalarCount(**text), 100'000u);
+      EXPECT_EQ((*text)->find(' ') != std::string::npos, spaces);
+    }
+    const auto county = std::find_if(d.counties.begin(), d.counties.end(),
+                                     [&](const County& c) { return c.id == first.county_id; });
+    ASSERT_NE(county, d.counties.end());
+    EXPECT_EQ(scalarCount(*county->name), 100'000u);
+    const int64_t cuisine = d.restaurants_cuisines.front().other_id;
+    EXPECT_EQ(scalarCount(*d.cuisines.at(static_cast<size_t>(cuisine - 1)).name_en), 100'000u);
+    // Everything else is the ordinary guide's.
+    for (size_t i = 1; i < d.restaurants.size(); ++i) {
+      EXPECT_EQ(d.restaurants[i].name, ordinary.restaurants[i].name);
+      EXPECT_EQ(d.restaurants[i].address, ordinary.restaurants[i].address);
+    }
+    size_t lengthenedCounties = 0, lengthenedCuisines = 0;
+    for (size_t i = 0; i < d.counties.size(); ++i)
+      lengthenedCounties += d.counties[i].name != ordinary.counties[i].name;
+    for (size_t i = 0; i < d.cuisines.size(); ++i)
+      lengthenedCuisines += d.cuisines[i].name != ordinary.cuisines[i].name;
+    EXPECT_EQ(lengthenedCounties, 1u);
+    EXPECT_EQ(lengthenedCuisines, 1u);
+    EXPECT_EQ(d.offers.size(), ordinary.offers.size());
+    EXPECT_EQ(d.gallery.size(), ordinary.gallery.size());
+  }
 }
 
 TEST_F(GuideBuilderTest, SearchNameFoldsCaseAndAccents) {

@@ -23,9 +23,12 @@ constexpr const char* kUsage =
   zarbuto-guide build DESCRIPTION.json OUT [--key-file FILE | --plain]
       Builds the guide a JSON description gives (see resources/sample-guide.json).
   zarbuto-guide synthetic N OUT [--seed S] [--picture-bytes B] [--version-date YYYYMMDD]
+                                [--long-texts CHARACTERS [--long-text-spaces]]
                                 [--key-file FILE | --plain]
       Builds a guide of N invented places (the same for the same seed; default seed 1,
-      pictures of 600 bytes, version date 20170301).
+      pictures of 600 bytes, version date 20170301). --long-texts makes the first place's
+      name, address and descriptions, its municipality's name and its first cuisine's names
+      that many characters long, each one word (with --long-text-spaces, words with spaces).
   zarbuto-guide patch FROM TO OUT [--statement SQL]... [--file FILE] [--keep-version-date]
       Writes a patch from the guide of version date FROM to the one of TO: a plain SQLite file
       whose table `updates` holds one numbered row per statement (--statement in order, then
@@ -177,8 +180,9 @@ int build(int argc, char** argv) {
 }
 
 int synthetic(int argc, char** argv) {
-  const Arguments args(argc, argv, {"--plain"});
-  args.allowOnly({"--seed", "--picture-bytes", "--version-date", "--key-file", "--plain"});
+  const Arguments args(argc, argv, {"--plain", "--long-text-spaces"});
+  args.allowOnly({"--seed", "--picture-bytes", "--version-date", "--long-texts",
+                  "--long-text-spaces", "--key-file", "--plain"});
   const auto& p = args.positional(2);
   guide::SyntheticOptions options;
   options.places = static_cast<int>(number(p[0], "N"));
@@ -190,6 +194,12 @@ int synthetic(int argc, char** argv) {
   if (const auto date = args.one("--version-date")) {
     if (!isDate(*date)) throw UsageError{"--version-date must be YYYYMMDD"};
     options.versionDate = *date;
+  }
+  if (const auto characters = args.one("--long-texts")) {
+    options.longTexts = guide::LongTexts{static_cast<size_t>(number(*characters, "--long-texts")),
+                                         args.has("--long-text-spaces")};
+  } else if (args.has("--long-text-spaces")) {
+    throw UsageError{"--long-text-spaces needs --long-texts"};
   }
   const std::string path = output(p[1], guide::guideFileName(options.versionDate));
   std::string error;
