@@ -130,10 +130,11 @@ std::vector<std::string_view> splitWords(std::string_view text) {
 std::string suffixTerms(std::string_view name) {
   std::vector<std::string_view> terms;
   std::vector<size_t> starts;
+  size_t wordCount = 0;
   for (std::string_view word : splitWords(name)) {
-    // A word longer than any real one is indexed as itself: its suffixes would cost the square
-    // of its length.
-    if (word.size() > kLongestSuffixedWordBytes) {
+    // A word longer than any real one, or a word of a name longer than any real one, is indexed
+    // as itself: their suffixes would cost the square of the name's length.
+    if (++wordCount > kMostSuffixedWords || word.size() > kLongestSuffixedWordBytes) {
       terms.push_back(word);
       continue;
     }

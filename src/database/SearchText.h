@@ -26,12 +26,16 @@ std::vector<std::string_view> splitWords(std::string_view text);
 // than any real name's: suffixTerms keeps them whole, so its result stays linear in the name.
 inline constexpr size_t kLongestSuffixedWord = 64;
 inline constexpr size_t kLongestSuffixedWordBytes = 4 * kLongestSuffixedWord;
+// A name of more words than this is far longer than any real one: its words after these are
+// kept whole, so a name of many ordinary words costs the index no more than one of this many.
+inline constexpr size_t kMostSuffixedWords = 32;
 
 // Every suffix, at user-perceived character boundaries, of every white-space separated word of
 // the name, each once, joined with single spaces (sorted, so the result is reproducible).
 // "Casa Pepe" gives the terms Casa asa sa a Pepe epe pe e. A longer word than the bounds above
-// gives only itself: it is found by its beginning, as an address word is.
-// The result holds at most kLongestSuffixedWord times the name's bytes.
+// gives only itself: it is found by its beginning, as an address word is; so do the words of a
+// name after its first kMostSuffixedWords. The result holds at most the name's bytes plus the
+// suffixes of kMostSuffixedWords words of kLongestSuffixedWordBytes.
 std::string suffixTerms(std::string_view name);
 
 // The text the side index holds for a place: suffixTerms(name) + " " + address.

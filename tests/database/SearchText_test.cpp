@@ -69,12 +69,25 @@ TEST(SearchText, TheIndexTextIsLinearInTheName) {
   const std::string word = repeated("PeñóndelaAbuela", 100'000 / 15);
   EXPECT_EQ(suffixTerms(word), word);
   EXPECT_EQ(indexText(word, "Calle 23"), word + " Calle 23");
+  // Distinct words at the bound: the suffixes of the first kMostSuffixedWords, then the rest
+  // whole.
   std::string words;
   for (int i = 0; words.size() < 100'000; ++i) {
     std::string w = std::to_string(i);
     words += w + repeated("x", kLongestSuffixedWord - w.size()) + " ";
   }
-  EXPECT_LE(suffixTerms(words).size(), kLongestSuffixedWord * words.size());
+  EXPECT_LE(suffixTerms(words).size(),
+            words.size() + kMostSuffixedWords * kLongestSuffixedWord * kLongestSuffixedWord);
+}
+
+TEST(SearchText, TheWordsOfANameLongerThanAnyAreKeptWholeAfterTheFirst) {
+  // Real names have a handful of words: every word keeps its suffixes.
+  EXPECT_EQ(suffixTerms("La Casa de Pepe"), "Casa La Pepe a asa de e epe pe sa");
+  // Past kMostSuffixedWords words, a word is found by its beginning only.
+  std::string name;
+  for (size_t i = 0; i < kMostSuffixedWords; ++i) name += "ab ";
+  EXPECT_EQ(suffixTerms(name + "cd ef"), "ab b cd ef");
+  EXPECT_EQ(suffixTerms("cd " + name + "ef"), "ab b cd d ef");
 }
 
 TEST(SearchText, IndexTextIsTermsSpaceAddress) {
