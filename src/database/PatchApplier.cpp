@@ -75,26 +75,6 @@ int64_t countAttempt(const std::string& patchPath) {
   return before;
 }
 
-// Version date, probe and "PRAGMA quick_check" of a patched copy, on the keyed connection that
-// wrote it (after the commit); the version date when all three pass.
-std::optional<platform::NSDate> checkPatchedCopy(platform::DatabaseQueue& copy) {
-  std::optional<platform::NSDate> date;
-  bool sound = false;
-  copy.inDatabase([&](platform::Database& db) {
-    if (auto rows = db.executeQuery(kMainVersionDateQuery); rows && rows->next()) {
-      std::optional<std::string> text = rows->stringForColumn("val");
-      date = text ? dateFormatterA().dateFromString(*text) : std::nullopt;
-    }
-    if (!date) return;
-    auto probe = db.executeQuery(kMainProbe);
-    if (!probe || !probe->next()) return;
-    probe->close();
-    auto check = db.executeQuery("PRAGMA main.quick_check");
-    sound = check && check->next() && check->stringForColumn(0).value_or("") == "ok";
-  });
-  return sound ? date : std::nullopt;
-}
-
 }  // namespace
 
 PatchApplier::PatchApplier(std::string key, std::shared_ptr<PatchDelegate> delegate)
@@ -244,7 +224,7 @@ PatchApplier::Outcome PatchApplier::install(platform::DatabaseQueue& copy,
   }
   // The patched copy must be a sound guide before it may replace the one in use. The check
   // runs on the connection that wrote it, already keyed, once the transaction has committed.
-  const std::optional<platform::NSDate> newDate = checkPatchedCopy(copy);
+  const std::optional<platform::NSDate> newDate = PatchRun::checkedVersionDate(copy);
   copy.close();
   if (!newDate) return fail(working, patchPath, "Couldn't read version from new db", true);
   const std::string target =

@@ -1,6 +1,8 @@
 #include "database/PatchRun.h"
 
+#include "database/DateFormatters.h"
 #include "database/GuideSchema.h"
+#include "database/RestaurantsInternal.h"
 #include "platform/services/Database.h"
 
 namespace {
@@ -102,4 +104,24 @@ PatchRun::Outcome PatchRun::run(platform::DatabaseQueue& patch, platform::Databa
   });
   if (outcome.applied() && (!ran || !committed)) outcome.refused = Outcome::Refused::copy;
   return outcome;
+}
+
+std::optional<platform::NSDate> PatchRun::checkedVersionDate(platform::DatabaseQueue& copy) {
+  using restaurants_detail::kMainProbe;
+  using restaurants_detail::kMainVersionDateQuery;
+  std::optional<platform::NSDate> date;
+  bool sound = false;
+  copy.inDatabase([&](platform::Database& db) {
+    if (auto rows = db.executeQuery(kMainVersionDateQuery); rows && rows->next()) {
+      std::optional<std::string> text = rows->stringForColumn("val");
+      date = text ? dateFormatterA().dateFromString(*text) : std::nullopt;
+    }
+    if (!date) return;
+    auto probe = db.executeQuery(kMainProbe);
+    if (!probe || !probe->next()) return;
+    probe->close();
+    auto check = db.executeQuery("PRAGMA main.quick_check");
+    sound = check && check->next() && check->stringForColumn(0).value_or("") == "ok";
+  });
+  return sound ? date : std::nullopt;
 }

@@ -15,9 +15,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "database/PatchGuard.h"
+#include "platform/foundation/Clock.h"
 
 namespace platform {
 class DatabaseQueue;
@@ -46,4 +48,9 @@ class PatchRun final {
 
   static Outcome run(platform::DatabaseQueue& patch, platform::DatabaseQueue& copy,
                      const PatchLimits& limits, const Progress& progress = {});
+
+  // What a patched copy must be before it may replace a guide, checked on the keyed connection
+  // that wrote it (after the commit, on the file's own schema): its version date when it has one,
+  // answers the probe and passes "PRAGMA quick_check"; nothing otherwise.
+  static std::optional<platform::NSDate> checkedVersionDate(platform::DatabaseQueue& copy);
 };
