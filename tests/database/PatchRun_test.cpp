@@ -7,6 +7,7 @@
 
 #include "database/PatchRun.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/services/Database.h"
 #include "support/GuideFixture.h"
 
@@ -241,6 +242,35 @@ TEST_F(PatchRunTest, ARowOfManyStatementsIsReadInPlace) {
       run({row, "UPDATE restaurants SET name = 'Y' WHERE id = 100"}, limits);
   EXPECT_TRUE(outcome.applied()) << outcome.description();
   EXPECT_EQ(read("SELECT name || phone FROM restaurants WHERE id = 100"), "Y1");
+}
+
+// The bounds are user defaults; a value that is absent, not positive or not a number leaves the
+// generous default.
+TEST_F(PatchRunTest, TheBoundsAreUserDefaults) {
+  auto& defaults = platform::NSUserDefaults::standardUserDefaults();
+  const PatchLimits shipped = PatchLimits::fromUserDefaults();
+  EXPECT_EQ(shipped.work, 5'000'000'000);
+  EXPECT_EQ(shipped.seconds, 300);
+  EXPECT_EQ(shipped.valueBytes, 256 << 20);
+  EXPECT_EQ(shipped.memoryBytes, 1 << 30);
+  defaults.setInteger("max-patch-work", 1000);
+  defaults.setDouble("max-patch-seconds", 2.5);
+  defaults.setInteger("max-patch-value-bytes", 4096);
+  defaults.setString("max-patch-memory", "8000000");
+  const PatchLimits set = PatchLimits::fromUserDefaults();
+  EXPECT_EQ(set.work, 1000);
+  EXPECT_EQ(set.seconds, 2.5);
+  EXPECT_EQ(set.valueBytes, 4096);
+  EXPECT_EQ(set.memoryBytes, 8'000'000);
+  defaults.setInteger("max-patch-work", 0);
+  defaults.setString("max-patch-seconds", "nan");
+  defaults.setInteger("max-patch-value-bytes", -1);
+  defaults.setString("max-patch-memory", "lots");
+  const PatchLimits odd = PatchLimits::fromUserDefaults();
+  EXPECT_EQ(odd.work, shipped.work);
+  EXPECT_EQ(odd.seconds, shipped.seconds);
+  EXPECT_EQ(odd.valueBytes, shipped.valueBytes);
+  EXPECT_EQ(odd.memoryBytes, shipped.memoryBytes);
 }
 
 }  // namespace
