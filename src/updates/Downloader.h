@@ -24,7 +24,8 @@
 // Only the archive's first entry is unpacked, and only when its name is a bare patch file name
 // ("…YYYYMMDD-YYYYMMDD.db"); an archive that does not give one up whole (a wrong password, a
 // damaged or oversized entry, another name) is not used, and the whole guide is downloaded
-// instead. The platform's completion handler for background events is called once, on the
+// instead. A patch the database object refused or gave up (PatchApplier.h) is not fetched again
+// for the same two dates: the whole guide is downloaded instead. The platform's completion handler for background events is called once, on the
 // main queue, when the session has delivered all its events, then forgotten.
 //
 // Errors reach the delegate in the domain "Zarbuto" with these codes: 1 the lookup failed at

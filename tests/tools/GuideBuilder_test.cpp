@@ -11,6 +11,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "database/GuideSchema.h"
 #include "guide/Picture.h"
 #include "platform/foundation/Deployment.h"
 #include "platform/services/Database.h"
@@ -26,39 +27,8 @@ using platform::DatabaseQueue;
 
 constexpr const char* kTestKey = "Gu1de-k3y!";
 
-// Every table a guide holds, with the columns its readers use.
-const std::map<std::string, std::vector<std::string>> kSchema = {
-    {"extras", {"key", "val"}},
-    {"states", {"id", "name"}},
-    {"counties", {"id", "state_id", "name"}},
-    {"restaurants", {"id",          "county_id",      "name",          "search_name",
-                     "address",     "phone",          "price_rank_id", "oof",
-                     "oof_reason",  "oof_reason_en",  "has_menu",      "has_gallery",
-                     "latitud",     "longitud",       "horario",       "horario_en",
-                     "description", "description_en", "email",         "rest_group_id",
-                     "profile_url"}},
-    {"restaurants_cuisines", {"restaurant_id", "cuisine_id"}},
-    {"restaurants_profiles", {"restaurant_id", "data"}},
-    {"gallery", {"id", "restaurant_id", "data", "description", "description_en"}},
-    {"offers",
-     {"restaurant_id", "name", "name_en", "description", "description_en", "price", "valid_from",
-      "valid_to"}},
-    {"restaurants_promoted", {"id", "restaurant_id", "valid_to", "data"}},
-    {"app_campaigns", {"id", "action", "action_value", "action_value_en", "position", "valid_to"}},
-    {"app_campaign_images", {"id", "campaign_id", "lang", "data"}},
-    {"menu", {"id", "restaurant_id", "description", "description_en"}},
-    {"menu_entries",
-     {"menu_id", "name", "name_en", "price", "custom_category", "custom_category_en"}},
-    {"price_ranks", {"id", "name", "name_en"}},
-    {"cuisines", {"id", "name", "name_en"}},
-    {"restaurant_groups", {"id", "name", "name_en"}},
-    {"service_types", {"id", "name", "name_en"}},
-    {"place_options", {"id", "name", "name_en"}},
-    {"payment_options", {"id", "name", "name_en"}},
-    {"restaurants_service_types", {"restaurant_id", "service_type_id"}},
-    {"restaurants_payment_types", {"restaurant_id", "payment_type_id"}},
-    {"restaurants_place_options", {"restaurant_id", "place_option_id"}},
-};
+// Every table a guide holds, with the columns the app reads (a patch may not take them away).
+const guide_schema::Schema& kSchema = guide_schema::readSchema();
 
 // Opens a guide read-only with a key and runs the block; false when the key does not read.
 bool withGuide(const std::string& path, const std::string& key,

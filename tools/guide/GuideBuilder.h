@@ -95,7 +95,8 @@ bool buildPatchArchive(const std::string& patchPath, const std::string& zipPath,
 // "u2/update-FROM-TO.zip", the name the app asks for. `baseURL` must be an absolute http or
 // https address; each patch must lead to the published guide's date (TO), as the app only
 // asks for those. Existing files of the same names are replaced. `written` receives the paths
-// written, in order.
+// written, in order. What the app makes of the patches is not checked here (PatchCheck.h does
+// it; the program's publish form runs it first), so tests can publish patches the app refuses.
 bool publishUpdateFolder(const std::string& guidePath, const std::string& folder,
                          const std::string& baseURL, const std::vector<std::string>& patches,
                          const std::optional<std::string>& key,
