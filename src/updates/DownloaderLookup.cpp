@@ -69,11 +69,6 @@ void Downloader::handleUpdateInfo(
     tryNextURLOrFail(1, message);
     return;
   }
-  const std::string& scheme = info->url.scheme();
-  if (scheme != "http" && scheme != "https") {
-    tryNextURLOrFail(1, "unsupported URL");
-    return;
-  }
   pendingURLs_.clear();  // the lookup ends here
   const std::optional<platform::NSDate> installed = restaurants_->databaseVersionDate();
   if (restaurants_->ready() && installed && info->versionDate <= *installed) {
