@@ -206,6 +206,39 @@ std::vector<uint8_t> makeJpeg(int width, int height, uint32_t rgb, size_t bytes,
   return out;
 }
 
+std::vector<uint8_t> makeBmp(int width, int height, uint32_t rgb) {
+  const std::vector<uint8_t> rgbPixels = pixels(width, height, rgb);
+  const uint32_t pixelBytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4;
+  std::vector<uint8_t> out;
+  auto put = [&out](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  out.push_back('B');
+  out.push_back('M');
+  put(54 + pixelBytes, 4);  // the file's size
+  put(0, 4);
+  put(54, 4);  // where the pixels start
+  put(40, 4);  // the information header's size
+  put(static_cast<uint32_t>(width), 4);
+  put(static_cast<uint32_t>(height), 4);
+  put(1, 2);   // planes
+  put(32, 2);  // bits a pixel
+  put(0, 4);   // BI_RGB
+  put(pixelBytes, 4);
+  put(2835, 4);  // 72 dots an inch, both ways
+  put(2835, 4);
+  put(0, 4);
+  put(0, 4);
+  const size_t stride = static_cast<size_t>(width) * 3;
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = rgbPixels.data() + static_cast<size_t>(y) * stride + size_t(x) * 3;
+      out.insert(out.end(), {p[2], p[1], p[0], 0xFF});
+    }
+  }
+  return out;
+}
+
 std::vector<uint8_t> makePicture(const PictureSpec& spec) {
   if (spec.format == "png") {
     if (spec.scans != 0) throw std::runtime_error("only a JPEG picture has scans");
@@ -214,6 +247,10 @@ std::vector<uint8_t> makePicture(const PictureSpec& spec) {
   if (spec.format == "jpeg" || spec.format == "jpg") {
     if (spec.scans < 0) throw std::runtime_error("a picture's scans are 0 or more");
     return makeJpeg(spec.width, spec.height, spec.rgb, spec.bytes, spec.seed, spec.scans);
+  }
+  if (spec.format == "bmp") {
+    if (spec.scans != 0) throw std::runtime_error("only a JPEG picture has scans");
+    return makeBmp(spec.width, spec.height, spec.rgb);
   }
   throw std::runtime_error("unknown picture format: " + spec.format);
 }

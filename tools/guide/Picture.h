@@ -1,4 +1,5 @@
-// Small real pictures for guide files: PNG (our own encoder over zlib) and JPEG (libjpeg).
+// Small real pictures for guide files: PNG (our own encoder over zlib) and JPEG (libjpeg), and
+// uncompressed 32-bit BMPs, a form guides must not carry (the app shows none of them).
 //
 // A picture is a solid colour with a light diagonal stripe, so two colours give different
 // bytes and every picture decodes. `bytes` pads a picture to an exact size with data a decoder
@@ -19,7 +20,7 @@
 namespace guide {
 
 struct PictureSpec {
-  std::string format = "png";  // "png" or "jpeg"
+  std::string format = "png";  // "png", "jpeg" or "bmp"
   int width = 8;
   int height = 8;
   uint32_t rgb = 0x808080;  // 0xRRGGBB
@@ -36,6 +37,8 @@ std::vector<uint8_t> makePng(int width, int height, uint32_t rgb, size_t bytes =
                              uint64_t seed = 0);
 std::vector<uint8_t> makeJpeg(int width, int height, uint32_t rgb, size_t bytes = 0,
                               uint64_t seed = 0, int scans = 0);
+// Bottom-up rows, BI_RGB, no padding.
+std::vector<uint8_t> makeBmp(int width, int height, uint32_t rgb);
 
 // "#rrggbb" or "rrggbb" (hexadecimal); nothing for any other text.
 std::optional<uint32_t> parseColor(const std::string& text);
