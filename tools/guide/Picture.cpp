@@ -145,9 +145,9 @@ std::vector<jpeg_scan_info> scanScript(int scans) {
   return script;
 }
 
-// A JPEG at quality 85: baseline, or progressive with `scans` scans. The pixels are ours and the
-// sizes checked, so libjpeg has no reason to fail; should it, its default handler ends the
-// program with its message.
+// A JPEG at quality 85: baseline, or progressive with `scans` scans (or libjpeg's own script). The
+// pixels are ours and the sizes checked, so libjpeg has no reason to fail; should it, its default
+// handler ends the program with its message.
 std::vector<uint8_t> encodeJpeg(const std::vector<uint8_t>& rgbPixels, int width, int height,
                                 int scans) {
   const std::vector<jpeg_scan_info> script =
@@ -168,6 +168,8 @@ std::vector<uint8_t> encodeJpeg(const std::vector<uint8_t>& rgbPixels, int width
   if (!script.empty()) {
     info.scan_info = script.data();
     info.num_scans = static_cast<int>(script.size());
+  } else if (scans == kStandardProgression) {
+    jpeg_simple_progression(&info);
   }
   jpeg_start_compress(&info, TRUE);
   const size_t stride = static_cast<size_t>(width) * 3;

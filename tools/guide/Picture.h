@@ -35,6 +35,9 @@ struct PictureSpec {
 std::vector<uint8_t> makePicture(const PictureSpec& spec);
 std::vector<uint8_t> makePng(int width, int height, uint32_t rgb, size_t bytes = 0,
                              uint64_t seed = 0);
+// `scans` as in PictureSpec, or kStandardProgression: libjpeg's own progressive script (10
+// scans), as real progressive pictures are made.
+inline constexpr int kStandardProgression = -1;
 std::vector<uint8_t> makeJpeg(int width, int height, uint32_t rgb, size_t bytes = 0,
                               uint64_t seed = 0, int scans = 0);
 // Bottom-up rows, BI_RGB, no padding.

@@ -187,6 +187,7 @@ TEST(ImageDecodingTest, JpegsOfTooManyScansOrTooMuchScanWorkAreNoPicture) {
   };
   const std::vector<Case> cases = {
       {"baseline", 1024, 0, true},
+      {"progressive as libjpeg makes it", 1024, guide::kStandardProgression, true},
       {"progressive, 10 scans", 1024, 10, true},
       {"progressive, 20 scans", 1024, 20, true},
       // 49 luminance scans go over two thirds of the blocks each: 33 passes.
