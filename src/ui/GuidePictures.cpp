@@ -5,6 +5,7 @@
 
 #include "core/SerialWorkQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIKitErrors.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ void GuidePictures::forgetAll() {
 }
 
 void GuidePictures::load(const std::shared_ptr<const void>& target, Make make, Show show) {
+  platform::requireMainThread("GuidePictures::load");
   const void* key = target.get();
   const uint64_t load = ++state_->loads;
   {
