@@ -26,21 +26,13 @@
 #include <string>
 #include <vector>
 
+#include "AppProgram.h"
 #include "BenchGuides.h"
-#include "app/AppDelegate.h"
-#include "app/ZarbutoWindow.h"
 #include "core/SharedQueue.h"
 #include "guide/Picture.h"
-#include "platform/device/ProgramArguments.h"
-#include "platform/device/ScreenDump.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TestHooks.h"
 #include "platform/foundation/WorkerActivity.h"
 #include "platform/uikit/ImageDecoding.h"
-#include "platform/uikit/UIApplication.h"
-#include "storyboards/AppStoryboards.h"
-#include "updates/InstallUpdateMachinery.h"
 
 namespace {
 
@@ -124,23 +116,6 @@ void feature(const std::string& path, const std::vector<uint8_t>& picture) {
   if (rc != SQLITE_DONE) throw std::runtime_error("cannot feature the picture");
 }
 
-// The program starts on the container at `home` as it does at a terminal (real clock).
-void startProgram(const std::string& home) {
-  platform::resetForTests();
-  platform::ProgramArguments args;
-  args.home = home;
-  if (auto error = args.startDevice()) throw std::runtime_error(*error);
-  platform::useRealClock();
-  registerAppStoryboards();
-  installUpdateMachinery();
-}
-
-bool firstScreenShown() {
-  const std::string screen = platform::dumpScreen();
-  return screen.find("screen DescubreTableViewController") != std::string::npos &&
-         screen.find("row [0,0]") != std::string::npos;
-}
-
 // Turns the main loop in real time until `done`, for at most a minute.
 void pumpUntil(const std::function<bool()>& done) {
   const Steady::time_point start = Steady::now();
@@ -164,13 +139,7 @@ LaunchFigure launch(const std::string& home) {
     if (!shown) longest = std::max(longest, own);
   });
   const Steady::time_point start = Steady::now();
-  platform::UIApplicationMainOptions options;
-  options.makeWindow = [](platform::CGRect frame) {
-    return std::make_shared<ZarbutoWindow>(frame);
-  };
-  platform::mainQueue().async([&] {
-    platform::UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>(), options);
-  });
+  launchApp();
   LaunchFigure figure;
   pumpUntil(firstScreenShown);
   shown = true;
