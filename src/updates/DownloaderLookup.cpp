@@ -71,11 +71,6 @@ void Downloader::handleUpdateInfo(
     return;
   }
   const std::optional<UpdateChecker::UpdateInfo>& info = reading.info;
-  const std::string& scheme = info->url.scheme();
-  if (scheme != "http" && scheme != "https") {
-    tryNextURLOrFail(1, UpdateChecker::unreadable(address, "unsupported URL"));
-    return;
-  }
   pendingURLs_.clear();  // the lookup ends here
   const std::optional<platform::NSDate> installed = restaurants_->databaseVersionDate();
   if (restaurants_->ready() && installed && info->versionDate <= *installed) {

@@ -5,6 +5,7 @@
 #include "core/Helpers.h"
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Deployment.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
@@ -14,6 +15,7 @@
 #include "platform/services/HTTPSessionManager.h"
 #include "platform/services/NSURLRequest.h"
 #include "platform/services/Reachability.h"
+#include "platform/services/TransferURL.h"
 #include "updates/UpdateInfoAddress.h"
 
 using platform::NSDate;
@@ -234,6 +236,17 @@ std::optional<UpdateChecker::UpdateInfo> UpdateChecker::parseUpdateInfo(std::str
       platform::NSURL::URLWithString(trimmed(text.substr(bar + 1)));
   if (!url) {
     message = "invalid URL";
+    return std::nullopt;
+  }
+  // What a transfer of the address would fetch decides (TransferURL.h), and the app's own
+  // reading must agree with it: "https:/host/x" is a path here and https there, so it is refused.
+  const std::optional<platform::TransferURL> transfer =
+      platform::parseTransferURL(url->absoluteString());
+  const bool web = platform::equalsIgnoringCase(url->scheme(), "http") ||
+                   platform::equalsIgnoringCase(url->scheme(), "https");
+  if (!web || url->host().empty() || !transfer ||
+      !platform::equalsIgnoringCase(transfer->scheme, url->scheme())) {
+    message = kNotWebAddress;
     return std::nullopt;
   }
   const std::optional<platform::NSDate> date =

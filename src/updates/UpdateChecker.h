@@ -69,12 +69,17 @@ class UpdateChecker final : public UpdateMonitor,
     platform::NSURL url;
   };
 
+  // Why an update-info file's address is refused when it reads as a URL but not as a web one.
+  static constexpr const char* kNotWebAddress = "the guide's address is not an http or https URL";
+
   // Reads the text of an update-info file: "YYYYMMDD|address", one "|" in the whole text,
   // each field possibly surrounded by blanks and line breaks. The address is read first (an
-  // RFC 3986 URL reference, as NSURL reads one), then the date ("yyyyMMdd", the start of that
-  // day in the device's time zone). On failure `message` says why: "update info must have a
-  // single '|'", "invalid URL", or nothing for a date that does not read; on success it is
-  // empty. Any thread; no state.
+  // RFC 3986 URL reference, as NSURL reads one), and must be an absolute http or https URL with
+  // a host, read so both by NSURL and by the transfers' parser (TransferURL.h): "https:/host/x"
+  // is refused, whatever a lenient parser makes of it. Then the date ("yyyyMMdd", the start of
+  // that day in the device's time zone). On failure `message` says why: "update info must have
+  // a single '|'", "invalid URL", kNotWebAddress, or nothing for a date that does not read; on
+  // success it is empty. Any thread; no state.
   static std::optional<UpdateInfo> parseUpdateInfo(std::string_view text, std::string& message);
 
   // The answer to a request for the update info at `address`: the update info, or the

@@ -388,6 +388,37 @@ TEST_F(GuideBuilderTest, PicturesDecodeAndPadToTheirSize) {
   EXPECT_EQ(parseColor("xyz"), std::nullopt);
 }
 
+// Pictures for the tests and benchmarks that bound the app's decoding: progressive JPEGs of a
+// chosen number of scans, also from a description, and the BMP form a guide must not carry.
+TEST_F(GuideBuilderTest, ProgressiveJpegsHaveTheirScansAndBitmapsAreTheAppsForm) {
+  auto scansOf = [](const std::vector<uint8_t>& bytes) {
+    int scans = 0;  // start-of-scan markers: entropy data never holds FF DA
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) scans += bytes[i] == 0xFF && bytes[i + 1] == 0xDA;
+    return scans;
+  };
+  for (int scans : {1, 10, 190, 480}) {
+    const auto bytes = makePicture({"jpeg", 16, 16, 0x336699, 0, 0, scans});
+    EXPECT_EQ(scansOf(bytes), scans);
+    EXPECT_EQ(platform::readImageHeader(bytes)->width, 16) << scans;
+  }
+  EXPECT_EQ(scansOf(makeJpeg(16, 16, 0x336699, 0, 0, kStandardProgression)), 10);
+  EXPECT_EQ(scansOf(makePicture({"jpeg", 16, 16})), 1);
+  const auto bitmap = makePicture({"bmp", 12, 9, 0x336699});
+  EXPECT_FALSE(platform::decodeImage(bitmap));
+  const auto own = platform::decodeImage(bitmap, platform::ImageSource::app);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(std::vector<uint8_t>(own->rgba.begin() + 20, own->rgba.begin() + 24),
+            (std::vector<uint8_t>{0x33, 0x66, 0x99, 0xFF}));  // pixel (5, 0) is off the stripe
+
+  const auto d = GuideDescription::fromJsonText(R"({
+    "restaurants": [{"county_id": 10, "name": "A", "gallery": [
+        {"picture": {"format": "jpeg", "scans": 12}}, {"picture": {"format": "bmp"}}]}]})");
+  EXPECT_EQ(scansOf(*d.gallery.at(0).data), 12);
+  EXPECT_FALSE(platform::decodeImage(*d.gallery.at(1).data));
+  EXPECT_THROW(makePicture({"png", 8, 8, 0, 0, 0, 3}), std::runtime_error);
+  EXPECT_THROW(makePicture({"jpeg", 8, 8, 0, 0, 0, 3000}), std::runtime_error);
+}
+
 TEST_F(GuideBuilderTest, JsonDescriptionReadsNestedPlacesAndRejectsTypos) {
   const auto d = GuideDescription::fromJsonText(R"({
     "extras": {"version_date": "20170301", "phone_number": null},

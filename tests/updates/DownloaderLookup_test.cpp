@@ -22,7 +22,16 @@ TEST(UpdateInfoTest, TheParserReadsTheAddressThenTheDate) {
       {"20170315|http://h/ios/zarbuto-20170315.db", "20170315 http://h/ios/zarbuto-20170315.db"},
       {"  20170315 \r\n|\t http://h/ios/z.db \n", "20170315 http://h/ios/z.db"},
       {"\u00a020170315\u00a0|http://h/z.db\u2028", "20170315 http://h/z.db"},
-      {"20170315|zarbuto.db", "20170315 zarbuto.db"},  // relative: the transfer decides
+      {"20170315|HTTPS://h/z.db", "20170315 HTTPS://h/z.db"},
+      // Addresses that are not http or https URLs with a host, as both the app's parser and
+      // the transfers' read them: a lenient parser reads the one-slash form as https.
+      {"20170315|zarbuto.db", "fails: the guide's address is not an http or https URL"},
+      {"20170315|https:/h/z.db", "fails: the guide's address is not an http or https URL"},
+      {"20170315|https:///h/z.db", "fails: the guide's address is not an http or https URL"},
+      {"20170315|https:h/z.db", "fails: the guide's address is not an http or https URL"},
+      {"20170315|//h/z.db", "fails: the guide's address is not an http or https URL"},
+      {"20170315|file:///etc/z.db", "fails: the guide's address is not an http or https URL"},
+      {"20170315|ftp://h/z.db", "fails: the guide's address is not an http or https URL"},
       {"", "fails: update info must have a single '|'"},
       {"20170315 http://h/z.db", "fails: update info must have a single '|'"},
       {"20170315|http://h/z.db|", "fails: update info must have a single '|'"},
@@ -113,7 +122,9 @@ TEST_F(DownloaderLookupTest, EachFailureOfTheLastAddressIsReportedWithItsText) {
       {"not text", answer(200, std::string("20170315|\0", 10)),
        unreadable("cannot decode raw data")},
       {"another scheme", answer(200, "20170315|file:///etc/zarbuto-20170315.db"),
-       unreadable("unsupported URL")},
+       unreadable("the guide's address is not an http or https URL")},
+      {"one slash", answer(200, "20170315|https:/" + server_.url("/x.db").substr(7)),
+       unreadable("the guide's address is not an http or https URL")},
       {"dropped", dropped, unreadable("The network connection was lost.")},
   };
   platform::LogCapture console;
