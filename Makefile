@@ -1,6 +1,8 @@
 # Set-up and everyday commands. `make test` installs what is missing, builds and runs every
-# test; `make run` starts the app on the sample guide. SANITIZE=1 builds with ASan+UBSan;
-# SANITIZE=thread builds and runs the threaded parts (database, app, updates) under TSan.
+# test; `make run` starts the app on the sample guide (ARGS="--carrier 368 --sms" hands the app
+# device flags); `make programs` builds only the app and the guide tool. SANITIZE=1 builds with
+# ASan+UBSan; SANITIZE=thread builds and runs the threaded parts (database, app, updates) under
+# TSan.
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
 ifeq ($(SANITIZE),1)
@@ -16,7 +18,7 @@ BUILD ?= build
 endif
 HOME_DIR ?= $(CURDIR)/home
 
-.PHONY: all deps configure build test bench check-layers run clean format fuzz
+.PHONY: all deps configure build programs test bench check-layers run clean format fuzz
 
 all: build
 
@@ -59,10 +61,13 @@ fuzz:
 	@scripts/install-deps fuzz
 	@scripts/fuzz $(FUZZ_TIME) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
-# Builds only the two programs it runs.
-run: configure
+# The two programs a person runs, the app and the guide tool, without the tests.
+programs: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target zarbuto zarbuto-guide
-	@scripts/run-app $(BUILD) $(HOME_DIR)
+
+# Builds the two programs, then starts the app; ARGS are its device flags (zarbuto --help).
+run: programs
+	@scripts/run-app $(BUILD) $(HOME_DIR) $(ARGS)
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

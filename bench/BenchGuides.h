@@ -1,6 +1,7 @@
 // Guides and folders for the database benchmarks: synthetic guides cached on disk by size and
-// seed, a temporary folder for the run, data containers that hold a guide in Documents, the
-// 1,000-statement patch, and the process's resident memory.
+// seed (and by the length of the first place's texts, when made long), a temporary folder for the
+// run, data containers that hold a guide in Documents, the 1,000-statement patch, the process's
+// resident memory and the reading of list arguments.
 //
 // Cached guides live in ZARBUTO_BENCH_GUIDES, else in the build folder's "bench-guides"; a
 // cached file is reused only when it opens with the benchmark key and holds the expected
@@ -18,6 +19,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -55,7 +58,8 @@ struct Commerce {
 };
 
 // Whether a guide file opens with the benchmark key and holds the expected guide.
-inline bool guideLooksRight(const std::string& path, int places, Commerce commerce) {
+inline bool guideLooksRight(const std::string& path, int places, Commerce commerce,
+                            const std::optional<guide::LongTexts>& longTexts = std::nullopt) {
   if (!std::filesystem::exists(path)) return false;
   RawDatabase db(path, SQLITE_OPEN_READONLY, kBenchGuideKey);
   std::string version;
@@ -73,6 +77,12 @@ inline bool guideLooksRight(const std::string& path, int places, Commerce commer
     highestRank = sqlite3_column_int64(row, 1);
   });
   if (lowestRank != 2 || highestRank != 6) return false;
+  if (longTexts) {
+    int64_t length = -1;
+    db.query("SELECT length(name) FROM restaurants WHERE id = 1", {},
+             [&](sqlite3_stmt* row) { length = sqlite3_column_int64(row, 0); });
+    if (length != static_cast<int64_t>(longTexts->characters)) return false;
+  }
   const auto rows = [&](const char* table) {
     int64_t n = -1;
     db.query(std::string("SELECT count(*) FROM ") + table, {},
@@ -87,7 +97,9 @@ inline bool guideLooksRight(const std::string& path, int places, Commerce commer
 }
 
 // The path of the cached synthetic guide of `places` places, built first when missing.
-inline std::string cachedGuide(int places, Commerce commerce = {}) {
+// `longTexts`: the first place's texts made that long (SyntheticOptions).
+inline std::string cachedGuide(int places, Commerce commerce = {},
+                               const std::optional<guide::LongTexts>& longTexts = std::nullopt) {
   const std::filesystem::path folder = cacheFolder();
   std::filesystem::create_directories(folder);
   std::string name = "guide-" + std::to_string(places) + "-seed" + std::to_string(kSeed) + "-pic" +
@@ -98,8 +110,15 @@ inline std::string cachedGuide(int places, Commerce commerce = {}) {
   if (commerce.promotionsPerProvince > 0) {
     name += "-promos" + std::to_string(commerce.promotionsPerProvince);
   }
+  if (longTexts) {
+    name += longTexts->spaces ? "-words" : "-word";
+    if (longTexts->spaces && longTexts->drawnWordLetters > 0) {
+      name += "-drawn" + std::to_string(longTexts->drawnWordLetters) + "-";
+    }
+    name += std::to_string(longTexts->characters);
+  }
   const std::string path = (folder / (name + ".db")).string();
-  if (guideLooksRight(path, places, commerce)) return path;
+  if (guideLooksRight(path, places, commerce, longTexts)) return path;
   std::fprintf(stderr, "Building the %d-place guide in %s ...\n", places, path.c_str());
   guide::SyntheticOptions options;
   options.places = places;
@@ -110,6 +129,7 @@ inline std::string cachedGuide(int places, Commerce commerce = {}) {
   if (commerce.promotionsPerProvince > 0) {
     options.promotionsPerProvince = commerce.promotionsPerProvince;
   }
+  options.longTexts = longTexts;
   std::string error;
   if (!guide::buildSyntheticGuide(options, path, std::string(kBenchGuideKey), &error)) {
     throw std::runtime_error("cannot build the benchmark guide: " + error);
@@ -181,6 +201,16 @@ inline int64_t residentBytes() {
   int64_t resident = 0;
   statm >> size >> resident;
   return resident * static_cast<int64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The non-empty items of a comma-separated list ("1000,50000").
+inline std::vector<std::string> commaSeparated(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) {
+    if (!item.empty()) out.push_back(item);
+  }
+  return out;
 }
 
 inline double megabytes(int64_t bytes) {

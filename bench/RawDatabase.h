@@ -5,6 +5,8 @@
 // A statement is prepared, bound, stepped and finalised on every call. The wrapper keeps the
 // prepared statements of the texts it runs again (Database.h), so where the object runs a text
 // more than once it skips the preparation the baseline does every time.
+// The engine is set up as the app sets it up (its allocator, DatabaseHeapBound.h), whichever of the
+// two opens a connection first.
 // Thread contract: one connection per thread. Ownership: a RawDatabase owns its connection and
 // closes it when destroyed.
 #pragma once
@@ -17,6 +19,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/services/DatabaseHeapBound.h"
+
 namespace bench {
 
 // An argument bound to a "?" parameter.
@@ -27,6 +31,7 @@ class RawDatabase final {
   // Opens the file with SQLite's open flags and, when `key` is not empty, applies the key (the
   // key statement's work: the page key is derived at the first read).
   RawDatabase(const std::string& path, int flags, std::string_view key = {}) {
+    platform::prepareDatabaseEngine();
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       sqlite3_close_v2(db_);
       db_ = nullptr;

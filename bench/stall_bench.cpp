@@ -52,6 +52,7 @@
 #include <thread>
 #include <vector>
 
+#include "AppProgram.h"
 #include "BenchGuides.h"
 #include "DatabaseBaselines.h"
 #include "FirstScreenReads.h"
@@ -224,35 +225,6 @@ void tapOrFail(const std::string& text) {
   platform::InputOutcome outcome;
   input([&] { outcome = platform::DeviceInput::tap(text); });
   if (!outcome) throw std::runtime_error("cannot tap \"" + text + "\": " + outcome.message);
-}
-
-// The program ends and starts again in the data container at `home`: the platform is put back
-// in its first state, the device made as the program makes it (real clock), the bundle's scenes
-// and the update machinery installed.
-void startProgram(const std::string& home) {
-  platform::resetForTests();
-  platform::ProgramArguments args;
-  args.home = home;
-  if (auto error = args.startDevice()) throw std::runtime_error(*error);
-  platform::useRealClock();
-  registerAppStoryboards();
-  installUpdateMachinery();
-}
-
-void launchApp() {
-  platform::UIApplicationMainOptions options;
-  options.makeWindow = [](platform::CGRect frame) {
-    return std::make_shared<ZarbutoWindow>(frame);
-  };
-  input([&] {
-    platform::UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>(), options);
-  });
-}
-
-bool firstScreenShown() {
-  const std::string screen = platform::dumpScreen();
-  return screen.find("screen DescubreTableViewController") != std::string::npos &&
-         screen.find("row [0,0]") != std::string::npos;
 }
 
 class SizeRun final {

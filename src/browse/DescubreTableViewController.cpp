@@ -54,6 +54,7 @@ void DescubreTableViewController::viewDidLoad() {
 
 void DescubreTableViewController::reload() {
   img_cache_.clear();
+  pictures_.forgetAll();
   loadRows();
   setTitle(platform::Localization::shared().localized("search_discover"));
   tableView().reloadData();
@@ -85,14 +86,26 @@ CGFloat DescubreTableViewController::heightForRowAtIndexPath(UITableView& table,
   return width * 150 / 320;
 }
 
-std::shared_ptr<const platform::UIImage> DescubreTableViewController::picture(
-    const std::vector<uint8_t>& data, CGFloat width) {
-  auto image = platform::UIImage::imageWithData(data);
-  if (!image) return nullptr;
-  // Decoded again at the scale that makes the picture as wide as its view.
-  const double pixels = image->size().width;
-  if (width > 0 && pixels > 0) image = platform::UIImage::imageWithData(data, pixels / width);
-  return image;
+void DescubreTableViewController::showPicture(const std::shared_ptr<platform::UIImageView>& view,
+                                              int row, CGFloat width,
+                                              std::function<std::vector<uint8_t>()> read) {
+  if (!view) return;
+  if (auto cached = img_cache_.find(row); cached != img_cache_.end()) {
+    view->setImage(cached->second);
+    return;
+  }
+  std::weak_ptr<platform::UIResponder> screen = weak_from_this();
+  pictures_.loadInto(view, GuidePictures::decoding(std::move(read)),
+                     [screen, row, width](GuidePictures::Picture picture, platform::UIImageView&) {
+                       // At the scale that makes the picture as wide as its view.
+                       const double pixels = picture ? picture->size().width : 0;
+                       if (width > 0 && pixels > 0)
+                         picture = GuidePictures::withScale(picture, pixels / width);
+                       auto self =
+                           std::dynamic_pointer_cast<DescubreTableViewController>(screen.lock());
+                       if (self && picture) self->img_cache_[row] = picture;
+                       return picture;
+                     });
 }
 
 std::shared_ptr<platform::UITableViewCell> DescubreTableViewController::promoCell(
@@ -107,14 +120,9 @@ std::shared_ptr<platform::UITableViewCell> DescubreTableViewController::promoCel
     gradient->setColors(GradientView::Colors{platform::UIColor::colorWithWhite(0, 0),
                                              platform::UIColor::colorWithWhite(0, 0.5)});
   }
-  std::shared_ptr<const platform::UIImage> image;
-  if (auto cached = img_cache_.find(indexPath.row); cached != img_cache_.end()) {
-    image = cached->second;
-  } else {
-    image = picture(restaurants_->promoImage(promo.promo_id), tableView().frame().width());
-    if (image) img_cache_[indexPath.row] = image;
-  }
-  if (auto view = cell->pictureView.lock()) view->setImage(image);
+  showPicture(
+      cell->pictureView.lock(), indexPath.row, tableView().frame().width(),
+      [restaurants = restaurants_, id = promo.promo_id] { return restaurants->promoImage(id); });
   cell->parallaxWithX(0, 0);
   if (auto title = cell->titleLabel.lock()) title->setText(brief ? brief->name : "");
   const std::string cuisine = brief && !brief->cuisines.empty() ? brief->cuisines.front() : "";
@@ -137,15 +145,9 @@ std::shared_ptr<platform::UITableViewCell> DescubreTableViewController::adCell(
   if (!cell || index >= ads_.size()) return cell;
   const Ad& ad = ads_[index];
   auto view = cell->adImageView.lock();
-  std::shared_ptr<const platform::UIImage> image;
-  if (auto cached = img_cache_.find(indexPath.row); cached != img_cache_.end()) {
-    image = cached->second;
-  } else {
-    image = picture(restaurants_->adImage(ad.image_id), view ? view->frame().width() : 0);
-    if (image) img_cache_[indexPath.row] = image;
-  }
   cell->setBadge(platform::Localization::shared().localized("discover_ad_badge"));
-  if (view) view->setImage(image);
+  showPicture(view, indexPath.row, view ? view->frame().width() : 0,
+              [restaurants = restaurants_, id = ad.image_id] { return restaurants->adImage(id); });
   sendEvent("ADV Campaigns", "Show", "Promo", ad.ad_id);
   return cell;
 }

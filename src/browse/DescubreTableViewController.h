@@ -13,13 +13,16 @@
 // their travel at the top to plus half at the bottom.
 // The rows are built when the view loads and again on a change of language, of province or
 // closed-places setting ("ZarbutoReloadRestaurants") and after the guide reloads; each rebuild
-// empties the picture cache (one picture per row, kept until the next rebuild).
+// empties the picture cache (one picture per row, kept until the next rebuild). A row's picture
+// is read and decoded off the main thread (GuidePictures.h): the row shows none until it is
+// ready, and a picture of a rebuilt list is never shown.
 // Analytics: "ADV Campaigns"/"Show"/"Promo"/ad_id each time a campaign row is configured,
 // "ADV Campaigns"/"Action"/"Promo"/ad_id on its tap, "Navigation"/"Tapped"/"Promo"/1 when a
 // promotion opens its card.
 // Thread contract: main thread only (notifications from other threads hop to the main queue).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -32,6 +35,7 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UITableViewController.h"
 #include "text/RichString.h"
+#include "ui/GuidePictures.h"
 
 class Restaurants;
 
@@ -71,10 +75,10 @@ class DescubreTableViewController : public platform::UITableViewController {
   void prepareForSegue(platform::UIStoryboardSegue& segue, const std::any& sender) override;
 
  private:
-  // The picture of the data, sized for a view `width` points wide; nullptr when it does not
-  // decode.
-  static std::shared_ptr<const platform::UIImage> picture(const std::vector<uint8_t>& data,
-                                                          platform::CGFloat width);
+  // Shows the row's picture in `view`: the cached one, or the one `read` gives once decoded,
+  // sized for a view `width` points wide (and then cached).
+  void showPicture(const std::shared_ptr<platform::UIImageView>& view, int row,
+                   platform::CGFloat width, std::function<std::vector<uint8_t>()> read);
 
   const std::shared_ptr<const RichString> R_;
   const std::shared_ptr<Restaurants> restaurants_;
@@ -83,5 +87,6 @@ class DescubreTableViewController : public platform::UITableViewController {
   std::vector<Ad> ads_;
   std::vector<DiscoverRow> rows_;
   std::map<int, std::shared_ptr<const platform::UIImage>> img_cache_;
+  GuidePictures pictures_;
   std::vector<platform::ObserverToken> observers_;
 };

@@ -61,9 +61,12 @@ void LugaresTableViewCell::setRestaurant(int64_t restaurantId) {
   }
 
   if (auto image = restImage.lock()) {
-    const PictureData data = restaurants_->profileImage(rid);
-    auto picture = data.empty() ? nullptr : platform::UIImage::imageWithData(data);
-    image->setImage(picture ? picture : platform::UIImage::imageNamed("noimage"));
+    pictures_.loadInto(image, GuidePictures::decoding([restaurants = restaurants_, id = rid] {
+                         return restaurants->profileImage(id);
+                       }),
+                       [](GuidePictures::Picture picture, platform::UIImageView&) {
+                         return picture ? picture : platform::UIImage::imageNamed("noimage");
+                       });
   }
 
   const std::optional<Brief> brief = restaurants_->brief(rid);

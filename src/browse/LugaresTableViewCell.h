@@ -4,7 +4,9 @@
 // supplies the buttons and handles their taps.
 //
 // Laid out by the nib "RestaurantCard", which connects every outlet below. setRestaurant fills
-// the row from the place's brief and picture each time a list hands it out. A place with no
+// the row from the place's brief and picture each time a list hands it out; the picture is read
+// and decoded off the main thread (GuidePictures.h) and shows when ready: the place's profile
+// picture, or the bundle picture "noimage" when it has none or it does not decode. A place with no
 // brief to show (no database) clears the texts and the phone flag, so a reused row never shows
 // or calls the place it showed before; the points badge follows the developer switch
 // "dev-enable-opinions" on every fill, both ways.
@@ -22,6 +24,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "ui/GuidePictures.h"
 
 class Restaurants;
 class RichString;
@@ -83,6 +86,7 @@ class LugaresTableViewCell : public platform::SwipeTableCell {
 
   const std::shared_ptr<const RichString> R_;
   const std::shared_ptr<Restaurants> restaurants_;
+  GuidePictures pictures_;
   platform::NSUserDefaults& defaults_;
   platform::CGFloat defaultPointsWidth_ = 0;
   platform::CGFloat defaultPointsArrowSpace_ = 0;

@@ -18,7 +18,8 @@ void CardHeaderEffects::matchBarColor(bool force, platform::UINavigationBar* nav
   auto image = bar.match(contentOffsetY, pictureRowHeight, navigationBar->frame().maxY(), force);
   if (!image) return;
   const auto data = platform::base64DecodedData(image->base64).value_or(std::vector<uint8_t>{});
-  navigationBar->setBackgroundImage(platform::UIImage::imageWithData(data));
+  // The bar's picture is the app's own BMP, not a guide's.
+  navigationBar->setBackgroundImage(platform::UIImage::imageWithAppData(data));
   navigationBar->setTranslucent(image->translucent);
 }
 

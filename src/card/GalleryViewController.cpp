@@ -77,8 +77,13 @@ std::shared_ptr<platform::UIViewController> GalleryViewController::viewControlle
   picture->page = page;
   // The provider is asked only for its own pages: without pictures the page stays empty.
   if (provider && page >= 1 && page <= provider->count()) {
-    picture->image = provider->imageAt(page);
     picture->text = provider->captionAt(page);
+    std::weak_ptr<PictureViewController> shown = picture;
+    pictures_.load(
+        picture, [source = provider, page] { return source->imageAt(page); },
+        [shown](GuidePictures::Picture image) {
+          if (auto target = shown.lock()) target->setPicture(image ? image : emptyPicture());
+        });
   }
   return picture;
 }

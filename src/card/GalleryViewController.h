@@ -5,11 +5,12 @@
 // The card presents it inside a PicturesNavController ("show-pictures") whose `provider` and
 // `restaurantName` it copies when its view loads; the title is the place's name. Pages come
 // from the embedded page view controller (the first child), each a new PictureViewController
-// from the gallery's storyboard ("page-content-view-controller") with its page number, picture
-// and caption. Page 1 is shown at once; a provider without pictures is never asked, so that
-// page stays empty. The page view controller's indicator shows the page among the pictures.
-// Sharing hands the share sheet the place's name, the caption and the picture of the page on
-// screen (nothing for a page without a picture). Closing turns the interface back to portrait
+// from the gallery's storyboard ("page-content-view-controller") with its page number and
+// caption, and its picture once the provider has made it off the main thread (GuidePictures.h;
+// an empty picture when it has none). Page 1 is shown at once; a provider without pictures is never
+// asked, so that page stays empty. The page view controller's indicator shows the page among the
+// pictures. Sharing hands the share sheet the place's name, the caption and the picture of the page
+// on screen (nothing for a page without a picture). Closing turns the interface back to portrait
 // before the gallery goes. While shown, the navigation bar is a nearly transparent grey, and
 // the status bar hides with it.
 // Ownership: the provider is shared with the card; `containerView` is a weak outlet into the
@@ -24,6 +25,7 @@
 #include "card/PagedPicturesProvider.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPageViewController.h"
+#include "ui/GuidePictures.h"
 
 class GalleryViewController : public platform::UIViewController,
                               public platform::UIPageViewControllerDataSource {
@@ -61,4 +63,6 @@ class GalleryViewController : public platform::UIViewController,
 
  private:
   platform::UIPageViewController* pageViewController() const;
+
+  GuidePictures pictures_;
 };

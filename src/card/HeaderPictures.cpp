@@ -25,32 +25,56 @@ HeaderPictures::HeaderPictures(std::shared_ptr<Restaurants> restaurants, UIImage
                                platform::NSOperationQueue& workQueue)
     : restaurants_(std::move(restaurants)), cache_(cache), workQueue_(workQueue) {}
 
-void HeaderPictures::show(int64_t rid, UIImageView* profileView, UIImageView* backgroundView) {
+void HeaderPictures::show(int64_t rid, UIImageView* profileView, UIImageView* backgroundView,
+                          GuidePictures& pictures) {
   if (auto cached = cache_.get(profileKey(rid))) {
     if (profileView) profileView->setImage(cached);
     if (backgroundView) backgroundView->setImage(cache_.get(blurKey(rid)));
     return;
   }
-  std::optional<CIImage> source;
-  if (restaurants_) source = CIImage::imageWithData(restaurants_->profileImage(rid));
-  if (!source) source = CIImage::imageWithImage(UIImage::imageNamed(kNoImage));
-  if (!source) return;
+  std::shared_ptr<UIImageView> profile = shared(profileView);
+  std::shared_ptr<UIImageView> background = shared(backgroundView);
+  const std::shared_ptr<const void> target =
+      profile ? std::shared_ptr<const void>(profile) : background;
+  if (!target) return;
   auto context = ContextMaker::makeMeAContext();
-  auto rendered = context->createCGImage(
+  UIImageCache* cache = &cache_;
+  platform::NSOperationQueue* workQueue = &workQueue_;
+  std::weak_ptr<UIImageView> weakProfile = profile;
+  pictures.load(
+      target,
+      [restaurants = restaurants_, rid, context] { return render(restaurants, rid, *context); },
+      [rid, weakProfile, background, context, cache, workQueue](GuidePictures::Picture picture) {
+        if (!picture) return;
+        cache->set(picture, profileKey(rid));
+        if (auto view = weakProfile.lock()) view->setImage(picture);
+        blur(picture->CGImage(), context, rid, background, *cache, *workQueue);
+      });
+}
+
+GuidePictures::Picture HeaderPictures::render(const std::shared_ptr<Restaurants>& restaurants,
+                                              int64_t rid, CIContext& context) {
+  std::optional<CIImage> source;
+  if (restaurants) source = CIImage::imageWithData(restaurants->profileImage(rid));
+  if (!source) source = CIImage::imageWithImage(UIImage::imageNamed(kNoImage));
+  if (!source) return nullptr;
+  auto rendered = context.createCGImage(
       source->imageByApplyingFilter("CILanczosScaleTransform", {}), source->extent());
-  if (!rendered) return;
-  auto profile =
-      UIImage::imageWithCGImage(rendered, kProfileScale, platform::UIImageOrientation::up);
-  cache_.set(profile, profileKey(rid));
-  if (profileView) profileView->setImage(profile);
-  blurHeaderImage(rendered, context, rid, shared(backgroundView));
+  if (!rendered) return nullptr;
+  return UIImage::imageWithCGImage(rendered, kProfileScale, platform::UIImageOrientation::up);
 }
 
 void HeaderPictures::blurHeaderImage(std::shared_ptr<const platform::CGImage> source,
                                      std::shared_ptr<CIContext> context, int64_t rid,
                                      std::shared_ptr<UIImageView> target) {
-  UIImageCache* cache = &cache_;
-  workQueue_.addOperation([source, context, rid, target, cache] {
+  blur(std::move(source), std::move(context), rid, std::move(target), cache_, workQueue_);
+}
+
+void HeaderPictures::blur(std::shared_ptr<const platform::CGImage> source,
+                          std::shared_ptr<CIContext> context, int64_t rid,
+                          std::shared_ptr<UIImageView> target, UIImageCache& cache,
+                          platform::NSOperationQueue& workQueue) {
+  workQueue.addOperation([source, context, rid, target, cache = &cache] {
     auto image = CIImage::imageWithCGImage(source);
     if (!image) return;
     auto blurred = image->imageByClampingToExtent().imageByApplyingFilter(

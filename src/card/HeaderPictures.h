@@ -5,11 +5,13 @@
 // - When the cache holds "prof" + the place's identifier, the profile view shows it and the
 //   background view whatever the cache holds under "blur" + the identifier (nothing while that
 //   blur is still running); no new blur starts.
-// - Otherwise the source is the place's profile picture, or the bundle picture "noimage" when
-//   the place has none or its data is no picture. It is re-rendered through
-//   "CILanczosScaleTransform" with the filter's defaults over the picture's extent, made an
-//   image of scale 2, cached under "prof" + identifier and shown in the profile view; then one
-//   operation on the work queue blurs it (blurHeaderImage).
+// - Otherwise the picture is made off the main thread, as the card's guide pictures are
+//   (GuidePictures.h, through the card's loads): the source is the place's profile picture, or
+//   the bundle picture "noimage" when the place has none or its data is no picture; it is
+//   re-rendered through "CILanczosScaleTransform" with the filter's defaults over the picture's
+//   extent and made an image of scale 2. Back on the main thread, while the profile view still
+//   shows this place's header, it is cached under "prof" + identifier and shown in the profile
+//   view; then one operation on the work queue blurs it (blurHeaderImage).
 // - Without any source picture, or when the render fails, the header shows no pictures.
 // blurHeaderImage clamps the picture to its extent, blurs it with "CIGaussianBlur" of radius 3,
 // renders it over the picture's extent and, on the main queue, caches it under "blur" +
@@ -17,8 +19,9 @@
 // queued work keeps the target view alive until it has run, also when the card has gone.
 // Ownership: shares the database object; the cache and the queue must outlive the object and
 // its queued work (the shared ones live for the process).
-// Thread contract: show() on the main thread; the blur's Core Image work on the work queue,
-// its result applied on the main queue.
+// Thread contract: show() on the main thread; the profile picture's decoding and rendering on
+// the picture queue, the blur's Core Image work on the work queue, their results applied on the
+// main queue.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,7 @@
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/uikit/CoreImage.h"
 #include "platform/uikit/UIImageView.h"
+#include "ui/GuidePictures.h"
 
 class Restaurants;
 
@@ -47,7 +51,9 @@ class HeaderPictures final {
   HeaderPictures(std::shared_ptr<Restaurants> restaurants, UIImageCache& cache,
                  platform::NSOperationQueue& workQueue);
 
-  void show(int64_t rid, platform::UIImageView* profileView, platform::UIImageView* backgroundView);
+  // `pictures` are the card's loads: a later header of the same views supersedes this one.
+  void show(int64_t rid, platform::UIImageView* profileView, platform::UIImageView* backgroundView,
+            GuidePictures& pictures);
 
   // Blurs `source` on the work queue (see above).
   void blurHeaderImage(std::shared_ptr<const platform::CGImage> source,
@@ -55,6 +61,14 @@ class HeaderPictures final {
                        std::shared_ptr<platform::UIImageView> target);
 
  private:
+  // The profile picture re-rendered at scale 2 (see above); any thread.
+  static GuidePictures::Picture render(const std::shared_ptr<Restaurants>& restaurants, int64_t rid,
+                                       platform::CIContext& context);
+  static void blur(std::shared_ptr<const platform::CGImage> source,
+                   std::shared_ptr<platform::CIContext> context, int64_t rid,
+                   std::shared_ptr<platform::UIImageView> target, UIImageCache& cache,
+                   platform::NSOperationQueue& workQueue);
+
   const std::shared_ptr<Restaurants> restaurants_;
   UIImageCache& cache_;
   platform::NSOperationQueue& workQueue_;

@@ -14,6 +14,8 @@
 // - LugarTableViewControllerHeader.cpp: the header pictures and the scroll-driven header effects
 //   (the bar's colour, the picture's stretch, the my-places row at the bottom), forwarded to
 //   CardHeaderEffects.h and HeaderPictures.h.
+// The guide's pictures (the header's, the campaign's) are read and decoded off the main thread
+// and set when ready (GuidePictures.h).
 // Ownership: the card owns its fields; `galleryImageView` and `lastCell` are weak references
 // to views of cells the table owns; `imageSwipeLeftRecognizer` is a weak outlet to a recogniser
 // its view owns. It shares the database object and its picture provider (with the gallery).
@@ -37,6 +39,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITableViewController.h"
 #include "platform/uikit/UITextView.h"
+#include "ui/GuidePictures.h"
 
 class Restaurants;
 class RestaurantPicturesProvider;
@@ -173,6 +176,7 @@ class LugarTableViewController : public platform::UITableViewController,
   platform::NSUserDefaults& defaults_;
   const std::shared_ptr<Restaurants> restaurants_;
   const std::shared_ptr<const RichString> R_;
+  GuidePictures pictures_;
 };
 
 // The prototype identifier of each kind of row ("lugar-detail-cell", …).

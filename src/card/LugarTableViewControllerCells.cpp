@@ -1,5 +1,6 @@
 // What each row of the place card shows.
 #include "app/ShellServices.h"
+#include "card/CampaignPicture.h"
 #include "card/LugarTableViewController.h"
 #include "card/LugarTexts.h"
 #include "database/Restaurants.h"
@@ -12,7 +13,6 @@
 #include "ui/ShadowedCell.h"
 
 using platform::UIColor;
-using platform::UIImage;
 using platform::UIImageView;
 using platform::UILabel;
 using platform::UITableViewCell;
@@ -137,8 +137,12 @@ void LugarTableViewController::fillPicture(UITableViewCell& cell) {
   galleryImageView = background;
   if (!gallery.empty()) {
     // A picture that does not decode leaves the header without one.
-    if (background)
-      background->setImage(UIImage::imageWithData(restaurants_->galleryImage(gallery[0])));
+    if (background) {
+      pictures_.loadInto(background,
+                         GuidePictures::decoding([restaurants = restaurants_, id = gallery[0]] {
+                           return restaurants->galleryImage(id);
+                         }));
+    }
     renderMarkup(cell, 2,
                  lugar_texts::pictureCaptionMarkup(localized("lugar_cameraicon_number_of_pictures"),
                                                    gallery.size()));
@@ -279,18 +283,8 @@ void LugarTableViewController::fillNotes(UITableViewCell& cell) {
 
 void LugarTableViewController::fillAdvertising(UITableViewCell& cell) {
   if (!ad) return;  // the card lists the row only with a campaign
-  const std::vector<uint8_t> data = restaurants_->adImage(ad->image_id);
-  auto picture = cell.viewWithTagAs<UIImageView>(1);
-  std::shared_ptr<const UIImage> image = UIImage::imageWithData(data);
-  if (image && picture) {
-    // Scaled to the width of its view once that width is known (a view not laid out yet, of
-    // width 0, would make an image of infinite size).
-    // The decoded pixels are shared, not decoded again.
-    const double w = picture->frame().width();
-    const double p = image->size().width;
-    image = UIImage::imageWithCGImage(image->CGImage(), w > 0 && p > 0 ? w / p : 1);
-  }
-  if (picture) picture->setImage(image);
+  if (auto picture = cell.viewWithTagAs<UIImageView>(1))
+    loadCampaignPicture(pictures_, restaurants_, ad->image_id, picture);
   setText(cell, 2, localized("discover_ad_badge"));
   if (auto badge = cell.viewWithTag(3)) {
     badge->layer().setCornerRadius(4);

@@ -35,7 +35,7 @@ void LugarTableViewController::moveLastCellToBottom() {
 
 void LugarTableViewController::showHeaderPictures(int64_t rid, platform::UIImageView* profileView,
                                                   platform::UIImageView* backgroundView) {
-  HeaderPictures(restaurants_).show(rid, profileView, backgroundView);
+  HeaderPictures(restaurants_).show(rid, profileView, backgroundView, pictures_);
 }
 
 void LugarTableViewController::blurHeaderImage(std::shared_ptr<const platform::CGImage> source,

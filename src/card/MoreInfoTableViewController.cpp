@@ -1,6 +1,7 @@
 #include "card/MoreInfoTableViewController.h"
 
 #include "app/ShellServices.h"
+#include "card/CampaignPicture.h"
 #include "card/MoreInfoTableViewCell.h"
 #include "core/MainThreadObserver.h"
 #include "database/Restaurants.h"
@@ -143,18 +144,10 @@ std::shared_ptr<platform::UITableViewCell> MoreInfoTableViewController::createAd
     const NSIndexPath& indexPath) {
   auto cell = tableView().dequeueReusableCellWithIdentifier("more-info-adv-cell", indexPath);
   if (!ad) return cell;
-  auto picture = cell->viewWithTagAs<platform::UIImageView>(1);
-  const std::vector<uint8_t> data = restaurants_->adImage(ad->image_id);
-  std::shared_ptr<const platform::UIImage> image = platform::UIImage::imageWithData(data);
-  if (image && picture) {
-    // Scaled to the width of its view once that width is known.
-    const double w = picture->frame().width();
-    const double p = image->size().width;
-    image = platform::UIImage::imageWithData(data, w > 0 && p > 0 ? w / p : 1);
-  }
+  if (auto picture = cell->viewWithTagAs<platform::UIImageView>(1))
+    loadCampaignPicture(pictures_, restaurants_, ad->image_id, picture);
   if (auto badge = cell->viewWithTagAs<platform::UILabel>(2))
     badge->setText(Localization::shared().localized("discover_ad_badge"));
-  if (picture) picture->setImage(image);
   if (auto frame = cell->viewWithTag(3)) {
     frame->layer().setCornerRadius(4);
     frame->setClipsToBounds(true);

@@ -10,7 +10,8 @@
 // (the deployment's "WebSite" + "/" + language + "/" + path + "/", where a path "a/b" becomes
 // "a/restaurant/b"); on the e-mail row a message to the first address with the place's name as
 // subject, address and subject percent-encoded so that no data adds to or cuts the link; on the
-// campaign row the campaign's action. Taps never clear the row's selection.
+// campaign row the campaign's action. Taps never clear the row's selection. The campaign's
+// picture is read and decoded off the main thread and set when ready (GuidePictures.h).
 // Ownership: the scene owns the table and its prototypes ("more-info-info-cell" of class
 // MoreInfoTableViewCell, "more-info-separator", "more-info-adv-cell" with tags 1 picture,
 // 2 badge, 3 frame); the title label is the screen's.
@@ -29,6 +30,7 @@
 #include "platform/foundation/NSURL.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableViewController.h"
+#include "ui/GuidePictures.h"
 
 class Restaurants;
 
@@ -88,5 +90,6 @@ class MoreInfoTableViewController : public platform::UITableViewController {
 
  private:
   const std::shared_ptr<Restaurants> restaurants_;
+  GuidePictures pictures_;
   platform::ObserverToken languageObserver_;
 };

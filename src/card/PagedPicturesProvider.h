@@ -2,7 +2,8 @@
 //
 // Pages are numbered from 1. The gallery asks only for pages 1 to count(); a provider answers
 // an empty picture and an empty caption for any other page.
-// Thread contract: main thread only.
+// Thread contract: count and captionAt on the main thread; imageAt on any thread, one call at a
+// time (the gallery makes its pages' pictures off the main thread).
 #pragma once
 
 #include <memory>

@@ -37,6 +37,11 @@ void PictureViewController::viewDidLoad() {
   scroll->addGestureRecognizer(twice);
 }
 
+void PictureViewController::setPicture(std::shared_ptr<const platform::UIImage> picture) {
+  image = std::move(picture);
+  if (isViewLoaded()) adjustToSize(view()->bounds().size);
+}
+
 void PictureViewController::viewWillAppear(bool animated) {
   UIViewController::viewWillAppear(animated);
   platform::UINavigationController* nav = navigationController();

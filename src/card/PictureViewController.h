@@ -40,10 +40,14 @@ class PictureViewController : public platform::UIViewController,
   std::weak_ptr<platform::UIImageView> topGradient;
   std::weak_ptr<platform::UIImageView> bottomGradient;
 
-  // Set by the gallery before the view loads.
+  // Set by the gallery before the view loads (the picture may come later: setPicture).
   int page = 1;
   std::shared_ptr<const platform::UIImage> image;
   std::string text;
+
+  // The page's picture, once it is decoded: shown fitted as above when the view has loaded,
+  // else when it loads.
+  void setPicture(std::shared_ptr<const platform::UIImage> picture);
 
   platform::CGFloat fillZoom = 0;
   bool uihidden = false;

@@ -7,7 +7,8 @@
 // a page outside 1…count, or data that is missing or does not decode give an empty picture
 // (and outside the pages an empty caption).
 // Ownership: shares the database object; the card and the gallery share the provider.
-// Thread contract: main thread only.
+// Thread contract: as PagedPicturesProvider.h; `imageIds` is set on the main thread before the
+// gallery asks for a picture, and never changed after.
 #pragma once
 
 #include <cstdint>

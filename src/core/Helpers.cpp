@@ -17,3 +17,16 @@ std::string localizedString(const std::string& language, const std::string& key)
   if (!bundle.pathForResource(language, "lproj")) return key;
   return bundle.localizedString(key, language);
 }
+
+std::string replacingPlaceholder(std::string_view text, std::string_view placeholder,
+                                 std::string_view value) {
+  if (placeholder.empty()) return std::string(text);
+  std::string out;
+  size_t from = 0;
+  for (size_t at = text.find(placeholder); at != std::string_view::npos;
+       at = text.find(placeholder, from)) {
+    out.append(text.substr(from, at - from)).append(value);
+    from = at + placeholder.size();
+  }
+  return out.append(text.substr(from));
+}

@@ -1,5 +1,5 @@
-// Small shared routines: the in-place shuffle, backup exclusion of files, and a localised text
-// looked up in a language the caller names.
+// Small shared routines: the in-place shuffle, backup exclusion of files, a localised text
+// looked up in a language the caller names, and a placeholder of a localised text filled in.
 // Thread contract: shuffle runs on the caller's thread on a list the caller owns;
 // excludeFromBackup on any thread; localizedString on any thread (the app calls it on the main
 // thread).
@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,3 +34,8 @@ bool excludeFromBackup(const std::string& path);
 // The text of `key` in the bundle's "<language>.lproj" table; the key itself when the bundle has
 // no folder for that language or the table has no such key.
 std::string localizedString(const std::string& language, const std::string& key);
+
+// The text with every occurrence of `placeholder` ("{FILE}") replaced by `value`; what `value`
+// brings in is not searched again. Linear in the length of the result.
+std::string replacingPlaceholder(std::string_view text, std::string_view placeholder,
+                                 std::string_view value);

@@ -1,87 +1,80 @@
 #include "database/EditDistance.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "database/SearchText.h"
 
-namespace {
-
-// The classic dynamic programme over two rows (any lengths).
-int rowDistance(std::u32string_view a, std::u32string_view b) {
-  const size_t m = a.size();
-  const size_t n = b.size();
-  if (m == 0) return static_cast<int>(n);
-  if (n == 0) return static_cast<int>(m);
-  thread_local std::vector<int> previous;
-  thread_local std::vector<int> current;
-  previous.resize(n + 1);
-  current.resize(n + 1);
-  for (size_t j = 0; j <= n; ++j) previous[j] = static_cast<int>(j);
-  for (size_t i = 1; i <= m; ++i) {
-    current[0] = static_cast<int>(i);
-    const char32_t ai = a[i - 1];
-    for (size_t j = 1; j <= n; ++j) {
-      if (ai == b[j - 1]) {
-        current[j] = previous[j - 1];
-      } else {
-        current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + 2});
-      }
-    }
-    std::swap(previous, current);
-  }
-  return previous[n];
-}
-
-}  // namespace
-
 int levenshteinDistance(std::string_view a, std::string_view b) {
-  return levenshteinDistance(search_text::codePoints(a), search_text::codePoints(b));
+  return levenshteinDistance(editDistanceScalars(a), editDistanceScalars(b));
 }
 
 int levenshteinDistance(std::u32string_view a, std::u32string_view b) {
-  return EditDistanceFrom(std::u32string(a)).to(b);
+  return EditDistanceFrom(a).to(b);
 }
 
-EditDistanceFrom::EditDistanceFrom(std::u32string term) : term_(std::move(term)) {
-  bitParallel_ = !term_.empty() && term_.size() <= 64;
-  if (!bitParallel_) return;
-  for (size_t i = 0; i < term_.size(); ++i) {
-    const char32_t c = term_[i];
-    const uint64_t bit = uint64_t{1} << i;
+std::u32string editDistanceScalars(std::string_view text) {
+  return search_text::codePoints(text, kEditDistancePrefix);
+}
+
+EditDistanceFrom::EditDistanceFrom(std::u32string_view term) {
+  term = term.substr(0, kEditDistancePrefix);
+  length_ = term.size();
+  words_ = (length_ + 63) / 64;
+  latin_.assign(256 * words_, 0);
+  none_.assign(words_, 0);
+  otherScalars_.reserve(term.size());
+  for (char32_t c : term) {
+    if (c >= 256) otherScalars_.push_back(c);
+  }
+  std::sort(otherScalars_.begin(), otherScalars_.end());
+  otherScalars_.erase(std::unique(otherScalars_.begin(), otherScalars_.end()), otherScalars_.end());
+  otherMasks_.assign(otherScalars_.size() * words_, 0);
+  for (size_t i = 0; i < length_; ++i) {
+    const char32_t c = term[i];
+    uint64_t* masks = nullptr;
     if (c < 256) {
-      latin_[c] |= bit;
-      continue;
-    }
-    auto it = std::find_if(others_.begin(), others_.end(),
-                           [c](const auto& entry) { return entry.first == c; });
-    if (it == others_.end()) {
-      others_.emplace_back(c, bit);
+      masks = latin_.data() + c * words_;
     } else {
-      it->second |= bit;
+      const auto at = std::lower_bound(otherScalars_.begin(), otherScalars_.end(), c);
+      masks = otherMasks_.data() + static_cast<size_t>(at - otherScalars_.begin()) * words_;
     }
+    masks[i / 64] |= uint64_t{1} << (i % 64);
   }
 }
 
-uint64_t EditDistanceFrom::matches(char32_t c) const {
-  if (c < 256) return latin_[c];
-  for (const auto& [scalar, mask] : others_) {
-    if (scalar == c) return mask;
-  }
-  return 0;
+const uint64_t* EditDistanceFrom::matches(char32_t c) const {
+  if (c < 256) return latin_.data() + c * words_;
+  const auto at = std::lower_bound(otherScalars_.begin(), otherScalars_.end(), c);
+  if (at == otherScalars_.end() || *at != c) return none_.data();
+  return otherMasks_.data() + static_cast<size_t>(at - otherScalars_.begin()) * words_;
 }
 
 int EditDistanceFrom::to(std::u32string_view other) const {
-  if (!bitParallel_) return rowDistance(term_, other);
-  // The length of the longest common subsequence, bit-parallel: each bit of `v` stands for
-  // one character of the term; its zero bits count the subsequence.
-  uint64_t v = ~uint64_t{0};
+  other = other.substr(0, kEditDistancePrefix);
+  // The length of the longest common subsequence, bit-parallel: each bit of `v` stands for one
+  // character of the term, and its zero bits count the subsequence. The words of `v` form one
+  // number: the addition carries from each word into the next.
+  std::array<uint64_t, kWords> v;
+  v.fill(~uint64_t{0});
   for (char32_t c : other) {
-    const uint64_t u = v & matches(c);
-    v = (v + u) | (v - u);
+    const uint64_t* m = matches(c);
+    uint64_t carry = 0;
+    for (size_t k = 0; k < words_; ++k) {
+      const uint64_t u = v[k] & m[k];
+      const uint64_t sum = v[k] + u;
+      const uint64_t total = sum + carry;
+      const uint64_t nextCarry = (sum < v[k] ? 1 : 0) | (total < sum ? 1 : 0);
+      v[k] = total | (v[k] - u);
+      carry = nextCarry;
+    }
   }
-  const size_t m = term_.size();
-  const uint64_t mask = m == 64 ? ~uint64_t{0} : (uint64_t{1} << m) - 1;
-  const int lcs = std::popcount(~v & mask);
-  return static_cast<int>(m + other.size()) - 2 * lcs;
+  int lcs = 0;
+  for (size_t k = 0; k < words_; ++k) {
+    const size_t bits = std::min<size_t>(64, length_ - k * 64);
+    const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+    lcs += std::popcount(~v[k] & mask);
+  }
+  return static_cast<int>(length_ + other.size()) - 2 * lcs;
 }

@@ -1,21 +1,27 @@
 // Applying a downloaded patch to a copy of the guide in use, apart from the database object.
 //
 // A patch is a plain SQLite file whose table `updates` holds numbered statements. They are outside
-// input: they run in one transaction under an authorizer that lets them change the guide's rows,
-// tables, indexes and views and nothing else, with a bound on their work (a setting), and the
-// result must keep every table and column of the guide that the app reads; otherwise the patch
-// is refused whole.
+// input: they run on a copy of the guide in one transaction under the patch rules and bounds
+// (PatchRun.h, PatchGuard.h: an authorizer that lets them change the guide's rows, tables,
+// indexes and views and add columns, and nothing else; bounds on work, time, value size and
+// memory, all user defaults), and the result must keep every table and column of the guide that
+// the app reads; otherwise the patch is refused whole.
 // apply() copies the guide in use into Application Support, runs every statement on the copy in
 // one transaction, checks the result (version date, probe, "PRAGMA quick_check") on the
 // connection that wrote it, and moves it into Documents under the name of its new version date.
 // The pending patch ("patch-available") is dropped once tried, whatever the outcome: a patch
 // that failed is recovered from by the whole guide, as the delegate is told. It stays pending
 // until its result is in Documents, so a run killed while applying it applies it again at the
-// next launch; one whose application was cut short twice is given up as a failed one. The delegate
-// hears progress (at most every 0.05 s), and the failure or nothing: success is for the caller to
+// next launch; one whose application was cut short twice is given up as a failed one. A patch
+// given up or refused is recorded by its dates ("patches-given-up"): the downloader takes the
+// whole guide instead of fetching it again.
+// A pending patch whose name carries no dates is forgotten, and its file removed when it lies
+// in Application Support (nothing outside it is ever opened or removed). The delegate hears
+// progress (at most every 0.05 s), and the failure or nothing: success is for the caller to
 // report once the patched guide is ready to open.
 // Thread contract: runs on the caller's thread, which must not be the main thread; the delegate
-// is called on that thread. One apply() at a time for the files it works on.
+// is called on that thread. One apply() at a time for the files it works on; wasGivenUp on any
+// thread.
 // Ownership: holds the delegate strongly for its life.
 #pragma once
 
@@ -36,14 +42,14 @@ class DatabaseQueue;
 
 class PatchApplier final {
  public:
-  // The setting that bounds one patch's work, in steps of the engine's program: a patch over it
-  // is refused (as a failed statement is). 0 or absent: the default.
-  static constexpr const char* kMaxPatchWorkKey = "max-patch-work";
-  static constexpr int64_t kDefaultMaxPatchWork = 5'000'000'000;
   // The user default that counts attempts at the pending patch cut short (its path and count),
   // and the attempts after which it is given up.
   static constexpr const char* kPatchAttemptsKey = "patch-attempts";
   static constexpr int64_t kMaxAttemptsCutShort = 2;
+  // The user default that lists the patches given up or refused, as "FROM-TO" ("yyyyMMdd"),
+  // the latest last, at most kGivenUpKept of them.
+  static constexpr const char* kPatchesGivenUpKey = "patches-given-up";
+  static constexpr size_t kGivenUpKept = 16;
 
   struct Outcome {
     // none: no patch applies to the guide (nothing pending, another starting date, no file, no
@@ -64,32 +70,27 @@ class PatchApplier final {
   // The two "yyyyMMdd" dates at the end of a patch name ("…(from)-(to).db"), or ("", "").
   static std::pair<std::string, std::string> dateRange(std::string_view name);
 
- private:
-  // How far a patch got: its rows run and in all, and whether every row ran and the result kept
-  // the guide's shape; the number of a row refused (its statement failed) and why.
-  struct Progress {
-    bool success = true;
-    int64_t done = 0;
-    int64_t total = 0;
-    std::string refused;
-    std::string reason;
-  };
+  // Whether the patch from `from` to `to` ("yyyyMMdd") was given up or refused here.
+  static bool wasGivenUp(std::string_view from, std::string_view to);
 
+ private:
   // The path of the pending patch when it starts at `versionDate`; a pending patch that is gone
-  // is forgotten, one for another date is dropped.
+  // is forgotten, one for another date is dropped, one without dates forgotten and removed.
   static std::optional<std::string> pendingPatch(platform::NSDate versionDate);
   // A copy of the guide at `currentPath` in Application Support, to patch; nothing when there is
   // no Application Support or the copy fails.
   static std::optional<std::string> makeWorkingCopy(const std::string& currentPath,
                                                     platform::NSDate versionDate);
-  // Runs every row of `patch` on `copy` in one transaction, guarded, and rolls back on failure.
-  Progress runPatch(platform::DatabaseQueue& patch, platform::DatabaseQueue& copy) const;
-  // Runs the rows in order, reporting progress; false on the first failure (which `progress`
-  // names).
-  bool runRows(platform::Database& source, platform::Database& target, Progress& progress) const;
+  // Runs every row of `patch` on `copy` in one transaction, under the patch rules; true when it
+  // was committed (otherwise the console says why).
+  bool runPatch(platform::DatabaseQueue& patch, platform::DatabaseQueue& copy) const;
   // Checks the patched copy and moves it into Documents under its new date (closes `copy`).
-  Outcome install(platform::DatabaseQueue& copy, const std::string& working) const;
-  Outcome fail(const std::string& working, const char* message, bool fullGuide) const;
+  Outcome install(platform::DatabaseQueue& copy, const std::string& working,
+                  const std::string& patchPath) const;
+  // Drops the pending patch at `patchPath` (recording it as given up when the whole guide is
+  // the way forward) and the working copy, then tells the delegate.
+  Outcome fail(const std::string& working, const std::string& patchPath, const char* message,
+               bool wholeGuide) const;
 
   const std::string key_;
   const std::shared_ptr<PatchDelegate> delegate_;

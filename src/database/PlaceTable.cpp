@@ -63,8 +63,8 @@ std::shared_ptr<const PlaceTable> PlaceTable::build(std::vector<Source> places,
     }
     if (place.name) {
       row.name = static_cast<uint32_t>(table->names_.size());
-      table->names_.push_back({*place.name, search_text::lowercased(*place.name),
-                               search_text::codePoints(*place.name)});
+      table->names_.push_back(
+          {*place.name, search_text::lowercased(*place.name), editDistanceScalars(*place.name)});
     }
     if (place.municipality) {
       table->byMunicipality_[*place.municipality].push_back(
@@ -141,14 +141,14 @@ std::vector<std::pair<int64_t, std::string>> PlaceTable::searchByName(const IdSe
     });
   } else {
     const std::string lowerTerm = search_text::lowercased(term);
-    const EditDistanceFrom distance(search_text::codePoints(term));
+    const EditDistanceFrom distance(editDistanceScalars(term));
     for (Item& item : items) {
       if (item.row->name == kNone) {
         item.score = std::numeric_limits<int>::max();
         continue;
       }
       const Name& name = names_[item.row->name];
-      item.score = name.lower.find(lowerTerm) != std::string::npos ? 0 : distance.to(name.scalars);
+      item.score = search_text::contains(name.lower, lowerTerm) ? 0 : distance.to(name.scalars);
     }
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
       if (a.row->initialRank != b.row->initialRank) return a.row->initialRank < b.row->initialRank;

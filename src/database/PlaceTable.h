@@ -97,7 +97,7 @@ class PlaceTable final {
   struct Name {
     std::string display;
     std::string lower;
-    std::u32string scalars;
+    std::u32string scalars;  // what the edit distance looks at (editDistanceScalars)
   };
 
   // The row of the identifier, or nullptr.

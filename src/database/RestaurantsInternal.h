@@ -100,7 +100,8 @@ class Restaurants::Retired final {
   std::vector<std::pair<std::string, std::optional<platform::FileIdentity>>> files_;
 };
 
-// A place's display name, with its lower-case form and scalar values. Immutable once cached.
+// A place's display name, with its lower-case form and the scalar values the edit distance
+// looks at (editDistanceScalars). Immutable once cached.
 struct Restaurants::NameEntry {
   std::string name;
   std::string lower;

@@ -67,7 +67,7 @@ std::vector<std::pair<int64_t, std::string>> Restaurants::searchByNameWithStatem
         if (std::optional<std::string> text = rows->stringForColumn(2)) {
           name = std::make_shared<NameEntry>();
           name->lower = search_text::lowercased(*text);
-          name->scalars = search_text::codePoints(*text);
+          name->scalars = editDistanceScalars(*text);
           name->name = std::move(*text);
         }
         names.emplace_back(id, name);
@@ -106,13 +106,13 @@ std::vector<std::pair<int64_t, std::string>> Restaurants::searchByNameWithStatem
     });
   } else {
     const std::string lowerTerm = search_text::lowercased(term);
-    const EditDistanceFrom distance(search_text::codePoints(term));
+    const EditDistanceFrom distance(editDistanceScalars(term));
     for (Item& item : items) {
       if (!item.name) {
         item.score = std::numeric_limits<double>::infinity();
         continue;
       }
-      item.score = item.name->lower.find(lowerTerm) != std::string::npos
+      item.score = search_text::contains(item.name->lower, lowerTerm)
                        ? 0.0
                        : static_cast<double>(distance.to(item.name->scalars));
     }

@@ -7,6 +7,8 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -43,9 +45,11 @@ icu::BreakIterator* graphemes() {
   return iterator.get();
 }
 
-// Byte offsets of the user-perceived character boundaries of a word, first boundary 0.
-void graphemeStarts(std::string_view word, std::vector<size_t>& starts) {
+// Byte offsets of the first `limit` user-perceived character boundaries of a word, first
+// boundary 0 (the iterator reads no further than the last one asked for).
+void graphemeStarts(std::string_view word, std::vector<size_t>& starts, size_t limit) {
   starts.clear();
+  if (limit == 0) return;
   icu::BreakIterator* it = graphemes();
   UErrorCode status = U_ZERO_ERROR;
   UText* text = utext_openUTF8(nullptr, word.data(), static_cast<int64_t>(word.size()), &status);
@@ -55,6 +59,7 @@ void graphemeStarts(std::string_view word, std::vector<size_t>& starts) {
       for (int32_t pos = it->first(); pos != icu::BreakIterator::DONE && pos < int32_t(word.size());
            pos = it->next()) {
         starts.push_back(static_cast<size_t>(pos));
+        if (starts.size() == limit) break;
       }
     }
   }
@@ -62,7 +67,7 @@ void graphemeStarts(std::string_view word, std::vector<size_t>& starts) {
   if (starts.empty() && !word.empty()) {
     // Without a break iterator, fall back to code point boundaries.
     int32_t i = 0;
-    while (i < static_cast<int32_t>(word.size())) {
+    while (i < static_cast<int32_t>(word.size()) && starts.size() < limit) {
       starts.push_back(static_cast<size_t>(i));
       nextCodePoint(word, i);
     }
@@ -125,8 +130,19 @@ std::vector<std::string_view> splitWords(std::string_view text) {
 std::string suffixTerms(std::string_view name) {
   std::vector<std::string_view> terms;
   std::vector<size_t> starts;
+  size_t wordCount = 0;
   for (std::string_view word : splitWords(name)) {
-    graphemeStarts(word, starts);
+    // A word longer than any real one, or a word of a name longer than any real one, is indexed
+    // as itself: their suffixes would cost the square of the name's length.
+    if (++wordCount > kMostSuffixedWords || word.size() > kLongestSuffixedWordBytes) {
+      terms.push_back(word);
+      continue;
+    }
+    graphemeStarts(word, starts, kLongestSuffixedWord + 1);
+    if (starts.size() > kLongestSuffixedWord) {
+      terms.push_back(word);
+      continue;
+    }
     for (size_t start : starts) terms.push_back(word.substr(start));
   }
   std::sort(terms.begin(), terms.end());
@@ -175,9 +191,14 @@ std::string matchExpression(std::string_view typed) {
 std::string initialOf(std::string_view text) {
   if (text.empty()) return {};
   std::vector<size_t> starts;
-  graphemeStarts(text, starts);
+  graphemeStarts(text, starts, 2);
   size_t end = starts.size() > 1 ? starts[1] : text.size();
   return uppercased(text.substr(0, end));
+}
+
+bool contains(std::string_view text, std::string_view part) {
+  if (part.empty()) return true;
+  return ::memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
 }
 
 std::string lowercased(std::string_view text) {
@@ -188,12 +209,13 @@ std::string uppercased(std::string_view text) {
   return mapCase(text, true);
 }
 
-std::u32string codePoints(std::string_view text) {
+std::u32string codePoints(std::string_view text, size_t limit) {
   std::u32string out;
-  out.reserve(text.size());
+  out.reserve(std::min(text.size(), limit));
   int32_t size = static_cast<int32_t>(text.size());
   int32_t i = 0;
-  while (i < size) out.push_back(static_cast<char32_t>(nextCodePoint(text, i)));
+  while (i < size && out.size() < limit)
+    out.push_back(static_cast<char32_t>(nextCodePoint(text, i)));
   return out;
 }
 

@@ -8,6 +8,8 @@
 // Thread contract: pure functions; any thread (ICU break iterators are kept per thread).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +22,20 @@ std::string trim(std::string_view text);
 // The words of a text split at white space; empty words are dropped. The views point into text.
 std::vector<std::string_view> splitWords(std::string_view text);
 
+// Words longer than this many user-perceived characters, or this many bytes, are far longer
+// than any real name's: suffixTerms keeps them whole, so its result stays linear in the name.
+inline constexpr size_t kLongestSuffixedWord = 64;
+inline constexpr size_t kLongestSuffixedWordBytes = 4 * kLongestSuffixedWord;
+// A name of more words than this is far longer than any real one: its words after these are
+// kept whole, so a name of many ordinary words costs the index no more than one of this many.
+inline constexpr size_t kMostSuffixedWords = 32;
+
 // Every suffix, at user-perceived character boundaries, of every white-space separated word of
 // the name, each once, joined with single spaces (sorted, so the result is reproducible).
-// "Casa Pepe" gives the terms Casa asa sa a Pepe epe pe e.
+// "Casa Pepe" gives the terms Casa asa sa a Pepe epe pe e. A longer word than the bounds above
+// gives only itself: it is found by its beginning, as an address word is; so do the words of a
+// name after its first kMostSuffixedWords. The result holds at most the name's bytes plus the
+// suffixes of kMostSuffixedWords words of kLongestSuffixedWordBytes.
 std::string suffixTerms(std::string_view name);
 
 // The text the side index holds for a place: suffixTerms(name) + " " + address.
@@ -39,13 +52,18 @@ std::string matchExpression(std::string_view typed);
 // longer than one character: "ß" gives "SS"). Empty for an empty text.
 std::string initialOf(std::string_view text);
 
+// True when `part` occurs in `text` as a contiguous run of bytes; in time linear in the two
+// lengths, whatever they hold.
+bool contains(std::string_view text, std::string_view part);
+
 // The text lower-cased with the full mapping.
 std::string lowercased(std::string_view text);
 
 // The text upper-cased with the full mapping.
 std::string uppercased(std::string_view text);
 
-// The Unicode scalar values of a text; ill-formed UTF-8 decodes to U+FFFD.
-std::u32string codePoints(std::string_view text);
+// The Unicode scalar values of a text, at most `limit` of them (the first); ill-formed UTF-8
+// decodes to U+FFFD.
+std::u32string codePoints(std::string_view text, size_t limit = SIZE_MAX);
 
 }  // namespace search_text

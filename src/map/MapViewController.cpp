@@ -135,9 +135,20 @@ void MapViewController::fillCallout(int64_t place) {
   const std::optional<Brief> brief = restaurants_->brief(place);
   // A place the guide no longer has gives an empty brief: the callout shows nothing of it.
   const std::string name = brief ? brief->name : "", address = brief ? brief->address : "";
-  std::shared_ptr<const platform::UIImage> picture;
-  if (brief) picture = platform::UIImage::imageWithData(restaurants_->profileImage(place));
-  callout.leftButton().setImage(picture, UIControlState::normal);
+  callout.leftButton().setImage(nullptr, UIControlState::normal);
+  pictures_.forgetAll();  // a picture on its way is another place's
+  if (brief) {
+    auto button =
+        std::static_pointer_cast<platform::UIButton>(callout.leftButton().sharedFromThis());
+    std::weak_ptr<platform::UIButton> weakButton = button;
+    pictures_.load(button, GuidePictures::decoding([restaurants = restaurants_, place] {
+                     return restaurants->profileImage(place);
+                   }),
+                   [weakButton](GuidePictures::Picture picture) {
+                     if (auto shown = weakButton.lock())
+                       shown->setImage(picture, UIControlState::normal);
+                   });
+  }
   callout.titleLabel().setAttributedText(
       StringParser::render("<body><t><![CDATA[" + escapeForCData(name) + "]]></t></body>", R));
   callout.subtitleLabel().setAttributedText(

@@ -11,7 +11,9 @@
 // place's pin at zoom 16, else the default centre at zoom 5.1 for all places or 16 for a place
 // without coordinates) and shows the location button of the process-wide state. The first
 // screen of the process shows its spinner while the view is built, one main-queue turn later.
-// A callout open when the guide reloads takes its picture and texts from the reloaded guide; one
+// The callout's picture is read and decoded off the main thread (GuidePictures.h) and shows
+// when ready. A callout open when the guide reloads takes its picture and texts from the
+// reloaded guide; one
 // whose place is gone (a pin left from an older guide) shows no texts, and its right button
 // closes it without opening a card.
 // Ownership: the screen owns its looks of the location button, its spinner, its location
@@ -36,6 +38,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
 #include "text/RichString.h"
+#include "ui/GuidePictures.h"
 
 class Restaurants;
 
@@ -129,6 +132,7 @@ class MapViewController : public platform::UIViewController,
   }
 
   const std::shared_ptr<Restaurants> restaurants_;
+  GuidePictures pictures_;
   platform::ObserverToken languageObserver_;
   platform::ObserverToken reloadObserver_;
 };

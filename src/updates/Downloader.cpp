@@ -106,6 +106,11 @@ void Downloader::setLocalUpdateServers(LocalUpdateServers servers) {
 }
 
 void Downloader::startDownload(const platform::NSURL& address, DownloadState kind) {
+  if (cancelled_) {  // a patch that cannot be used, say: the cancelled update goes no further
+    const NSError cancelled = platform::urlError(platform::kNSURLErrorCancelled);
+    finishWithError(cancelled.code, cancelled.localizedDescription);
+    return;
+  }
   setState(kind);
   std::shared_ptr<NSURLSessionTask> task =
       backgroundManager_->session()->downloadTaskWithURL(address);
@@ -144,22 +149,37 @@ std::function<void()> Downloader::backgroundDownloadCompletionHandler() const {
 
 void Downloader::toDelegate(std::function<void(DownloaderDelegate&)> fn) {
   platform::mainQueue().async([self = shared_from_this(), fn = std::move(fn)] {
+    if (self->cancelled_) return;  // the person no longer follows this update
     if (std::shared_ptr<DownloaderDelegate> delegate = self->delegate()) fn(*delegate);
   });
 }
 
+bool Downloader::endUpdate() {
+  updateRunning_ = false;
+  setState(DownloadState::Idle);
+  if (cancelled_.exchange(false) && restartWaiting_) {
+    restartIfReady();
+    return false;
+  }
+  return true;
+}
+
+void Downloader::restartIfReady() {
+  if (!restartWaiting_ || updateRunning_ || cancelsUnderWay_ > 0) return;
+  restartWaiting_ = false;
+  checkForUpdate();
+}
+
 void Downloader::finish(std::function<void(DownloaderDelegate&)> report) {
   platform::mainQueue().async([self = shared_from_this(), report = std::move(report)] {
-    self->updateRunning_ = false;
-    self->setState(DownloadState::Idle);
+    if (!self->endUpdate()) return;
     if (std::shared_ptr<DownloaderDelegate> delegate = self->delegate()) report(*delegate);
   });
 }
 
 void Downloader::finishInstalled() {
   platform::mainQueue().async([self = shared_from_this()] {
-    self->updateRunning_ = false;
-    self->setState(DownloadState::Idle);
+    if (!self->endUpdate()) return;
     if (std::shared_ptr<DownloaderDelegate> delegate = self->delegate()) {
       delegate->downloadDidComplete();
     } else {
@@ -289,12 +309,22 @@ void allTasks(const platform::HTTPSessionManager& background,
 
 void Downloader::cancel() {
   pendingURLs_.clear();
+  checkWaiting_ = false;
+  restartWaiting_ = false;
+  if (updateRunning_) cancelled_ = true;
+  // The sessions list their tasks later, on their own queue: until they have, an update asked
+  // for waits, or its first tasks would be listed and cancelled with these.
+  ++cancelsUnderWay_;
   backgroundManager_->session()->getTasksWithCompletionHandler(
       [](const auto&, const auto&, const platform::NSURLSession::TaskList& downloads) {
         for (const auto& task : downloads) task->cancel();
       });
-  allTasks(*backgroundManager_, *ephemeralManager_, [](TaskSet tasks) {
+  allTasks(*backgroundManager_, *ephemeralManager_, [self = shared_from_this()](TaskSet tasks) {
     for (const auto& task : tasks) task->cancel();
+    platform::mainQueue().async([self] {
+      --self->cancelsUnderWay_;
+      self->restartIfReady();
+    });
   });
 }
 

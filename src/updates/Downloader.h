@@ -9,7 +9,11 @@
 // hear goes to one delegate (DownloaderDelegate.h), on the main thread.
 //
 // Each update is one at a time: checkForUpdate while a lookup or a transfer of this downloader
-// runs (a transfer of an earlier run included) is ignored. Each background transfer carries
+// runs (a transfer of an earlier run included) is ignored, except after cancel: the cancelled
+// update winds down (its transfers end as cancelled), and an update asked for meanwhile starts
+// as soon as it has ended and the cancel has reached every task there was; the cancelled
+// update's final report then goes unheard. A cancelled update reports
+// no progress, and starts no further transfer. Each background transfer carries
 // its kind (full guide or patch) as its task description, kept with the task across restarts;
 // "downloader-state" names the kind of the transfer that runs, and "Idle" once it has ended.
 // The lookup forgets the addresses it did not try when it ends. Update info that names a guide
@@ -20,14 +24,17 @@
 // Only the archive's first entry is unpacked, and only when its name is a bare patch file name
 // ("…YYYYMMDD-YYYYMMDD.db"); an archive that does not give one up whole (a wrong password, a
 // damaged or oversized entry, another name) is not used, and the whole guide is downloaded
-// instead. The platform's completion handler for background events is called once, on the
+// instead. A patch the database object refused or gave up (PatchApplier.h) is not fetched again
+// for the same two dates: the whole guide is downloaded instead. The platform's completion handler for background events is called once, on the
 // main queue, when the session has delivered all its events, then forgotten.
 //
 // Errors reach the delegate in the domain "Zarbuto" with these codes: 1 the lookup failed at
-// its last address (that failure's text), or no address to fetch ("no database address",
-// "no update-info address"); 3 a whole guide answered with a status other than 200 or 206
-// ("download finished with code N"); 4 the guide is not newer than the one in use ("new DB is
-// outdated (baffled!)", unless the developer switch "dev-keep-old-dbs" installs it anyway);
+// its last address (the localised sentence that names that address and why, which a console
+// line repeats with the setting that names the update server: UpdateChecker::readAnswer), or
+// no address to fetch ("no database address", "no update-info address"); 3 a whole guide
+// answered with a status other than 200 or 206 ("download finished with code N"); 4 the guide
+// is not newer than the one in use ("new DB is outdated (baffled!)", unless the developer
+// switch "dev-keep-old-dbs" installs it anyway);
 // 5 "failed to decipher new DB"; 6 "couldn't open new DB"; 7 "something unexpected happened";
 // 8 "DB file has no version information" or "couldn't move temporary DB to final path.";
 // 9 "file zarbuto-YYYYMMDD.db already exists" (only when that file is the guide in use: a sound
@@ -96,9 +103,11 @@ class Downloader final : public PatchDelegate,
   Downloader& operator=(const Downloader&) = delete;
 
   // --- The screens' operations (main thread) --------------------------------------------
-  // Starts an update: the lookup, then a patch or a whole guide. Ignored while one runs.
+  // Starts an update: the lookup, then a patch or a whole guide. Ignored while one runs that
+  // was not cancelled; after a cancel, starts once the cancelled update has ended.
   void checkForUpdate();
-  // Stops the lookup and every transfer; each cancelled transfer reports -999 "cancelled".
+  // Stops the lookup and every transfer; the update ends with "cancelled" (code 1 in the
+  // lookup, -999 for a transfer), unless an update asked for after the cancel follows it.
   void cancel();
   // Answers, on the main thread, whether a transfer runs (one of an earlier run included), or
   // a guide was installed that no screen has heard of yet.
@@ -153,7 +162,8 @@ class Downloader final : public PatchDelegate,
   void setupSessions();
   // The lookup.
   void requestNextUpdateInfo();
-  void handleUpdateInfo(const std::optional<platform::HTTPSessionManager::TextResponse>& result,
+  void handleUpdateInfo(const platform::NSURL& address,
+                        const std::optional<platform::HTTPSessionManager::TextResponse>& result,
                         const std::optional<platform::NSError>& error);
   void tryNextURLOrFail(int64_t code, const std::string& message);
   // The finished transfers (delegate queue).
@@ -171,6 +181,12 @@ class Downloader final : public PatchDelegate,
   // Ends the update on the main queue: no update runs any more, the state is "Idle", and the
   // delegate (when set) hears the final report.
   void finish(std::function<void(DownloaderDelegate&)> report);
+  // The end of an update, on the main thread; whether its final report is to be heard: not
+  // when it was cancelled and another was asked for since, which starts as soon as every
+  // cancel has reached the sessions' tasks.
+  bool endUpdate();
+  // Starts the update asked for after a cancel, once nothing of the cancelled one is left.
+  void restartIfReady();
   // Ends the update with a guide installed; without a delegate to hear it, the next delegate
   // set does (a transfer of an earlier run can finish before any screen listens).
   void finishInstalled();
@@ -189,6 +205,10 @@ class Downloader final : public PatchDelegate,
   // Whether the transfers an earlier run left are known yet, and an update asked for before.
   bool tasksExamined_ = false;
   bool checkWaiting_ = false;
+  // An update was asked for while a cancelled one winds down, and the cancels whose listing
+  // of the sessions' tasks has not come yet.
+  bool restartWaiting_ = false;
+  int cancelsUnderWay_ = 0;
   LocalUpdateServers localUpdateServers_;
 
   // Background session's delegate queue: transfers cancelled for going over the size cap.
@@ -196,6 +216,8 @@ class Downloader final : public PatchDelegate,
 
   // Any thread: whether the patch handed over last has had its outcome reported.
   std::atomic<bool> patchOutcomeReported_{true};
+  // Any thread (written on the main thread): the update that runs was cancelled.
+  std::atomic<bool> cancelled_{false};
 
   mutable std::mutex mutex_;
   std::shared_ptr<DownloaderDelegate> delegate_;       // guarded by mutex_

@@ -15,7 +15,12 @@ void Downloader::checkForUpdate() {
     checkWaiting_ = true;
     return;
   }
-  if (updateRunning_) return;  // one update at a time
+  // One update at a time. After a cancel, this one follows once the cancelled update has ended
+  // and its transfers have been told to stop.
+  if (updateRunning_ || cancelsUnderWay_ > 0) {
+    if (cancelled_ || cancelsUnderWay_ > 0) restartWaiting_ = true;
+    return;
+  }
   updateRunning_ = true;
   pendingURLs_.clear();
   if (std::optional<platform::NSURL> server = platform::NSURL::URLWithString(updateInfoURL());
@@ -28,6 +33,7 @@ void Downloader::checkForUpdate() {
                    [](const UpdateURL& a, const UpdateURL& b) { return a.priority < b.priority; });
   pendingURLs_.insert(pendingURLs_.end(), local.begin(), local.end());
   if (pendingURLs_.empty()) {
+    UpdateChecker::logFailure("Downloading the guide failed", "no update-info address");
     reportError(1, "no update-info address");
     return;
   }
@@ -45,35 +51,26 @@ void Downloader::requestNextUpdateInfo() {
       next.url, platform::NSURLRequestCachePolicy::reloadIgnoringLocalCacheData, kRequestTimeout);
   std::weak_ptr<Downloader> weak = weak_from_this();
   ephemeralManager_->GETText(request, kMaxUpdateInfoLength,
-                             [weak](const auto& result, const auto& error) {
-                               if (auto self = weak.lock()) self->handleUpdateInfo(result, error);
+                             [weak, address = next.url](const auto& result, const auto& error) {
+                               if (auto self = weak.lock())
+                                 self->handleUpdateInfo(address, result, error);
                              });
 }
 
 void Downloader::handleUpdateInfo(
+    const platform::NSURL& address,
     const std::optional<platform::HTTPSessionManager::TextResponse>& result,
     const std::optional<platform::NSError>& error) {
-  if (!result) {
-    tryNextURLOrFail(1, error ? error->localizedDescription : "");
+  if (cancelled_) {  // also an answer that arrived as the person cancelled: nothing follows it
+    reportError(1, platform::urlError(platform::kNSURLErrorCancelled).localizedDescription);
     return;
   }
-  if (!result->response.isSuccess()) {
-    tryNextURLOrFail(
-        1, "update info answered with code " + std::to_string(result->response.statusCode));
+  const UpdateChecker::Reading reading = UpdateChecker::readAnswer(address, result, error);
+  if (!reading.info) {
+    tryNextURLOrFail(1, reading.failure);
     return;
   }
-  std::string message;
-  const std::optional<UpdateChecker::UpdateInfo> info =
-      UpdateChecker::parseUpdateInfo(result->text, message);
-  if (!info) {
-    tryNextURLOrFail(1, message);
-    return;
-  }
-  const std::string& scheme = info->url.scheme();
-  if (scheme != "http" && scheme != "https") {
-    tryNextURLOrFail(1, "unsupported URL");
-    return;
-  }
+  const std::optional<UpdateChecker::UpdateInfo>& info = reading.info;
   pendingURLs_.clear();  // the lookup ends here
   const std::optional<platform::NSDate> installed = restaurants_->databaseVersionDate();
   if (restaurants_->ready() && installed && info->versionDate <= *installed) {
@@ -88,5 +85,6 @@ void Downloader::tryNextURLOrFail(int64_t code, const std::string& message) {
     platform::mainQueue().async([self = shared_from_this()] { self->requestNextUpdateInfo(); });
     return;
   }
+  UpdateChecker::logFailure("Downloading the guide failed", message);
   reportError(code, message);
 }

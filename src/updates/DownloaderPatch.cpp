@@ -8,9 +8,11 @@
 #include "core/Helpers.h"
 #include "core/SharedQueue.h"
 #include "database/DateFormatters.h"
+#include "database/PatchApplier.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Deployment.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -27,8 +29,17 @@ void Downloader::downloadPatch(platform::NSDate versionDate, const platform::NSU
   }
   const platform::NSDate from = restaurants_->databaseVersionDate().value_or(
       platform::NSDate::dateWithTimeIntervalSince1970(0));
-  const std::string reference = "u2/update-" + dateFormatterA().stringFromDate(from) + "-" +
-                                dateFormatterA().stringFromDate(versionDate) + ".zip";
+  const std::string fromText = dateFormatterA().stringFromDate(from);
+  const std::string toText = dateFormatterA().stringFromDate(versionDate);
+  if (PatchApplier::wasGivenUp(fromText, toText)) {
+    // That patch was refused, or given up after it ended the app twice: the whole guide, as
+    // the failed patch asked.
+    platform::log("The patch from " + fromText + " to " + toText +
+                  " was given up: the whole guide is downloaded instead");
+    downloadFullDB(address);
+    return;
+  }
+  const std::string reference = "u2/update-" + fromText + "-" + toText + ".zip";
   const std::optional<platform::NSURL> archive =
       platform::URLByResolvingReference(reference, address);
   if (!archive) {

@@ -194,6 +194,9 @@ void InfoTableViewController::fillUpdateCell(platform::UITableViewCell& cell) {
   }
   const UpdateOffer offer = updateOffer();
   const bool available = offer.offered;
+  if (std::string_view(offer.statusKey) == "info_db_not_checked") {
+    if (const auto checker = appUpdateChecker()) checker->sayWhyNotChecked();
+  }
   if (auto label = cell.viewWithTagAs<platform::UILabel>(2)) {
     label->setText(localized(offer.statusKey) + "\n(" + localized("info_version") + " " +
                    restaurants_->databaseVersion() + ")");

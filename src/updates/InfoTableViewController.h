@@ -8,13 +8,13 @@
 // developer switch "dev-update-always-enabled"), the update button. Without an update the
 // guide is called up to date (with a checkmark) only when the update checker's last check
 // succeeded; while one runs the row says it checks, and when none succeeded it says the check
-// could not be made. A tap on the row asks the update checker to check (at most every 10 s
-// after a successful one); a newer date it stores under "newest-database-known", and every
-// check starting or ending, reload the table. The update button starts the downloader's
-// update and shows the progress row; the screen is the downloader's delegate from the time its
-// view loads. Every final report of the downloader brings the progress cell's cancel button
-// back; errors stay on the progress row until the person cancels, which cancels the downloader
-// and brings the update row back. A whole new guide is reloaded here.
+// could not be made, and the console says why (UpdateChecker::sayWhyNotChecked). A tap on the row
+// asks the update checker to check (at most every 10 s after a successful one); a newer date it
+// stores under "newest-database-known", and every check starting or ending, reload the table. The
+// update button starts the downloader's update and shows the progress row; the screen is the
+// downloader's delegate from the time its view loads. Every final report of the downloader brings
+// the progress cell's cancel button back; errors stay on the progress row until the person cancels,
+// which cancels the downloader and brings the update row back. A whole new guide is reloaded here.
 // Thread contract: main thread only.
 // Ownership: created once by the side menu, which keeps it; the downloader holds it as its
 // delegate. It shares the database object and refers to the downloader weakly; its observers end

@@ -2,14 +2,20 @@
 
 #include "app/AppDelegate.h"
 #include "core/DefaultKeys.h"
+#include "core/Helpers.h"
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
+#include "platform/foundation/AsciiCase.h"
+#include "platform/foundation/Deployment.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/HTTPSessionManager.h"
 #include "platform/services/NSURLRequest.h"
 #include "platform/services/Reachability.h"
+#include "platform/services/TransferURL.h"
 #include "updates/UpdateInfoAddress.h"
 
 using platform::NSDate;
@@ -73,8 +79,12 @@ void UpdateChecker::checkForUpdate(double minInterval) {
         self->setLastInternetUpdateCheck(NSDate::now());
         self->checkEnded(true);
       },
-      [weak] {
-        if (std::shared_ptr<UpdateChecker> self = weak.lock()) self->checkEnded(false);
+      [weak](const std::string& failure) {
+        std::shared_ptr<UpdateChecker> self = weak.lock();
+        if (!self) return;
+        self->lastFailure_ = failure;
+        self->failureSaid_ = false;
+        self->checkEnded(false);
       });
 }
 
@@ -92,12 +102,24 @@ UpdateChecker::CheckStatus UpdateChecker::lastCheck() const {
                                                                     : CheckStatus::none;
 }
 
+void UpdateChecker::sayWhyNotChecked() {
+  const CheckStatus status = lastCheck();
+  if (failureSaid_ || (status != CheckStatus::failed && status != CheckStatus::none)) return;
+  failureSaid_ = true;
+  std::string why = lastFailure_;
+  if (status == CheckStatus::none) {
+    why = updateInfoURL().empty() ? "no update server is set"
+                                  : "no check was made since launch: the phone had no network";
+  }
+  logFailure("The guide could not be checked for updates", why);
+}
+
 void UpdateChecker::fetchUpdateInfo(const platform::NSURL& url, UpdateInfoCompletion completion) {
   fetch(url, std::move(completion), nullptr);
 }
 
 void UpdateChecker::fetch(const platform::NSURL& url, UpdateInfoCompletion completion,
-                          std::function<void()> failed) {
+                          std::function<void(const std::string& failure)> failed) {
   if (!ephemeralManager_) {
     ephemeralManager_ = std::make_shared<platform::HTTPSessionManager>(
         platform::NSURLSessionConfiguration::ephemeralSessionConfiguration());
@@ -105,18 +127,59 @@ void UpdateChecker::fetch(const platform::NSURL& url, UpdateInfoCompletion compl
   platform::NSURLRequest request(
       url, platform::NSURLRequestCachePolicy::reloadIgnoringLocalCacheData, kRequestTimeout);
   ephemeralManager_->GETText(request, kMaxUpdateInfoLength,
-                             [completion = std::move(completion), failed = std::move(failed)](
-                                 const auto& result, const auto&) {
-                               std::optional<UpdateInfo> info;
-                               if (result && result->response.isSuccess()) {
-                                 std::string message;
-                                 info = parseUpdateInfo(result->text, message);
-                               }
-                               if (info)
-                                 completion(info->versionDate, info->url);
+                             [url, completion = std::move(completion), failed = std::move(failed)](
+                                 const auto& result, const auto& error) {
+                               const Reading reading = readAnswer(url, result, error);
+                               if (reading.info)
+                                 completion(reading.info->versionDate, reading.info->url);
                                else if (failed)
-                                 failed();
+                                 failed(reading.failure);
                              });
+}
+
+UpdateChecker::Reading UpdateChecker::readAnswer(
+    const platform::NSURL& address,
+    const std::optional<platform::HTTPSessionManager::TextResponse>& result,
+    const std::optional<platform::NSError>& error) {
+  const platform::Localization& texts = platform::Localization::shared();
+  if (!result) {
+    return {std::nullopt, unreadable(address, error ? error->localizedDescription
+                                                    : texts.localized("update_info_no_answer"))};
+  }
+  if (!result->response.isSuccess()) {
+    return {std::nullopt, unreadable(address, replacingPlaceholder(
+                                                  texts.localized("update_info_status"), "{CODE}",
+                                                  std::to_string(result->response.statusCode)))};
+  }
+  std::string message;
+  std::optional<UpdateInfo> info = parseUpdateInfo(result->text, message);
+  if (!info) {
+    return {
+        std::nullopt,
+        unreadable(address, message.empty() ? texts.localized("update_info_no_date") : message)};
+  }
+  return {std::move(info), std::string()};
+}
+
+std::string UpdateChecker::unreadable(const platform::NSURL& address, const std::string& reason) {
+  const platform::Localization& texts = platform::Localization::shared();
+  // The installation's own update server is a deployment setting, never shown: the sentence
+  // names it without its address. An address the person set, or a local server's, is shown.
+  const bool installations = platform::deploymentSettingIsInstallations("UpdateServerHost") &&
+                             address.absoluteString() == updateInfoURL();
+  const std::string sentence =
+      replacingPlaceholder(texts.localized(installations ? "update_info_unreadable_installation"
+                                                         : "update_info_unreadable"),
+                           "{REASON}", reason);
+  // The address goes in last: what it brings is not searched for placeholders.
+  return installations ? sentence
+                       : replacingPlaceholder(sentence, "{URL}", address.absoluteString());
+}
+
+void UpdateChecker::logFailure(std::string_view what, std::string_view failure) {
+  platform::log(std::string(what) + ": " + std::string(failure) + " (" +
+                platform::deploymentEnvironmentName("UpdateServerHost") +
+                " names the update server, such as http://127.0.0.1:8000)");
 }
 
 void UpdateChecker::setNewestDatabaseKnown(NSDate date) {
@@ -173,6 +236,17 @@ std::optional<UpdateChecker::UpdateInfo> UpdateChecker::parseUpdateInfo(std::str
       platform::NSURL::URLWithString(trimmed(text.substr(bar + 1)));
   if (!url) {
     message = "invalid URL";
+    return std::nullopt;
+  }
+  // What a transfer of the address would fetch decides (TransferURL.h), and the app's own
+  // reading must agree with it: "https:/host/x" is a path here and https there, so it is refused.
+  const std::optional<platform::TransferURL> transfer =
+      platform::parseTransferURL(url->absoluteString());
+  const bool web = platform::equalsIgnoringCase(url->scheme(), "http") ||
+                   platform::equalsIgnoringCase(url->scheme(), "https");
+  if (!web || url->host().empty() || !transfer ||
+      !platform::equalsIgnoringCase(transfer->scheme, url->scheme())) {
+    message = kNotWebAddress;
     return std::nullopt;
   }
   const std::optional<platform::NSDate> date =

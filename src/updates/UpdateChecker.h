@@ -12,8 +12,10 @@
 // (checkForUpdate(10)). A last check dated in the future (the clock was set back) counts as no
 // recent check. The update-info file is read through fetchUpdateInfo, which the browser of
 // local update servers uses too: a GET with a 60-second time-out, answered with a 2xx status
-// and at most 4 KB of text that reads as update info; anything else is dropped silently and
-// nothing is recorded, so the next occasion checks again. Without an update-server host setting
+// and at most 4 KB of text that reads as update info; anything else records nothing, so the
+// next occasion checks again. A failed check of the update server keeps why it failed, which
+// sayWhyNotChecked() prints when a screen says the guide could not be checked (a local
+// server's answer is dropped silently). Without an update-server host setting
 // there is no address: no monitor and no check.
 // lastCheck() tells whether the guide is known to be current: the last check of this run
 // succeeded or failed (or is still running); before any check of this run, a stored
@@ -34,14 +36,15 @@
 #include <string_view>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NSError.h"
 #include "platform/foundation/NSURL.h"
+#include "platform/services/HTTPSessionManager.h"
 
 #include "app/UpdateMachinery.h"
 
 class Restaurants;
 
 namespace platform {
-class HTTPSessionManager;
 class NSUserDefaults;
 class Reachability;
 }  // namespace platform
@@ -66,13 +69,36 @@ class UpdateChecker final : public UpdateMonitor,
     platform::NSURL url;
   };
 
+  // Why an update-info file's address is refused when it reads as a URL but not as a web one.
+  static constexpr const char* kNotWebAddress = "the guide's address is not an http or https URL";
+
   // Reads the text of an update-info file: "YYYYMMDD|address", one "|" in the whole text,
   // each field possibly surrounded by blanks and line breaks. The address is read first (an
-  // RFC 3986 URL reference, as NSURL reads one), then the date ("yyyyMMdd", the start of that
-  // day in the device's time zone). On failure `message` says why: "update info must have a
-  // single '|'", "invalid URL", or nothing for a date that does not read; on success it is
-  // empty. Any thread; no state.
+  // RFC 3986 URL reference, as NSURL reads one), and must be an absolute http or https URL with
+  // a host, read so both by NSURL and by the transfers' parser (TransferURL.h): "https:/host/x"
+  // is refused, whatever a lenient parser makes of it. Then the date ("yyyyMMdd", the start of
+  // that day in the device's time zone). On failure `message` says why: "update info must have
+  // a single '|'", "invalid URL", kNotWebAddress, or nothing for a date that does not read; on
+  // success it is empty. Any thread; no state.
   static std::optional<UpdateInfo> parseUpdateInfo(std::string_view text, std::string& message);
+
+  // The answer to a request for the update info at `address`: the update info, or the
+  // localised sentence that says why there is none ("The update information at ADDRESS could
+  // not be read: REASON"): the transfer's error, the status of an answer other than 2xx, or
+  // the parser's message (a date that does not read has a reason of its own). Any thread.
+  struct Reading {
+    std::optional<UpdateInfo> info;
+    std::string failure;
+  };
+  static Reading readAnswer(const platform::NSURL& address,
+                            const std::optional<platform::HTTPSessionManager::TextResponse>& result,
+                            const std::optional<platform::NSError>& error);
+  // The localised sentence for update info at `address` that could not be used, and why. The
+  // installation's own update server (a deployment setting) is named without its address.
+  static std::string unreadable(const platform::NSURL& address, const std::string& reason);
+  // Prints one console line: what failed, the failure, and which setting names the update
+  // server (its address is the deployment's unless the environment names another).
+  static void logFailure(std::string_view what, std::string_view failure);
 
   // The version date and the guide's address an update-info file names.
   using UpdateInfoCompletion =
@@ -97,6 +123,10 @@ class UpdateChecker final : public UpdateMonitor,
   bool hasNewerDatabase() const;
 
   CheckStatus lastCheck() const;
+  // When the last check of this run failed, or none was made: one console line that says why
+  // (the failure, no update-server host setting, or no network since launch), once for each
+  // failure. Nothing while the guide is known to be current or a check runs.
+  void sayWhyNotChecked();
 
   // Reads the update-info file at `url`; `completion` runs on the main thread, only when an
   // answer arrived (2xx, at most 4 KB of text) and read as update info.
@@ -118,9 +148,9 @@ class UpdateChecker final : public UpdateMonitor,
   platform::NSDate installedVersionDate() const;
   void hostBecameReachable();
   // Reads the update-info file at `url`: `completion` when it read as update info, else
-  // `failed` (when set), on the main thread.
+  // `failed` (when set) with the sentence that says why, on the main thread.
   void fetch(const platform::NSURL& url, UpdateInfoCompletion completion,
-             std::function<void()> failed);
+             std::function<void(const std::string& failure)> failed);
   // A check of this run ended.
   void checkEnded(bool succeeded);
 
@@ -133,6 +163,8 @@ class UpdateChecker final : public UpdateMonitor,
   std::shared_ptr<platform::Reachability> monitor_;
   int checksRunning_ = 0;
   std::optional<bool> lastCheckSucceeded_;  // nothing before a check of this run ended
+  std::string lastFailure_;                 // why the last failed check failed
+  bool failureSaid_ = false;                // sayWhyNotChecked printed it
 };
 
 // The app delegate's update checker (nothing without an app delegate or its checker). Main

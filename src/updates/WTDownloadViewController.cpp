@@ -23,15 +23,23 @@ void WTDownloadViewController::viewDidLoad() {
 
 void WTDownloadViewController::localize() {
   const Localization& l = Localization::shared();
-  if (auto label = captionLabel.lock()) label->setText(l.localized("downloading_database"));
+  showCaption();
   if (auto button = cancelButton.lock())
     button->setTitle(l.localized("download_cancel"), UIControlState::normal);
   if (auto button = startButton.lock())
     button->setTitle(l.localized("wt_start"), UIControlState::normal);
 }
 
+void WTDownloadViewController::showCaption() {
+  if (auto label = captionLabel.lock())
+    label->setText(Localization::shared().localized(ready_ ? "download_database_ready"
+                                                           : "downloading_database"));
+}
+
 void WTDownloadViewController::viewWillAppear(bool animated) {
   UIViewController::viewWillAppear(animated);
+  ready_ = false;
+  showCaption();
   if (auto label = downloadLabel.lock()) {
     label->setText(std::string());
     label->setTextAlignment(NSTextAlignment::right);
@@ -91,6 +99,8 @@ void WTDownloadViewController::showError(const std::string& message) {
 }
 
 void WTDownloadViewController::restaurantsDidLoad() {
+  ready_ = true;
+  showCaption();
   if (auto bar = progressView.lock()) bar->setHidden(true);
   if (auto label = downloadLabel.lock()) label->setHidden(true);
   if (auto button = cancelButton.lock()) {

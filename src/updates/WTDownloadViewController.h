@@ -5,9 +5,11 @@
 // cancel button) and makes it the downloader's delegate. Progress shows the megabytes received
 // and expected, rewritten at most every 0.05 s (ProgressTexts.h; an unknown total keeps the bar
 // indeterminate); completion shows "Checking database" on a full bar while the database object
-// opens the new file, then the checkmark and the start button, or "Error: Loading database
-// failed". Every failure of the downloader shows as "Error: " + its message, left-aligned, with
-// the cancel button still there. Cancel stops every transfer, then tells the first page.
+// opens the new file, then the checkmark and the start button under the heading that says the
+// guide is ready ("download_database_ready"; "downloading_database" until then), or "Error:
+// Loading database failed". Every failure of the downloader shows as "Error: " + its message,
+// left-aligned, with the cancel button still there. Cancel stops every transfer, then tells the
+// first page.
 // A final "up to date" report (the servers offer nothing newer than a guide in use) is shown as
 // the ready state when the database object has a guide open, and as an error otherwise.
 // Thread contract: main thread only (the downloader calls its delegate on the main queue).
@@ -66,6 +68,7 @@ class WTDownloadViewController : public platform::UIViewController, public Downl
   void downloadUpToDate() override;
 
   void showError(const std::string& message);
+  // The ready state: the checkmark and the start button, the heading saying the guide is ready.
   void restaurantsDidLoad();
   // Shows "Error: Loading database failed" (the completion of a download says so itself).
   void restaurantsLoadingFailed();
@@ -84,10 +87,15 @@ class WTDownloadViewController : public platform::UIViewController, public Downl
   std::shared_ptr<platform::NSURLSessionTask> task;
 
  private:
+  // The heading of the state shown, in the current language.
+  void showCaption();
+
   const std::shared_ptr<Restaurants> restaurants_;
   // Weak: the downloader holds this screen as its delegate.
   const std::weak_ptr<Downloader> downloader_;
   std::weak_ptr<WalkthroughDelegate> delegate_;
   ProgressThrottle throttle_;
   platform::ObserverToken languageObserver_;
+  // The ready state shows (its heading says so), from restaurantsDidLoad to the next appearance.
+  bool ready_ = false;
 };

@@ -1,5 +1,6 @@
 #include "updates/WTiTunesViewController.h"
 
+#include "core/Helpers.h"
 #include "core/MainThreadObserver.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
@@ -15,12 +16,6 @@ constexpr const char* kStyleSheet =
     "body { font-name: OpenSans-Light; font-size: 16; }"
     "u { font-name: OpenSans; font-size: 16; }"
     "c { font-name: OpenSans; font-size: 14; }";
-
-std::string replacingAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
 
 // The status line's localisation key for an attempt's outcome; none for an empty line.
 const char* statusKey(CopyInWatch::Status status) {
@@ -60,8 +55,8 @@ void WTiTunesViewController::viewDidLoad() {
 void WTiTunesViewController::localize() {
   const Localization& l = Localization::shared();
   const std::string first =
-      replacingAll(l.localized("open_itunes_and_connect_your_DEVICE"), "{DEVICE}",
-                   escapeForMarkup(platform::UIDevice::currentDevice().localizedModel()));
+      replacingPlaceholder(l.localized("open_itunes_and_connect_your_DEVICE"), "{DEVICE}",
+                           escapeForMarkup(platform::UIDevice::currentDevice().localizedModel()));
   const std::string steps[] = {first, l.localized("go_to_applications"),
                                l.localized("in_shared_files_click_the_app_zarbuto"),
                                l.localized("add_the_file_to_the_documents_panel")};
@@ -124,8 +119,9 @@ void WTiTunesViewController::showAttempt(const CopyInWatch::Outcome& outcome) {
   auto label = statusLabel.lock();
   if (!label) return;
   const char* key = statusKey(outcome.status);
-  label->setText(key ? replacingAll(Localization::shared().localized(key), "{FILE}", outcome.file)
-                     : std::string());
+  label->setText(
+      key ? replacingPlaceholder(Localization::shared().localized(key), "{FILE}", outcome.file)
+          : std::string());
 }
 
 void WTiTunesViewController::startButtonTouched() {

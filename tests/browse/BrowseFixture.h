@@ -53,17 +53,6 @@ inline guide::GuideDescription browseGuide() {
 
 class BrowseTest : public AppShellTest {
  protected:
-  // Finishes the work on the shared operation queue and the main-queue tasks it posts, as often
-  // as they hand over to each other; does not move the clock.
-  static void finishWork() {
-    for (;;) {
-      sharedOperationQueue().waitUntilAllOperationsAreFinished();
-      const std::optional<double> next = platform::nextMainDeadline();
-      if (!next || *next > platform::now()) return;
-      platform::runUntilIdle();
-    }
-  }
-
   void TearDown() override {
     finishWork();
     AppShellTest::TearDown();

@@ -34,7 +34,10 @@ guide::GuideDescription discoverGuide() {
                             {4, 102, "2030-01-01", picture}};               // Matanzas
   d.app_campaigns = {{1, "tip", "Una fortuna", "A fortune", 1, "2099-12-31"},
                      {2, "url", "https://ejemplo.cu/es", "https://ejemplo.cu/en", 2, "2099-12-31"}};
-  d.app_campaign_images = {{10, 1, "any", picture}, {20, 2, "any", guide::Bytes{9}}};
+  // A guide's pictures are JPEG or PNG: a bitmap is no picture, even of the form the app reads
+  // for its own images.
+  d.app_campaign_images = {{10, 1, "any", picture},
+                           {20, 2, "any", guide::makeBmp(32, 16, 0x336699)}};
   return d;
 }
 
@@ -61,6 +64,8 @@ class DiscoverListTest : public test::BrowseTest {
       const NSIndexPath path = NSIndexPath::indexPathForRow(int(r), 0);
       list_->tableView().scrollToRowAtIndexPath(path, platform::UITableViewScrollPosition::top,
                                                 false);
+      list_->tableView().layoutIfNeeded();
+      finishWork();  // the rows' pictures are made off the main thread
       return list_->tableView().cellForRowAtIndexPath(path);
     }
     return nullptr;
@@ -103,6 +108,41 @@ TEST_F(DiscoverListTest, RowsShowGuideTextsWholeAndNoPictureWhenItDoesNotDecode)
   EXPECT_EQ(ad->badgeLabel.lock()->text(), "Ad");
   auto tip = std::dynamic_pointer_cast<AdTableViewCell>(rowOf(DiscoverRow::Kind::ad, 1));
   EXPECT_TRUE(tip->adImageView.lock()->image());
+}
+
+// A row's picture is read and decoded off the main thread: the row shows none until it is
+// ready, then keeps it until the list is rebuilt, and a rebuild drops the pictures on their way.
+TEST_F(DiscoverListTest, RowPicturesArriveFromOffTheMainThread) {
+  open();
+  auto& table = list_->tableView();
+  auto pictureOfRow = [&](int row) {
+    auto cell = std::dynamic_pointer_cast<DescubreTableViewCell>(
+        table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
+    return cell ? cell->pictureView.lock()->image() : nullptr;
+  };
+  // A promotion whose picture decodes (place 105's does not); each rebuild orders them anew.
+  auto decodableRow = [&] {
+    for (int row = 0;; ++row) {
+      const DiscoverRow& r = list_->rows()[size_t(row)];
+      if (r.kind == DiscoverRow::Kind::promo && list_->promos()[r.index].rid != 105) return row;
+    }
+  };
+  table.layoutIfNeeded();
+  finishWork();
+  ASSERT_TRUE(pictureOfRow(decodableRow()));
+  list_->reload();
+  EXPECT_FALSE(pictureOfRow(decodableRow()));
+  EXPECT_EQ(list_->cachedPictures(), 0u);
+  list_->reload();  // rebuilt again before the pictures came: theirs are never shown
+  table.layoutIfNeeded();
+  finishWork();
+  const int row = decodableRow();
+  EXPECT_TRUE(pictureOfRow(row));
+  const size_t cached = list_->cachedPictures();
+  EXPECT_GT(cached, 0u);
+  table.reloadData();  // the rows come again from the cache, at once
+  EXPECT_TRUE(pictureOfRow(row));
+  EXPECT_EQ(list_->cachedPictures(), cached);
 }
 
 TEST_F(DiscoverListTest, CampaignsActThroughTheLinkActionsAndTheTipShowsTheFortunes) {

@@ -284,6 +284,7 @@ TEST_F(RowWithoutGuideTest, IsCleared) {
   EXPECT_EQ(cell->cuisines.lock()->text(), "");
   EXPECT_EQ(cell->warningLabel.lock()->text(), "");
   EXPECT_FALSE(cell->hasPhone);
+  finishWork();  // the picture is looked for off the main thread
   EXPECT_EQ(cell->restImage.lock()->image(), platform::UIImage::imageNamed("noimage"));
 }
 

@@ -97,7 +97,7 @@ TEST(BarColorModelTest, TheWholeTextDecodesIntoABitmapOfTheColour) {
     auto data = platform::base64DecodedData(image->base64);
     ASSERT_TRUE(data) << y;
     EXPECT_EQ(data->size(), 142u);
-    auto picture = platform::UIImage::imageWithData(*data);
+    auto picture = platform::UIImage::imageWithAppData(*data);
     ASSERT_NE(picture, nullptr) << y;
     EXPECT_EQ(picture->rgba(), BarColorModel::bytesOf(image->colour)) << y;
   }

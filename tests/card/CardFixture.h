@@ -93,6 +93,7 @@ class CardTest : public test::AppShellTest {
     nav_->pushViewController(card, false);
     platform::runUntilIdle();
     card->tableView().layoutIfNeeded();
+    finishWork();  // the guide's pictures are made off the main thread
     return card;
   }
 

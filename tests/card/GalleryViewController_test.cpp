@@ -46,6 +46,7 @@ class GalleryTest : public CardTest {
     nav_->restaurantName = "Casa Pepe";
     host_->presentViewController(nav_, false);
     settle();
+    finishWork();  // the page's picture is made off the main thread
     gallery_ = std::dynamic_pointer_cast<GalleryViewController>(nav_->topViewController());
     ASSERT_TRUE(gallery_);
   }
@@ -60,6 +61,7 @@ class GalleryTest : public CardTest {
     auto before = page();
     UserInput::swipe(*pages().view(), direction);
     settle();
+    finishWork();
     return page() != before;
   }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/SharedQueue.h"
 #include "guide/Picture.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIViewAnimation.h"
@@ -23,9 +24,15 @@ class HeaderPicturesTest : public test::GuideTest {
     work_.setMaxConcurrentOperationCount(1);
   }
   void TearDown() override {
+    finishPicture();
     work_.waitUntilAllOperationsAreFinished();
     platform::runUntilIdle();
     test::GuideTest::TearDown();
+  }
+  // Lets the profile picture be decoded and rendered off the main thread and shown.
+  static void finishPicture() {
+    sharedOperationQueue().waitUntilAllOperationsAreFinished();
+    platform::runUntilIdle();
   }
   // Lets the blur finish and its result reach the main queue.
   void finishBlur() {
@@ -36,15 +43,20 @@ class HeaderPicturesTest : public test::GuideTest {
   std::shared_ptr<Restaurants> restaurants_;
   UIImageCache cache_{6};
   platform::NSOperationQueue work_;
+  GuidePictures loads_;
   std::shared_ptr<UIImageView> profile_ = std::make_shared<UIImageView>();
   std::shared_ptr<UIImageView> background_ = std::make_shared<UIImageView>();
 };
 
-TEST_F(HeaderPicturesTest, TheProfilePictureShowsAtOnceAndItsBlurFadesInLater) {
+TEST_F(HeaderPicturesTest, TheProfilePictureShowsWhenMadeAndItsBlurFadesInLater) {
   HeaderPictures pictures(restaurants_, cache_, work_);
   testsupport::Gate gate;
   work_.addOperation([&] { gate.wait(); });  // the work queue is busy
-  pictures.show(100, profile_.get(), background_.get());
+  pictures.show(100, profile_.get(), background_.get(), loads_);
+  // Decoded and rendered off the main thread: nothing yet.
+  EXPECT_EQ(profile_->image(), nullptr);
+  EXPECT_EQ(cache_.get("prof100"), nullptr);
+  finishPicture();
   ASSERT_NE(profile_->image(), nullptr);
   EXPECT_EQ(profile_->image()->scale(), 2);
   EXPECT_EQ(profile_->image()->size(), (platform::CGSize{6, 4}));
@@ -67,10 +79,11 @@ TEST_F(HeaderPicturesTest, TheProfilePictureShowsAtOnceAndItsBlurFadesInLater) {
 
 TEST_F(HeaderPicturesTest, ACachedPlaceStartsNoCoreImageWork) {
   HeaderPictures pictures(restaurants_, cache_, work_);
-  pictures.show(100, profile_.get(), background_.get());
+  pictures.show(100, profile_.get(), background_.get(), loads_);
+  finishPicture();
   finishBlur();
   auto other = std::make_shared<UIImageView>(), otherBackground = std::make_shared<UIImageView>();
-  pictures.show(100, other.get(), otherBackground.get());
+  pictures.show(100, other.get(), otherBackground.get(), loads_);
   EXPECT_EQ(work_.operationCount(), 0u);
   EXPECT_EQ(other->image(), cache_.get("prof100"));
   EXPECT_EQ(otherBackground->image(), cache_.get("blur100"));
@@ -82,7 +95,8 @@ TEST_F(HeaderPicturesTest, ABlurThatArrivesAfterTheCardWentIsKeptAndApplied) {
   testsupport::Gate gate;
   work_.addOperation([&] { gate.wait(); });
   std::weak_ptr<UIImageView> weak = background_;
-  pictures.show(100, profile_.get(), background_.get());
+  pictures.show(100, profile_.get(), background_.get(), loads_);
+  finishPicture();
   background_.reset();           // the card and its views are gone
   ASSERT_FALSE(weak.expired());  // the queued work keeps the view
   gate.open();

@@ -142,6 +142,9 @@ TEST_F(CardTest, TheCampaignRowScalesItsPictureToItsWidthOnceItHasOneAndReportsE
   ad->viewWithTag(1)->setFrame({});
   card->tableView().reloadData();  // the row's cell comes back from the reuse pool
   EXPECT_EQ(cellOf(*card, T::advertising), ad);
+  // Read and decoded again off the main thread: no picture until it is ready.
+  EXPECT_EQ(ad->viewWithTagAs<UIImageView>(1)->image(), nullptr);
+  finishWork();
   EXPECT_EQ(ad->viewWithTagAs<UIImageView>(1)->image()->toString(), "image 200x50@1");
   const std::string show = "sendAnalyticsEvent(ADV Campaigns,Show,Profile,40)";
   EXPECT_EQ(std::count(services().calls.begin(), services().calls.end(), show), 2);

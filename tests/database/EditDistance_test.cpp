@@ -65,13 +65,28 @@ TEST(EditDistance, AgreesWithTheMatrixForShortAndLongTerms) {
   };
   for (int round = 0; round < 400; ++round) {
     std::u32string a, b;
-    const size_t m = next() % (round % 10 == 0 ? 90 : 20);  // some terms longer than 64
-    const size_t n = next() % 40;
-    for (size_t i = 0; i < m; ++i) a += alphabet[next() % 6];
-    for (size_t i = 0; i < n; ++i) b += alphabet[next() % 6];
+    // Some terms longer than one machine word (64) and some up to the prefix looked at.
+    const size_t m = next() % (round % 10 == 0 ? kEditDistancePrefix + 1 : 20);
+    const size_t n = next() % (round % 7 == 0 ? kEditDistancePrefix + 1 : 40);
+    for (size_t i = 0; i < m; ++i) a += alphabet[next() % (round % 3 == 0 ? 2 : 6)];
+    for (size_t i = 0; i < n; ++i) b += alphabet[next() % (round % 3 == 0 ? 2 : 6)];
     ASSERT_EQ(levenshteinDistance(a, b), reference(a, b)) << round;
     ASSERT_EQ(EditDistanceFrom(a).to(b), reference(a, b)) << round;
   }
+}
+
+TEST(EditDistance, LongTextsAreMeasuredByTheirPrefix) {
+  // Beyond the prefix nothing counts: two texts of 100,000 characters that share their first
+  // kEditDistancePrefix are at distance 0, whatever follows.
+  const std::u32string head(kEditDistancePrefix - 1, U'a');
+  const std::u32string a = head + U'x' + std::u32string(100'000, U'b');
+  const std::u32string b = head + U'y' + std::u32string(100'000, U'c');
+  EXPECT_EQ(levenshteinDistance(a, b), 2);
+  EXPECT_EQ(levenshteinDistance(std::u32string_view(a).substr(0, 300), head), 1);
+  EXPECT_EQ(EditDistanceFrom(a).to(a.substr(0, kEditDistancePrefix)), 0);
+  EXPECT_EQ(levenshteinDistance(std::string(100'000, 'a'), std::string(100'000, 'b')),
+            2 * static_cast<int>(kEditDistancePrefix));
+  EXPECT_EQ(editDistanceScalars(std::string(100'000, 'a')).size(), kEditDistancePrefix);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "database/PatchApplier.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
@@ -161,12 +162,14 @@ TEST_F(RestaurantsPatchesTest, ReportsArriveOnTheApplyingThread) {
   EXPECT_EQ(guideName(), "zarbuto-20170315.db");
 }
 
-// A clock that moves on by 0.02 seconds each time it is read.
+// A clock that moves on by `step` seconds each time it is read.
 class SteppingClock final : public platform::Clock {
  public:
-  double now() const override { return now_ += 0.02; }
+  explicit SteppingClock(double step) : step_(step) {}
+  double now() const override { return now_ += step_; }
 
  private:
+  const double step_;
   mutable double now_ = 1'800'000'000.0;
 };
 
@@ -174,7 +177,9 @@ TEST_F(RestaurantsPatchesTest, ProgressIsReportedAtMostEveryFiftyMilliseconds) {
   std::vector<std::string> statements(9, "UPDATE restaurants SET phone='1' WHERE id=100");
   statements.push_back(kNewVersion);
   pend(statements);
-  platform::useClock(std::make_shared<SteppingClock>());
+  // Read twice a row (the bound on the patch's time before its statement, the report after
+  // it): 0.02 seconds a row.
+  platform::useClock(std::make_shared<SteppingClock>(0.01));
   reloadOnWorker();
   EXPECT_EQ(delegate_->events(), (Events{"progress 1/10", "progress 4/10", "progress 7/10",
                                          "progress 10/10", "progress 10/10", "succeeded"}));
@@ -212,15 +217,15 @@ TEST_F(RestaurantsPatchesTest, AMissingPatchFileIsForgotten) {
 }
 
 // The pending patch is a stored path: one that leads anywhere but a patch file of the app's
-// folder for patches is forgotten, and its file neither opened nor removed.
-TEST_F(RestaurantsPatchesTest, APendingPatchOutsideTheAppsFolderIsForgottenAndLeftAlone) {
+// folder for patches is forgotten. Nothing outside that folder is opened or removed; a file of
+// the folder whose name carries no dates is no patch the app can apply, and goes with it.
+TEST_F(RestaurantsPatchesTest, APendingPatchOutsideTheAppsFolderOrWithoutDatesIsForgotten) {
   const std::string name = "update-20170301-20170315.db";
   const std::string outside = platform::temporaryPath() + "/" + name;
   ASSERT_TRUE(guide::buildPatch({{1, kNewVersion}}, outside));
   std::filesystem::create_directories(patchPath("deeper"));
   std::filesystem::create_symlink(outside, patchPath("link-" + name));
-  std::ofstream(patchPath("notes.txt")) << "a person's file";
-  // Files of the folder whose names are not a patch's: not the downloader's.
+  std::ofstream(patchPath("notes.txt")) << "not a patch";
   ASSERT_TRUE(guide::buildPatch({{1, kNewVersion}}, patchPath("update.db")));
   ASSERT_TRUE(guide::buildPatch({{1, kNewVersion}}, patchPath("update-20170301.db")));
   const std::string documents = platform::documentsPath();
@@ -230,6 +235,7 @@ TEST_F(RestaurantsPatchesTest, APendingPatchOutsideTheAppsFolderIsForgottenAndLe
       patchPath("deeper/../../" + name),
       patchPath("link-" + name),
       patchPath(""),
+      patchPath("deeper"),
       patchPath("notes.txt"),
       patchPath("update.db"),
       patchPath("update-20170301.db"),
@@ -245,9 +251,10 @@ TEST_F(RestaurantsPatchesTest, APendingPatchOutsideTheAppsFolderIsForgottenAndLe
   }
   EXPECT_TRUE(std::filesystem::exists(outside));
   EXPECT_TRUE(std::filesystem::exists(documents + "/zarbuto-20170301.db"));
-  EXPECT_TRUE(std::filesystem::exists(patchPath("deeper")));
+  EXPECT_TRUE(std::filesystem::is_directory(patchPath("deeper")));
+  EXPECT_TRUE(std::filesystem::is_symlink(patchPath("link-" + name)));
   for (const char* name : {"notes.txt", "update.db", "update-20170301.db"})
-    EXPECT_TRUE(std::filesystem::exists(patchPath(name))) << name;
+    EXPECT_FALSE(std::filesystem::exists(patchPath(name))) << name;
 }
 
 // A rolled-back patch is dropped (setting and file); the recovery is the full download.
@@ -421,6 +428,46 @@ TEST_F(RestaurantsPatchesTest, APatchOverItsWorkBoundIsRefused) {
   EXPECT_FALSE(pending());
   EXPECT_FALSE(inDocuments("zarbuto-20170315.db"));
   EXPECT_EQ(guideName(), "zarbuto-20170301.db");
+}
+
+// The optional column of a place's web address may come with a patch.
+TEST_F(RestaurantsPatchesTest, APatchMayAddAColumn) {
+  guide::GuideDescription withoutWebsite = test::smallGuide();
+  withoutWebsite.hasProfileUrlColumn = false;
+  writeGuide(withoutWebsite);
+  r_ = openGuide();
+  r_->setPatchDelegate(delegate_);
+  ASSERT_EQ(r_->moreInfo(100).website, "");
+  pend({"ALTER TABLE restaurants ADD COLUMN profile_url TEXT",
+        "UPDATE restaurants SET profile_url = 'https://casapepe.example' WHERE id = 100",
+        kNewVersion});
+  reloadOnWorker();
+  EXPECT_EQ(delegate_->events().back(), "succeeded");
+  platform::runUntilIdle();
+  EXPECT_EQ(guideName(), "zarbuto-20170315.db");
+  EXPECT_EQ(r_->moreInfo(100).website, "https://casapepe.example");
+}
+
+// A patch refused (or given up) is recorded by its dates, so that the next update takes the
+// whole guide instead of it; one that failed for want of room in Documents is not. The record
+// keeps the latest sixteen.
+TEST_F(RestaurantsPatchesTest, ARefusedPatchIsRecordedByItsDates) {
+  platform::PlistArray earlier;
+  for (int day = 1; day <= 16; ++day)
+    earlier.push_back(platform::PlistValue("20160101-201602" + std::string(day < 10 ? "0" : "") +
+                                           std::to_string(day)));
+  defaults().setObject("patches-given-up", platform::PlistValue(earlier));
+  pend({"UPDATE restaurants SET phone = '1'"}, "update-20170301-20170310.db");
+  reloadOnWorker();
+  EXPECT_FALSE(PatchApplier::wasGivenUp("20170301", "20170310"));  // not its failure
+  pend({"UPDATE no_such_table SET a = 1", kNewVersion});
+  reloadOnWorker();
+  EXPECT_TRUE(PatchApplier::wasGivenUp("20170301", "20170315"));
+  EXPECT_FALSE(PatchApplier::wasGivenUp("20170301", "20170316"));
+  const platform::PlistArray kept = *defaults().arrayForKey("patches-given-up");
+  ASSERT_EQ(kept.size(), 16u);
+  EXPECT_EQ(kept.front().tryString(), "20160101-20160202");
+  EXPECT_EQ(kept.back().tryString(), "20170301-20170315");
 }
 
 TEST_F(RestaurantsPatchesTest, APatchWithoutANewVersionCannotBeMoved) {

@@ -123,6 +123,22 @@ TEST_F(CardTest, ThePicturePageZoomsAndTurnsWithTheDevice) {
   EXPECT_EQ(run.step(9).answer, "turned the device to landscape left; the screen stays portrait");
 }
 
+TEST_F(CardTest, WithTheBarHiddenTheAnswerSaysATapOnThePictureBringsItBack) {
+  const auto run = runScript(kOpenCard +
+                             "swipe left\n"
+                             "tap picture\n"
+                             "tap [back]\n"
+                             "tap picture\n"
+                             "tap [back]\n");
+  EXPECT_EQ(run.result.exitCode, 1) << run.result.out;  // the refused tap
+  ASSERT_EQ(run.steps.size(), 7u);
+  EXPECT_EQ(run.step(4).answer,
+            "tap on bar button \"[back]\" refused: the navigation bar is hidden: tap picture to "
+            "show it");
+  EXPECT_THAT(run.step(5).screen, HasSubstr("left \"[back]\" right \"[share]\"\n"));
+  EXPECT_THAT(run.step(6).screen, HasSubstr("screen LugarTableViewController"));
+}
+
 TEST_F(CardTest, SharingThePlaceOffersItsNameAndAddress) {
   const auto run = runScript(kOpenCard + "tap [share]\ntap Copy\n");
   ASSERT_EQ(run.result.exitCode, 0) << run.result.out;

@@ -195,4 +195,21 @@ TEST_F(FiltersTest, OffersComeByPlaceAndOnePlacesOffersUnderItsRow) {
   EXPECT_THAT(run.step(4).screen, HasSubstr("tabs \"Discover\" \"Places\" [\"Offers\"]"));
 }
 
+TEST_F(FiltersTest, APlacesHeaderTakesNoTapAndTheAnswerNamesARowThatDoes) {
+  const std::string row = "Half-price fried plantains / Monday to Thursday, at lunchtime.";
+  const auto run = runScript(
+      "tap Offers\n"
+      "tap El Rincon de Angela\n"
+      "tap \"" +
+      row + "\"\n");
+  EXPECT_EQ(run.result.exitCode, 1) << run.result.out;  // the refused tap
+  ASSERT_EQ(run.steps.size(), 3u);
+  EXPECT_EQ(run.step(1).answer,
+            "tap refused: section \"EL RINC\u00d3N DE \u00c1NGELA\" is a header and takes no tap; "
+            "its rows do: tap \"" +
+                row + "\"");
+  // The tap the answer names lists that place's offers under its row.
+  EXPECT_THAT(run.step(2).screen, HasSubstr("row [0,0] \"El Rinc\u00f3n de \u00c1ngela\""));
+}
+
 }  // namespace

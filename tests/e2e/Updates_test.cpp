@@ -7,10 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "guide/GuideBuilder.h"
+#include "platform/services/Database.h"
 #include "support/BuildPaths.h"
 #include "support/StaticWebServer.h"
+#include "support/TestHTTPServer.h"
 #include "support/ZarbutoProgram.h"
 
 namespace {
@@ -88,12 +91,34 @@ TEST_F(UpdatesTest, AFreshInstallDownloadsItsGuideFromTheUpdateServer) {
             "window WTPage1ViewController status bar light\n"
             "screen WTPage1ViewController\n"
             "  screen WTDownloadViewController\n"
-            "    label \"Downloading the guide\"\n"
+            "    label \"The guide is ready\"\n"
             "    label \"\u2713\"\n"
             "    button \"Start\"\n");
   EXPECT_THAT(run.step(1).screen, StartsWith("window SideMenuContainer"));
   EXPECT_THAT(run.step(1).screen, HasSubstr("screen BuscarViewController"));
   EXPECT_TRUE(std::filesystem::exists(home() + "/Documents/zarbuto-20170301.db"));
+}
+
+TEST_F(UpdatesTest, ADownloadThatFindsNoUpdateInfoNamesTheAddressItTried) {
+  // Nothing published: the server answers 404; then no server at all at the address.
+  const std::string closed =
+      "http://127.0.0.1:" + std::to_string(test::TestHTTPServer::closedPort());
+  const std::pair<std::string, std::string> cases[] = {
+      {web_.url(), "the server answered with code 404"},
+      {closed, "Could not connect to the server."},
+  };
+  for (const auto& [host, reason] : cases) {
+    SCOPED_TRACE(host);
+    environment_[0].second = host;
+    std::filesystem::remove_all(home());
+    const auto run = runScript("tap Download the guide\n");
+    const std::string failure =
+        "The update information at " + host + "/ios/last.txt could not be read: " + reason;
+    EXPECT_THAT(run.step(0).screen, HasSubstr("    label \"Error: " + failure + "\"\n"));
+    // The console says it too, with the setting that names the update server.
+    EXPECT_THAT(run.result.err, HasSubstr("Downloading the guide failed: " + failure +
+                                          " (ZARBUTO_UPDATE_SERVER_HOST names the update server"));
+  }
 }
 
 TEST_F(UpdatesTest, AGuideCopiedIntoDocumentsIsTakenOnceItIsWhole) {
@@ -234,6 +259,102 @@ TEST_F(UpdatesTest, APatchThatArrivedAfterTheRunEndedIsAppliedAtTheNextLaunch) {
   EXPECT_TRUE(std::filesystem::is_empty(session) ||
               !std::filesystem::exists(session + "/1.download"));
 }
+
+// A patch over the bounds of a patch arrives by update from a real static server: it is refused
+// with its reason, the app stays on its guide and goes for the whole guide (here not served at
+// first). A later update takes the whole guide without fetching that patch again.
+struct BoundedPatch {
+  const char* name;
+  // Makes the patch file (…20170301-20170315.db) at the path.
+  std::function<void(const std::string&)> make;
+  // The user defaults of the container (none when empty).
+  std::string defaults;
+  const char* refusal;
+};
+
+class BoundedPatchTest : public UpdatesTest, public testing::WithParamInterface<BoundedPatch> {};
+
+TEST_P(BoundedPatchTest, APatchOverItsBoundsIsRefusedAndNotFetchedAgain) {
+  copyInSampleGuide();
+  const std::string newer = files_.file("newer.db");
+  buildSample("20170315", newer, {"UPDATE restaurants SET name='La Guarida Nueva' WHERE id=1"});
+  const std::string patch = files_.file(guide::patchFileName("20170301", "20170315"));
+  GetParam().make(patch);
+  publish(newer, {patch});
+  // The whole guide cannot be had yet.
+  const std::string served = site_.path() + "/ios/zarbuto-20170315.db";
+  std::filesystem::rename(served, files_.file("held-back.db"));
+  if (!GetParam().defaults.empty()) {
+    std::filesystem::create_directories(home() + "/Library/Preferences");
+    std::ofstream(home() + "/Library/Preferences/com.zarbuto.guide.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        << GetParam().defaults << "</dict></plist>\n";
+  }
+  const std::string update = "tap [menu]\ntap Information\ntap Update\n";
+
+  const auto first = runScript(update);
+  EXPECT_FALSE(first.result.timedOut);
+  EXPECT_THAT(first.result.err, HasSubstr(std::string("The patch's ") + GetParam().refusal +
+                                          ": the patch is not applied\n"));
+  EXPECT_THAT(first.launchScreen, HasSubstr("screen BuscarViewController"));
+  EXPECT_THAT(first.step(2).screen, HasSubstr("download finished with code 404"));
+  EXPECT_TRUE(std::filesystem::exists(home() + "/Documents/zarbuto-20170301.db"));
+  EXPECT_FALSE(std::filesystem::exists(home() + "/Documents/zarbuto-20170315.db"));
+
+  std::filesystem::rename(files_.file("held-back.db"), served);
+  const auto second = runScript(update);
+  EXPECT_EQ(second.result.exitCode, 0) << second.result.out << second.result.err;
+  EXPECT_THAT(second.result.err,
+              HasSubstr("The patch from 20170301 to 20170315 was given up: the whole guide is "
+                        "downloaded instead\n"));
+  EXPECT_THAT(second.result.err, Not(HasSubstr("The patch's")));
+  EXPECT_THAT(second.step(2).screen,
+              HasSubstr("row [0,1] \"Zarbuto App v1.0\" \"The guide is up to date\\n(version "
+                        "1.0.20170315)\" \"\u2713\"\n"));
+  EXPECT_TRUE(std::filesystem::exists(home() + "/Documents/zarbuto-20170315.db"));
+}
+
+// A patch file whose `updates` is made by the statements (on a plain file).
+std::function<void(const std::string&)> patchFileOf(std::string schema) {
+  return [schema](const std::string& path) {
+    auto db = platform::DatabaseQueue::open(path, platform::kOpenReadWrite | platform::kOpenCreate);
+    ASSERT_TRUE(db);
+    db->inDatabase([&](platform::Database& d) { ASSERT_TRUE(d.executeStatements(schema)); });
+    db->close();
+  };
+}
+
+// A patch of the statements, then the new version date.
+std::function<void(const std::string&)> patchOf(std::vector<std::string> statements) {
+  return [statements](const std::string& path) {
+    std::vector<std::string> all = statements;
+    all.push_back("UPDATE extras SET val='20170315' WHERE key='version_date'");
+    ASSERT_TRUE(guide::buildPatch(all, path));
+  };
+}
+
+// A text of 2^24 characters, made by the patch (each hex doubles it).
+const std::string kHugeText = [] {
+  std::string text = "'x'";
+  for (int i = 0; i < 24; ++i) text = "hex(" + text + ")";
+  return "UPDATE restaurants SET description = " + text + " WHERE id = 1";
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Updates, BoundedPatchTest,
+    testing::Values(
+        BoundedPatch{"endless_view",
+                     patchFileOf("CREATE VIEW updates AS WITH RECURSIVE c(x) AS (SELECT 1 UNION "
+                                 "ALL SELECT x + 1 FROM c) SELECT x AS number, 'UPDATE "
+                                 "restaurants SET phone = 1' AS patch FROM c"),
+                     "", "table of statements is refused (updates is a view, not a table)"},
+        BoundedPatch{"value_size", patchOf({kHugeText}),
+                     "<key>max-patch-value-bytes</key><integer>1000000</integer>",
+                     "statement 1 is refused (string or blob too big)"},
+        BoundedPatch{"memory", patchOf({kHugeText}),
+                     "<key>max-patch-memory</key><integer>4000000</integer>",
+                     "statement 1 is refused (it needs more memory than a patch may)"}),
+    [](const testing::TestParamInfo<BoundedPatch>& info) { return std::string(info.param.name); });
 
 // A patch left pending (a run ended while applying it) whose statements would crash the engine
 // or never end: every launch starts on the guide in use, refuses the patch once with the

@@ -1,4 +1,5 @@
-// Picture bytes from a guide, through the app's own decoding path.
+// Picture bytes through the app's decoding paths: as a guide's picture (JPEG and PNG), and as
+// the app's own bytes (the strict BMP reader as well).
 #include "FuzzTarget.h"
 #include "guide/Picture.h"
 #include "platform/uikit/UIImage.h"
@@ -13,6 +14,9 @@ std::vector<std::string> fuzz::seeds() {
       out.emplace_back(bytes.begin(), bytes.end());
     }
   }
+  // A progressive JPEG of a few scans.
+  const std::vector<uint8_t> progressive = guide::makeJpeg(16, 16, 0x336699, 0, 0, 12);
+  out.emplace_back(progressive.begin(), progressive.end());
   // The one BMP form read (32 bits a pixel, 2 by 2): uncompressed, and with channel masks.
   for (const uint32_t compression : {0u, 3u}) {
     std::string bmp(70, '\0');
@@ -36,6 +40,8 @@ std::vector<std::string> fuzz::seeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  platform::UIImage::imageWithData(std::vector<uint8_t>(data, data + size));
+  const std::vector<uint8_t> bytes(data, data + size);
+  platform::UIImage::imageWithData(bytes);
+  platform::UIImage::imageWithAppData(bytes);
   return 0;
 }

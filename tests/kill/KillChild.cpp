@@ -8,14 +8,22 @@
 //   patch     the patch from the guide in use to the newest (the info screen's update button)
 //   copy-in   FILE copied into Documents as a person does, then taken by the copy-in attempts
 // STEP 0 runs to the end and prints "steps N" (N the steps taken) and each step on standard
-// error; STEP N > 0 ends the process at the Nth step, before it is taken.
+// error; STEP N > 0 ends the process with SIGKILL at the Nth step, before it is taken, after
+// writing the evidence of the cut to standard error (CutEvidence.h). A step of another thread
+// that comes after the Nth waits for the end, so no file changes after the evidence is written.
 // The deployment settings (guide key, update-server host, archive password) come from the
 // environment.
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
+
+#include "CutEvidence.h"
 
 #include "core/SharedQueue.h"
 #include "database/Restaurants.h"
@@ -75,11 +83,19 @@ int main(int argc, char** argv) {
   platform::useRealClock();
   platform::setContainerHome(argv[1]);
   static std::atomic<long> steps{0};
-  platform::setFileStepHook([killAt](std::string_view what, const std::string& path) {
-    const long step = ++steps;
-    if (step == killAt) std::raise(SIGKILL);
-    if (killAt == 0) std::cerr << "step " << step << " " << what << " " << path << "\n";
-  });
+  platform::setFileStepHook(
+      [killAt](std::string_view what, const std::string& path, const std::string& from) {
+        const long step = ++steps;
+        if (killAt > 0 && step > killAt) {
+          for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+        }
+        if (step == killAt) {
+          const std::string line = kill_evidence::cutLine(step, what, path, from);
+          if (::write(STDERR_FILENO, line.data(), line.size()) < 0) std::_Exit(4);
+          std::raise(SIGKILL);
+        }
+        if (killAt == 0) std::cerr << "step " << step << " " << what << " " << path << "\n";
+      });
 
   // The launch.
   Downloader::removeLeftovers();

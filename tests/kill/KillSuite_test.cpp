@@ -1,11 +1,14 @@
 // Updates killed at every step of their file work. For each kind of update (the whole guide,
 // a patch, a copied-in guide) a child process (kill_child) runs it once to the end to count its
 // steps, then once per step from the same starting container, ending itself with SIGKILL right
-// before that step. After each kill the app starts again here on the container the child left
-// and must: come up on the guide whenever a guide file was there (never the walkthrough), open
+// before that step. Each run but the last must end so, at its step, leaving the files that step
+// would change as they were (CutEvidence.h): a hook that never fires, or fires after its step,
+// fails here. After each kill the app starts again here on the container the child left and
+// must: come up on the guide whenever a guide file was there (never the walkthrough), open
 // a guide that passes "PRAGMA quick_check", leave no debris once its launch work is done, and
 // end a retried update in the newest guide.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <set>
 #include <sstream>
 
+#include "CutEvidence.h"
 #include "core/SharedQueue.h"
 #include "database/Restaurants.h"
 #include "guide/GuideBuilder.h"
@@ -204,6 +208,37 @@ class KillSuiteTest : public test::AppShellTest {
     return found;
   }
 
+  // The child ended itself at `step` (the last step may also be left untaken: a run can take a
+  // step fewer than the counting one), and the step it announced was not taken: the files it
+  // names are as they were at the cut, and what the step would have done is not done. (A remove
+  // may be announced for a file that is not there: clearing the way costs nothing then.)
+  static void checkCut(const test::ProgramResult& run, long step, bool last) {
+    const std::optional<kill_evidence::Cut> cut = kill_evidence::findCut(run.err);
+    if (last && !cut && run.signal == 0) {
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      return;
+    }
+    ASSERT_TRUE(cut) << "no cut at step " << step << "\n" << run.err;
+    EXPECT_EQ(run.signal, SIGKILL) << run.err;
+    EXPECT_EQ(cut->step, step);
+    SCOPED_TRACE(cut->what + " " + cut->path);
+    EXPECT_EQ(kill_evidence::fileState(cut->path), cut->pathState);
+    if (!cut->from.empty()) {
+      EXPECT_EQ(kill_evidence::fileState(cut->from), cut->fromState);
+    }
+    const std::string& what = cut->what;
+    if (what == "write" || what == "mkdir" || what == "copy") {
+      EXPECT_EQ(cut->pathState, "absent");  // not yet made
+    }
+    if (what == "exclude" || what == "chmod") {
+      EXPECT_NE(cut->pathState, "absent");  // there, its mark or mode not yet set
+    }
+    if (what == "move" || what == "copy") {
+      ASSERT_FALSE(cut->from.empty());
+      EXPECT_NE(cut->fromState, "absent");  // the source not yet taken
+    }
+  }
+
   // Starts the app on what the child left after its kill at `step` and checks it.
   void checkAfterKill(const std::string& home, const std::string& update, long step) {
     SCOPED_TRACE(update + " killed at step " + std::to_string(step));
@@ -260,9 +295,11 @@ class KillSuiteTest : public test::AppShellTest {
     for (long step = 1 + slice; step <= steps; step += slices) {
       const std::string home = startingContainer(update);
       const test::ProgramResult killed = runChild(home, update, step);
-      // A run may take fewer steps than the counting one (threads order a few differently);
-      // one that ended by itself is checked the same way.
       EXPECT_FALSE(killed.timedOut) << killed.err;
+      {
+        SCOPED_TRACE(update + " killed at step " + std::to_string(step));
+        checkCut(killed, step, step == steps);
+      }
       checkAfterKill(home, update, step);
       if (HasFatalFailure()) return;
       fs::remove_all(home, ignored_);

@@ -126,6 +126,10 @@ TEST_F(MapViewControllerTest, TheMapOfOnePlaceOpensItsCalloutAndClosesWithItsLef
             "\"Casa Pepe\" {font: OpenSans-Extrabold 13; color: rgb(0.576471 0.529412 0.447059 1); "
             "paragraph: lineHeightMultiple=0.9}");
   EXPECT_EQ(callout.subtitleLabel().attributedText()->string(), "Calle 100");
+  // The place's picture is decoded off the main thread, and shows when it is ready.
+  EXPECT_EQ(callout.leftButton().imageForState(platform::UIControlState::normal), nullptr);
+  sharedOperationQueue().waitUntilAllOperationsAreFinished();
+  platform::runUntilIdle();
   EXPECT_NE(callout.leftButton().imageForState(platform::UIControlState::normal), nullptr);
   auto left = screen->navigationItem().leftBarButtonItem();
   EXPECT_EQ(left->title(), "P   ");

@@ -13,6 +13,8 @@
 #include "app/ShellServices.h"
 #include "app/Subscription.h"
 #include "app/ZarbutoWindow.h"
+#include "core/SharedQueue.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
 #include "platform/services/BackgroundTransferStore.h"
@@ -88,6 +90,18 @@ class AppShellTest : public GuideTest {
 
   // Lets every animation and transition finish.
   void settle(double seconds = 2) { platform::advance(seconds); }
+
+  // Finishes the work on the shared operation queue (the screens' queues and guide pictures run
+  // on it) and the main-queue tasks it posts, as often as they hand over to each other; does
+  // not move the clock.
+  static void finishWork() {
+    for (;;) {
+      sharedOperationQueue().waitUntilAllOperationsAreFinished();
+      const std::optional<double> next = platform::nextMainDeadline();
+      if (!next || *next > platform::now()) return;
+      platform::runUntilIdle();
+    }
+  }
 
  private:
   std::shared_ptr<RecordingShellServices> services_;

@@ -14,6 +14,7 @@ namespace test {
 
 struct ProgramResult {
   int exitCode = -1;  // -1 when the child did not exit normally
+  int signal = 0;     // the signal that ended the child; 0 when it exited
   bool timedOut = false;
   std::string out;
   std::string err;

@@ -5,11 +5,13 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "database/GuideSchema.h"
 #include "guide/Picture.h"
 #include "platform/foundation/Deployment.h"
 #include "platform/services/Database.h"
@@ -25,39 +27,8 @@ using platform::DatabaseQueue;
 
 constexpr const char* kTestKey = "Gu1de-k3y!";
 
-// Every table a guide holds, with the columns its readers use.
-const std::map<std::string, std::vector<std::string>> kSchema = {
-    {"extras", {"key", "val"}},
-    {"states", {"id", "name"}},
-    {"counties", {"id", "state_id", "name"}},
-    {"restaurants", {"id",          "county_id",      "name",          "search_name",
-                     "address",     "phone",          "price_rank_id", "oof",
-                     "oof_reason",  "oof_reason_en",  "has_menu",      "has_gallery",
-                     "latitud",     "longitud",       "horario",       "horario_en",
-                     "description", "description_en", "email",         "rest_group_id",
-                     "profile_url"}},
-    {"restaurants_cuisines", {"restaurant_id", "cuisine_id"}},
-    {"restaurants_profiles", {"restaurant_id", "data"}},
-    {"gallery", {"id", "restaurant_id", "data", "description", "description_en"}},
-    {"offers",
-     {"restaurant_id", "name", "name_en", "description", "description_en", "price", "valid_from",
-      "valid_to"}},
-    {"restaurants_promoted", {"id", "restaurant_id", "valid_to", "data"}},
-    {"app_campaigns", {"id", "action", "action_value", "action_value_en", "position", "valid_to"}},
-    {"app_campaign_images", {"id", "campaign_id", "lang", "data"}},
-    {"menu", {"id", "restaurant_id", "description", "description_en"}},
-    {"menu_entries",
-     {"menu_id", "name", "name_en", "price", "custom_category", "custom_category_en"}},
-    {"price_ranks", {"id", "name", "name_en"}},
-    {"cuisines", {"id", "name", "name_en"}},
-    {"restaurant_groups", {"id", "name", "name_en"}},
-    {"service_types", {"id", "name", "name_en"}},
-    {"place_options", {"id", "name", "name_en"}},
-    {"payment_options", {"id", "name", "name_en"}},
-    {"restaurants_service_types", {"restaurant_id", "service_type_id"}},
-    {"restaurants_payment_types", {"restaurant_id", "payment_type_id"}},
-    {"restaurants_place_options", {"restaurant_id", "place_option_id"}},
-};
+// Every table a guide holds, with the columns the app reads (a patch may not take them away).
+const guide_schema::Schema& kSchema = guide_schema::readSchema();
 
 // Opens a guide read-only with a key and runs the block; false when the key does not read.
 bool withGuide(const std::string& path, const std::string& key,
@@ -219,6 +190,64 @@ TEST_F(GuideBuilderTest, CountedOffersAndPromotionsPerProvince) {
   EXPECT_EQ(counted.app_campaign_images.size(), drawn.app_campaign_images.size());
 }
 
+// Unicode scalar values of a UTF-8 text.
+size_t scalarCount(const std::string& text) {
+  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+TEST_F(GuideBuilderTest, LongTextsLengthenTheFirstPlaceOnly) {
+  EXPECT_EQ(lengthened("Peñón 1", {.characters = 9, .spaces = false}), "Peñón1Peñ");
+  EXPECT_EQ(lengthened("Peñón 1", {.characters = 12, .spaces = true}), "Peñón 1 Peñó");
+  EXPECT_EQ(lengthened("", {.characters = 5}), "");
+  const std::string drawn =
+      lengthened("Peñón", {.characters = 1000, .spaces = true, .drawnWordLetters = 20});
+  EXPECT_EQ(drawn.size(), 1000u);
+  EXPECT_EQ(drawn.find_first_not_of("abcdefghijklmnopqrstuvwxyz "), std::string::npos);
+  EXPECT_EQ(drawn.substr(20, 1), " ");
+  EXPECT_NE(drawn.substr(0, 20), drawn.substr(21, 20));
+  EXPECT_EQ(drawn,
+            lengthened("Peñón", {.characters = 1000, .spaces = true, .drawnWordLetters = 20}));
+
+  const auto ordinary = syntheticDescription({.places = 40, .seed = 3});
+  for (const bool spaces : {false, true}) {
+    SCOPED_TRACE(spaces);
+    const auto d = syntheticDescription(
+        {.places = 40, .seed = 3, .longTexts = LongTexts{.characters = 100'000, .spaces = spaces}});
+    const Restaurant& first = d.restaurants.front();
+    const LongTexts longTexts{100'000, spaces};
+    EXPECT_EQ(first.name, lengthened(*ordinary.restaurants.front().name, longTexts));
+    EXPECT_EQ(first.search_name, searchNameFor(*first.name));
+    for (const Text* text :
+         {&first.name, &first.address, &first.description, &first.description_en}) {
+      ASSERT_TRUE(text->has_value());
+      EXPECT_EQ(scalarCount(**text), 100'000u);
+      EXPECT_EQ((*text)->find(' ') != std::string::npos, spaces);
+    }
+    const auto county = std::find_if(d.counties.begin(), d.counties.end(),
+                                     [&](const County& c) { return c.id == first.county_id; });
+    ASSERT_NE(county, d.counties.end());
+    EXPECT_EQ(scalarCount(*county->name), 100'000u);
+    const int64_t cuisine = d.restaurants_cuisines.front().other_id;
+    EXPECT_EQ(scalarCount(*d.cuisines.at(static_cast<size_t>(cuisine - 1)).name_en), 100'000u);
+    // Everything else is the ordinary guide's.
+    for (size_t i = 1; i < d.restaurants.size(); ++i) {
+      EXPECT_EQ(d.restaurants[i].name, ordinary.restaurants[i].name);
+      EXPECT_EQ(d.restaurants[i].address, ordinary.restaurants[i].address);
+    }
+    size_t lengthenedCounties = 0, lengthenedCuisines = 0;
+    for (size_t i = 0; i < d.counties.size(); ++i)
+      lengthenedCounties += d.counties[i].name != ordinary.counties[i].name;
+    for (size_t i = 0; i < d.cuisines.size(); ++i)
+      lengthenedCuisines += d.cuisines[i].name != ordinary.cuisines[i].name;
+    EXPECT_EQ(lengthenedCounties, 1u);
+    EXPECT_EQ(lengthenedCuisines, 1u);
+    EXPECT_EQ(d.offers.size(), ordinary.offers.size());
+    EXPECT_EQ(d.gallery.size(), ordinary.gallery.size());
+  }
+}
+
 TEST_F(GuideBuilderTest, SearchNameFoldsCaseAndAccents) {
   EXPECT_EQ(searchNameFor("Doña Ángela 23"), "dona angela 23");
   EXPECT_EQ(searchNameFor("CAFÉ Güines Ñ"), "cafe guines n");
@@ -357,6 +386,37 @@ TEST_F(GuideBuilderTest, PicturesDecodeAndPadToTheirSize) {
   }
   EXPECT_EQ(parseColor("#0a0B0c"), 0x0a0b0cu);
   EXPECT_EQ(parseColor("xyz"), std::nullopt);
+}
+
+// Pictures for the tests and benchmarks that bound the app's decoding: progressive JPEGs of a
+// chosen number of scans, also from a description, and the BMP form a guide must not carry.
+TEST_F(GuideBuilderTest, ProgressiveJpegsHaveTheirScansAndBitmapsAreTheAppsForm) {
+  auto scansOf = [](const std::vector<uint8_t>& bytes) {
+    int scans = 0;  // start-of-scan markers: entropy data never holds FF DA
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) scans += bytes[i] == 0xFF && bytes[i + 1] == 0xDA;
+    return scans;
+  };
+  for (int scans : {1, 10, 190, 480}) {
+    const auto bytes = makePicture({"jpeg", 16, 16, 0x336699, 0, 0, scans});
+    EXPECT_EQ(scansOf(bytes), scans);
+    EXPECT_EQ(platform::readImageHeader(bytes)->width, 16) << scans;
+  }
+  EXPECT_EQ(scansOf(makeJpeg(16, 16, 0x336699, 0, 0, kStandardProgression)), 10);
+  EXPECT_EQ(scansOf(makePicture({"jpeg", 16, 16})), 1);
+  const auto bitmap = makePicture({"bmp", 12, 9, 0x336699});
+  EXPECT_FALSE(platform::decodeImage(bitmap));
+  const auto own = platform::decodeImage(bitmap, platform::ImageSource::app);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(std::vector<uint8_t>(own->rgba.begin() + 20, own->rgba.begin() + 24),
+            (std::vector<uint8_t>{0x33, 0x66, 0x99, 0xFF}));  // pixel (5, 0) is off the stripe
+
+  const auto d = GuideDescription::fromJsonText(R"({
+    "restaurants": [{"county_id": 10, "name": "A", "gallery": [
+        {"picture": {"format": "jpeg", "scans": 12}}, {"picture": {"format": "bmp"}}]}]})");
+  EXPECT_EQ(scansOf(*d.gallery.at(0).data), 12);
+  EXPECT_FALSE(platform::decodeImage(*d.gallery.at(1).data));
+  EXPECT_THROW(makePicture({"png", 8, 8, 0, 0, 0, 3}), std::runtime_error);
+  EXPECT_THROW(makePicture({"jpeg", 8, 8, 0, 0, 0, 3000}), std::runtime_error);
 }
 
 TEST_F(GuideBuilderTest, JsonDescriptionReadsNestedPlacesAndRejectsTypos) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "database/DateFormatters.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/Log.h"
 
 #include "updates/DownloaderFixture.h"
 #include "updates/UpdateChecker.h"
@@ -20,7 +22,16 @@ TEST(UpdateInfoTest, TheParserReadsTheAddressThenTheDate) {
       {"20170315|http://h/ios/zarbuto-20170315.db", "20170315 http://h/ios/zarbuto-20170315.db"},
       {"  20170315 \r\n|\t http://h/ios/z.db \n", "20170315 http://h/ios/z.db"},
       {"\u00a020170315\u00a0|http://h/z.db\u2028", "20170315 http://h/z.db"},
-      {"20170315|zarbuto.db", "20170315 zarbuto.db"},  // relative: the transfer decides
+      {"20170315|HTTPS://h/z.db", "20170315 HTTPS://h/z.db"},
+      // Addresses that are not http or https URLs with a host, as both the app's parser and
+      // the transfers' read them: a lenient parser reads the one-slash form as https.
+      {"20170315|zarbuto.db", "fails: the guide's address is not an http or https URL"},
+      {"20170315|https:/h/z.db", "fails: the guide's address is not an http or https URL"},
+      {"20170315|https:///h/z.db", "fails: the guide's address is not an http or https URL"},
+      {"20170315|https:h/z.db", "fails: the guide's address is not an http or https URL"},
+      {"20170315|//h/z.db", "fails: the guide's address is not an http or https URL"},
+      {"20170315|file:///etc/z.db", "fails: the guide's address is not an http or https URL"},
+      {"20170315|ftp://h/z.db", "fails: the guide's address is not an http or https URL"},
       {"", "fails: update info must have a single '|'"},
       {"20170315 http://h/z.db", "fails: update info must have a single '|'"},
       {"20170315|http://h/z.db|", "fails: update info must have a single '|'"},
@@ -57,6 +68,11 @@ class DownloaderLookupTest : public DownloaderTest {
     }
     Downloader::shared()->setLocalUpdateServers([servers] { return servers; });
   }
+  // The report of a lookup whose last address, the update server's, failed for `reason`.
+  std::string unreadable(const std::string& reason) const {
+    return "error 1 The update information at " + server_.url("/ios/last.txt") +
+           " could not be read: " + reason;
+  }
   // The update-info paths asked, in order.
   Events asked() const {
     Events out;
@@ -75,7 +91,7 @@ TEST_F(DownloaderLookupTest, LocalServersComeFirstFromTheHighestPriorityThenTheU
   server_.route("/ios/last.txt", 200, "20170315|");
   downloader()->checkForUpdate();
   // Only the last failure is reported, with its own text.
-  EXPECT_EQ(finalReport(), (Events{"error 1 invalid URL"}));
+  EXPECT_EQ(finalReport(), (Events{unreadable("invalid URL")}));
   EXPECT_EQ(asked(), (Events{"/local500/last.txt", "/local50/last.txt", "/local20/last.txt",
                              "/ios/last.txt"}));
 }
@@ -96,31 +112,52 @@ TEST_F(DownloaderLookupTest, EachFailureOfTheLastAddressIsReportedWithItsText) {
   TestHTTPServer::Answer dropped = answer(200, valid + std::string(100, ' '));
   dropped.dropAfter = 10;
   const std::vector<Case> cases = {
-      {"no date", answer(200, "|" + server_.url("/x.db")), "error 1 "},
+      {"no date", answer(200, "|" + server_.url("/x.db")),
+       unreadable("its version date does not read as YYYYMMDD")},
       {"no bar", answer(200, "<html>Not found</html>"),
-       "error 1 update info must have a single '|'"},
-      {"error status", answer(404, valid), "error 1 update info answered with code 404"},
+       unreadable("update info must have a single '|'")},
+      {"error status", answer(404, valid), unreadable("the server answered with code 404")},
       {"too long", answer(200, valid + std::string(5000, '\n')),
-       "error 1 resource exceeds maximum size"},
-      {"not text", answer(200, std::string("20170315|\0", 10)), "error 1 cannot decode raw data"},
+       unreadable("resource exceeds maximum size")},
+      {"not text", answer(200, std::string("20170315|\0", 10)),
+       unreadable("cannot decode raw data")},
       {"another scheme", answer(200, "20170315|file:///etc/zarbuto-20170315.db"),
-       "error 1 unsupported URL"},
-      {"dropped", dropped, "error 1 The network connection was lost."},
+       unreadable("the guide's address is not an http or https URL")},
+      {"one slash", answer(200, "20170315|https:/" + server_.url("/x.db").substr(7)),
+       unreadable("the guide's address is not an http or https URL")},
+      {"dropped", dropped, unreadable("The network connection was lost.")},
   };
+  platform::LogCapture console;
   for (const Case& c : cases) {
     server_.route("/ios/last.txt", c.answer);
     downloader()->checkForUpdate();
     EXPECT_EQ(finalReport().back(), c.report) << c.name;
   }
-  platform::overrideDeploymentSettingForTests(
-      "UpdateServerHost", "http://127.0.0.1:" + std::to_string(TestHTTPServer::closedPort()));
+  // The console says it too, and names the setting that names the update server.
+  ASSERT_EQ(console.lines().size(), cases.size());
+  EXPECT_EQ(console.lines()[2], "Downloading the guide failed: " + cases[2].report.substr(8) +
+                                    " (ZARBUTO_UPDATE_SERVER_HOST names the update server, such "
+                                    "as http://127.0.0.1:8000)");
+  const std::string closed = "http://127.0.0.1:" + std::to_string(TestHTTPServer::closedPort());
+  platform::overrideDeploymentSettingForTests("UpdateServerHost", closed);
   downloader()->checkForUpdate();
-  EXPECT_EQ(finalReport().back(), "error 1 Could not connect to the server.");
+  EXPECT_EQ(finalReport().back(), "error 1 The update information at " + closed +
+                                      "/ios/last.txt could not be read: Could not connect to the "
+                                      "server.");
   platform::overrideDeploymentSettingForTests("UpdateServerHost", "");
   downloader()->checkForUpdate();
   EXPECT_EQ(finalReport().back(), "error 1 no update-info address");
   EXPECT_EQ(delegate_->finals, cases.size() + 2);
   EXPECT_EQ(documentsListing(), Events{});
+}
+
+TEST_F(DownloaderLookupTest, TheFailureIsSaidInTheLanguageInUse) {
+  platform::Localization::shared().setCurrentLanguage("es");
+  server_.route("/ios/last.txt", 404, "<html>Not found</html>");
+  downloader()->checkForUpdate();
+  EXPECT_EQ(finalReport().back(), "error 1 No se pudo leer la información de actualización de " +
+                                      server_.url("/ios/last.txt") +
+                                      ": el servidor respondió con el código 404");
 }
 
 TEST_F(DownloaderLookupTest, AnEndedLookupForgetsTheAddressesItDidNotTry) {

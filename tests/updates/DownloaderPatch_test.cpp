@@ -91,6 +91,8 @@ TEST_F(DownloaderPatchTest, UnusablePatchesFallBackToTheWholeGuide) {
        }},
   };
   for (const Case& c : cases) {
+    // A refused patch is not fetched again (below); each case here is fetched afresh.
+    platform::NSUserDefaults::standardUserDefaults().removeObjectForKey("patches-given-up");
     server_.route("/ios/u2/update-20170301-20170315.zip", 404, "<html>Not found</html>");
     c.serve();
     delegate_->events.clear();
@@ -108,6 +110,28 @@ TEST_F(DownloaderPatchTest, UnusablePatchesFallBackToTheWholeGuide) {
     EXPECT_EQ(restaurants_->databasePath(), documentsFile("zarbuto-20170301.db")) << c.name;
   }
   EXPECT_FALSE(std::filesystem::exists(documentsFile("zarbuto-29991231.db")));
+}
+
+// A patch the database object refused leads to the whole guide, and the next update for the same
+// two dates takes the whole guide at once: the patch is not fetched again.
+TEST_F(DownloaderPatchTest, ARefusedPatchIsNotFetchedAgain) {
+  publishPatch("20170301", "20170315", {"SELECT load_extension('x')", kToNewer});
+  downloader()->checkForUpdate();
+  EXPECT_EQ(finalReport().back(), "complete");
+  EXPECT_EQ(server_.requests(),
+            (Events{"GET /ios/last.txt", "GET /ios/u2/update-20170301-20170315.zip",
+                    "GET /ios/zarbuto-20170315.db"}));
+  // As if the whole guide had not come: the guide of 20170301 is in use again.
+  platform::NSFileManager::defaultManager().removeItem(documentsFile("zarbuto-20170315.db"));
+  ASSERT_EQ(restaurants_->databasePath(), documentsFile("zarbuto-20170301.db"));
+  delegate_->events.clear();
+  const size_t before = server_.requests().size();
+  downloader()->checkForUpdate();
+  EXPECT_EQ(finalReport().back(), "complete");
+  const Events requests = server_.requests();
+  EXPECT_EQ(Events(requests.begin() + before, requests.end()),
+            (Events{"GET /ios/last.txt", "GET /ios/zarbuto-20170315.db"}));
+  EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170301.db", "zarbuto-20170315.db"}));
 }
 
 // Update servers lock their patch archives with the archive password every installation

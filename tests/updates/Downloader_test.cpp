@@ -107,6 +107,44 @@ TEST_F(DownloaderTest, RunningTransfersAreReportedAndCancelled) {
   EXPECT_EQ(documentsListing(), Events{});
 }
 
+// The person cancels while the answer at `held` is stopped half-way, and asks again before the
+// cancelled lookup or transfer has reported: the cancelled update's end is not heard, and the
+// second one runs to its end.
+class CancelThenAgainTest : public DownloaderTest {
+ protected:
+  void cancelAndAskAgain(const std::string& held) {
+    publishGuide("20170315");
+    test::TestHTTPServer::Answer answer;
+    if (held.ends_with(".db")) {
+      answer.file = files_.file("zarbuto-20170315.db");
+      answer.holdAfter = 4096;
+    } else {
+      answer.body = "20170315|" + server_.url("/ios/zarbuto-20170315.db") + std::string(100, ' ');
+      answer.holdAfter = 9;
+    }
+    server_.route(held, answer);
+    auto downloader = this->downloader();
+    downloader->checkForUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return server_.isHolding(); }));
+    downloader->cancel();
+    downloader->checkForUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return server_.requestCount(held) == 2; }));
+    server_.release();
+    EXPECT_EQ(finalReport().back(), "complete");
+    EXPECT_EQ(delegate_->finals, 1u);
+    for (const std::string& event : delegate_->events) EXPECT_FALSE(event.starts_with("error"));
+    EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170315.db"}));
+  }
+};
+
+TEST_F(CancelThenAgainTest, DuringTheLookup) {
+  cancelAndAskAgain("/ios/last.txt");
+}
+
+TEST_F(CancelThenAgainTest, DuringTheTransfer) {
+  cancelAndAskAgain("/ios/zarbuto-20170315.db");
+}
+
 TEST_F(DownloaderTest, TheCompletionHandlerRunsOnceWhenTheSessionHasDeliveredItsEvents) {
   publishGuide("20170315");
   auto downloader = this->downloader();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/DefaultKeys.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIStoryboard.h"
@@ -98,6 +99,7 @@ TEST_F(InfoScreenTest, TheGuideIsUpToDateOnlyAfterACheckThatSucceeded) {
   // The server goes down: a tap on the row checks again, and the check fails.
   server_.route("/ios/last.txt", 503, "down");
   platform::advance(InfoTableViewController::kManualCheckInterval);
+  platform::LogCapture console;
   info_->didSelectRowAtIndexPath(info_->tableView(), NSIndexPath{0, 1});
   EXPECT_EQ(row1(), "Zarbuto App v1.0 | Checking for a newer guide\u2026" + version);
   settleCheck();
@@ -105,6 +107,14 @@ TEST_F(InfoScreenTest, TheGuideIsUpToDateOnlyAfterACheckThatSucceeded) {
             "Zarbuto App v1.0 | The guide could not be checked for updates: tap to try "
             "again" +
                 version);
+  // The console says why, once for the failure however often the row shows it.
+  row1();
+  EXPECT_EQ(console.lines(),
+            std::vector<std::string>{
+                "The guide could not be checked for updates: The update information at " +
+                server_.url("/ios/last.txt") +
+                " could not be read: the server answered with code 503 (ZARBUTO_UPDATE_SERVER_HOST "
+                "names the update server, such as http://127.0.0.1:8000)"});
   // The server is back: the next tap finds the guide current again.
   server_.route("/ios/last.txt", 200, kCurrent);
   info_->didSelectRowAtIndexPath(info_->tableView(), NSIndexPath{0, 1});

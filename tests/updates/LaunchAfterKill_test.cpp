@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/SharedQueue.h"
+#include "database/PatchApplier.h"
 #include "database/Restaurants.h"
 #include "guide/GuideBuilder.h"
 #include "platform/foundation/Container.h"
@@ -215,8 +216,8 @@ TEST_F(LaunchAfterKillTest, ALaunchRemovesWhatAKilledRunLeft) {
   EXPECT_TRUE(inDocuments("zarbuto-20170301.db"));
 }
 
-// A patch whose application ended the process twice is given up (the guide in use stays);
-// once is not enough.
+// A patch whose application ended the process twice is given up (the guide in use stays) and
+// recorded so; once is not enough.
 TEST_F(LaunchAfterKillTest, APatchWhoseApplicationWasCutShortTwiceIsGivenUp) {
   for (int64_t cutShort : {1, 2}) {
     SCOPED_TRACE(cutShort);
@@ -239,6 +240,8 @@ TEST_F(LaunchAfterKillTest, APatchWhoseApplicationWasCutShortTwiceIsGivenUp) {
     EXPECT_FALSE(after.objectForKey("patch-available"));
     EXPECT_FALSE(after.objectForKey("patch-attempts"));
     EXPECT_TRUE(fs::is_empty(platform::applicationSupportPath()));
+    // Given up for good: the next update takes the whole guide, not this patch again.
+    EXPECT_EQ(PatchApplier::wasGivenUp("20170301", "20170315"), cutShort == 2);
   }
 }
 

@@ -120,7 +120,9 @@ TEST_F(StaticServerUpdatesTest, ADroppedConnectionThenARetry) {
   web_.stop();  // the server goes away in the middle of the guide
   EXPECT_EQ(finalReport().back(), "error -1005 The network connection was lost.");
   downloader->checkForUpdate();  // nobody there
-  EXPECT_EQ(finalReport().back(), "error 1 Could not connect to the server.");
+  EXPECT_EQ(finalReport().back(), "error 1 The update information at " + web_.url() +
+                                      "/ios/last.txt could not be read: Could not connect to the "
+                                      "server.");
   EXPECT_EQ(documentsListing(), Events{});
 
   ASSERT_TRUE(web_.start());

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "core/DefaultKeys.h"
 #include "database/DateFormatters.h"
+#include "platform/foundation/Deployment.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/services/HTTPSessionManager.h"
 #include "platform/services/NetworkConditions.h"
 #include "platform/services/Reachability.h"
 #include "updates/DownloaderFixture.h"
+#include "updates/UpdateInfoAddress.h"
 
 namespace {
 
@@ -260,6 +265,31 @@ TEST_F(UpdateCheckerTest, WithoutAnUpdateServerHostThereIsNoMonitorAndNoCheck) {
   settle();
   EXPECT_FALSE(checker->monitor());
   EXPECT_FALSE(checker->ephemeralManager());
+}
+
+}  // namespace
+
+namespace {
+
+// The installation's own update server is a deployment setting: a failure names it without its
+// address. An address a person gave (the environment, here a test's override) or a local
+// server's is named as it is.
+TEST(UpdateCheckerUnreadable, TheInstallationsServerIsNamedWithoutItsAddress) {
+  const char* variable = "ZARBUTO_UPDATE_SERVER_HOST";
+  const char* given = std::getenv(variable);
+  const std::optional<std::string> saved = given ? std::optional<std::string>(given) : std::nullopt;
+  ::unsetenv(variable);
+  const std::string installations = updateInfoURL();
+  ASSERT_FALSE(installations.empty());
+  EXPECT_EQ(UpdateChecker::unreadable(*platform::NSURL::URLWithString(installations), "why"),
+            "The update information of this installation's update server could not be read: why");
+  const std::string local = "http://10.0.0.5:8080/ios/last.txt";
+  EXPECT_EQ(UpdateChecker::unreadable(*platform::NSURL::URLWithString(local), "why"),
+            "The update information at " + local + " could not be read: why");
+  platform::overrideDeploymentSettingForTests("UpdateServerHost", "http://127.0.0.1:9");
+  EXPECT_EQ(UpdateChecker::unreadable(*platform::NSURL::URLWithString(updateInfoURL()), "why"),
+            "The update information at http://127.0.0.1:9/ios/last.txt could not be read: why");
+  if (saved) ::setenv(variable, saved->c_str(), 1);
 }
 
 }  // namespace

@@ -5,12 +5,16 @@
 #include <filesystem>
 
 #include "database/Restaurants.h"
+#include "guide/GuideBuilder.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkerActivity.h"
 #include "platform/uikit/UIViewAnimation.h"
 #include "support/AppShellFixture.h"
+#include "support/TempDir.h"
+#include "support/TestHTTPServer.h"
 #include "updates/Downloader.h"
 #include "updates/WTDownloadViewController.h"
 #include "updates/WTPage1ViewController.h"
@@ -182,13 +186,53 @@ TEST_F(WalkthroughTest, ErrorsShowWithTheCancelButtonAndTheNextAppearanceStartsA
 
 TEST_F(WalkthroughTest, ACompletedDownloadOpensTheGuideAndStartLeadsIntoTheApp) {
   page_->showDownloadView();
+  auto heading = page_->downloadVC()->captionLabel.lock();
+  EXPECT_EQ(heading->text(), "Downloading the guide");
   writeGuide(test::smallGuide());
   page_->downloadVC()->downloadDidComplete();
   EXPECT_TRUE(Restaurants::shared()->ready());
   EXPECT_EQ(downloadLine(), "(no line) right (no bar)");
   EXPECT_EQ(downloadButtons(), "start shown, cancel hidden disabled, checkmark shown");
+  // The heading says what the checkmark means, in the language in use.
+  EXPECT_EQ(heading->text(), "The guide is ready");
+  platform::Localization::shared().setCurrentLanguage("es");
+  EXPECT_EQ(heading->text(), "La guía está lista");
+  platform::Localization::shared().setCurrentLanguage("en");
   page_->downloadVC()->startButtonTouched();
   EXPECT_NE(delegate_->window()->rootViewController(), page_);
+}
+
+TEST_F(WalkthroughTest, DownloadTappedRightAfterCancelDownloadsTheGuide) {
+  test::TestHTTPServer server;
+  platform::overrideDeploymentSettingForTests("UpdateServerHost", server.hostSetting());
+  test::TempDir files;
+  const std::string guidePath = files.file("zarbuto-20170315.db");
+  guide::GuideDescription description = test::smallGuide();
+  description.setVersionDate("20170315");
+  std::string error;
+  ASSERT_TRUE(guide::buildGuide(description, guidePath, test::kTestGuideKey, &error)) << error;
+  const std::string guideAddress = "/ios/zarbuto-20170315.db";
+  server.route("/ios/last.txt", 200, "20170315|" + server.url(guideAddress));
+  test::TestHTTPServer::Answer guideAnswer;
+  guideAnswer.file = guidePath;
+  guideAnswer.holdAfter = 4096;  // the guide stops half-way until released
+  server.route(guideAddress, guideAnswer);
+
+  page_->selectVC()->downloadButtonTouched();
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return server.isHolding(); }, 60));
+  page_->downloadVC()->cancelTouched();
+  EXPECT_EQ(shown(), "select");
+  // At once, before the cancelled transfer has reported.
+  page_->selectVC()->downloadButtonTouched();
+  EXPECT_EQ(shown(), "download");
+  ASSERT_TRUE(
+      platform::runMainLoopUntil([&] { return server.requestCount(guideAddress) == 2; }, 60));
+  server.release();
+  auto start = page_->downloadVC()->startButton.lock();
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return !start->isHidden(); }, 60)) << downloadLine();
+  EXPECT_EQ(downloadLine(), "(no line) right (no bar)");
+  EXPECT_EQ(page_->downloadVC()->captionLabel.lock()->text(), "The guide is ready");
+  EXPECT_TRUE(Restaurants::shared()->ready());
 }
 
 TEST_F(WalkthroughTest, CopyInWaitsForTheFileToHoldStillThenOffersStart) {

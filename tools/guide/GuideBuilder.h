@@ -25,6 +25,18 @@ namespace guide {
 bool buildGuide(const GuideDescription& description, const std::string& out,
                 const std::optional<std::string>& key = std::nullopt, std::string* error = nullptr);
 
+// Texts of one place far longer than a real guide holds, for trying the app on them.
+struct LongTexts {
+  size_t characters = 100'000;  // Unicode scalar values of each text
+  // With spaces, the ordinary text is repeated with a space between repeats; without, its own
+  // spaces are left out too, so each text is one word.
+  bool spaces = false;
+  // With spaces and not 0: words of this many letters (a to z), each drawn apart, instead of
+  // repeats of the ordinary text. Every suffix of each is a term of the side index of its own:
+  // the most a text of that length costs there.
+  size_t drawnWordLetters = 0;
+};
+
 struct SyntheticOptions {
   int places = 100;
   uint64_t seed = 1;
@@ -37,7 +49,16 @@ struct SyntheticOptions {
   // the same as without them. One offer in five has ended (valid to 2017-02-01).
   std::optional<int> offersPerProvince{};
   std::optional<int> promotionsPerProvince{};
+  // When set, the first place's name, search name, address and descriptions (both languages),
+  // the name of its municipality and the names of its first cuisine (both languages) are each
+  // that long, made by repeating their ordinary text. Every other row is the same as without.
+  std::optional<LongTexts> longTexts{};
 };
+
+// The text repeated (with a space between repeats, or with its own spaces left out), or drawn
+// words (the same for the same text), cut to `characters` Unicode scalar values; empty for an
+// empty text.
+std::string lengthened(const std::string& text, const LongTexts& longTexts);
 
 // A guide of `places` invented restaurants in nine provinces (ids 1 to 8 and 19) with four
 // municipalities each (places go to the 36 municipalities in turn); every table is filled. The same
@@ -74,7 +95,8 @@ bool buildPatchArchive(const std::string& patchPath, const std::string& zipPath,
 // "u2/update-FROM-TO.zip", the name the app asks for. `baseURL` must be an absolute http or
 // https address; each patch must lead to the published guide's date (TO), as the app only
 // asks for those. Existing files of the same names are replaced. `written` receives the paths
-// written, in order.
+// written, in order. What the app makes of the patches is not checked here (PatchCheck.h does
+// it; the program's publish form runs it first), so tests can publish patches the app refuses.
 bool publishUpdateFolder(const std::string& guidePath, const std::string& folder,
                          const std::string& baseURL, const std::vector<std::string>& patches,
                          const std::optional<std::string>& key,

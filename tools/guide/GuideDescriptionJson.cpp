@@ -191,12 +191,13 @@ class Reader {
     if (!object.contains(key) || object.at(key).is_null()) return std::nullopt;
     const auto& p = object.at(key);
     const std::string at = path + "." + key;
-    onlyKeys(p, at, {"format", "width", "height", "color", "bytes"});
+    onlyKeys(p, at, {"format", "width", "height", "color", "bytes", "scans"});
     PictureSpec spec;
     spec.format = text(p, "format", at).value_or("png");
     spec.width = static_cast<int>(integer(p, "width", at).value_or(8));
     spec.height = static_cast<int>(integer(p, "height", at).value_or(8));
     spec.bytes = static_cast<size_t>(integer(p, "bytes", at).value_or(0));
+    spec.scans = static_cast<int>(integer(p, "scans", at).value_or(0));
     spec.seed = pictureCount_++;
     if (const auto color = text(p, "color", at)) {
       const auto rgb = parseColor(*color);

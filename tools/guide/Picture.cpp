@@ -109,9 +109,49 @@ std::vector<uint8_t> makePng(int width, int height, uint32_t rgb, size_t bytes, 
 
 namespace {
 
-// Baseline JPEG at quality 85. The pixels are ours and the sizes checked, so libjpeg has no
-// reason to fail; should it, its default handler ends the program with its message.
-std::vector<uint8_t> encodeJpeg(const std::vector<uint8_t>& rgbPixels, int width, int height) {
+constexpr int kJpegComponents = 3;  // Y, Cb, Cr
+constexpr int kMaxApproximation = 10;
+
+// `scans` scans: the DC scan, then for each level from the highest needed down to 0, one scan per
+// component and AC coefficient (the first at the top level, refinements below it), cut at the
+// number asked; every refinement follows the scan it refines, so any cut is a valid script.
+std::vector<jpeg_scan_info> scanScript(int scans) {
+  const int perLevel = kJpegComponents * 63;
+  const int levels = std::min((scans - 1 + perLevel - 1) / perLevel, kMaxApproximation + 1);
+  if (scans < 1 || scans > 1 + levels * perLevel || levels < 0) {
+    throw std::runtime_error("a progressive picture has from 1 to " +
+                             std::to_string(1 + (kMaxApproximation + 1) * perLevel) + " scans");
+  }
+  std::vector<jpeg_scan_info> script;
+  jpeg_scan_info dc{};
+  dc.comps_in_scan = kJpegComponents;
+  for (int c = 0; c < kJpegComponents; ++c) dc.component_index[c] = c;
+  script.push_back(dc);
+  const int top = levels - 1;
+  for (int level = top; level >= 0 && int(script.size()) < scans; --level) {
+    for (int c = 0; c < kJpegComponents && int(script.size()) < scans; ++c) {
+      for (int k = 1; k <= 63 && int(script.size()) < scans; ++k) {
+        jpeg_scan_info ac{};
+        ac.comps_in_scan = 1;
+        ac.component_index[0] = c;
+        ac.Ss = k;
+        ac.Se = k;
+        ac.Ah = level == top ? 0 : level + 1;
+        ac.Al = level;
+        script.push_back(ac);
+      }
+    }
+  }
+  return script;
+}
+
+// A JPEG at quality 85: baseline, or progressive with `scans` scans (or libjpeg's own script). The
+// pixels are ours and the sizes checked, so libjpeg has no reason to fail; should it, its default
+// handler ends the program with its message.
+std::vector<uint8_t> encodeJpeg(const std::vector<uint8_t>& rgbPixels, int width, int height,
+                                int scans) {
+  const std::vector<jpeg_scan_info> script =
+      scans > 0 ? scanScript(scans) : std::vector<jpeg_scan_info>{};
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -125,6 +165,12 @@ std::vector<uint8_t> encodeJpeg(const std::vector<uint8_t>& rgbPixels, int width
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 85, TRUE);
+  if (!script.empty()) {
+    info.scan_info = script.data();
+    info.num_scans = static_cast<int>(script.size());
+  } else if (scans == kStandardProgression) {
+    jpeg_simple_progression(&info);
+  }
   jpeg_start_compress(&info, TRUE);
   const size_t stride = static_cast<size_t>(width) * 3;
   while (info.next_scanline < info.image_height) {
@@ -140,8 +186,9 @@ std::vector<uint8_t> encodeJpeg(const std::vector<uint8_t>& rgbPixels, int width
 
 }  // namespace
 
-std::vector<uint8_t> makeJpeg(int width, int height, uint32_t rgb, size_t bytes, uint64_t seed) {
-  const std::vector<uint8_t> encoded = encodeJpeg(pixels(width, height, rgb), width, height);
+std::vector<uint8_t> makeJpeg(int width, int height, uint32_t rgb, size_t bytes, uint64_t seed,
+                              int scans) {
+  const std::vector<uint8_t> encoded = encodeJpeg(pixels(width, height, rgb), width, height, scans);
   if (bytes <= encoded.size() + 4 || encoded.size() < 2) return encoded;
   // Comment segments (FF FE, 16-bit length including itself) right after the start marker.
   std::vector<uint8_t> out(encoded.begin(), encoded.begin() + 2);
@@ -161,11 +208,51 @@ std::vector<uint8_t> makeJpeg(int width, int height, uint32_t rgb, size_t bytes,
   return out;
 }
 
+std::vector<uint8_t> makeBmp(int width, int height, uint32_t rgb) {
+  const std::vector<uint8_t> rgbPixels = pixels(width, height, rgb);
+  const uint32_t pixelBytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4;
+  std::vector<uint8_t> out;
+  auto put = [&out](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  out.push_back('B');
+  out.push_back('M');
+  put(54 + pixelBytes, 4);  // the file's size
+  put(0, 4);
+  put(54, 4);  // where the pixels start
+  put(40, 4);  // the information header's size
+  put(static_cast<uint32_t>(width), 4);
+  put(static_cast<uint32_t>(height), 4);
+  put(1, 2);   // planes
+  put(32, 2);  // bits a pixel
+  put(0, 4);   // BI_RGB
+  put(pixelBytes, 4);
+  put(2835, 4);  // 72 dots an inch, both ways
+  put(2835, 4);
+  put(0, 4);
+  put(0, 4);
+  const size_t stride = static_cast<size_t>(width) * 3;
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = rgbPixels.data() + static_cast<size_t>(y) * stride + size_t(x) * 3;
+      out.insert(out.end(), {p[2], p[1], p[0], 0xFF});
+    }
+  }
+  return out;
+}
+
 std::vector<uint8_t> makePicture(const PictureSpec& spec) {
-  if (spec.format == "png")
+  if (spec.format == "png") {
+    if (spec.scans != 0) throw std::runtime_error("only a JPEG picture has scans");
     return makePng(spec.width, spec.height, spec.rgb, spec.bytes, spec.seed);
+  }
   if (spec.format == "jpeg" || spec.format == "jpg") {
-    return makeJpeg(spec.width, spec.height, spec.rgb, spec.bytes, spec.seed);
+    if (spec.scans < 0) throw std::runtime_error("a picture's scans are 0 or more");
+    return makeJpeg(spec.width, spec.height, spec.rgb, spec.bytes, spec.seed, spec.scans);
+  }
+  if (spec.format == "bmp") {
+    if (spec.scans != 0) throw std::runtime_error("only a JPEG picture has scans");
+    return makeBmp(spec.width, spec.height, spec.rgb);
   }
   throw std::runtime_error("unknown picture format: " + spec.format);
 }

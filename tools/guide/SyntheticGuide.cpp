@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "guide/GuideBuilder.h"
 #include "guide/Picture.h"
@@ -115,7 +117,69 @@ Offer offer(int64_t id, int64_t place, const std::array<const char*, 2>& dish, d
           current ? "2099-12-31" : "2017-02-01"};
 }
 
+// Makes the first place's texts, and the names of its municipality and first cuisine, long.
+void lengthenFirstPlace(GuideDescription& d, const LongTexts& longTexts) {
+  if (d.restaurants.empty()) return;
+  Restaurant& place = d.restaurants.front();
+  const auto lengthen = [&](Text& text) {
+    if (text) text = lengthened(*text, longTexts);
+  };
+  lengthen(place.name);
+  place.search_name = searchNameFor(place.name.value_or(""));
+  lengthen(place.address);
+  lengthen(place.description);
+  lengthen(place.description_en);
+  for (County& county : d.counties) {
+    if (county.id == place.county_id) lengthen(county.name);
+  }
+  for (const Link& link : d.restaurants_cuisines) {
+    if (link.restaurant_id != place.id) continue;
+    for (LookupEntry& cuisine : d.cuisines) {
+      if (cuisine.id != link.other_id) continue;
+      lengthen(cuisine.name);
+      lengthen(cuisine.name_en);
+    }
+    break;
+  }
+}
+
 }  // namespace
+
+std::string lengthened(const std::string& text, const LongTexts& longTexts) {
+  if (text.empty()) return {};
+  if (longTexts.spaces && longTexts.drawnWordLetters > 0) {
+    uint64_t seed = 14695981039346656037ULL;  // FNV-1a of the text: its own words
+    for (char c : text) seed = (seed ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    Draw draw(seed);
+    std::string out;
+    out.reserve(longTexts.characters);
+    while (out.size() < longTexts.characters) {
+      if (!out.empty()) out += ' ';
+      for (size_t i = 0; i < longTexts.drawnWordLetters && out.size() < longTexts.characters; ++i)
+        out += static_cast<char>('a' + draw.below(26));
+    }
+    return out.substr(0, longTexts.characters);
+  }
+  std::string unit = text;
+  if (longTexts.spaces) {
+    unit += ' ';
+  } else {
+    std::erase(unit, ' ');
+  }
+  // Where the unit's scalar values start: at each byte that does not continue a UTF-8 sequence.
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < unit.size(); ++i) {
+    if ((static_cast<unsigned char>(unit[i]) & 0xC0) != 0x80) starts.push_back(i);
+  }
+  if (starts.empty()) return {};
+  starts.push_back(unit.size());
+  std::string out;
+  for (size_t n = 0; n < longTexts.characters; ++n) {
+    const size_t k = n % (starts.size() - 1);
+    out.append(unit, starts[k], starts[k + 1] - starts[k]);
+  }
+  return out;
+}
 
 GuideDescription syntheticDescription(const SyntheticOptions& options) {
   Draw draw(options.seed);
@@ -283,6 +347,7 @@ GuideDescription syntheticDescription(const SyntheticOptions& options) {
        {"email", "info@ejemplo.cu", "info@ejemplo.cu", "2099-12-31"},
        {"call", "+5358880001", "+5358880001", "2099-12-31"},
        {"url", "https://ejemplo.cu/viejo", "https://ejemplo.cu/old", "2016-12-31"}}};
+  if (options.longTexts) lengthenFirstPlace(d, *options.longTexts);
   int64_t campaignPictureId = 1;
   for (size_t c = 0; c < campaigns.size(); ++c) {
     const int64_t id = static_cast<int64_t>(c + 1);

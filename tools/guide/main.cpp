@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "guide/GuideBuilder.h"
+#include "guide/PatchCheck.h"
 
 namespace {
 
@@ -23,26 +26,41 @@ constexpr const char* kUsage =
   zarbuto-guide build DESCRIPTION.json OUT [--key-file FILE | --plain]
       Builds the guide a JSON description gives (see resources/sample-guide.json).
   zarbuto-guide synthetic N OUT [--seed S] [--picture-bytes B] [--version-date YYYYMMDD]
+                                [--long-texts CHARACTERS [--long-text-spaces]]
                                 [--key-file FILE | --plain]
       Builds a guide of N invented places (the same for the same seed; default seed 1,
-      pictures of 600 bytes, version date 20170301).
+      pictures of 600 bytes, version date 20170301). --long-texts makes the first place's
+      name, address and descriptions, its municipality's name and its first cuisine's names
+      that many characters long, each one word (with --long-text-spaces, words with spaces).
   zarbuto-guide patch FROM TO OUT [--statement SQL]... [--file FILE] [--keep-version-date]
+                      [--from GUIDE] [--force] [--key-file FILE]
       Writes a patch from the guide of version date FROM to the one of TO: a plain SQLite file
       whose table `updates` holds one numbered row per statement (--statement in order, then
       every non-empty line of FILE; a line "NULL" is a NULL row). Unless --keep-version-date,
-      a last row sets the guide's "version_date" to TO.
+      a last row sets the guide's "version_date" to TO. The rows run first as the app runs
+      them (its rules and bounds, its code): on the guide the patch starts from (--from), else
+      on an empty guide of every table. A patch the app would refuse is not written: the
+      statement is named with the app's reason and the status is 1; --force writes it anyway,
+      with a warning (to see what phones do with it).
+  zarbuto-guide apply GUIDE PATCH OUT [--key-file FILE | --plain]
+      Applies a patch to a copy of a guide as the app does and writes the patched guide (the
+      guide to publish beside the patch).
   zarbuto-guide archive PATCH OUT [--password-file FILE]
       Packs a patch file into a zip archive protected with the patch archive password.
-  zarbuto-guide publish GUIDE.db FOLDER --base-url URL [--patch PATCH.db]...
-                        [--key-file FILE] [--password-file FILE]
+  zarbuto-guide publish GUIDE.db FOLDER --base-url URL [--patch PATCH.db]... [--from GUIDE]...
+                        [--force] [--key-file FILE] [--password-file FILE]
       Lays out an update folder that any static web server can serve as it is, with URL the
       address at which FOLDER is served (http or https): FOLDER/ios/last.txt ("YYYYMMDD|" and
       the guide's address URL/ios/zarbuto-YYYYMMDD.db), the guide under that dated name in
       FOLDER/ios/, and each patch (made by `patch`, leading to the guide's date) as its
       password-protected archive FOLDER/ios/u2/update-FROM-TO.zip, the name the app asks for.
-      last.txt is written last. For example:
+      last.txt is written last. Each patch is checked first as `patch` checks it; given the
+      guide it starts from (a --from GUIDE of its FROM date), it is applied to a copy of that
+      guide and must lead to the published guide: the same version date, the same tables and
+      columns. Nothing is published when a check fails (status 1); --force publishes anyway,
+      with a warning. For example:
         zarbuto-guide publish new/zarbuto-20170315.db site --base-url http://127.0.0.1:8000 \
-            --patch update-20170301-20170315.db
+            --patch update-20170301-20170315.db --from old/zarbuto-20170301.db
         python3 -m http.server 8000 --bind 127.0.0.1 --directory site
   zarbuto-guide --help
       Prints this text.
@@ -51,9 +69,10 @@ OUT may be a folder: the file then takes the name the app expects, "zarbuto-YYYY
 guide (its version date), "update-FROM-TO.db" for a patch and "update-FROM-TO.zip" for the
 archive of a patch of that name. Dates are YYYYMMDD.
 
-Guides are keyed (and read, by publish) with the guide key: the deployment setting GuideKey (environment variable
-ZARBUTO_GUIDE_KEY, or Deployment.plist of the bundle named by ZARBUTO_BUNDLE), or the first
-line of --key-file; --plain writes an unencrypted file. Archives use the deployment setting
+Guides are keyed (and read, by apply, publish and --from) with the guide key: the deployment
+setting GuideKey (environment variable ZARBUTO_GUIDE_KEY, or Deployment.plist of the bundle
+named by ZARBUTO_BUNDLE), or the first line of --key-file; --plain writes (or reads) an
+unencrypted file. Archives use the deployment setting
 PatchArchivePassword (ZARBUTO_PATCH_ARCHIVE_PASSWORD) or the first line of --password-file.
 Secrets are never printed.
 )";
@@ -177,8 +196,9 @@ int build(int argc, char** argv) {
 }
 
 int synthetic(int argc, char** argv) {
-  const Arguments args(argc, argv, {"--plain"});
-  args.allowOnly({"--seed", "--picture-bytes", "--version-date", "--key-file", "--plain"});
+  const Arguments args(argc, argv, {"--plain", "--long-text-spaces"});
+  args.allowOnly({"--seed", "--picture-bytes", "--version-date", "--long-texts",
+                  "--long-text-spaces", "--key-file", "--plain"});
   const auto& p = args.positional(2);
   guide::SyntheticOptions options;
   options.places = static_cast<int>(number(p[0], "N"));
@@ -191,14 +211,44 @@ int synthetic(int argc, char** argv) {
     if (!isDate(*date)) throw UsageError{"--version-date must be YYYYMMDD"};
     options.versionDate = *date;
   }
+  if (const auto characters = args.one("--long-texts")) {
+    options.longTexts = guide::LongTexts{static_cast<size_t>(number(*characters, "--long-texts")),
+                                         args.has("--long-text-spaces")};
+  } else if (args.has("--long-text-spaces")) {
+    throw UsageError{"--long-text-spaces needs --long-texts"};
+  }
   const std::string path = output(p[1], guide::guideFileName(options.versionDate));
   std::string error;
   return finish(guide::buildSyntheticGuide(options, path, keyFrom(args), &error), path, error);
 }
 
+// Says why a patch did not pass its check: an error (false), or with --force a warning.
+bool reportRefusal(const std::string& patch, const guide::PatchVerdict& verdict, bool force,
+                   const std::string& hint) {
+  std::string why;
+  switch (verdict.kind) {
+    case guide::PatchVerdict::Kind::refused:
+      why = "the app would refuse the patch " + patch + ": " + verdict.message;
+      break;
+    case guide::PatchVerdict::Kind::elsewhere:
+      why = "the patch " + patch + " does not lead to the published guide: " + verdict.message;
+      break;
+    default:
+      why = "the patch " + patch + " cannot be checked: " + verdict.message;
+      break;
+  }
+  if (force) {
+    std::cerr << "zarbuto-guide: warning: " << why << " (--force)\n";
+    return true;
+  }
+  std::cerr << "zarbuto-guide: " << why << "\n" << hint;
+  return false;
+}
+
 int patch(int argc, char** argv) {
-  const Arguments args(argc, argv, {"--keep-version-date"});
-  args.allowOnly({"--statement", "--file", "--keep-version-date"});
+  const Arguments args(argc, argv, {"--keep-version-date", "--force"});
+  args.allowOnly(
+      {"--statement", "--file", "--keep-version-date", "--from", "--force", "--key-file"});
   const auto& p = args.positional(3);
   if (!isDate(p[0]) || !isDate(p[1])) throw UsageError{"FROM and TO must be YYYYMMDD"};
   std::vector<guide::PatchRow> rows;
@@ -221,8 +271,37 @@ int patch(int argc, char** argv) {
     rows.push_back({next++, "UPDATE extras SET val='" + p[1] + "' WHERE key='version_date'"});
   }
   const std::string path = output(p[2], guide::patchFileName(p[0], p[1]));
+  // Written apart and checked before it takes the name (an earlier file of that name stays
+  // when it is refused).
+  const std::string checking = path + ".checking";
   std::string error;
-  return finish(guide::buildPatch(rows, path, &error), path, error);
+  if (!guide::buildPatch(rows, checking, &error)) return finish(false, path, error);
+  const std::optional<std::string> from = args.one("--from");
+  const guide::PatchVerdict verdict = guide::checkPatch(checking, from, keyFrom(args));
+  std::error_code failure;
+  if (!verdict.accepted() &&
+      !reportRefusal(path, verdict, args.has("--force"),
+                     from ? "Nothing is written (--force writes it anyway).\n"
+                          : "Nothing is written. It ran on an empty guide of every table; "
+                            "--from GUIDE runs it on the guide it starts from, --force writes "
+                            "it anyway.\n")) {
+    fs::remove(checking, failure);
+    return 1;
+  }
+  fs::rename(checking, path, failure);
+  return finish(!failure, path, "cannot write " + path);
+}
+
+int apply(int argc, char** argv) {
+  const Arguments args(argc, argv, {"--plain"});
+  args.allowOnly({"--key-file", "--plain"});
+  const auto& p = args.positional(3);
+  const guide::PatchVerdict verdict = guide::applyPatch(p[0], p[1], p[2], keyFrom(args));
+  if (verdict.kind == guide::PatchVerdict::Kind::refused) {
+    std::cerr << "zarbuto-guide: the app would refuse the patch: " << verdict.message << "\n";
+    return 1;
+  }
+  return finish(verdict.accepted(), verdict.written, verdict.message);
 }
 
 int archive(int argc, char** argv) {
@@ -243,17 +322,45 @@ int archive(int argc, char** argv) {
 }
 
 int publish(int argc, char** argv) {
-  const Arguments args(argc, argv, {});
-  args.allowOnly({"--base-url", "--patch", "--key-file", "--password-file"});
+  const Arguments args(argc, argv, {"--force"});
+  args.allowOnly({"--base-url", "--patch", "--from", "--force", "--key-file", "--password-file"});
   const auto& p = args.positional(2);
   const std::optional<std::string> base = args.one("--base-url");
   if (!base) throw UsageError{"publish needs --base-url URL"};
   std::optional<std::string> password;
   if (const auto file = args.one("--password-file")) password = firstLine(*file);
+  const std::optional<std::string> key = keyFrom(args);
+  // The guides the patches start from, by their version dates.
+  std::map<std::string, std::string> starts;
+  for (const std::string& from : args.all("--from")) {
+    const std::optional<std::string> date = guide::guideVersionDate(from, key);
+    if (!date) throw UsageError{"cannot read the version date of " + from};
+    starts[*date] = from;
+  }
+  std::set<std::string> used;  // the dates of the guides some patch starts from
+  bool refused = false;
+  for (const std::string& patch : args.all("--patch")) {
+    const auto dates = patchDates(fs::path(patch).filename().string());
+    auto start = dates ? starts.find(dates->first) : starts.end();
+    const guide::PatchVerdict verdict =
+        start != starts.end() ? guide::checkPatchLeadsTo(patch, start->second, p[0], key)
+                              : guide::checkPatch(patch, std::nullopt, key);
+    if (start != starts.end()) used.insert(start->first);
+    if (!verdict.accepted() && !reportRefusal(patch, verdict, args.has("--force"), "")) {
+      refused = true;
+    }
+  }
+  for (const auto& [date, from] : starts) {
+    if (!used.contains(date)) throw UsageError{"--from " + from + " starts none of the patches"};
+  }
+  if (refused) {
+    std::cerr << "Nothing is published (--force publishes it anyway).\n";
+    return 1;
+  }
   std::vector<std::string> written;
   std::string error;
-  if (!guide::publishUpdateFolder(p[0], p[1], *base, args.all("--patch"), keyFrom(args), password,
-                                  &written, &error)) {
+  if (!guide::publishUpdateFolder(p[0], p[1], *base, args.all("--patch"), key, password, &written,
+                                  &error)) {
     std::cerr << "zarbuto-guide: " << error << "\n";
     return 1;
   }
@@ -273,6 +380,7 @@ int main(int argc, char** argv) {
     if (form == "build") return build(argc, argv);
     if (form == "synthetic") return synthetic(argc, argv);
     if (form == "patch") return patch(argc, argv);
+    if (form == "apply") return apply(argc, argv);
     if (form == "archive") return archive(argc, argv);
     if (form == "publish") return publish(argc, argv);
     throw UsageError{form.empty() ? "no form given" : "unknown form " + form};

@@ -157,6 +157,22 @@ std::string notShown(const std::string& text) {
   return whereBeyond(text).value_or("nothing on the screen shows " + debugForm(text));
 }
 
+// When `text` names a section header on the screen, which takes no tap: says so, and which of
+// its rows a tap reaches.
+std::optional<std::string> headerRefusal(const std::string& text) {
+  const std::vector<ScreenElement> headers =
+      findNamed(text, [](const ScreenElement& e) { return e.kind == Kind::section && e.visible; });
+  if (headers.empty()) return std::nullopt;
+  const ScreenElement& header = headers.front();
+  std::string refusal = describe(header) + " is a header and takes no tap; its rows do";
+  const std::vector<ScreenElement> rows = find([&](const ScreenElement& e) {
+    return e.kind == Kind::row && e.visible && e.table == header.table &&
+           e.indexPath.section == header.indexPath.section && !e.texts.empty();
+  });
+  if (!rows.empty()) refusal += ": tap " + debugForm(rows.front().texts.front());
+  return refusal;
+}
+
 // What brings an element that lies beyond a scroll view's bounds into view.
 std::string swipeTowards(const std::string& side) {
   if (side == "below") return "swipe up";
@@ -302,7 +318,10 @@ std::string pointText(CGPoint point) {
 
 InputOutcome DeviceInput::tap(const std::string& text) {
   auto candidates = findNamed(text, isTappable);
-  if (candidates.empty()) return refused("tap refused: " + notShown(text));
+  if (candidates.empty()) {
+    const std::optional<std::string> header = headerRefusal(text);
+    return refused("tap refused: " + (header ? *header : notShown(text)));
+  }
   return firstDone(candidates, "tap", tapElement);
 }
 

@@ -39,7 +39,8 @@ class DeviceInput final {
   DeviceInput() = delete;
 
   // Taps the element that shows `text`. A tap on a row goes to the row, not to a switch in it
-  // (the answer then says how to flip the switch).
+  // (the answer then says how to flip the switch). A section header takes no tap: the refusal
+  // says so and names the first of its rows on the screen.
   static InputOutcome tap(const std::string& text);
   // Double-taps the element that shows `text` (else the first whose text contains it), at its
   // middle: a zooming picture ("picture WxH") zooms in or back.

@@ -280,11 +280,17 @@ class Walker {
     }
   }
 
-  // A scroll view that zooms: what it zooms and how much. Its subviews follow as usual.
-  void readZoom(UIScrollView& scrollView, const Place& place) {
+  // What a scroll view zooms, when it zooms at all.
+  static UIView* zoomedView(UIScrollView& scrollView) {
     UIScrollViewDelegate* delegate = scrollView.scrollDelegate();
     UIView* zoomed = delegate ? delegate->viewForZoomingInScrollView(scrollView) : nullptr;
-    if (!zoomed || scrollView.maximumZoomScale() <= scrollView.minimumZoomScale()) return;
+    return scrollView.maximumZoomScale() > scrollView.minimumZoomScale() ? zoomed : nullptr;
+  }
+
+  // A scroll view that zooms: what it zooms and how much. Its subviews follow as usual.
+  void readZoom(UIScrollView& scrollView, const Place& place) {
+    UIView* zoomed = zoomedView(scrollView);
+    if (!zoomed) return;
     auto& e = out_[add(out_, Kind::zoomView, place, scrollView.sharedFromThis())];
     const CGSize size = zoomed->bounds().size;
     char buffer[96];
@@ -298,7 +304,12 @@ class Walker {
     UINavigationBar& bar = nav.navigationBar();
     if (place.visible && bar.isHidden()) {
       place.visible = false;
-      place.why = "the navigation bar of " + nav.debugDescription() + " is hidden";
+      place.why = "the navigation bar is hidden";
+      if (auto top = nav.topViewController()) {
+        const CGRect area = nav.view()->convertRect(nav.view()->bounds(), nullptr);
+        if (std::string taker = singleTapTaker(*top->view(), area); !taker.empty())
+          place.why += ": tap " + taker + " to show it";
+      }
     }
     auto top = nav.topViewController();
     UINavigationItem* item = bar.topItem();
@@ -341,6 +352,25 @@ class Walker {
     if (auto titleView = item->titleView(); titleView && titleView->superview() == &bar) {
       walk(*titleView, buttons);
     }
+  }
+
+  // The name a person taps, by the screen's text, of the first view in `view` that shows within
+  // `area` (window coordinates) and takes single taps with a recogniser of its own (a picture
+  // that shows or hides the bars around it): "picture" for a scroll view that zooms, else the
+  // first text it shows; "" when there is none, or it shows no text.
+  static std::string singleTapTaker(UIView& view, const CGRect& area) {
+    if (view.isHidden() || view.alpha() < 0.01) return "";
+    if (!meets(view.convertRect(view.bounds(), nullptr), area)) return "";
+    for (const auto& recognizer : view.gestureRecognizers()) {
+      auto* tap = dynamic_cast<const UITapGestureRecognizer*>(recognizer.get());
+      if (!tap || !tap->isEnabled() || tap->numberOfTapsRequired() != 1) continue;
+      auto* scrollView = dynamic_cast<UIScrollView*>(&view);
+      return scrollView && zoomedView(*scrollView) ? "picture" : screen_walk::firstText(view);
+    }
+    for (const auto& sub : view.subviews()) {
+      if (std::string taker = singleTapTaker(*sub, area); !taker.empty()) return taker;
+    }
+    return "";
   }
 
   // The colour of the bar's background picture when it is of one colour ("bar black at 30%"),

@@ -26,7 +26,9 @@
 // an ancestor that clips (a scroll view); a view wholly covered by a later view in stacking
 // order that a person would take for a card (a screen's view, or a view with an opaque
 // background). The dump leaves them out and an input that names one is refused with the
-// reason.
+// reason. The reason for what a hidden navigation bar holds names what a person taps to bring
+// the bar back, when the screen under it has a view that takes single taps (such as a picture
+// that shows and hides its bars): "the navigation bar is hidden: tap picture to show it".
 //
 // Adding a control: a Kind below, a reader in ControlElements.cpp (or TableElements.cpp for
 // what shows in rows), its line in ScreenDump.cpp, its name in describe() and its answer to

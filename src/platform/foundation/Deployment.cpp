@@ -72,6 +72,16 @@ std::optional<std::string> deploymentSettingIfPresent(const std::string& name) {
   return it->second.asString();
 }
 
+bool deploymentSettingIsInstallations(const std::string& name) {
+  {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.overrides.contains(name)) return false;
+  }
+  if (std::getenv(deploymentEnvironmentName(name).c_str()) != nullptr) return false;
+  return deploymentSettingIfPresent(name).has_value();
+}
+
 std::string deploymentSetting(const std::string& name) {
   std::optional<std::string> value = deploymentSettingIfPresent(name);
   if (!value) {

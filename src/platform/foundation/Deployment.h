@@ -20,6 +20,11 @@ std::string deploymentSetting(const std::string& name);
 // The value of a setting, or nothing when it is set nowhere (no console line).
 std::optional<std::string> deploymentSettingIfPresent(const std::string& name);
 
+// Whether the setting's value is the installation's own, from the bundle's Deployment.plist:
+// neither the environment nor a test names another. A value a person gave through the
+// environment may be shown to that person; the installation's may not.
+bool deploymentSettingIsInstallations(const std::string& name);
+
 // The environment variable that overrides a setting: "ZARBUTO_" + upper snake case
 // ("GuideKey" → "ZARBUTO_GUIDE_KEY", "URLHost" → "ZARBUTO_URL_HOST").
 std::string deploymentEnvironmentName(const std::string& name);

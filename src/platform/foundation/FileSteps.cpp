@@ -28,9 +28,9 @@ void setFileStepHook(FileStepHook hook) {
   if (current) installed.store(&current);
 }
 
-void fileStep(std::string_view what, const std::string& path) {
+void fileStep(std::string_view what, const std::string& path, const std::string& from) {
   std::shared_ptr<const FileStepHook>* hook = installed.load();
-  if (hook != nullptr && *hook) (**hook)(what, path);
+  if (hook != nullptr && *hook) (**hook)(what, path, from);
 }
 
 }  // namespace platform

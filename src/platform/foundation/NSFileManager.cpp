@@ -171,7 +171,7 @@ std::optional<std::string> NSFileManager::contentsAtPath(const std::string& path
 }
 
 bool NSFileManager::copyItem(const std::string& from, const std::string& to, NSError* error) {
-  fileStep("copy", to);
+  fileStep("copy", to, from);
   if (!fileExists(from)) return fail(error, kNSFileReadNoSuchFileError, "no such file: " + from);
   if (fileExists(to)) return fail(error, kNSFileWriteFileExistsError, "file exists: " + to);
   std::error_code ec;
@@ -199,7 +199,7 @@ bool NSFileManager::copyItem(const std::string& from, const std::string& to, NSE
 }
 
 bool NSFileManager::moveItem(const std::string& from, const std::string& to, NSError* error) {
-  fileStep("move", to);
+  fileStep("move", to, from);
   if (!fileExists(from)) return fail(error, kNSFileNoSuchFileError, "no such file: " + from);
   if (fileExists(to)) return fail(error, kNSFileWriteFileExistsError, "file exists: " + to);
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {

@@ -338,7 +338,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, Flush 
   }
   if (ok && flush == Flush::beforeRename && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
-  if (ok) fileStep("move", path);
+  if (ok) fileStep("move", path, temp);
   if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) ::unlink(temp.c_str());
   if (ok && flush == Flush::afterRename) Flusher::shared().add(path);

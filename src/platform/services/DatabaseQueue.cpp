@@ -7,6 +7,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/services/Database.h"
 #include "platform/services/DatabaseConnection.h"
+#include "platform/services/DatabaseHeapBound.h"
 
 namespace platform {
 
@@ -71,6 +72,7 @@ std::shared_ptr<DatabaseQueue> DatabaseQueue::open(const std::string& path, int 
     return nullptr;
   }
   if ((flags & SQLITE_OPEN_READWRITE) != 0) fileStep("open", path);
+  prepareDatabaseEngine();  // before the engine's first use
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {

@@ -163,7 +163,7 @@ void NSURLSession::Impl::transferDidFinish(uint64_t id, const std::optional<NSEr
     location = store ? store->downloadedPath(id) : entry.file;
     std::error_code failed;
     if (location != entry.file) {
-      fileStep("move", location);
+      fileStep("move", location, entry.file);
       fs::rename(entry.file, location, failed);
     }
     if (failed) {

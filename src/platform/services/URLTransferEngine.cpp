@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,10 +12,10 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileSteps.h"
-#include "platform/foundation/NSURL.h"
 #include "platform/services/LocalHostNames.h"
 #include "platform/services/NSURLError.h"
 #include "platform/services/NetworkConditions.h"
+#include "platform/services/TransferURL.h"
 
 namespace platform {
 
@@ -134,14 +133,13 @@ bool writeAll(int fd, const char* data, size_t length) {
 // The resolve entries ("host:port:address") that send an address of a host name found by DNS-SD
 // to the address its resolution gave, with and without the name's final dot; none for other
 // hosts.
-curl_slist* localHostEntries(const std::string& url) {
-  const std::optional<NSURL> parsed = NSURL::URLWithString(url);
-  if (!parsed || parsed->host().empty()) return nullptr;
-  std::optional<std::string> address = localHostAddress(parsed->host());
+curl_slist* localHostEntries(const TransferURL& url) {
+  if (url.host.empty()) return nullptr;
+  std::optional<std::string> address = localHostAddress(url.host);
   if (!address) return nullptr;
   if (address->find(':') != std::string::npos) address = "[" + *address + "]";
-  const int port = parsed->port().value_or(parsed->scheme() == "https" ? 443 : 80);
-  std::string host = parsed->host();
+  const int port = url.port.value_or(url.scheme == "https" ? 443 : 80);
+  std::string host = url.host;
   if (host.ends_with('.')) host.pop_back();
   curl_slist* entries = nullptr;
   for (const std::string& name : {host, host + "."}) {
@@ -295,6 +293,16 @@ void URLTransferEngine::apply(std::deque<Command> commands) {
 
 void URLTransferEngine::begin(Transfer transfer) {
   const uint64_t id = transfer.identifier;
+  // The scheme is the one libcurl reads, never how the text begins.
+  const std::optional<TransferURL> url = parseTransferURL(transfer.url);
+  if (!url) {
+    listener_.transferDidFinish(id, urlError(kNSURLErrorBadURL));
+    return;
+  }
+  if (url->scheme != "http" && url->scheme != "https") {
+    listener_.transferDidFinish(id, urlError(kNSURLErrorUnsupportedURL));
+    return;
+  }
   if (!isNetworkOnline()) {
     listener_.transferDidFinish(id, urlError(kNSURLErrorNotConnectedToInternet));
     return;
@@ -322,8 +330,8 @@ void URLTransferEngine::begin(Transfer transfer) {
   }
   CURL* easy = curl_easy_init();
   active->easy = easy;
-  curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str());
-  active->resolveEntries = localHostEntries(spec.url);
+  curl_easy_setopt(easy, CURLOPT_URL, url->text.c_str());
+  active->resolveEntries = localHostEntries(*url);
   if (active->resolveEntries != nullptr) {
     curl_easy_setopt(easy, CURLOPT_RESOLVE, active->resolveEntries);
   }
@@ -331,8 +339,8 @@ void URLTransferEngine::begin(Transfer transfer) {
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   // A transfer that starts over TLS stays on it: a redirect from https to http is refused.
-  const bool secure = spec.url.size() >= 8 && strncasecmp(spec.url.c_str(), "https://", 8) == 0;
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                   url->scheme == "https" ? "https" : "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -1,9 +1,11 @@
 // The transfers of one URL session: libcurl's multi interface on a worker thread of its own.
 //
 // Each transfer fetches one address (HTTP or HTTPS only, redirects too, following at most 16
-// redirects, and none from https to http; TLS peers and host names always verified) either into memory, handing the body to
-// the listener piece by piece, or into a file, streamed to disk. A transfer into a file that
-// already holds bytes asks the server to continue after them when it has a validator for them
+// redirects, and none from https to http; TLS peers and host names always verified) either into
+// memory, handing the body to the listener piece by piece, or into a file, streamed to disk. The
+// address is read once, by libcurl's URL parser (TransferURL.h): its scheme decides, whatever the
+// text looks like, and the transfer fetches exactly what that reading gives. A transfer into a file
+// that already holds bytes asks the server to continue after them when it has a validator for them
 // (an entity tag or a modification date, sent with If-Range); a server that answers the whole
 // body instead makes the file start again from its first byte.
 // Time-outs follow the process clock (Clock.h), so tests move them with the manual clock: a
@@ -12,9 +14,10 @@
 // transfers fail with kNSURLErrorNotConnectedToInternet; a receive limit there slows each one.
 // A host name that DNS-SD resolution found (LocalHostNames.h) reaches the address it gave.
 // Failures map to the platform's codes (NSURLError.h): host not found, cannot connect, timed
-// out, connection lost (also a body shorter than announced), unsupported URL (another scheme,
-// also by redirect), too many redirects, SSL errors and untrusted certificates, bad server
-// response, cannot create or write the file.
+// out, connection lost (also a body shorter than announced), bad URL (an address libcurl does
+// not parse, or without a scheme), unsupported URL (another scheme, also by redirect), too many
+// redirects, SSL errors and untrusted certificates, bad server response, cannot create or write
+// the file.
 // Thread contract: start, cancel, resumeReading and stop from any thread other than the
 // engine's (they queue a command and wake it); the listener is called on the engine's thread,
 // one call at a time, never with an engine lock held.

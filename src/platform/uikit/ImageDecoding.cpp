@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-std::optional<ImageFormat> formatOf(std::span<const uint8_t> data) {
+std::optional<ImageFormat> formatOf(std::span<const uint8_t> data, ImageSource source) {
   if (data.size() >= sizeof kPngSignature &&
       std::equal(std::begin(kPngSignature), std::end(kPngSignature), data.begin())) {
     return ImageFormat::png;
@@ -25,7 +25,9 @@ std::optional<ImageFormat> formatOf(std::span<const uint8_t> data) {
   if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
     return ImageFormat::jpeg;
   }
-  if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') return ImageFormat::bmp;
+  if (source == ImageSource::app && data.size() >= 2 && data[0] == 'B' && data[1] == 'M') {
+    return ImageFormat::bmp;
+  }
   return std::nullopt;
 }
 
@@ -84,11 +86,43 @@ struct JpegErrors {
 
 void jpegQuiet(j_common_ptr) {}
 
-void jpegLimitScans(j_common_ptr info) {
-  if (info->is_decompressor &&
-      reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans) {
-    jpegFail(info);
+// The decoder's progress monitor, with the work the scans have done. libjpeg calls it before
+// each row of coefficient blocks it reads from a scan (and at each marker between scans) while
+// jpeg_start_decompress takes in the scans of a multi-scan file, and for each output row later.
+struct JpegProgress {
+  jpeg_progress_mgr library;  // first: the library knows only this part
+  bool readingScans = false;  // inside jpeg_start_decompress
+  uint64_t blocks = 0;        // coefficient blocks the scans went over so far
+  uint64_t budget = 0;
+};
+
+// Work a picture may take however small it is: about a millisecond.
+constexpr uint64_t kJpegBlockFloor = 1 << 16;
+
+// What kMaxJpegPasses allow the picture: its blocks as the scans' rows of MCUs cover them (the
+// edges padded to whole MCUs), that many times over.
+uint64_t jpegBudget(const jpeg_decompress_struct& info) {
+  uint64_t blocks = 0;
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& component = info.comp_info[c];
+    blocks += (uint64_t(component.width_in_blocks) + uint64_t(component.h_samp_factor)) *
+              (uint64_t(component.height_in_blocks) + uint64_t(component.v_samp_factor));
   }
+  return blocks * kMaxJpegPasses + kJpegBlockFloor;
+}
+
+void jpegProgress(j_common_ptr common) {
+  if (!common->is_decompressor) return;
+  auto* info = reinterpret_cast<j_decompress_ptr>(common);
+  auto* progress = reinterpret_cast<JpegProgress*>(common->progress);
+  if (info->input_scan_number > kMaxJpegScans) jpegFail(common);
+  if (!progress->readingScans || info->comps_in_scan <= 0) return;
+  // One row of MCUs of the current scan: for a scan of one component, as many block rows as
+  // its vertical sampling factor.
+  const uint64_t rows =
+      info->comps_in_scan == 1 ? uint64_t(info->cur_comp_info[0]->v_samp_factor) : 1;
+  progress->blocks += uint64_t(info->MCUs_per_row) * uint64_t(info->blocks_in_MCU) * rows;
+  if (progress->blocks > progress->budget) jpegFail(common);
 }
 
 // Reads the header, and with `out` the pixels too (only for an acceptable size). False when the
@@ -96,7 +130,7 @@ void jpegLimitScans(j_common_ptr info) {
 bool readJpeg(std::span<const uint8_t> data, ImageHeader* header, DecodedImage* out) {
   jpeg_decompress_struct info{};
   JpegErrors errors{};
-  jpeg_progress_mgr progress{};
+  JpegProgress progress{};
   info.err = jpeg_std_error(&errors.library);
   errors.library.error_exit = jpegFail;
   errors.library.output_message = jpegQuiet;
@@ -105,8 +139,8 @@ bool readJpeg(std::span<const uint8_t> data, ImageHeader* header, DecodedImage* 
     return false;
   }
   jpeg_create_decompress(&info);
-  progress.progress_monitor = jpegLimitScans;
-  info.progress = &progress;
+  progress.library.progress_monitor = jpegProgress;
+  info.progress = &progress.library;
   jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
     jpeg_destroy_decompress(&info);
@@ -120,7 +154,10 @@ bool readJpeg(std::span<const uint8_t> data, ImageHeader* header, DecodedImage* 
   }
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  progress.budget = jpegBudget(info);
+  progress.readingScans = true;
   jpeg_start_decompress(&info);
+  progress.readingScans = false;
   if (info.output_width != info.image_width || info.output_height != info.image_height ||
       info.output_components != 4) {
     jpeg_destroy_decompress(&info);
@@ -244,8 +281,8 @@ std::optional<DecodedImage> decodeBmp(std::span<const uint8_t> data) {
 
 }  // namespace
 
-std::optional<ImageHeader> readImageHeader(std::span<const uint8_t> data) {
-  const std::optional<ImageFormat> format = formatOf(data);
+std::optional<ImageHeader> readImageHeader(std::span<const uint8_t> data, ImageSource source) {
+  const std::optional<ImageFormat> format = formatOf(data, source);
   if (!format) return std::nullopt;
   ImageHeader header;
   header.format = *format;
@@ -267,8 +304,8 @@ std::optional<ImageHeader> readImageHeader(std::span<const uint8_t> data) {
   return header;
 }
 
-std::optional<DecodedImage> decodeImage(std::span<const uint8_t> data) {
-  const std::optional<ImageFormat> format = formatOf(data);
+std::optional<DecodedImage> decodeImage(std::span<const uint8_t> data, ImageSource source) {
+  const std::optional<ImageFormat> format = formatOf(data, source);
   if (!format) return std::nullopt;
   if (*format == ImageFormat::png) return decodePng(data);
   if (*format == ImageFormat::bmp) return decodeBmp(data);

@@ -52,14 +52,24 @@ void requireUsableScale(double scale) {
   }
 }
 
+std::shared_ptr<const UIImage> imageDecodedFrom(const std::vector<uint8_t>& data, double scale,
+                                                ImageSource source) {
+  requireUsableScale(scale);
+  std::optional<DecodedImage> decoded = decodeImage(data, source);
+  if (!decoded) return nullptr;
+  return UIImage::imageWithPixels(decoded->width, decoded->height, scale, std::move(decoded->rgba));
+}
+
 }  // namespace
 
 std::shared_ptr<const UIImage> UIImage::imageWithData(const std::vector<uint8_t>& data,
                                                       double scale) {
-  requireUsableScale(scale);
-  std::optional<DecodedImage> decoded = decodeImage(data);
-  if (!decoded) return nullptr;
-  return imageWithPixels(decoded->width, decoded->height, scale, std::move(decoded->rgba));
+  return imageDecodedFrom(data, scale, ImageSource::guide);
+}
+
+std::shared_ptr<const UIImage> UIImage::imageWithAppData(const std::vector<uint8_t>& data,
+                                                         double scale) {
+  return imageDecodedFrom(data, scale, ImageSource::app);
 }
 
 std::shared_ptr<const UIImage> UIImage::imageWithPixels(int pixelWidth, int pixelHeight,
@@ -101,7 +111,7 @@ std::shared_ptr<const UIImage> UIImage::imageWithContentsOfFile(const std::strin
   const std::string stem = std::filesystem::path(path).stem().string();
   if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0) scale = 2;
   if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@3x") == 0) scale = 3;
-  auto decoded = imageWithData(*data, scale);
+  auto decoded = imageWithAppData(*data, scale);
   if (!decoded) return nullptr;
   auto image = std::shared_ptr<UIImage>(new UIImage(*decoded));
   image->name_ = path;

@@ -1,17 +1,15 @@
 // An image: decoded pixels with a size in points and a scale.
 //
-// Models the platform's UIImage: images decoded from data (PNG, JPEG and the app's own
-// uncompressed 32-bit BMPs, through ImageDecoding.h: pictures come from guides, which are
-// outside input) and named images of the
-// bundle's resources/images/ folder ("name" finds "name@2x.png", "name.png", "name.jpg", …
-// preferring the main screen's scale; the scale comes from the "@2x"/"@3x" suffix). Named images
-// are cached for the process, as on the platform. The pixels are kept as 8-bit RGBA rows so that
-// image processing (scaling, blurring) can work on them; they are shared with the bitmap
-// (CGImage.h) an image is made of or hands out, and image processing works on bitmaps
-// (CoreImage.h). Ownership: images are immutable and shared (std::shared_ptr<const UIImage>). Not
-// modelled: animated images, resizable caps beyond recording them, image assets catalogues,
-// drawing.
-// Thread contract: decoding on any thread; the named-image cache is locked.
+// Models the platform's UIImage: images decoded from data through ImageDecoding.h (PNG and JPEG
+// from outside data such as a guide's pictures; the app's own bytes may also be its uncompressed
+// 32-bit BMPs) and named images of the bundle's resources/images/ folder ("name" finds
+// "name@2x.png", "name.png", "name.jpg", … preferring the main screen's scale; the scale comes from
+// the "@2x"/"@3x" suffix). Named images are cached for the process, as on the platform. The pixels
+// are kept as 8-bit RGBA rows so that image processing (scaling, blurring) can work on them; they
+// are shared with the bitmap (CGImage.h) an image is made of or hands out, and image processing
+// works on bitmaps (CoreImage.h). Ownership: images are immutable and shared (std::shared_ptr<const
+// UIImage>). Not modelled: animated images, resizable caps beyond recording them, image assets
+// catalogues, drawing. Thread contract: decoding on any thread; the named-image cache is locked.
 #pragma once
 
 #include <cstdint>
@@ -41,11 +39,17 @@ enum class UIImageOrientation : int {
 
 class UIImage final {
  public:
-  // nullptr when the data is not a picture ImageDecoding.h decodes within its size limit. The size in points is the
-  // pixels divided by `scale`. A scale that is not a positive finite number would make an image
-  // of no or infinite size on the platform: the stand-in refuses it (NSInvalidArgumentException).
+  // Outside data (a guide's picture): nullptr when it is not a PNG or JPEG that ImageDecoding.h
+  // decodes within its bounds. The size in points is the pixels divided by `scale`. A scale that
+  // is not a positive finite number would make an image of no or infinite size on the platform:
+  // the stand-in refuses it (NSInvalidArgumentException).
   static std::shared_ptr<const UIImage> imageWithData(const std::vector<uint8_t>& data,
                                                       double scale = 1);
+  // The same for bytes the app made itself (or carries in its bundle), which may also be the
+  // strict BMP form (ImageSource::app). Never for a guide's bytes.
+  static std::shared_ptr<const UIImage> imageWithAppData(const std::vector<uint8_t>& data,
+                                                         double scale = 1);
+  // A file of the app's own (its bundle): read as imageWithAppData.
   static std::shared_ptr<const UIImage> imageWithContentsOfFile(const std::string& path);
   // A bundle image by name; nullptr (no console line, as on the platform) when there is none.
   static std::shared_ptr<const UIImage> imageNamed(const std::string& name);

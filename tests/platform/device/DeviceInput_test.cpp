@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/device/ScreenDump.h"
+#include "platform/device/ScreenElements.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/CLLocationManager.h"
 #include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITabBarController.h"
 #include "support/SampleScreen.h"
 
@@ -92,6 +95,25 @@ TEST_F(DeviceInputTest, BackPopsThePushedScreen) {
   EXPECT_EQ(DeviceInput::back().message, "tapped back button \"Buscar\"");
   advance(1);
   EXPECT_EQ(sample_.nav->topViewController(), sample_.search);
+}
+
+TEST_F(DeviceInputTest, WhatAHiddenBarHoldsIsRefusedWithWhatBringsTheBarBack) {
+  // The bar's menu button, as the screen walk sees it: why a person cannot see it.
+  auto whyMenuIsNotSeen = [&] {
+    for (const ScreenElement& e : screenElements(*sample_.window)) {
+      if (e.kind == ScreenElement::Kind::barButton && e.text == "a") return e.whyNotVisible;
+    }
+    return std::string("no menu button");
+  };
+  sample_.nav->setNavigationBarHidden(true);
+  EXPECT_EQ(whyMenuIsNotSeen(), "the navigation bar is hidden");
+  // A view of the screen that takes single taps (a picture that shows the bars) is named.
+  auto picture = std::make_shared<UILabel>(CGRect::make(0, 300, 320, 100));
+  picture->setText("Foto");
+  picture->setUserInteractionEnabled(true);
+  picture->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>());
+  sample_.search->view()->addSubview(picture);
+  EXPECT_EQ(whyMenuIsNotSeen(), "the navigation bar is hidden: tap Foto to show it");
 }
 
 TEST_F(DeviceInputTest, AnAlertOnTopCoversTheScreenUntilAnswered) {

@@ -355,7 +355,8 @@ TEST(NSUserDefaults, ReadingNeverWaitsForAnotherThreadsWriteToReachTheDisk) {
   testsupport::Gate writing;
   testsupport::Gate done;
   bool released = false;
-  setFileStepHook([&, first = true](std::string_view what, const std::string& path) mutable {
+  setFileStepHook([&, first = true](std::string_view what, const std::string& path,
+                                    const std::string&) mutable {
     if (what != "write" || !path.starts_with(file + ".tmp") || !first) return;
     first = false;
     writing.open();

@@ -200,7 +200,7 @@ TEST(PropertyList, AWriteFlushedAfterItsRenameTakesTheSameStepsAndIsInPlaceAtOnc
   test::TempDir dir;
   const std::string path = dir.file("p.plist");
   std::vector<std::string> steps;
-  setFileStepHook([&](std::string_view what, const std::string& at) {
+  setFileStepHook([&](std::string_view what, const std::string& at, const std::string&) {
     steps.push_back(std::string(what) + " " + (at == path ? "file" : "temporary"));
   });
   for (Flush flush : {Flush::beforeRename, Flush::afterRename}) {

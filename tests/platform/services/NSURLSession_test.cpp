@@ -118,6 +118,11 @@ TEST_F(NSURLSessionTest, ARedirectFromHttpsToHttpIsRefused) {
       {tls.url("/moved"), "complete"},
       {server_.url("/to-https"), "complete"},
       {tls.url("/to-http"), "complete -1002 unsupported URL"},
+      // The scheme is the one the transfer reads, however the address is written.
+      {"HTTPS" + tls.url("/to-http").substr(5), "complete -1002 unsupported URL"},
+      {"https:/" + tls.url("/to-http").substr(8), "complete -1002 unsupported URL"},
+      {"https:///" + tls.url("/to-http").substr(8), "complete -1002 unsupported URL"},
+      {"https:/" + tls.url("/guide.db").substr(8), "complete"},
   };
   auto session = makeSession();
   for (const Case& c : cases) {
@@ -146,6 +151,8 @@ TEST_F(NSURLSessionTest, FailuresEndTasksWithThePlatformsCodes) {
       {server_.url("/truncated"), "complete -1005 The network connection was lost."},
       {server_.url("/to-ftp"), "complete -1002 unsupported URL"},
       {"ftp://127.0.0.1/guide.db", "complete -1002 unsupported URL"},
+      // No scheme is guessed.
+      {"127.0.0.1/guide.db", "complete -1000 bad URL"},
       {server_.url("/loop"), "complete -1007 too many HTTP redirects"},
       {tls.url("/guide.db"), "complete -1202 The certificate for this server is invalid."},
   };

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "guide/Picture.h"
 #include "platform/uikit/UIImage.h"
 
 namespace platform {
@@ -130,8 +131,9 @@ TEST(ImageDecodingTest, PngAndJpegDecodeToRgba) {
 }
 
 // The uncompressed 32-bit form the app draws its own bar colours in: rows bottom-up unless the
-// height is negative, channels by their masks.
-TEST(ImageDecodingTest, TheAppsOwnBitmapFormDecodes) {
+// height is negative, channels by their masks. Only the app's own bytes are read so; the same
+// bytes from a guide are no picture.
+TEST(ImageDecodingTest, TheAppsOwnBitmapFormDecodesForTheAppOnly) {
   auto bmp = [](int32_t height, uint32_t compression, Bytes pixels) {
     Bytes out = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 70, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0};
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(uint32_t(height) >> (8 * i)));
@@ -146,20 +148,67 @@ TEST(ImageDecodingTest, TheAppsOwnBitmapFormDecodes) {
   };
   // Two rows of two pixels, the bottom row first: AA BB GG RR in the file.
   const Bytes pixels = {0x80, 3, 2, 1, 0xFF, 6, 5, 4, 0xFF, 9, 8, 7, 0x40, 12, 11, 10};
-  const auto bitfields = decodeImage(bmp(2, 3, pixels));
+  constexpr ImageSource app = ImageSource::app;
+  const auto bitfields = decodeImage(bmp(2, 3, pixels), app);
   ASSERT_TRUE(bitfields);
   EXPECT_EQ(bitfields->rgba, (Bytes{7, 8, 9, 255, 10, 11, 12, 0x40, 1, 2, 3, 0x80, 4, 5, 6, 255}));
-  const auto topDown = decodeImage(bmp(-2, 3, pixels));
+  const auto topDown = decodeImage(bmp(-2, 3, pixels), app);
   ASSERT_TRUE(topDown);
   EXPECT_EQ(Bytes(topDown->rgba.begin(), topDown->rgba.begin() + 4), (Bytes{1, 2, 3, 0x80}));
   // BI_RGB: blue, green, red and a byte that is not alpha.
-  const auto plain = decodeImage(bmp(2, 0, pixels));
+  const auto plain = decodeImage(bmp(2, 0, pixels), app);
   ASSERT_TRUE(plain);
   EXPECT_EQ(Bytes(plain->rgba.begin(), plain->rgba.begin() + 4), (Bytes{8, 9, 0xFF, 255}));
+  EXPECT_EQ(readImageHeader(bmp(2, 3, pixels), app)->format, ImageFormat::bmp);
+  EXPECT_EQ(UIImage::imageWithAppData(bmp(2, 3, pixels))->toString(), "image 2x2@1");
   Bytes cut = bmp(2, 3, pixels);
   cut.pop_back();
-  EXPECT_EQ(describe(decodeImage(cut)), "no picture");
-  EXPECT_EQ(describe(decodeImage(bmp(2, 1, pixels))), "no picture");  // run-length coded
+  EXPECT_EQ(describe(decodeImage(cut, app)), "no picture");
+  EXPECT_EQ(describe(decodeImage(bmp(2, 1, pixels), app)), "no picture");  // run-length coded
+  // From a guide, every one of them is no picture.
+  for (const Bytes& bytes : {bmp(2, 3, pixels), bmp(-2, 3, pixels), bmp(2, 0, pixels)}) {
+    EXPECT_EQ(describe(decodeImage(bytes)), "no picture");
+    EXPECT_EQ(describe(decodeImage(bytes, ImageSource::guide)), "no picture");
+    EXPECT_FALSE(readImageHeader(bytes));
+    EXPECT_EQ(UIImage::imageWithData(bytes), nullptr);
+  }
+}
+
+// Each scan of a progressive JPEG makes the decoder go over all the blocks of its components,
+// however few bytes the scan holds. Too many scans, or scans that go over the picture's blocks
+// more than kMaxJpegPasses times in all, make no picture: no picture costs more than one at the
+// size limit decoded plainly. Real progressive pictures (about 10 scans) decode.
+TEST(ImageDecodingTest, JpegsOfTooManyScansOrTooMuchScanWorkAreNoPicture) {
+  struct Case {
+    const char* name;
+    int side;
+    int scans;
+    bool decodes;
+  };
+  const std::vector<Case> cases = {
+      {"baseline", 1024, 0, true},
+      {"progressive as libjpeg makes it", 1024, guide::kStandardProgression, true},
+      {"progressive, 10 scans", 1024, 10, true},
+      {"progressive, 20 scans", 1024, 20, true},
+      // 49 luminance scans go over two thirds of the blocks each: 33 passes.
+      {"50 scans", 1024, 50, false},
+      {"480 scans", 1024, 480, false},
+      // A tiny picture costs little whatever its scans: only their number bounds it.
+      {"small, scans at the limit", 64, kMaxJpegScans, true},
+      {"small, a scan over the limit", 64, kMaxJpegScans + 1, false},
+      {"small, 480 scans", 64, 480, false},
+  };
+  for (const Case& c : cases) {
+    const Bytes bytes = guide::makeJpeg(c.side, c.side, 0x336699, 0, 0, c.scans);
+    const auto header = readImageHeader(bytes);
+    ASSERT_TRUE(header) << c.name;  // the header alone reads
+    EXPECT_EQ(header->width, c.side) << c.name;
+    const std::string expected = c.decodes
+                                     ? std::to_string(c.side) + "x" + std::to_string(c.side) + " " +
+                                           std::to_string(c.side * c.side * 4) + " bytes"
+                                     : "no picture";
+    EXPECT_EQ(describe(decodeImage(bytes)), expected) << c.name;
+  }
 }
 
 // Guides carry JPEG and PNG pictures. Every other format a general decoder knows is a decoder

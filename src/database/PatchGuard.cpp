@@ -1,0 +1,262 @@
+#include "database/PatchGuard.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <utility>
+
+#include "database/PatchAuthorizer.h"
+#include "database/PatchCosts.h"
+#include "platform/foundation/AsciiCase.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/services/Database.h"
+
+namespace {
+
+size_t bytesOf(sqlite3_value* value) {
+  return sqlite3_value_type(value) == SQLITE_NULL ? 0
+                                                  : static_cast<size_t>(sqlite3_value_bytes(value));
+}
+
+std::string_view textOf(sqlite3_value* value) {
+  const unsigned char* text = sqlite3_value_text(value);
+  if (text == nullptr) return {};
+  return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(value))};
+}
+
+uint64_t scanWork(sqlite3_value** arguments) {
+  return patch_costs::scanWork(bytesOf(arguments[0]), bytesOf(arguments[1]));
+}
+// like(pattern, text[, escape]) and glob(pattern, text): the operators' order of arguments.
+uint64_t likeWork(sqlite3_value** arguments) {
+  return patch_costs::wildcardWork(textOf(arguments[0]), bytesOf(arguments[1]), '%', '_');
+}
+uint64_t globWork(sqlite3_value** arguments) {
+  return patch_costs::wildcardWork(textOf(arguments[0]), bytesOf(arguments[1]), '*', '?');
+}
+
+// The functions a patch calls through the guard, and the call that runs the engine's own.
+struct CostlyFunction {
+  const char* name;
+  int arguments;
+  const char* call;
+  uint64_t (*work)(sqlite3_value** arguments);
+};
+
+constexpr CostlyFunction kCostly[] = {
+    {"instr", 2, "SELECT instr(?1, ?2)", scanWork},
+    {"replace", 3, "SELECT replace(?1, ?2, ?3)", scanWork},
+    {"trim", 2, "SELECT trim(?1, ?2)", scanWork},
+    {"ltrim", 2, "SELECT ltrim(?1, ?2)", scanWork},
+    {"rtrim", 2, "SELECT rtrim(?1, ?2)", scanWork},
+    {"like", 2, "SELECT like(?1, ?2)", likeWork},
+    {"like", 3, "SELECT like(?1, ?2, ?3)", likeWork},
+    {"glob", 2, "SELECT glob(?1, ?2)", globWork},
+};
+constexpr size_t kCostlyCount = std::size(kCostly);
+
+int clampedLength(int64_t bytes) {
+  return static_cast<int>(std::clamp<int64_t>(bytes, 1, INT32_MAX));
+}
+
+}  // namespace
+
+// The functions taken over on one connection: the engine owns this through their user data
+// (each of the registrations holds one reference) and frees it when the last goes, at the
+// latest when the connection closes. While a guard's scope lasts, calls are bounded by it; after
+// it, they run the engine's own functions through the scratch connection as they are.
+struct TakenFunctions {
+  TakenFunctions(PatchGuard* g, int64_t valueBytes) : guard(g), scratch(valueBytes) {}
+  PatchGuard* guard;
+  PatchScratch scratch;
+  int registrations = static_cast<int>(std::size(kCostly));
+
+  static void release(void* self) {
+    auto* taken = static_cast<TakenFunctions*>(self);
+    if (--taken->registrations == 0) delete taken;
+  }
+};
+
+struct PatchGuardCallbacks {
+  static int progress(void* context) {
+    PatchGuard& guard = *static_cast<PatchGuard*>(context);
+    if (guard.stopped_ != PatchGuard::Bound::none) return 1;
+    guard.stepsLeft_ -= PatchGuard::kStepsPerCheck;
+    if (guard.stepsLeft_ < 0) {
+      guard.stop(PatchGuard::Bound::work);
+      return 1;
+    }
+    return guard.timeIsUp() ? 1 : 0;
+  }
+
+  template <size_t I>
+  static void costly(sqlite3_context* context, int count, sqlite3_value** arguments) {
+    TakenFunctions& taken = *static_cast<TakenFunctions*>(sqlite3_user_data(context));
+    const CostlyFunction& function = kCostly[I];
+    if (PatchGuard* guard = taken.guard) {
+      if (guard->stopped_ != PatchGuard::Bound::none || guard->timeIsUp()) {
+        sqlite3_result_error(context, "interrupted", -1);
+        sqlite3_result_error_code(context, SQLITE_INTERRUPT);
+        return;
+      }
+      if (function.work(arguments) > PatchGuard::kMaxCallWork) {
+        const std::string message =
+            std::string("a call of ") + function.name + " compares more than a patch may";
+        sqlite3_result_error(context, message.c_str(), -1);
+        return;
+      }
+    }
+    taken.scratch.call(context, function.call, count, arguments);
+  }
+
+  // Takes the functions over on `db` for `guard` (replacing an earlier taking, which the engine
+  // then frees); the state they share.
+  template <size_t... I>
+  static TakenFunctions* take(sqlite3* db, PatchGuard* guard, std::index_sequence<I...>) {
+    auto* taken = new TakenFunctions(guard, guard->limits_.valueBytes);
+    (sqlite3_create_function_v2(db, kCostly[I].name, kCostly[I].arguments,
+                                SQLITE_UTF8 | SQLITE_DETERMINISTIC, taken, &costly<I>, nullptr,
+                                nullptr, &TakenFunctions::release),
+     ...);
+    return taken;
+  }
+};
+
+PatchLimits PatchLimits::fromUserDefaults() {
+  const platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
+  PatchLimits limits;
+  if (const int64_t work = defaults.integerForKey(kWorkKey); work > 0) limits.work = work;
+  if (const double seconds = defaults.doubleForKey(kSecondsKey);
+      std::isfinite(seconds) && seconds > 0)
+    limits.seconds = seconds;
+  if (const int64_t bytes = defaults.integerForKey(kValueBytesKey); bytes > 0)
+    limits.valueBytes = bytes;
+  if (const int64_t bytes = defaults.integerForKey(kMemoryKey); bytes > 0)
+    limits.memoryBytes = bytes;
+  return limits;
+}
+
+PatchGuard::PatchGuard(const PatchLimits& limits)
+    : limits_(limits),
+      clock_(platform::currentClock()),
+      deadline_(clock_->now() + limits.seconds),
+      heap_(limits.memoryBytes),
+      scratch_(limits.valueBytes),
+      stepsLeft_(limits.work) {}
+
+PatchGuard::~PatchGuard() = default;
+
+PatchGuard::Scope::Scope(PatchGuard& guard, platform::Database& db)
+    : guard_(guard), db_(db), lengthBefore_(0) {
+  db_.setAuthorizer([&guard](int action, const char* arg1, const char* arg2, const char* database,
+                             const char* trigger) {
+    const int verdict = patchAuthorizer(action, arg1, arg2, database, trigger);
+    if (verdict != SQLITE_OK) return verdict;
+    if (action == SQLITE_CREATE_TABLE && arg1 != nullptr) {
+      guard.storedTables_.emplace_back(database != nullptr ? database : "main", arg1);
+    } else if (action == SQLITE_CREATE_TEMP_TABLE && arg1 != nullptr) {
+      guard.storedTables_.emplace_back("temp", arg1);
+    } else if (action == SQLITE_ALTER_TABLE && arg1 != nullptr && arg2 != nullptr) {
+      guard.storedTables_.emplace_back(arg1, arg2);
+    }
+    return verdict;
+  });
+  sqlite3* handle = db_.handle();
+  if (handle == nullptr) return;
+  sqlite3_progress_handler(handle, kStepsPerCheck, &PatchGuardCallbacks::progress, &guard_);
+  lengthBefore_ =
+      sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, clampedLength(guard_.limits_.valueBytes));
+  taken_ = PatchGuardCallbacks::take(handle, &guard_, std::make_index_sequence<kCostlyCount>());
+}
+
+PatchGuard::Scope::~Scope() {
+  // The engine keeps no way back to its own functions once a name is taken over: they stay
+  // taken, unbounded from now on.
+  if (taken_ != nullptr) taken_->guard = nullptr;
+  if (sqlite3* handle = db_.handle()) {
+    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, lengthBefore_);
+    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+  }
+  db_.setAuthorizer({});
+}
+
+bool PatchGuard::timeIsUp() {
+  if (clock_->now() <= deadline_) return false;
+  stop(Bound::time);
+  return true;
+}
+
+void PatchGuard::stop(Bound bound) {
+  if (stopped_ == Bound::none) stopped_ = bound;
+}
+
+std::optional<std::string> PatchGuard::overrun() const {
+  if (stopped_ == Bound::work) return "it does more work than a patch may";
+  if (stopped_ == Bound::time) return "it takes longer than a patch may";
+  if (heap_.exceeded()) return "it needs more memory than a patch may";
+  return std::nullopt;
+}
+
+std::string PatchGuard::reason(const std::string& engineMessage) const {
+  return overrun().value_or(engineMessage);
+}
+
+std::optional<std::string> PatchGuard::checkStoredTables(platform::Database& db) {
+  std::vector<std::pair<std::string, std::string>> tables;
+  tables.swap(storedTables_);
+  for (const auto& [schema, table] : tables) {
+    // The engine's own tables (made for AUTOINCREMENT) are not the patch's.
+    if (table.size() >= 7 && sqlite3_strnicmp(table.c_str(), "sqlite_", 7) == 0) continue;
+    // The temporary schema's table of tables has a name of its own in this engine.
+    const std::string master =
+        platform::equalsIgnoringCase(schema, "temp") ? "sqlite_temp_master" : "main.sqlite_master";
+    std::optional<std::string> definition;
+    if (auto rows = db.executeQuery(
+            "SELECT sql FROM " + master + " WHERE type = 'table' AND name = ? COLLATE NOCASE",
+            {table});
+        rows && rows->next()) {
+      definition = rows->stringForColumn(0);
+    }
+    if (!definition) continue;  // not made after all (IF NOT EXISTS), or gone again
+    if (std::optional<std::string> failure = scratch_.checkTableDefinition(*definition))
+      return reason(*failure);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> PatchGuard::runStatements(platform::Database& db,
+                                                     const std::string& text) {
+  sqlite3* handle = db.handle();
+  if (handle == nullptr) return std::string("the database is closed");
+  // Each statement is parsed where it stands, up to its end: no copy of the rest of the text.
+  const char* next = text.c_str();
+  while (*next != '\0') {
+    if (stopped_ != Bound::none || timeIsUp()) return overrun();
+    storedTables_.clear();
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(handle, next, -1, &statement, &tail) != SQLITE_OK) {
+      sqlite3_finalize(statement);
+      return reason(sqlite3_errmsg(handle));
+    }
+    if (tail == nullptr || tail <= next) {  // nothing more the engine can take
+      sqlite3_finalize(statement);
+      break;
+    }
+    next = tail;
+    if (statement == nullptr) continue;  // white space or a comment
+    std::optional<std::string> failure;
+    if (sqlite3_stmt_readonly(statement)) failure = "it only reads";
+    while (!failure) {
+      const int rc = sqlite3_step(statement);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) failure = reason(sqlite3_errmsg(handle));
+    }
+    sqlite3_finalize(statement);
+    if (!failure && !storedTables_.empty()) failure = checkStoredTables(db);
+    if (failure) return failure;
+  }
+  return std::nullopt;
+}

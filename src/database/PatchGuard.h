@@ -1,0 +1,117 @@
+// The rules and bounds a patch runs under, on every connection that reads it.
+//
+// A patch is outside input: the statements of its table `updates` and the patch file that holds
+// them. While a `PatchGuard` lives, each connection put under it (`Scope`) has:
+// - the patch authorizer (PatchAuthorizer.h), also for what a statement stores where the
+//   authorizer does not look when it is prepared: a column's default and a check constraint
+//   added by ALTER TABLE are checked under it once the statement has run (PatchScratch.h);
+// - bounds shared by all of them: the engine's steps (`PatchLimits::work`), the wall time since
+//   the guard was made (`seconds`, on the app's clock), the size of any value (`valueBytes`, the
+//   engine's length limit), and the engine's heap on the guard's thread (`memoryBytes`,
+//   DatabaseHeapBound.h);
+// - instr, replace, like, glob, and trim, ltrim and rtrim with a set of characters, whose work
+//   grows faster than their input, run only when the worst case of the call (PatchCosts.h) is at
+//   most `kMaxCallWork` and the time is not up. The engine has no way back to its own functions
+//   once their names are taken over on a connection: after the scope they stay taken, and run
+//   the engine's own through a scratch connection (PatchScratch.h), unbounded, until the
+//   connection closes. A connection a patch ran on is best closed after it.
+// A statement or a read stopped by a bound fails; `overrun()` then says which bound. Steps and
+// time are checked every `kStepsPerCheck` steps of the engine and at each call of those
+// functions, so one check may come late by what that many steps do with values of the largest
+// size.
+// `runStatements` runs the statements of one text in place (each is parsed where it stands, so
+// the text costs time linear in its length); a statement that only reads is refused.
+// Thread contract: a guard and its scopes are made, used and destroyed on one thread, which runs
+// every guarded statement.
+// Ownership: the guard owns its scratch connection; a scope borrows its guard and connection,
+// which must outlive it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database/PatchScratch.h"
+#include "platform/foundation/Clock.h"
+#include "platform/services/DatabaseHeapBound.h"
+
+namespace platform {
+class Database;
+}
+struct TakenFunctions;
+
+// The bounds of one patch: user defaults, each with a generous default when absent or not
+// positive (a 10,000-statement patch of a 200,000-place guide fits well within them).
+struct PatchLimits {
+  static constexpr const char* kWorkKey = "max-patch-work";
+  static constexpr const char* kSecondsKey = "max-patch-seconds";
+  static constexpr const char* kValueBytesKey = "max-patch-value-bytes";
+  static constexpr const char* kMemoryKey = "max-patch-memory";
+
+  int64_t work = 5'000'000'000;  // steps of the engine's programs
+  double seconds = 300;
+  // Large enough for a picture within the 16-megapixel cap, and for its text in a statement.
+  int64_t valueBytes = int64_t{256} << 20;
+  int64_t memoryBytes = int64_t{1} << 30;
+
+  static PatchLimits fromUserDefaults();
+};
+
+class PatchGuard final {
+ public:
+  // The most work one call of a function of PatchCosts.h may cost.
+  static constexpr uint64_t kMaxCallWork = 1'000'000'000;
+  static constexpr int kStepsPerCheck = 100;
+
+  // Starts the clock (the app's) and the heap bound on the calling thread.
+  explicit PatchGuard(const PatchLimits& limits);
+  ~PatchGuard();
+  PatchGuard(const PatchGuard&) = delete;
+  PatchGuard& operator=(const PatchGuard&) = delete;
+
+  // Puts one connection under the guard for its lifetime.
+  class Scope final {
+   public:
+    Scope(PatchGuard& guard, platform::Database& db);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    PatchGuard& guard_;
+    platform::Database& db_;
+    int lengthBefore_;
+    TakenFunctions* taken_ = nullptr;  // owned by the engine (the functions' user data)
+  };
+
+  // Runs the statements of `text` (up to its end or a NUL character) in order on a connection
+  // under this guard. Nothing when all ran; otherwise why the first that failed did.
+  std::optional<std::string> runStatements(platform::Database& db, const std::string& text);
+
+  // Why a bound stopped the patch, when one did.
+  std::optional<std::string> overrun() const;
+  // Why something failed, given the engine's message: the bound that stopped it, if any.
+  std::string reason(const std::string& engineMessage) const;
+
+ private:
+  enum class Bound { none, work, time };
+  friend struct PatchGuardCallbacks;
+
+  bool timeIsUp();
+  void stop(Bound bound);
+  // Checks the definitions of the tables the last statement made or altered.
+  std::optional<std::string> checkStoredTables(platform::Database& db);
+
+  const PatchLimits limits_;
+  const std::shared_ptr<platform::Clock> clock_;
+  const double deadline_;
+  platform::DatabaseHeapBound heap_;
+  PatchScratch scratch_;
+  int64_t stepsLeft_;
+  Bound stopped_ = Bound::none;
+  // Tables (schema, name) made or altered by the statement being prepared.
+  std::vector<std::pair<std::string, std::string>> storedTables_;
+};

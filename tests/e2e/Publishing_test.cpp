@@ -1,0 +1,244 @@
+// Publishing as a publisher does it: zarbuto-guide at the command line refuses a patch the app
+// would refuse, and the README's walkthroughs of publishing run word for word: their command
+// blocks run in bash with the built programs, each server on a free port of 127.0.0.1 (the one
+// the block names replaced), and the app started as `make run` starts it (scripts/run-app) with
+// the commands the README has a person type.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/services/Database.h"
+#include "support/BuildPaths.h"
+#include "support/ProgramRun.h"
+#include "support/StaticWebServer.h"
+#include "support/TempDir.h"
+#include "support/ZarbutoProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr const char* kArchivePassword = "t3st-Arch1ve-pw";
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// "\nID NAME" for each place of a guide, in the order of their ids.
+std::string placesOf(const std::string& guide) {
+  std::string places;
+  auto queue = platform::DatabaseQueue::open(guide, platform::kOpenReadOnly);
+  if (!queue) return "no guide at " + guide;
+  queue->inDatabase([&](platform::Database& db) {
+    db.setKey(test::kTestGuideKey);
+    if (auto rows = db.executeQuery("SELECT id, name FROM restaurants ORDER BY id")) {
+      while (rows->next()) {
+        places += "\n" + std::to_string(rows->longLongIntForColumn(0)) + " " +
+                  rows->stringForColumn(1).value_or("");
+      }
+    }
+  });
+  return places + "\n";
+}
+
+std::string trimmed(std::string_view line) {
+  const size_t start = line.find_first_not_of(' ');
+  return start == std::string_view::npos ? "" : std::string(line.substr(start));
+}
+
+// The fenced blocks of the README's section on publishing, in order.
+std::vector<std::string> publishingBlocks() {
+  const std::string readme = contents(test::sourceDir() + "/README.md");
+  const size_t start = readme.find("### Publishing and serving an update folder");
+  const size_t end = readme.find("\n## ", start);
+  std::istringstream section(readme.substr(start, end - start));
+  std::vector<std::string> blocks;
+  std::string line;
+  std::optional<std::string> block;
+  while (std::getline(section, line)) {
+    if (line.starts_with("```")) {
+      if (block) blocks.push_back(*block);
+      block = block ? std::nullopt : std::optional<std::string>("");
+    } else if (block) {
+      *block += line + "\n";
+    }
+  }
+  return blocks;
+}
+
+class PublishingTest : public testing::Test {
+ protected:
+  // Runs `command` in bash in the working folder, with the programs' environment.
+  test::ProgramResult bash(const std::string& command) {
+    test::ProgramRun run;
+    run.path = "/bin/bash";
+    run.args = {"-euc", "cd '" + work_.path() + "'\n" + command};
+    run.environment = environment();
+    run.timeLimitSeconds = 120;
+    return test::runProgram(run);
+  }
+
+  std::vector<std::pair<std::string, std::string>> environment() const {
+    return {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},
+            {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword},
+            {"ZARBUTO_BUNDLE", test::sourceDir() + "/resources"}};
+  }
+
+  // The working folder looks like the checkout after a build: the bundle and the programs.
+  void SetUp() override {
+    fs::create_directories(work_.file("build"));
+    fs::create_directory_symlink(test::binaryDir() + "/bin", work_.file("build/bin"));
+    fs::create_directory_symlink(test::sourceDir() + "/resources", work_.file("resources"));
+  }
+
+  test::TempDir work_;
+};
+
+// A patch the app would refuse is not made or published: the statement is named with the app's
+// reason, and the status says so. --force does it anyway, with a warning.
+TEST_F(PublishingTest, ThePublishersToolRefusesWhatTheAppRefuses) {
+  const std::string bad =
+      "--statement \"UPDATE restaurants SET name='x' WHERE id=1\" "
+      "--statement \"SELECT load_extension('x')\"";
+  const std::string refusal =
+      "the app would refuse the patch ./update-20170301-20170320.db: statement 2 is refused "
+      "(not authorized to use function: load_extension)";
+  const auto refused = bash("build/bin/zarbuto-guide patch 20170301 20170320 . " + bad);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_THAT(refused.err, HasSubstr("zarbuto-guide: " + refusal + "\n"));
+  EXPECT_FALSE(fs::exists(work_.file("update-20170301-20170320.db")));
+
+  const auto forced = bash("build/bin/zarbuto-guide patch 20170301 20170320 . " + bad + " --force");
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_THAT(forced.err, HasSubstr("zarbuto-guide: warning: " + refusal + " (--force)\n"));
+  EXPECT_EQ(forced.out, "wrote ./update-20170301-20170320.db\n");
+
+  const std::string publish =
+      "build/bin/zarbuto-guide build resources/sample-guide.json new.db\n"
+      "build/bin/zarbuto-guide publish new.db site --base-url http://127.0.0.1:8000 "
+      "--patch update-20170301-20170320.db";
+  const auto notPublished = bash(publish);
+  EXPECT_EQ(notPublished.exitCode, 1);
+  EXPECT_THAT(notPublished.err, HasSubstr("zarbuto-guide: the app would refuse the patch "
+                                          "update-20170301-20170320.db: statement 2 is refused"));
+  EXPECT_THAT(notPublished.err, HasSubstr("Nothing is published"));
+  EXPECT_FALSE(fs::exists(work_.file("site")));
+
+  // Given the guide it starts from, a patch must lead to the published guide.
+  const auto elsewhere = bash(
+      "build/bin/zarbuto-guide patch 20170301 20170315 . --from new.db "
+      "--statement 'ALTER TABLE restaurants ADD COLUMN opened TEXT'\n"
+      "build/bin/zarbuto-guide synthetic 20 newer.db --version-date 20170315\n"
+      "build/bin/zarbuto-guide publish newer.db site --base-url http://127.0.0.1:8000 "
+      "--patch update-20170301-20170315.db --from new.db");
+  EXPECT_EQ(elsewhere.exitCode, 1);
+  EXPECT_THAT(elsewhere.err,
+              HasSubstr("zarbuto-guide: the patch update-20170301-20170315.db does not lead to the "
+                        "published guide: applied to new.db, it gives a guide with a column "
+                        "restaurants.opened the published one lacks\n"));
+  EXPECT_FALSE(fs::exists(work_.file("site")));
+}
+
+// The README's two walkthroughs: a fresh install downloads the published sample guide, and the
+// sample guide is updated by the published patch to the guide published beside it.
+TEST_F(PublishingTest, TheReadmesWalkthroughsRunWordForWord) {
+  const std::vector<std::string> blocks = publishingBlocks();
+  std::vector<std::string> publishing;
+  std::string transcript;
+  for (const std::string& block : blocks) {
+    if (block.starts_with("G=")) publishing.push_back(block);
+    if (block.starts_with(">")) transcript = block;
+  }
+  ASSERT_EQ(publishing.size(), 2u);
+  ASSERT_FALSE(transcript.empty());
+
+  // Each block ends with the server it starts; the test serves that folder itself, on a port of
+  // its own, which replaces the block's port wherever the block names it.
+  std::vector<std::unique_ptr<test::StaticWebServer>> servers;
+  for (std::string block : publishing) {
+    const size_t serverLine = block.rfind("python3 -m http.server ");
+    ASSERT_NE(serverLine, std::string::npos);
+    std::istringstream words(block.substr(serverLine));
+    std::string word, port, folder;
+    words >> word >> word >> word >> port;
+    while (words >> word) {
+      if (word == "--directory") words >> folder;
+    }
+    auto server = std::make_unique<test::StaticWebServer>(work_.file(folder));
+    block.erase(serverLine);
+    for (size_t at = block.find(":" + port); at != std::string::npos;
+         at = block.find(":" + port, at)) {
+      block.replace(at + 1, port.size(), std::to_string(server->port()));
+    }
+    const auto made = bash(block);
+    ASSERT_EQ(made.exitCode, 0) << block << made.out << made.err;
+    ASSERT_TRUE(server->start());
+    servers.push_back(std::move(server));
+  }
+
+  // `make run` is scripts/run-app after the build.
+  auto runApp = [&](const std::string& home, const std::string& host, const std::string& script) {
+    const std::string scriptPath = work_.file(home + ".txt");
+    std::ofstream(scriptPath) << script;
+    test::ProgramRun run;
+    run.path = test::sourceDir() + "/scripts/run-app";
+    run.args = {test::binaryDir(), work_.file(home), "--script", scriptPath};
+    run.environment = environment();
+    if (!host.empty()) run.environment.push_back({"ZARBUTO_UPDATE_SERVER_HOST", host});
+    run.timeLimitSeconds = 120;
+    return test::splitOutput(test::runProgram(run));
+  };
+
+  // The first: a fresh container naming the first server downloads the guide.
+  const auto download =
+      runApp("home-download", servers[0]->url(), "tap Download the guide\ntap Start\n");
+  EXPECT_EQ(download.result.exitCode, 0) << download.result.out << download.result.err;
+  EXPECT_THAT(download.lastScreen(), HasSubstr("screen BuscarViewController"));
+  EXPECT_TRUE(fs::exists(work_.file("home-download/Documents/zarbuto-20170301.db")));
+
+  // The second: the sample guide, updated from the second server, with the commands of the
+  // README's transcript, whose lines show after them.
+  std::string script;
+  std::vector<std::pair<std::string, std::vector<std::string>>> expected;
+  std::istringstream lines(transcript);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("> ")) {
+      script += line.substr(2) + "\n";
+      expected.push_back({line.substr(2), {}});
+    } else if (!expected.empty() && trimmed(line) != "…" && !trimmed(line).empty()) {
+      expected.back().second.push_back(trimmed(line));
+    }
+  }
+  // run-app copies the sample guide in when no server is named, and names port 8000 then; the
+  // test names its own port, so it copies the guide in as run-app does.
+  ASSERT_EQ(bash("mkdir -p home-update/Documents\n"
+                 "build/bin/zarbuto-guide build resources/sample-guide.json home-update/Documents")
+                .exitCode,
+            0);
+  const auto update = runApp("home-update", servers[1]->url(), script);
+  EXPECT_EQ(update.result.exitCode, 0) << update.result.out << update.result.err;
+  ASSERT_EQ(update.steps.size(), expected.size()) << update.result.out;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(update.step(i).command, expected[i].first);
+    for (const std::string& shown : expected[i].second) {
+      EXPECT_THAT(update.step(i).answer + "\n" + update.step(i).screen, HasSubstr(shown))
+          << expected[i].first;
+    }
+  }
+  EXPECT_THAT(update.result.err, Not(HasSubstr("The patch's")));
+  // The patched guide is the guide published beside the patch: a phone that downloads the
+  // whole guide holds the same places.
+  const std::string patched = placesOf(work_.file("home-update/Documents/zarbuto-20170315.db"));
+  EXPECT_THAT(patched, HasSubstr("\n1 La Guarida\n"));
+  EXPECT_EQ(patched, placesOf(work_.file("example-update/site/ios/zarbuto-20170315.db")));
+}
+
+}  // namespace

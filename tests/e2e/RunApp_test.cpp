@@ -1,0 +1,53 @@
+// Starting the app as the README says: `make run` builds the two programs and starts the app
+// through scripts/run-app, which hands the app the device flags given as ARGS.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/BuildPaths.h"
+#include "support/TempDir.h"
+#include "support/TestHTTPServer.h"
+#include "support/ZarbutoProgram.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+class RunAppTest : public test::ZarbutoProgramTest {};
+
+TEST_F(RunAppTest, MakeRunHandsItsArgsToTheApp) {
+  // make's dry run prints the recipe without building anything.
+  test::ProgramRun make;
+  make.path = "/usr/bin/env";
+  make.args = {"make",        "-n",
+               "-C",          test::sourceDir(),
+               "run",         "ARGS=--carrier 368 --sms",
+               "BUILD=b-dir", "HOME_DIR=h-dir"};
+  const test::ProgramResult planned = test::runProgram(make);
+  ASSERT_EQ(planned.exitCode, 0) << planned.err;
+  EXPECT_THAT(planned.out, HasSubstr("--target zarbuto zarbuto-guide\n"));
+  EXPECT_THAT(planned.out, HasSubstr("scripts/run-app b-dir h-dir --carrier 368 --sms\n"));
+}
+
+TEST_F(RunAppTest, TheRunScriptHandsTheAppItsFlags) {
+  copyInSampleGuide();
+  const test::TempDir scratch;
+  const std::string script = scratch.file("script.txt");
+  std::ofstream(script) << "screen\n";
+  test::ProgramRun run =
+      programRun({test::binaryDir(), home(), "--script", script, "--carrier", "368", "--sms"});
+  run.path = test::sourceDir() + "/scripts/run-app";
+  // No update server: nothing answers at that address.
+  run.environment.emplace_back(
+      "ZARBUTO_UPDATE_SERVER_HOST",
+      "http://127.0.0.1:" + std::to_string(test::TestHTTPServer::closedPort()));
+  const test::ProgramResult result = test::runProgram(run);
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  // A phone on the network of the SMS news that can send texts is invited at launch.
+  EXPECT_THAT(result.out, StartsWith("window SubscribeIntroViewController"));
+  EXPECT_THAT(result.out, HasSubstr("button \"Yes, sure\""));
+}
+
+}  // namespace

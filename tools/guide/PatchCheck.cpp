@@ -1,0 +1,249 @@
+// What the app would make of a patch: its rows run on a scratch guide with the app's own code.
+#include "guide/PatchCheck.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "database/DateFormatters.h"
+#include "database/PatchApplier.h"
+#include "database/PatchRun.h"
+#include "guide/GuideBuilder.h"
+#include "platform/foundation/Deployment.h"
+#include "platform/services/Database.h"
+
+namespace guide {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = PatchVerdict::Kind;
+using platform::Database;
+using platform::DatabaseQueue;
+
+PatchVerdict verdict(Kind kind, std::string message = {}) {
+  PatchVerdict v;
+  v.kind = kind;
+  v.message = std::move(message);
+  return v;
+}
+
+std::string keyFor(const std::optional<std::string>& key) {
+  return (key ? key : platform::deploymentSettingIfPresent("GuideKey")).value_or("");
+}
+
+// A file of the system's temporary folder, removed (with a journal) with the object.
+class ScratchFile final {
+ public:
+  ScratchFile() {
+    std::error_code ignored;
+    std::string pattern = (fs::temp_directory_path(ignored) / "zarbuto-guide-XXXXXX").string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) return;
+    ::close(fd);
+    path_ = pattern;
+  }
+  ~ScratchFile() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+    fs::remove(path_ + "-journal", ignored);
+  }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A guide file opened with the key; nothing when it does not read as a database with it.
+std::shared_ptr<DatabaseQueue> openGuide(const std::string& path, const std::string& key,
+                                         int flags) {
+  auto queue = DatabaseQueue::open(path, flags);
+  if (!queue) return nullptr;
+  bool readable = false;
+  queue->inDatabase([&](Database& db) {
+    if (!key.empty() && !db.setKey(key)) return;
+    auto rows = db.executeQuery("SELECT count(*) FROM sqlite_master");
+    readable = rows && rows->next();
+  });
+  return readable ? queue : nullptr;
+}
+
+// The tables of a guide (not the engine's own) with their columns.
+std::map<std::string, std::set<std::string>> tablesOf(DatabaseQueue& queue) {
+  std::map<std::string, std::set<std::string>> tables;
+  queue.inDatabase([&](Database& db) {
+    std::vector<std::string> names;
+    if (auto rows = db.executeQuery(
+            "SELECT name FROM main.sqlite_master WHERE type = 'table' AND rootpage > 0 AND "
+            "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")) {
+      while (rows->next()) names.push_back(rows->stringForColumn(0).value_or(""));
+    }
+    for (const std::string& name : names) {
+      std::set<std::string>& columns = tables[name];
+      std::string quoted = "\"";
+      for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+      if (auto rows = db.executeQuery("PRAGMA main.table_info(" + quoted + "\")")) {
+        while (rows->next()) columns.insert(rows->stringForColumn("name").value_or(""));
+      }
+    }
+  });
+  return tables;
+}
+
+// The first difference of `patched` from `published`, said of the patched guide.
+std::optional<std::string> firstDifference(
+    const std::map<std::string, std::set<std::string>>& patched,
+    const std::map<std::string, std::set<std::string>>& published) {
+  for (const auto& [table, columns] : published) {
+    auto found = patched.find(table);
+    if (found == patched.end()) return "it gives a guide without the table " + table;
+    for (const std::string& column : columns) {
+      if (!found->second.contains(column))
+        return "it gives a guide without the column " + table + "." + column;
+    }
+    for (const std::string& column : found->second) {
+      if (!columns.contains(column))
+        return "it gives a guide with a column " + table + "." + column +
+               " the published one lacks";
+    }
+  }
+  for (const auto& [table, columns] : patched) {
+    if (!published.contains(table))
+      return "it gives a guide with a table " + table + " the published one lacks";
+  }
+  return std::nullopt;
+}
+
+// A scratch guide the patch ran on.
+struct Patched {
+  ScratchFile file;
+  std::shared_ptr<DatabaseQueue> guide;  // open on the file, keyed
+  PatchVerdict verdict;
+  std::string versionDate;  // with a guide to start from: the patched guide's, "yyyyMMdd"
+};
+
+// Runs the patch on a copy of `fromGuide`, or on an empty guide of every table.
+void runPatch(const std::string& patchPath, const std::optional<std::string>& fromGuide,
+              const std::string& key, Patched& patched) {
+  const std::string& path = patched.file.path();
+  if (path.empty()) {
+    patched.verdict = verdict(Kind::failed, "cannot make a scratch file");
+    return;
+  }
+  std::error_code failure;
+  std::string readKey = key;
+  if (fromGuide) {
+    fs::copy_file(*fromGuide, path, fs::copy_options::overwrite_existing, failure);
+    if (failure) {
+      patched.verdict = verdict(Kind::failed, "cannot copy " + *fromGuide);
+      return;
+    }
+  } else {
+    GuideDescription empty;
+    const auto [from, to] = PatchApplier::dateRange(patchPath);
+    if (!from.empty()) empty.extras = {{"version_date", from}};
+    std::string error;
+    readKey.clear();
+    if (!buildGuide(empty, path, std::string(), &error)) {
+      patched.verdict = verdict(Kind::failed, error);
+      return;
+    }
+  }
+  auto patch = DatabaseQueue::open(patchPath, platform::kOpenReadOnly);
+  if (!patch) {
+    patched.verdict = verdict(Kind::failed, "cannot open the patch " + patchPath);
+    return;
+  }
+  patched.guide = openGuide(path, readKey, platform::kOpenReadWrite);
+  if (!patched.guide) {
+    patched.verdict = verdict(Kind::failed, "cannot read " + fromGuide.value_or("the guide") +
+                                                " (not a guide, or another key)");
+    return;
+  }
+  const PatchRun::Outcome outcome = PatchRun::run(*patch, *patched.guide, PatchLimits{});
+  patch->close();
+  if (!outcome.applied()) {
+    patched.verdict = verdict(Kind::refused, outcome.description());
+    return;
+  }
+  if (fromGuide) {
+    // What the app checks before it uses the patched guide.
+    const std::optional<platform::NSDate> date = PatchRun::checkedVersionDate(*patched.guide);
+    if (!date) {
+      patched.verdict = verdict(Kind::refused,
+                                "result has no version date, answers no probe or fails "
+                                "\"PRAGMA quick_check\": the app would not use it");
+      return;
+    }
+    patched.versionDate = dateFormatterA().stringFromDate(*date);
+  }
+  patched.verdict = verdict(Kind::accepted);
+}
+
+}  // namespace
+
+PatchVerdict checkPatch(const std::string& patchPath, const std::optional<std::string>& fromGuide,
+                        const std::optional<std::string>& key) {
+  Patched patched;
+  runPatch(patchPath, fromGuide, keyFor(key), patched);
+  if (patched.guide) patched.guide->close();
+  return patched.verdict;
+}
+
+PatchVerdict applyPatch(const std::string& guidePath, const std::string& patchPath,
+                        const std::string& out, const std::optional<std::string>& key) {
+  Patched patched;
+  runPatch(patchPath, guidePath, keyFor(key), patched);
+  if (patched.guide) patched.guide->close();
+  if (!patched.verdict.accepted()) return patched.verdict;
+  const std::string target =
+      fs::is_directory(out) ? (fs::path(out) / guideFileName(patched.versionDate)).string() : out;
+  const std::string part = target + ".part";
+  std::error_code failure;
+  fs::copy_file(patched.file.path(), part, fs::copy_options::overwrite_existing, failure);
+  if (!failure) fs::rename(part, target, failure);
+  if (failure) {
+    fs::remove(part, failure);
+    return verdict(Kind::failed, "cannot write " + target);
+  }
+  patched.verdict.written = target;
+  return patched.verdict;
+}
+
+PatchVerdict checkPatchLeadsTo(const std::string& patchPath, const std::string& fromGuide,
+                               const std::string& publishedGuide,
+                               const std::optional<std::string>& key) {
+  const std::string guideKey = keyFor(key);
+  Patched patched;
+  runPatch(patchPath, fromGuide, guideKey, patched);
+  if (!patched.verdict.accepted()) {
+    if (patched.guide) patched.guide->close();
+    return patched.verdict;
+  }
+  const auto published = openGuide(publishedGuide, guideKey, platform::kOpenReadOnly);
+  const std::optional<std::string> publishedDate = guideVersionDate(publishedGuide, guideKey);
+  if (!published || !publishedDate) {
+    patched.guide->close();
+    return verdict(Kind::failed, "cannot read the version date of " + publishedGuide +
+                                     " (not a guide, or another key)");
+  }
+  std::optional<std::string> difference;
+  if (patched.versionDate != *publishedDate) {
+    difference = "it gives a guide of " + patched.versionDate + ", the published guide is of " +
+                 *publishedDate;
+  } else {
+    difference = firstDifference(tablesOf(*patched.guide), tablesOf(*published));
+  }
+  patched.guide->close();
+  published->close();
+  if (!difference) return verdict(Kind::accepted);
+  return verdict(Kind::elsewhere, "applied to " + fromGuide + ", " + *difference);
+}
+
+}  // namespace guide

@@ -1,0 +1,58 @@
+// What the app would make of a patch, found before it is made or published.
+//
+// A patch's rows run on a scratch guide under the app's own rules and bounds: the code the app
+// applies downloaded patches with (database/PatchRun.h), with the bounds' defaults, which are
+// what phones have. So a patch the app would refuse is known by the statement the app names and
+// the reason it gives ("statement 2 is refused (not authorized to use function: load_extension)").
+// Given the guide the patch starts from, the patched guide is also checked as the app checks it
+// before use (version date, probe, "PRAGMA quick_check") and can be compared with the guide
+// published beside the patch. Without it, the rows run on an empty guide of every table and
+// column the guide builder makes, which checks the statements against the rules and the schema
+// but not what they do to the rows of a real guide.
+// Guides are read with the guide key as GuideBuilder.h reads them (the deployment setting
+// GuideKey unless a key is given; an empty key reads a plain file). Scratch files go to the
+// system's temporary folder and are removed.
+// Thread contract: free functions; any thread; distinct output paths may be used at once.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace guide {
+
+struct PatchVerdict {
+  // accepted: the app applies it (and, where checked, it leads to the published guide);
+  // refused: the app refuses it; elsewhere: the app applies it, but it does not lead to the
+  // published guide; failed: it could not be checked.
+  enum class Kind { accepted, refused, elsewhere, failed };
+  Kind kind = Kind::failed;
+  // Why not: the app's words ("statement 2 is refused (…)"), the difference from the published
+  // guide, or what kept it from being checked.
+  std::string message;
+  // applyPatch: the patched guide written.
+  std::string written;
+
+  bool accepted() const { return kind == Kind::accepted; }
+};
+
+// Runs the patch file on an empty guide of every table (its version date the first date of the
+// patch's name) or, given `fromGuide`, on a copy of that guide.
+PatchVerdict checkPatch(const std::string& patchPath,
+                        const std::optional<std::string>& fromGuide = std::nullopt,
+                        const std::optional<std::string>& key = std::nullopt);
+
+// Applies the patch to a copy of the guide as the app does and, when the app would use the
+// result, writes it to `out` (a folder: under the name "zarbuto-YYYYMMDD.db" of its version
+// date), replacing a file there.
+PatchVerdict applyPatch(const std::string& guidePath, const std::string& patchPath,
+                        const std::string& out,
+                        const std::optional<std::string>& key = std::nullopt);
+
+// Whether the patch, applied to `fromGuide`, leads to `publishedGuide`: accepted when the app
+// would use the result and it has the published guide's version date and tables with the same
+// columns; elsewhere with the first difference otherwise.
+PatchVerdict checkPatchLeadsTo(const std::string& patchPath, const std::string& fromGuide,
+                               const std::string& publishedGuide,
+                               const std::optional<std::string>& key = std::nullopt);
+
+}  // namespace guide
