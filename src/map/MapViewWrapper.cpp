@@ -1,6 +1,7 @@
 #include "map/MapViewWrapper.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <mutex>
 
@@ -31,9 +32,12 @@ struct MapState {
   uint64_t pinsRequest = 0;  // the newest set of pins asked for; an older one in steps stops
 };
 
-// Pins put on the map per main-queue task: a whole guide's take several frames, not one long
-// task.
+// Pins put on the map per main-queue task at most, and the time a task spends on them at most
+// (looked at every kPinsBetweenLooks pins): a whole guide's take several frames, not one long
+// task, however fast or loaded the machine.
 constexpr size_t kPinsPerStep = 4000;
+constexpr auto kStepBudget = std::chrono::milliseconds(4);
+constexpr size_t kPinsBetweenLooks = 256;
 
 MapState& state() {
   static MapState s;
@@ -188,10 +192,25 @@ void MapViewWrapper::rebuildPins() {
     std::stable_sort(rows.begin(), rows.end(), coordinateLess);
     auto steps = std::make_shared<PinSteps>();
     steps->rows = std::move(rows);
-    steps->placed.reserve(steps->rows.size());
     steps->request = request;
     platform::mainQueue().async([steps] { placePinsStep(steps); });
   });
+}
+
+void MapViewWrapper::removeStalePins(const PinSteps& steps) {
+  MapState& s = state();
+  std::vector<int64_t> current;
+  current.reserve(steps.rows.size());
+  for (const Location& row : steps.rows) current.push_back(row.rid);
+  std::sort(current.begin(), current.end());
+  for (auto it = s.annotations.begin(); it != s.annotations.end();) {
+    if (std::binary_search(current.begin(), current.end(), it->first)) {
+      ++it;
+      continue;
+    }
+    s.view->removeAnnotationWithID(it->second.identifier());
+    it = s.annotations.erase(it);
+  }
 }
 
 void MapViewWrapper::placePinsStep(const std::shared_ptr<PinSteps>& steps) {
@@ -202,7 +221,10 @@ void MapViewWrapper::placePinsStep(const std::shared_ptr<PinSteps>& steps) {
   // held the main thread for tens of milliseconds.
   if (steps->next == 0) s.annotations.reserve(s.annotations.size() + steps->rows.size());
   const size_t end = std::min(steps->rows.size(), steps->next + kPinsPerStep);
-  for (; steps->next < end; ++steps->next) {
+  const auto started = std::chrono::steady_clock::now();
+  for (size_t count = 1; steps->next < end; ++steps->next, ++count) {
+    if (count % kPinsBetweenLooks == 0 && std::chrono::steady_clock::now() - started > kStepBudget)
+      break;
     const Location& row = steps->rows[steps->next];
     const auto identifier = pinIdentifier(row.rid);
     if (!identifier) {
@@ -213,7 +235,7 @@ void MapViewWrapper::placePinsStep(const std::shared_ptr<PinSteps>& steps) {
     pin.setIdentifier(*identifier);
     pin.setAnnotationType(kPinType);
     pin.setLocation({row.latitude, row.longitude});
-    steps->placed.insert_or_assign(row.rid, pin);
+    ++steps->placed;
     // Kept with the pins on the map at once: a set given up for a newer one leaves them to it.
     s.annotations.insert_or_assign(row.rid, pin);
     s.view->addAnnotation(pin, noAnimation);
@@ -222,11 +244,10 @@ void MapViewWrapper::placePinsStep(const std::shared_ptr<PinSteps>& steps) {
     platform::mainQueue().async([steps] { placePinsStep(steps); });
     return;
   }
-  // Every pin is in: those of places no longer in the guide go.
-  for (const auto& [rid, pin] : s.annotations) {
-    if (!steps->placed.contains(rid)) s.view->removeAnnotationWithID(pin.identifier());
-  }
-  s.annotations = std::move(steps->placed);
+  // Every pin is in: those of places no longer in the guide go. The pins kept hold this set's
+  // (the place's own pin too, which its row put in the same place); when they are as many, they
+  // are this set.
+  if (s.annotations.size() != steps->placed) removeStalePins(*steps);
   if (steps->unpinned > 0) {
     platform::log("Map: " + std::to_string(steps->unpinned) +
                   " places have identifiers too large for a pin and are not on the map");

@@ -80,7 +80,8 @@ class MapViewWrapper final {
   // or before the map is built.
   static std::optional<platform::SKAnnotation> pinOf(int64_t rid);
   // Places the pins of the guide in use, off the main thread first (at the map's making, and
-  // when the guide changed): the pins follow in main-queue tasks later, a few thousand a task.
+  // when the guide changed): the pins follow in main-queue tasks later, a few milliseconds'
+  // worth a task.
   static void rebuildPins();
 
  private:
@@ -89,8 +90,10 @@ class MapViewWrapper final {
     std::vector<Location> rows;  // south first
     size_t next = 0;             // the first row not placed yet
     size_t unpinned = 0;
-    std::unordered_map<int64_t, platform::SKAnnotation> placed;
+    size_t placed = 0;  // pins placed (each place once: identifiers are unique)
     uint64_t request = 0;
   };
   static void placePinsStep(const std::shared_ptr<PinSteps>& steps);
+  // Once a whole set is in: the pins of places not in it leave the map.
+  static void removeStalePins(const PinSteps& steps);
 };
