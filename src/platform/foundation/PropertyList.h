@@ -126,7 +126,8 @@ std::optional<std::string> toXmlPlist(const PlistValue& value);
 // work floods it). `afterRename` (for the main thread): the write returns once the file is
 // renamed into place and a background thread flushes it right after; a kill of the process
 // finds the new file all the same (the rename is atomic and the data is in the system's
-// cache); only a power cut in that moment may find the old one.
+// cache); only a power cut in that moment may find the old one (or, on a file system that does
+// not write a replacing rename's data first, as ext4 does, an empty file).
 enum class Flush { beforeRename, afterRename };
 // Writes the XML form to `path` atomically: a temporary file in the same folder is written and
 // renamed over `path`, so readers see the old or the new file, never a mix. False (and `path`
