@@ -9,9 +9,10 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "BenchGuides.h"
 
 namespace bench {
 
@@ -33,9 +34,10 @@ struct ScenarioArguments {
       const bool hasValue = i + 1 < argc;
       if (arg == "--sizes" && hasValue) {
         out.sizes.clear();
-        for (const std::string& size : split(argv[++i])) out.sizes.push_back(std::stoi(size));
+        for (const std::string& size : commaSeparated(argv[++i]))
+          out.sizes.push_back(std::stoi(size));
       } else if (arg == "--only" && hasValue) {
-        for (const std::string& name : split(argv[++i])) out.only.insert(name);
+        for (const std::string& name : commaSeparated(argv[++i])) out.only.insert(name);
       } else if (out.numbers.count(arg) > 0 && hasValue) {
         out.numbers[arg] = std::stoi(argv[++i]);
       } else {
@@ -45,16 +47,6 @@ struct ScenarioArguments {
         std::fprintf(stderr, "%s\n", usage.c_str());
         return std::nullopt;
       }
-    }
-    return out;
-  }
-
- private:
-  static std::vector<std::string> split(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream in(text);
-    for (std::string item; std::getline(in, item, ',');) {
-      if (!item.empty()) out.push_back(item);
     }
     return out;
   }

@@ -5,7 +5,7 @@
 // when the province is not in the guide). The filter query's answer is restricted to the last
 // text search's results while a search text is active. The hint shows when nothing is left and
 // the filters that were applied hold any choice.
-// This is the part of a keystroke's work that runs on the main thread; the ranking and the
+// This is the share of a keystroke's work that runs on the main thread; the ranking and the
 // sections follow on the places list's queue. A keystroke changes only the text: with a
 // FilterMemo the filter query's answer is kept from one refresh to the next while the query,
 // the setting and the guide's place table stay the same, so a keystroke only restricts it.

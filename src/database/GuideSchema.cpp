@@ -1,19 +1,9 @@
 #include "database/GuideSchema.h"
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/services/Database.h"
 
 namespace guide_schema {
-
-namespace {
-
-std::string lowercased(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-}  // namespace
 
 const Schema& readSchema() {
   static const Schema schema = {
@@ -57,7 +47,8 @@ Schema schemaOf(platform::Database& db) {
   std::set<std::string> tables;
   if (auto rows = db.executeQuery(
           "SELECT name FROM main.sqlite_master WHERE type = 'table' AND rootpage > 0")) {
-    while (rows->next()) tables.insert(lowercased(rows->stringForColumn(0).value_or("")));
+    while (rows->next())
+      tables.insert(platform::asciiLowercased(rows->stringForColumn(0).value_or("")));
   }
   for (const auto& [table, columns] : readSchema()) {
     if (!tables.contains(table)) continue;
@@ -66,7 +57,8 @@ Schema schemaOf(platform::Database& db) {
     if (!rows) continue;
     const int nameColumn = rows->columnIndex("name");
     while (rows->next()) {
-      const std::string name = lowercased(rows->stringForColumn(nameColumn).value_or(""));
+      const std::string name =
+          platform::asciiLowercased(rows->stringForColumn(nameColumn).value_or(""));
       if (columns.contains(name)) present.insert(name);
     }
   }

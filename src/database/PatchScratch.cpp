@@ -7,17 +7,9 @@
 #include <vector>
 
 #include "database/PatchAuthorizer.h"
+#include "platform/services/Database.h"
 
 namespace {
-
-std::string quotedName(const std::string& name) {
-  std::string quoted = "\"";
-  for (char c : name) {
-    quoted += c;
-    if (c == '"') quoted += '"';
-  }
-  return quoted + "\"";
-}
 
 bool onlySpace(const char* text) {
   for (; *text != '\0'; ++text) {
@@ -129,8 +121,9 @@ std::optional<std::string> PatchScratch::checkTableDefinition(const std::string&
   std::vector<std::string> defaults;
   internal_ = true;
   sqlite3_stmt* columns = nullptr;
-  if (sqlite3_prepare_v2(db_, ("PRAGMA table_info(" + quotedName(*table) + ")").c_str(), -1,
-                         &columns, nullptr) == SQLITE_OK) {
+  if (sqlite3_prepare_v2(db_,
+                         ("PRAGMA table_info(" + platform::quotedIdentifier(*table) + ")").c_str(),
+                         -1, &columns, nullptr) == SQLITE_OK) {
     while (sqlite3_step(columns) == SQLITE_ROW) {
       if (const unsigned char* value = sqlite3_column_text(columns, 4))
         defaults.emplace_back(reinterpret_cast<const char*>(value));
@@ -152,7 +145,8 @@ std::optional<std::string> PatchScratch::checkTableDefinition(const std::string&
     if (failure) break;
   }
   internal_ = true;
-  sqlite3_exec(db_, ("DROP TABLE " + quotedName(*table)).c_str(), nullptr, nullptr, nullptr);
+  sqlite3_exec(db_, ("DROP TABLE " + platform::quotedIdentifier(*table)).c_str(), nullptr, nullptr,
+               nullptr);
   internal_ = false;
   return failure;
 }

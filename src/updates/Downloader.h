@@ -8,25 +8,25 @@
 // file, which goes to the database object to apply while it reloads. Everything the screens
 // hear goes to one delegate (DownloaderDelegate.h), on the main thread.
 //
-// Each update is one at a time: checkForUpdate while a lookup or a transfer of this downloader
-// runs (a transfer of an earlier run included) is ignored, except after cancel: the cancelled
-// update winds down (its transfers end as cancelled), and an update asked for meanwhile starts
-// as soon as it has ended and the cancel has reached every task there was; the cancelled
-// update's final report then goes unheard. A cancelled update reports
-// no progress, and starts no further transfer. Each background transfer carries
-// its kind (full guide or patch) as its task description, kept with the task across restarts;
-// "downloader-state" names the kind of the transfer that runs, and "Idle" once it has ended.
-// The lookup forgets the addresses it did not try when it ends. Update info that names a guide
-// no newer than the one in use ends the update as "up to date", without a download. Only
-// http and https addresses are fetched (redirects too, TLS verified); update info must come
+// Each update is one at a time: checkForUpdate while a lookup or a transfer of this downloader runs
+// (a transfer of an earlier run included) is ignored, except after cancel: the cancelled update
+// winds down (its transfers end as cancelled), and an update asked for meanwhile starts as soon as
+// it has ended and the cancel has reached every task there was; the cancelled update's final report
+// then goes unheard. A cancelled update reports no progress, and starts no further transfer. Each
+// background transfer carries its kind (full guide or patch) as its task description, kept with the
+// task across restarts; "downloader-state" names the kind of the transfer that runs, and "Idle"
+// once it has ended. The lookup forgets the addresses it did not try when it ends. Update info that
+// names a guide no newer than the one in use ends the update as "up to date", without a download.
+// Only http and https addresses are fetched (redirects too, TLS verified); update info must come
 // with a 2xx status and hold at most 4 KB; downloads stop at the size cap (the user default
-// "max-download-size", 2 GB when unset), failing with kNSURLErrorDataLengthExceedsMaximum.
-// Only the archive's first entry is unpacked, and only when its name is a bare patch file name
+// "max-download-size", 2 GB when unset), failing with kNSURLErrorDataLengthExceedsMaximum. Only the
+// archive's first entry is unpacked, and only when its name is a bare patch file name
 // ("…YYYYMMDD-YYYYMMDD.db"); an archive that does not give one up whole (a wrong password, a
-// damaged or oversized entry, another name) is not used, and the whole guide is downloaded
-// instead. A patch the database object refused or gave up (PatchApplier.h) is not fetched again
-// for the same two dates: the whole guide is downloaded instead. The platform's completion handler for background events is called once, on the
-// main queue, when the session has delivered all its events, then forgotten.
+// damaged or oversized entry, another name) is not used, and the whole guide is downloaded instead.
+// A patch the database object refused or gave up (PatchApplier.h) is not fetched again for the same
+// two dates: the whole guide is downloaded instead. The platform's completion handler for
+// background events is called once, on the main queue, when the session has delivered all its
+// events, then forgotten.
 //
 // Errors reach the delegate in the domain "Zarbuto" with these codes: 1 the lookup failed at
 // its last address (the localised sentence that names that address and why, which a console

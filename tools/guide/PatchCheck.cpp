@@ -86,9 +86,8 @@ std::map<std::string, std::set<std::string>> tablesOf(DatabaseQueue& queue) {
     }
     for (const std::string& name : names) {
       std::set<std::string>& columns = tables[name];
-      std::string quoted = "\"";
-      for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-      if (auto rows = db.executeQuery("PRAGMA main.table_info(" + quoted + "\")")) {
+      if (auto rows =
+              db.executeQuery("PRAGMA main.table_info(" + platform::quotedIdentifier(name) + ")")) {
         while (rows->next()) columns.insert(rows->stringForColumn("name").value_or(""));
       }
     }

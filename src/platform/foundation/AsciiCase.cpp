@@ -18,4 +18,9 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string asciiLowercased(std::string text) {
+  for (char& c : text) c = lower(c);
+  return text;
+}
+
 }  // namespace platform

@@ -88,17 +88,6 @@ bool onlySeparators(const char* tail) {
   return true;
 }
 
-// Quotes a name as an SQL identifier ("a""b").
-std::string quotedIdentifier(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-  return out;
-}
-
 int bindValue(sqlite3_stmt* statement, int index, const SqlValue& value) {
   struct Binder {
     sqlite3_stmt* statement;
@@ -248,6 +237,16 @@ bool Database::tableExists(std::string_view name) {
     if (found && equalsIgnoringCase(*found, name)) return true;
   }
   return false;
+}
+
+std::string quotedIdentifier(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
 }
 
 bool Database::columnExists(std::string_view column, std::string_view table) {

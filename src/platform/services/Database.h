@@ -54,6 +54,9 @@ using SqlValue = std::variant<std::nullptr_t, int64_t, double, std::string, std:
 // with read-write.
 enum OpenFlags { kOpenReadOnly = 1, kOpenReadWrite = 2, kOpenCreate = 4 };
 
+// A name quoted as an SQL identifier ("a""b"), for the statements that cannot bind it.
+std::string quotedIdentifier(std::string_view name);
+
 // The error domain of the wrapper's errors.
 inline constexpr const char* kDatabaseErrorDomain = "FMDatabase";
 

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "platform/foundation/AsciiCase.h"
+
 namespace platform {
 namespace {
 
@@ -38,10 +40,7 @@ std::optional<TransferURL> parseTransferURL(std::string_view text) {
   std::optional<std::string> scheme = part(handle.get(), CURLUPART_SCHEME);
   std::optional<std::string> written = part(handle.get(), CURLUPART_URL);
   if (!scheme || !written) return std::nullopt;
-  for (char& c : *scheme) {
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  }
-  out.scheme = std::move(*scheme);
+  out.scheme = asciiLowercased(std::move(*scheme));
   out.text = std::move(*written);
   out.host = part(handle.get(), CURLUPART_HOST).value_or("");
   if (const std::optional<std::string> port = part(handle.get(), CURLUPART_PORT)) {

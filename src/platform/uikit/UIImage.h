@@ -3,13 +3,15 @@
 // Models the platform's UIImage: images decoded from data through ImageDecoding.h (PNG and JPEG
 // from outside data such as a guide's pictures; the app's own bytes may also be its uncompressed
 // 32-bit BMPs) and named images of the bundle's resources/images/ folder ("name" finds
-// "name@2x.png", "name.png", "name.jpg", … preferring the main screen's scale; the scale comes from
-// the "@2x"/"@3x" suffix). Named images are cached for the process, as on the platform. The pixels
-// are kept as 8-bit RGBA rows so that image processing (scaling, blurring) can work on them; they
-// are shared with the bitmap (CGImage.h) an image is made of or hands out, and image processing
-// works on bitmaps (CoreImage.h). Ownership: images are immutable and shared (std::shared_ptr<const
-// UIImage>). Not modelled: animated images, resizable caps beyond recording them, image assets
-// catalogues, drawing. Thread contract: decoding on any thread; the named-image cache is locked.
+// "name@2x.png", "name.png", "name.jpg", … preferring the main screen's scale; the scale comes
+// from the "@2x"/"@3x" suffix). Named images are cached for the process, as on the platform. The
+// pixels are kept as 8-bit RGBA rows so that image processing (scaling, blurring) can work on
+// them; they are shared with the bitmap (CGImage.h) an image is made of or hands out, and image
+// processing works on bitmaps (CoreImage.h).
+// Ownership: images are immutable and shared (std::shared_ptr<const UIImage>).
+// Not modelled: animated images, resizable caps beyond recording them, image assets catalogues,
+// drawing.
+// Thread contract: decoding on any thread; the named-image cache is locked.
 #pragma once
 
 #include <cstdint>
