@@ -225,7 +225,7 @@ bool writeDatabase(const std::string& out, const std::string& key, std::string* 
       Writer writer(db);
       write(writer);
       if (writer.failed()) {
-        message = writer.message();
+        message = "cannot write " + out + ": " + writer.message();
         rollback = true;
       }
     });
