@@ -68,9 +68,25 @@ std::string secretFrom(const std::string& path, const std::string& what) {
   std::string line;
   std::getline(in, line);
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.empty())
-    throw Refusal{"the " + what + " " + path + " is empty: its first line is read"};
+  if (line.empty()) throw Refusal{"the " + what + " " + path + " is empty: its first line is read"};
   return line;
+}
+
+std::optional<std::string> keyFrom(const Arguments& args) {
+  if (args.has("--plain")) return std::string();
+  if (const auto file = args.one("--key-file")) return secretFrom(*file, "key file");
+  return std::nullopt;
+}
+
+std::optional<std::string> passwordFrom(const Arguments& args) {
+  if (const auto file = args.one("--password-file")) return secretFrom(*file, "password file");
+  return std::nullopt;
+}
+
+std::vector<std::string> secretFiles(const Arguments& args) {
+  std::vector<std::string> files = args.all("--key-file");
+  for (const std::string& file : args.all("--password-file")) files.push_back(file);
+  return files;
 }
 
 void refuseOutputOverInput(const std::string& output, const std::vector<std::string>& inputs) {

@@ -51,6 +51,14 @@ const std::string& inputFile(const std::string& path, const std::string& what);
 // Refusal when it is no file or that line is empty (an empty key would write a plain guide).
 std::string secretFrom(const std::string& path, const std::string& what);
 
+// The guide key the form's options give: empty for --plain, the first line of --key-file, or
+// nothing (the deployment setting).
+std::optional<std::string> keyFrom(const Arguments& args);
+// The archive password: the first line of --password-file, or nothing (the deployment setting).
+std::optional<std::string> passwordFrom(const Arguments& args);
+// The key files and password files the options name (inputs not to be written over).
+std::vector<std::string> secretFiles(const Arguments& args);
+
 // A Refusal when the file at `output` is one of `inputs` (the same file by identity).
 void refuseOutputOverInput(const std::string& output, const std::vector<std::string>& inputs);
 

@@ -60,11 +60,11 @@ constexpr const char* kUsage =
       FOLDER/ios/, and each patch (made by `patch`, leading to the guide's date) as its
       password-protected archive FOLDER/ios/u2/update-FROM-TO.zip, the name the app asks for.
       Each file is made whole first; then each takes its place, last.txt last, so the site
-      served before stays whole and served until the new one is complete. Each patch is checked first as `patch` checks it; given the
-      guide it starts from (a --from GUIDE of its FROM date), it is applied to a copy of that
-      guide and must lead to the published guide: the same version date, the same tables and
-      columns. Nothing is published when a check fails (status 1); --force publishes anyway,
-      with a warning. For example:
+      served before stays whole and served until the new one is complete. Each patch is
+      checked first as `patch` checks it; given the guide it starts from (a --from GUIDE of its
+      FROM date), it is applied to a copy of that guide and must lead to the published guide:
+      the same version date, the same tables and columns. Nothing is published when a check
+      fails (status 1); --force publishes anyway, with a warning. For example:
         zarbuto-guide publish new/zarbuto-20170315.db site --base-url http://127.0.0.1:8000 \
             --patch update-20170301-20170315.db --from old/zarbuto-20170301.db
         python3 -m http.server 8000 --bind 127.0.0.1 --directory site
@@ -93,28 +93,12 @@ Secrets are never printed.
 
 using guide::Arguments;
 using guide::inputFile;
+using guide::keyFrom;
+using guide::passwordFrom;
 using guide::Refusal;
 using guide::refuseOutputOverInput;
+using guide::secretFiles;
 using guide::UsageError;
-
-// The key files and password files an invocation names (inputs it must not write over).
-std::vector<std::string> secretFiles(const Arguments& args) {
-  std::vector<std::string> files = args.all("--key-file");
-  for (const std::string& file : args.all("--password-file")) files.push_back(file);
-  return files;
-}
-
-std::optional<std::string> keyFrom(const Arguments& args) {
-  if (args.has("--plain")) return std::string();
-  if (const auto file = args.one("--key-file")) return guide::secretFrom(*file, "key file");
-  return std::nullopt;  // the deployment setting
-}
-
-std::optional<std::string> passwordFrom(const Arguments& args) {
-  if (const auto file = args.one("--password-file"))
-    return guide::secretFrom(*file, "password file");
-  return std::nullopt;  // the deployment setting
-}
 
 std::string output(const std::string& out, const std::string& name) {
   return fs::is_directory(out) ? (fs::path(out) / name).string() : out;
