@@ -289,16 +289,29 @@ TEST_F(GuideBuilderTest, DescriptionVariantsShapeTheFile) {
   }));
 }
 
+// A build that fails keeps the earlier file and leaves nothing beside it (no temporary file, no
+// journal); what a build killed while writing left, the next build of that file removes.
 TEST_F(GuideBuilderTest, AFailedBuildLeavesNothingAndKeepsAnEarlierFile) {
   const std::string out = dir_.file("guide.db");
+  const std::string killed = out + ".tmp-999999999-7";
+  std::ofstream(killed) << "half a guide";
+  std::ofstream(killed + "-journal") << "its journal";
   ASSERT_TRUE(buildSyntheticGuide({.places = 3}, out, kTestKey));
+  auto folder = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  };
+  EXPECT_EQ(folder(), std::vector<std::string>{"guide.db"});
   const auto size = std::filesystem::file_size(out);
   GuideDescription broken = syntheticDescription({.places = 3});
   broken.extraStatements = {"INSERT INTO nowhere VALUES(1)"};
   std::string error;
   EXPECT_FALSE(buildGuide(broken, out, kTestKey, &error));
   EXPECT_NE(error.find("no such table: nowhere"), std::string::npos) << error;
-  EXPECT_FALSE(std::filesystem::exists(out + ".part"));
+  EXPECT_EQ(folder(), std::vector<std::string>{"guide.db"});
   EXPECT_EQ(std::filesystem::file_size(out), size);
   EXPECT_FALSE(buildGuide(broken, out, std::string("it's"), &error));
   EXPECT_EQ(error, "the guide key must not contain a single quote");

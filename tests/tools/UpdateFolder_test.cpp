@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "guide/GuideBuilder.h"
@@ -78,6 +79,10 @@ TEST_F(UpdateFolderTest, RefusesWhatTheAppWouldNeverUse) {
   ASSERT_TRUE(
       buildPatch(std::vector<std::string>{"SELECT 1"}, dir_.file("update-20170301-20170401.db")));
   ASSERT_TRUE(buildPatch(std::vector<std::string>{"SELECT 1"}, dir_.file("nodates.db")));
+  ASSERT_TRUE(
+      buildPatch(std::vector<std::string>{"SELECT 1"}, dir_.file("update-20171345-20170315.db")));
+  ASSERT_TRUE(
+      buildPatch(std::vector<std::string>{"SELECT 1"}, dir_.file("update-20170315-20170315.db")));
   struct Case {
     std::string base;
     std::vector<std::string> patches;
@@ -106,6 +111,16 @@ TEST_F(UpdateFolderTest, RefusesWhatTheAppWouldNeverUse) {
        test::kTestGuideKey,
        "the patch " + dir_.file("update-20170301-20170401.db") +
            " leads to 20170401, not to the published guide of 20170315"},
+      {"http://h",
+       {dir_.file("update-20171345-20170315.db")},
+       test::kTestGuideKey,
+       "the patch " + dir_.file("update-20171345-20170315.db") +
+           " has no patch's dates: 20171345 is not a date (YYYYMMDD)"},
+      {"http://h",
+       {dir_.file("update-20170315-20170315.db")},
+       test::kTestGuideKey,
+       "the patch " + dir_.file("update-20170315-20170315.db") +
+           " has no patch's dates: FROM 20170315 must come before TO 20170315"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -114,6 +129,71 @@ TEST_F(UpdateFolderTest, RefusesWhatTheAppWouldNeverUse) {
     EXPECT_EQ(error, c.error);
   }
   EXPECT_FALSE(fs::exists(site_));
+}
+
+// Every file is made whole before any takes its place: a publishing that fails part way (here
+// an archive that cannot be made, as on a full disk) leaves the site served before as it was,
+// even for a new guide of the same date, and nothing beside it. What a publishing killed before
+// its renames left, the next one removes (files of other names stay).
+TEST_F(UpdateFolderTest, AFailureLeavesTheSiteAsItWasAndNothingBeside) {
+  const std::vector<std::string> patch = {dir_.file("update-20170301-20170315.db")};
+  ASSERT_TRUE(publishUpdateFolder(guide_, site_, "http://h", patch,
+                                  std::string(test::kTestGuideKey), std::string(kPassword)));
+  const std::map<std::string, std::string> served = [&] {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : listing(site_)) files[name] = contents(site_ + "/" + name);
+    return files;
+  }();
+  GuideDescription larger = test::smallGuide();
+  larger.setVersionDate("20170315");
+  larger.restaurants_profiles = {{100, Bytes(200'000, 7)}};
+  const std::string largerGuide = dir_.file("larger.db");
+  ASSERT_TRUE(buildGuide(larger, largerGuide, test::kTestGuideKey));
+  std::string error;
+  EXPECT_FALSE(publishUpdateFolder(largerGuide, site_, "http://h", patch,
+                                   std::string(test::kTestGuideKey), std::string(), nullptr,
+                                   &error));
+  EXPECT_EQ(error, "cannot write " + site_ +
+                       "/ios/u2/update-20170301-20170315.zip: no patch archive password "
+                       "(deployment setting PatchArchivePassword)");
+  for (const auto& [name, bytes] : served) EXPECT_EQ(contents(site_ + "/" + name), bytes) << name;
+  EXPECT_EQ(listing(site_).size(), served.size());
+
+  for (const char* left : {"/ios/zarbuto-20170315.db.tmp-999999999-1",
+                           "/ios/zarbuto-20170315.db.tmp-999999999-1-journal",
+                           "/ios/u2/update-20170301-20170315.zip.tmp-999999999-2.Ab12Cd",
+                           "/ios/last.txt.tmp-999999999-3", "/ios/notes.txt.tmp-999999999-4"}) {
+    std::ofstream(site_ + left) << "half";
+  }
+  std::vector<std::string> written;
+  ASSERT_TRUE(publishUpdateFolder(largerGuide, site_, "http://h", patch,
+                                  std::string(test::kTestGuideKey), std::string(kPassword),
+                                  &written, &error))
+      << error;
+  EXPECT_EQ(written, (std::vector<std::string>{site_ + "/ios/zarbuto-20170315.db",
+                                               site_ + "/ios/u2/update-20170301-20170315.zip",
+                                               site_ + "/ios/last.txt"}));
+  EXPECT_EQ(contents(site_ + "/ios/zarbuto-20170315.db"), contents(largerGuide));
+  std::vector<std::string> expected;
+  for (const auto& [name, bytes] : served) expected.push_back(name);
+  expected.push_back("ios/notes.txt.tmp-999999999-4");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listing(site_), expected);
+}
+
+// No output may be an input: publishing the guide the site serves, or a patch that is the file
+// the guide would be written to, is refused and changes nothing.
+TEST_F(UpdateFolderTest, AnOutputThatIsAnInputIsRefused) {
+  ASSERT_TRUE(publishUpdateFolder(guide_, site_, "http://h", {}, std::string(test::kTestGuideKey),
+                                  std::string(kPassword)));
+  const std::string served = site_ + "/ios/zarbuto-20170315.db";
+  const std::string bytes = contents(served);
+  std::string error;
+  EXPECT_FALSE(publishUpdateFolder(served, site_, "http://h", {}, std::string(test::kTestGuideKey),
+                                   std::string(kPassword), nullptr, &error));
+  EXPECT_EQ(error, "the output " + served + " is the input " + served +
+                       " (the same file): nothing is published");
+  EXPECT_EQ(contents(served), bytes);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "platform/foundation/Deployment.h"
+#include "platform/foundation/FileReplacement.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/services/Database.h"
 
 namespace guide {
@@ -200,42 +202,49 @@ void fail(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
 }
 
-// Writes a new database file at "<out>.part" (keyed unless the key is empty) in one
-// transaction and renames it to `out` once complete; nothing is left behind on a failure.
+// Writes a new database file for `out` (keyed unless the key is empty) in one transaction,
+// whole under a temporary name beside it, and renames it to `out` once complete; nothing is
+// left behind on a failure (a full disk, a refused statement), nor by an earlier run killed
+// while it wrote `out`.
 bool writeDatabase(const std::string& out, const std::string& key, std::string* error,
                    const std::function<void(Writer&)>& write) {
-  const std::string part = out + ".part";
-  std::error_code ignored;
-  std::filesystem::remove(part, ignored);
-  platform::NSError openError;
-  auto queue = platform::DatabaseQueue::open(part, platform::kOpenReadWrite | platform::kOpenCreate,
-                                             &openError);
-  if (!queue) {
-    fail(error, "cannot create " + part + ": " + openError.localizedDescription);
-    return false;
-  }
-  bool keyed = true;
-  if (!key.empty()) queue->inDatabase([&](Database& db) { keyed = db.setKey(key); });
+  platform::removeInterruptedWrites(out);
+  platform::FileReplacement file(out);
   std::string message;
-  const bool committed = keyed && queue->inTransaction([&](Database& db, bool& rollback) {
-    Writer writer(db);
-    write(writer);
-    if (writer.failed()) {
-      message = writer.message();
-      rollback = true;
+  const bool written = file.write([&](const std::string& temporary) {
+    platform::NSError openError;
+    auto queue = platform::DatabaseQueue::open(
+        temporary, platform::kOpenReadWrite | platform::kOpenCreate, &openError);
+    if (!queue) {
+      message = "cannot create " + out + ": " + openError.localizedDescription;
+      return false;
     }
+    bool keyed = true;
+    if (!key.empty()) queue->inDatabase([&](Database& db) { keyed = db.setKey(key); });
+    const bool committed = keyed && queue->inTransaction([&](Database& db, bool& rollback) {
+      Writer writer(db);
+      write(writer);
+      if (writer.failed()) {
+        message = "cannot write " + out + ": " + writer.message();
+        rollback = true;
+      }
+    });
+    if (!keyed) {
+      message = "cannot key " + out;
+    } else if (!committed && message.empty()) {  // the commit failed (a full disk)
+      std::string reason;
+      queue->inDatabase([&](Database& db) { reason = db.lastErrorMessage(); });
+      message = "cannot write " + out + (reason.empty() ? "" : ": " + reason);
+    }
+    queue.reset();
+    return committed;
   });
-  queue.reset();
-  if (!committed) {
-    std::filesystem::remove(part, ignored);
-    fail(error, !keyed ? "cannot key " + part : message.empty() ? "cannot write " + part : message);
+  if (!written) {
+    fail(error, message.empty() ? "cannot write " + out : message);  // or flush
     return false;
   }
-  std::error_code renameError;
-  std::filesystem::rename(part, out, renameError);
-  if (renameError) {
-    std::filesystem::remove(part, ignored);
-    fail(error, "cannot move the file to " + out + ": " + renameError.message());
+  if (!file.commit()) {
+    fail(error, "cannot move the file to " + out);
     return false;
   }
   return true;

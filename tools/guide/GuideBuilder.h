@@ -2,10 +2,11 @@
 //
 // Guides are SQLCipher files with the default settings of the installed SQLCipher, keyed with
 // the guide key (the deployment setting "GuideKey" unless a key is given; an empty key gives a
-// plain SQLite file). A guide is written to "<out>.part" in one transaction and renamed over
-// `out` only when complete. Every table has INTEGER PRIMARY KEY ids where it has ids, an index
-// on each restaurant_id look-up, and its picture column last.
-// Patches are plain SQLite files with the table `updates` (`number`, `patch`). Patch archives
+// plain SQLite file). Every file is written whole under a temporary name beside `out` (a guide
+// in one transaction), flushed and renamed over `out` only when complete: a failure (a full
+// disk, a refused statement) leaves `out` as it was and nothing beside it. Every table has INTEGER
+// PRIMARY KEY ids where it has ids, an index on each restaurant_id look-up, and its picture column
+// last. Patches are plain SQLite files with the table `updates` (`number`, `patch`). Patch archives
 // are zip files protected with the patch archive password (the deployment setting
 // "PatchArchivePassword" unless one is given), holding the patch file under its own name.
 // Thread contract: free functions; any thread; distinct output paths may be built at once.
@@ -94,9 +95,14 @@ bool buildPatchArchive(const std::string& patchPath, const std::string& zipPath,
 // (named "…FROM-TO.db", as `patch` writes it) as its password-protected archive
 // "u2/update-FROM-TO.zip", the name the app asks for. `baseURL` must be an absolute http or
 // https address; each patch must lead to the published guide's date (TO), as the app only
-// asks for those. Existing files of the same names are replaced. `written` receives the paths
-// written, in order. What the app makes of the patches is not checked here (PatchCheck.h does
-// it; the program's publish form runs it first), so tests can publish patches the app refuses.
+// asks for those; no output may be one of the inputs. Existing files of the same names are
+// replaced: every new file is first made whole under a temporary name, then each is renamed into
+// place, the guide, the archives and "last.txt" last, so the site served before stays whole and
+// served until the new one is complete, and a failure (a full disk) leaves it as it was. A kill
+// leaves either, and temporary files that the next publishing into the folder removes.
+// `written` receives the paths written, in order. What the app makes of the patches is not checked
+// here (PatchCheck.h does it; the program's publish form runs it first), so tests can publish
+// patches the app refuses.
 bool publishUpdateFolder(const std::string& guidePath, const std::string& folder,
                          const std::string& baseURL, const std::vector<std::string>& patches,
                          const std::optional<std::string>& key,

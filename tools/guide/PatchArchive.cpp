@@ -3,6 +3,7 @@
 
 #include "guide/GuideBuilder.h"
 #include "platform/foundation/Deployment.h"
+#include "platform/foundation/FileReplacement.h"
 #include "platform/services/ZipArchive.h"
 
 namespace guide {
@@ -22,9 +23,16 @@ bool buildPatchArchive(const std::string& patchPath, const std::string& zipPath,
   }
   const std::string name = std::filesystem::path(patchPath).filename().string();
   platform::NSError failure;
-  if (!platform::ZipArchive::createArchive(zipPath, {{name, patchPath, std::nullopt}}, secret,
-                                           &failure)) {
-    if (error != nullptr) *error = failure.localizedDescription;
+  platform::FileReplacement file(zipPath);
+  if (!file.write([&](const std::string& temporary) {
+        return platform::ZipArchive::createArchive(temporary, {{name, patchPath, std::nullopt}},
+                                                   secret, &failure);
+      }) ||
+      !file.commit()) {
+    if (error != nullptr) {
+      *error = failure.localizedDescription.empty() ? "cannot write " + zipPath
+                                                    : failure.localizedDescription;
+    }
     return false;
   }
   return true;

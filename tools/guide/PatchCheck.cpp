@@ -12,7 +12,10 @@
 #include "database/PatchApplier.h"
 #include "database/PatchRun.h"
 #include "guide/GuideBuilder.h"
+#include "guide/GuideFiles.h"
 #include "platform/foundation/Deployment.h"
+#include "platform/foundation/FileReplacement.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/services/Database.h"
 
 namespace guide {
@@ -203,12 +206,18 @@ PatchVerdict applyPatch(const std::string& guidePath, const std::string& patchPa
   if (!patched.verdict.accepted()) return patched.verdict;
   const std::string target =
       fs::is_directory(out) ? (fs::path(out) / guideFileName(patched.versionDate)).string() : out;
-  const std::string part = target + ".part";
+  if (const std::optional<std::string> input = inputAt(target, {guidePath, patchPath})) {
+    return verdict(Kind::failed, "the output " + target + " is the input " + *input +
+                                     " (the same file): nothing is written");
+  }
+  platform::removeInterruptedWrites(target);
+  platform::FileReplacement file(target);
   std::error_code failure;
-  fs::copy_file(patched.file.path(), part, fs::copy_options::overwrite_existing, failure);
-  if (!failure) fs::rename(part, target, failure);
-  if (failure) {
-    fs::remove(part, failure);
+  if (!file.write([&](const std::string& temporary) {
+        fs::copy_file(patched.file.path(), temporary, failure);
+        return !failure;
+      }) ||
+      !file.commit()) {
     return verdict(Kind::failed, "cannot write " + target);
   }
   patched.verdict.written = target;

@@ -43,7 +43,7 @@ PatchVerdict checkPatch(const std::string& patchPath,
 
 // Applies the patch to a copy of the guide as the app does and, when the app would use the
 // result, writes it to `out` (a folder: under the name "zarbuto-YYYYMMDD.db" of its version
-// date), replacing a file there.
+// date), replacing a file there (whole or not at all; never a file that is the guide or the patch).
 PatchVerdict applyPatch(const std::string& guidePath, const std::string& patchPath,
                         const std::string& out,
                         const std::optional<std::string>& key = std::nullopt);

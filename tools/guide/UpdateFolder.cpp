@@ -1,9 +1,12 @@
 // Update folders: what an update server serves, laid out for any static web server.
-#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <list>
 
 #include "guide/GuideBuilder.h"
+#include "guide/GuideFiles.h"
 #include "platform/foundation/Deployment.h"
+#include "platform/foundation/FileReplacement.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/services/Database.h"
@@ -14,26 +17,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool isDate(std::string_view text) {
-  return text.size() == 8 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The dates of a patch file name ending in "FROM-TO.db".
-std::optional<std::pair<std::string, std::string>> patchDates(const std::string& name) {
-  constexpr size_t kTail = 8 + 1 + 8 + 3;
-  if (name.size() < kTail) return std::nullopt;
-  const std::string tail = name.substr(name.size() - kTail);
-  if (!isDate(tail.substr(0, 8)) || tail[8] != '-' || !isDate(tail.substr(9, 8)) ||
-      tail.substr(17) != ".db") {
-    return std::nullopt;
-  }
-  return std::pair{tail.substr(0, 8), tail.substr(9, 8)};
-}
-
 bool fail(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
   return false;
+}
+
+// Removes what writes to the folder's publishing names left when their process was killed.
+void removeInterruptedPublishing(const fs::path& folder) {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+    const std::string name = entry.path().filename().string();
+    const size_t temporary = name.find(".tmp-");
+    if (temporary != std::string::npos && isPublishingName(name.substr(0, temporary))) {
+      platform::removeInterruptedWrites((folder / name.substr(0, temporary)).string());
+    }
+  }
 }
 
 }  // namespace
@@ -51,7 +49,7 @@ std::optional<std::string> guideVersionDate(const std::string& guidePath,
     if (rows && rows->next()) date = rows->stringForColumn(0);
   });
   queue->close();
-  if (!date || !isDate(*date)) return std::nullopt;
+  if (!date || !isCalendarDate(*date)) return std::nullopt;
   return date;
 }
 
@@ -70,45 +68,75 @@ bool publishUpdateFolder(const std::string& guidePath, const std::string& folder
     return fail(error,
                 "cannot read the version date of " + guidePath + " (not a guide, or another key)");
   }
-  std::vector<std::pair<std::string, std::string>> archives;  // patch path, archive name
+  const fs::path ios = fs::path(folder) / "ios";
+  const fs::path guide = ios / guideFileName(*date);
+  const fs::path info = ios / "last.txt";
+  std::vector<std::string> inputs = patches;
+  inputs.insert(inputs.begin(), guidePath);
+  std::vector<std::pair<std::string, fs::path>> archives;  // patch path, archive path
   for (const std::string& patch : patches) {
-    const auto dates = patchDates(fs::path(patch).filename().string());
+    const auto dates = patchNameDates(fs::path(patch).filename().string());
     if (!dates) return fail(error, "the patch name carries no dates: " + patch);
+    if (const auto fault = patchDatesFault(dates->first, dates->second)) {
+      return fail(error, "the patch " + patch + " has no patch's dates: " + *fault);
+    }
     if (dates->second != *date) {
       return fail(error, "the patch " + patch + " leads to " + dates->second +
                              ", not to the published guide of " + *date);
     }
     if (!fs::is_regular_file(patch)) return fail(error, "no patch file at " + patch);
-    archives.emplace_back(patch, patchArchiveName(dates->first, dates->second));
+    archives.emplace_back(patch, ios / "u2" / patchArchiveName(dates->first, dates->second));
+  }
+  std::vector<fs::path> outputs = {guide, info};
+  for (const auto& [patch, archive] : archives) outputs.push_back(archive);
+  for (const fs::path& output : outputs) {
+    if (const auto input = inputAt(output.string(), inputs)) {
+      return fail(error, "the output " + output.string() + " is the input " + *input +
+                             " (the same file): nothing is published");
+    }
   }
 
-  const fs::path ios = fs::path(folder) / "ios";
   std::error_code failure;
   fs::create_directories(ios / "u2", failure);
   if (failure) return fail(error, "cannot make the folder " + (ios / "u2").string());
-  auto wrote = [&](const fs::path& path) {
-    if (written != nullptr) written->push_back(path.string());
-  };
+  removeInterruptedPublishing(ios);
+  removeInterruptedPublishing(ios / "u2");
 
-  const fs::path guide = ios / guideFileName(*date);
-  fs::copy_file(guidePath, guide, fs::copy_options::overwrite_existing, failure);
-  if (failure) return fail(error, "cannot copy the guide to " + guide.string());
-  wrote(guide);
-  for (const auto& [patch, name] : archives) {
+  // Every file is made whole under a temporary name first, so a full disk or a failure changes
+  // nothing that is served; then each is renamed into place, last.txt last, so the site served
+  // before stays whole and served until the new one is complete.
+  std::list<platform::FileReplacement> files;
+  platform::FileReplacement& guideFile = files.emplace_back(guide.string());
+  if (!guideFile.write([&](const std::string& temporary) {
+        fs::copy_file(guidePath, temporary, failure);
+        return !failure;
+      })) {
+    return fail(error, "cannot copy the guide to " + guide.string() +
+                           (failure ? ": " + failure.message() : ""));
+  }
+  for (const auto& [patch, archive] : archives) {
     std::string reason;
-    if (!buildPatchArchive(patch, (ios / "u2" / name).string(), password, &reason)) {
-      return fail(error, reason);
+    if (!files.emplace_back(archive.string()).write([&](const std::string& temporary) {
+          return buildPatchArchive(patch, temporary, password, &reason);
+        })) {
+      return fail(error, "cannot write " + archive.string() + ": " + reason);
     }
-    wrote(ios / "u2" / name);
   }
   std::string root = base->absoluteString();
   while (root.ends_with('/')) root.pop_back();
-  const fs::path info = ios / "last.txt";
-  if (!platform::writeFileAtomically(info.string(),
-                                     *date + "|" + root + "/ios/" + guideFileName(*date) + "\n")) {
+  const std::string line = *date + "|" + root + "/ios/" + guideFileName(*date) + "\n";
+  if (!files.emplace_back(info.string()).write([&](const std::string& temporary) {
+        std::ofstream out(temporary, std::ios::binary);
+        out << line;
+        out.close();
+        return !out.fail();
+      })) {
     return fail(error, "cannot write " + info.string());
   }
-  wrote(info);
+  for (platform::FileReplacement& file : files) {
+    if (!file.commit()) return fail(error, "cannot move " + file.path() + " into place");
+    if (written != nullptr) written->push_back(file.path());
+  }
   return true;
 }
 

@@ -1,5 +1,6 @@
 // zarbuto-guide: makes guide files, patch files and patch archives.
-#include <algorithm>
+#include <stdlib.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,11 @@
 #include <vector>
 
 #include "guide/GuideBuilder.h"
+#include "guide/GuideFiles.h"
 #include "guide/PatchCheck.h"
+#include "guide/ToolArguments.h"
+#include "platform/foundation/FileReplacement.h"
+#include "platform/foundation/PropertyList.h"
 
 namespace {
 
@@ -54,11 +59,12 @@ constexpr const char* kUsage =
       the guide's address URL/ios/zarbuto-YYYYMMDD.db), the guide under that dated name in
       FOLDER/ios/, and each patch (made by `patch`, leading to the guide's date) as its
       password-protected archive FOLDER/ios/u2/update-FROM-TO.zip, the name the app asks for.
-      last.txt is written last. Each patch is checked first as `patch` checks it; given the
-      guide it starts from (a --from GUIDE of its FROM date), it is applied to a copy of that
-      guide and must lead to the published guide: the same version date, the same tables and
-      columns. Nothing is published when a check fails (status 1); --force publishes anyway,
-      with a warning. For example:
+      Each file is made whole first; then each takes its place, last.txt last, so the site
+      served before stays whole and served until the new one is complete. Each patch is
+      checked first as `patch` checks it; given the guide it starts from (a --from GUIDE of its
+      FROM date), it is applied to a copy of that guide and must lead to the published guide:
+      the same version date, the same tables and columns. Nothing is published when a check
+      fails (status 1); --force publishes anyway, with a warning. For example:
         zarbuto-guide publish new/zarbuto-20170315.db site --base-url http://127.0.0.1:8000 \
             --patch update-20170301-20170315.db --from old/zarbuto-20170301.db
         python3 -m http.server 8000 --bind 127.0.0.1 --directory site
@@ -67,99 +73,32 @@ constexpr const char* kUsage =
 
 OUT may be a folder: the file then takes the name the app expects, "zarbuto-YYYYMMDD.db" for a
 guide (its version date), "update-FROM-TO.db" for a patch and "update-FROM-TO.zip" for the
-archive of a patch of that name. Dates are YYYYMMDD.
+archive of a patch of that name. Dates are days of the calendar, YYYYMMDD; a patch's FROM comes
+before its TO, and the guide it starts from (apply's GUIDE, patch's --from) is the guide of its
+FROM date. A patch to archive is a plain SQLite file with its table of statements `updates`.
+
+Every file is written whole under a temporary name in its folder, then renamed into place: a
+failure (a full disk, a refused check) leaves the file it would replace as it was and nothing
+beside it; a kill leaves a temporary file that the next run writing that file removes. An output
+that is one of the inputs (the same file) is refused before anything is written. publish leaves
+the other files of FOLDER as they are and names them.
 
 Guides are keyed (and read, by apply, publish and --from) with the guide key: the deployment
 setting GuideKey (environment variable ZARBUTO_GUIDE_KEY, or Deployment.plist of the bundle
-named by ZARBUTO_BUNDLE), or the first line of --key-file; --plain writes (or reads) an
-unencrypted file. Archives use the deployment setting
+named by ZARBUTO_BUNDLE), or the first line of --key-file (an empty one is refused); --plain
+writes (or reads) an unencrypted file. Archives use the deployment setting
 PatchArchivePassword (ZARBUTO_PATCH_ARCHIVE_PASSWORD) or the first line of --password-file.
 Secrets are never printed.
 )";
 
-struct UsageError {
-  std::string message;
-};
-
-bool isDate(std::string_view text) {
-  return text.size() == 8 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The two dates of a patch name ending in "YYYYMMDD-YYYYMMDD.db".
-std::optional<std::pair<std::string, std::string>> patchDates(const std::string& name) {
-  constexpr size_t kSuffix = 8 + 1 + 8 + 3;
-  if (name.size() < kSuffix) return std::nullopt;
-  const std::string_view tail = std::string_view(name).substr(name.size() - kSuffix);
-  if (!isDate(tail.substr(0, 8)) || tail[8] != '-' || !isDate(tail.substr(9, 8)) ||
-      tail.substr(17) != ".db") {
-    return std::nullopt;
-  }
-  return std::pair{std::string(tail.substr(0, 8)), std::string(tail.substr(9, 8))};
-}
-
-std::string firstLine(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw UsageError{"cannot read " + path};
-  std::string line;
-  std::getline(in, line);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
-// Arguments after the form's name: positional ones and "--name value" options.
-class Arguments {
- public:
-  Arguments(int argc, char** argv, const std::vector<std::string>& flags) {
-    for (int i = 2; i < argc; ++i) {
-      std::string arg = argv[i];
-      if (arg.rfind("--", 0) != 0) {
-        positional_.push_back(arg);
-      } else if (std::find(flags.begin(), flags.end(), arg) != flags.end()) {
-        options_.push_back({arg, ""});
-      } else if (i + 1 < argc) {
-        options_.push_back({arg, argv[++i]});
-      } else {
-        throw UsageError{"missing value for " + arg};
-      }
-    }
-  }
-
-  const std::vector<std::string>& positional(size_t expected) const {
-    if (positional_.size() != expected) throw UsageError{"wrong number of arguments"};
-    return positional_;
-  }
-  std::vector<std::string> all(const std::string& name) const {
-    std::vector<std::string> values;
-    for (const auto& [key, value] : options_) {
-      if (key == name) values.push_back(value);
-    }
-    return values;
-  }
-  std::optional<std::string> one(const std::string& name) const {
-    const auto values = all(name);
-    if (values.empty()) return std::nullopt;
-    return values.back();
-  }
-  bool has(const std::string& name) const { return !all(name).empty(); }
-  void allowOnly(const std::vector<std::string>& names) const {
-    for (const auto& [key, value] : options_) {
-      if (std::find(names.begin(), names.end(), key) == names.end()) {
-        throw UsageError{"unknown option " + key};
-      }
-    }
-  }
-
- private:
-  std::vector<std::string> positional_;
-  std::vector<std::pair<std::string, std::string>> options_;
-};
-
-std::optional<std::string> keyFrom(const Arguments& args) {
-  if (args.has("--plain")) return std::string();
-  if (const auto file = args.one("--key-file")) return firstLine(*file);
-  return std::nullopt;  // the deployment setting
-}
+using guide::Arguments;
+using guide::inputFile;
+using guide::keyFrom;
+using guide::passwordFrom;
+using guide::Refusal;
+using guide::refuseOutputOverInput;
+using guide::secretFiles;
+using guide::UsageError;
 
 std::string output(const std::string& out, const std::string& name) {
   return fs::is_directory(out) ? (fs::path(out) / name).string() : out;
@@ -184,15 +123,37 @@ int finish(bool ok, const std::string& path, const std::string& error) {
   return 0;
 }
 
+// The version date of a guide a patch starts from, which must be the patch's FROM.
+void refuseOtherStart(const std::string& guidePath, const std::optional<std::string>& key,
+                      const std::string& patch, const std::string& from) {
+  const std::optional<std::string> date = guide::guideVersionDate(guidePath, key);
+  if (!date) {
+    throw Refusal{"cannot read the version date of " + guidePath +
+                  " (not a guide, or another key)"};
+  }
+  if (*date != from) {
+    throw Refusal{"the patch " + patch + " starts from the guide of " + from + ", and " +
+                  guidePath + " is the guide of " + *date};
+  }
+}
+
 int build(int argc, char** argv) {
   const Arguments args(argc, argv, {"--plain"});
   args.allowOnly({"--key-file", "--plain"});
   const auto& p = args.positional(2);
-  const auto description = guide::GuideDescription::fromJsonFile(p[0]);
-  const std::string path =
-      output(p[1], guide::guideFileName(description.versionDate().value_or("")));
+  const auto description =
+      guide::GuideDescription::fromJsonFile(inputFile(p[0], "description file"));
+  const std::optional<std::string> date = description.versionDate();
+  if (date && !guide::isCalendarDate(*date)) {
+    throw Refusal{"the version date " + *date + " of " + p[0] + " is not a date (YYYYMMDD)"};
+  }
+  const std::string path = output(p[1], guide::guideFileName(date.value_or("")));
+  const std::optional<std::string> key = keyFrom(args);
+  std::vector<std::string> inputs = secretFiles(args);
+  inputs.push_back(p[0]);
+  refuseOutputOverInput(path, inputs);
   std::string error;
-  return finish(guide::buildGuide(description, path, keyFrom(args), &error), path, error);
+  return finish(guide::buildGuide(description, path, key, &error), path, error);
 }
 
 int synthetic(int argc, char** argv) {
@@ -208,7 +169,8 @@ int synthetic(int argc, char** argv) {
     options.pictureBytes = static_cast<size_t>(number(*bytes, "--picture-bytes"));
   }
   if (const auto date = args.one("--version-date")) {
-    if (!isDate(*date)) throw UsageError{"--version-date must be YYYYMMDD"};
+    if (!guide::isCalendarDate(*date))
+      throw UsageError{"--version-date " + *date + " is not a date (YYYYMMDD)"};
     options.versionDate = *date;
   }
   if (const auto characters = args.one("--long-texts")) {
@@ -218,8 +180,10 @@ int synthetic(int argc, char** argv) {
     throw UsageError{"--long-text-spaces needs --long-texts"};
   }
   const std::string path = output(p[1], guide::guideFileName(options.versionDate));
+  const std::optional<std::string> key = keyFrom(args);
+  refuseOutputOverInput(path, secretFiles(args));
   std::string error;
-  return finish(guide::buildSyntheticGuide(options, path, keyFrom(args), &error), path, error);
+  return finish(guide::buildSyntheticGuide(options, path, key, &error), path, error);
 }
 
 // Says why a patch did not pass its check: an error (false), or with --force a warning.
@@ -245,18 +209,39 @@ bool reportRefusal(const std::string& patch, const guide::PatchVerdict& verdict,
   return false;
 }
 
+// A folder of the system's temporary folder, removed with everything in it.
+class ScratchFolder final {
+ public:
+  ScratchFolder() {
+    std::error_code ignored;
+    std::string pattern = (fs::temp_directory_path(ignored) / "zarbuto-guide-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw Refusal{"cannot make a scratch folder"};
+    path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  fs::path path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 int patch(int argc, char** argv) {
   const Arguments args(argc, argv, {"--keep-version-date", "--force"});
   args.allowOnly(
       {"--statement", "--file", "--keep-version-date", "--from", "--force", "--key-file"});
   const auto& p = args.positional(3);
-  if (!isDate(p[0]) || !isDate(p[1])) throw UsageError{"FROM and TO must be YYYYMMDD"};
+  if (const auto fault = guide::patchDatesFault(p[0], p[1])) throw UsageError{*fault};
   std::vector<guide::PatchRow> rows;
   int64_t next = 1;
   for (const auto& statement : args.all("--statement")) rows.push_back({next++, statement});
   for (const auto& file : args.all("--file")) {
-    std::ifstream in(file);
-    if (!in) throw UsageError{"cannot read " + file};
+    std::ifstream in(inputFile(file, "statement file"));
+    if (!in) throw Refusal{"cannot read the statement file " + file};
     std::string line;
     while (std::getline(in, line)) {
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
@@ -270,33 +255,56 @@ int patch(int argc, char** argv) {
   if (!args.has("--keep-version-date")) {
     rows.push_back({next++, "UPDATE extras SET val='" + p[1] + "' WHERE key='version_date'"});
   }
-  const std::string path = output(p[2], guide::patchFileName(p[0], p[1]));
-  // Written apart and checked before it takes the name (an earlier file of that name stays
-  // when it is refused).
-  const std::string checking = path + ".checking";
+  const std::string name = guide::patchFileName(p[0], p[1]);
+  const std::string path = output(p[2], name);
+  const std::optional<std::string> from = args.one("--from");
+  const std::optional<std::string> key = keyFrom(args);
+  if (from) refuseOtherStart(inputFile(*from, "guide"), key, path, p[0]);
+  std::vector<std::string> inputs = args.all("--file");
+  for (const std::string& file : secretFiles(args)) inputs.push_back(file);
+  if (from) inputs.push_back(*from);
+  refuseOutputOverInput(path, inputs);
+  // Made and checked apart, under its own name, before it takes its place (an earlier file of
+  // that name stays when it is refused).
+  const ScratchFolder scratch;
+  const std::string checking = (scratch.path() / name).string();
   std::string error;
   if (!guide::buildPatch(rows, checking, &error)) return finish(false, path, error);
-  const std::optional<std::string> from = args.one("--from");
-  const guide::PatchVerdict verdict = guide::checkPatch(checking, from, keyFrom(args));
-  std::error_code failure;
+  const guide::PatchVerdict verdict = guide::checkPatch(checking, from, key);
   if (!verdict.accepted() &&
       !reportRefusal(path, verdict, args.has("--force"),
                      from ? "Nothing is written (--force writes it anyway).\n"
                           : "Nothing is written. It ran on an empty guide of every table; "
                             "--from GUIDE runs it on the guide it starts from, --force writes "
                             "it anyway.\n")) {
-    fs::remove(checking, failure);
     return 1;
   }
-  fs::rename(checking, path, failure);
-  return finish(!failure, path, "cannot write " + path);
+  platform::removeInterruptedWrites(path);
+  platform::FileReplacement file(path);
+  std::error_code failure;
+  const bool written = file.write([&](const std::string& temporary) {
+    fs::copy_file(checking, temporary, failure);
+    return !failure;
+  });
+  return finish(written && file.commit(), path, "cannot write " + path);
 }
 
 int apply(int argc, char** argv) {
   const Arguments args(argc, argv, {"--plain"});
   args.allowOnly({"--key-file", "--plain"});
   const auto& p = args.positional(3);
-  const guide::PatchVerdict verdict = guide::applyPatch(p[0], p[1], p[2], keyFrom(args));
+  const std::optional<std::string> key = keyFrom(args);
+  const auto dates =
+      guide::patchNameDates(fs::path(inputFile(p[1], "patch file")).filename().string());
+  if (!dates) throw Refusal{"the patch name carries no dates (update-FROM-TO.db): " + p[1]};
+  if (const auto fault = guide::patchDatesFault(dates->first, dates->second)) {
+    throw Refusal{"the patch " + p[1] + " has no patch's dates: " + *fault};
+  }
+  refuseOtherStart(inputFile(p[0], "guide"), key, p[1], dates->first);
+  std::vector<std::string> inputs = secretFiles(args);
+  inputs.insert(inputs.begin(), {p[0], p[1]});
+  if (!fs::is_directory(p[2])) refuseOutputOverInput(p[2], inputs);
+  const guide::PatchVerdict verdict = guide::applyPatch(p[0], p[1], p[2], key);
   if (verdict.kind == guide::PatchVerdict::Kind::refused) {
     std::cerr << "zarbuto-guide: the app would refuse the patch: " << verdict.message << "\n";
     return 1;
@@ -308,17 +316,37 @@ int archive(int argc, char** argv) {
   const Arguments args(argc, argv, {});
   args.allowOnly({"--password-file"});
   const auto& p = args.positional(2);
-  std::string name = fs::path(p[0]).filename().string();
-  if (const auto dates = patchDates(name)) {
+  std::string name = fs::path(inputFile(p[0], "patch file")).filename().string();
+  if (const auto dates = guide::patchNameDates(name)) {
+    if (const auto fault = guide::patchDatesFault(dates->first, dates->second)) {
+      throw Refusal{"the patch " + p[0] + " has no patch's dates: " + *fault};
+    }
     name = guide::patchArchiveName(dates->first, dates->second);
   } else if (fs::is_directory(p[1])) {
     throw UsageError{"the patch name carries no dates: name the archive"};
   }
+  if (const auto fault = guide::patchFileFault(p[0])) {
+    throw Refusal{p[0] + " is not a patch (a plain SQLite file with its table of statements " +
+                  "updates(number, patch)): " + *fault};
+  }
   const std::string path = output(p[1], name);
-  std::optional<std::string> password;
-  if (const auto file = args.one("--password-file")) password = firstLine(*file);
+  const std::optional<std::string> password = passwordFrom(args);
+  std::vector<std::string> inputs = secretFiles(args);
+  inputs.push_back(p[0]);
+  refuseOutputOverInput(path, inputs);
   std::string error;
   return finish(guide::buildPatchArchive(p[0], path, password, &error), path, error);
+}
+
+// Says what publishing left in the folder that it did not make.
+void reportOthers(const std::string& folder) {
+  constexpr size_t kNamed = 10;
+  const std::vector<std::string> others = guide::filesNotPublished(folder);
+  if (others.empty()) return;
+  std::cout << "left in " << folder << " as they were, not made by publish:";
+  for (size_t i = 0; i < others.size() && i < kNamed; ++i) std::cout << " " << others[i];
+  if (others.size() > kNamed) std::cout << " and " << others.size() - kNamed << " more";
+  std::cout << "\n";
 }
 
 int publish(int argc, char** argv) {
@@ -327,20 +355,21 @@ int publish(int argc, char** argv) {
   const auto& p = args.positional(2);
   const std::optional<std::string> base = args.one("--base-url");
   if (!base) throw UsageError{"publish needs --base-url URL"};
-  std::optional<std::string> password;
-  if (const auto file = args.one("--password-file")) password = firstLine(*file);
+  const std::optional<std::string> password = passwordFrom(args);
   const std::optional<std::string> key = keyFrom(args);
+  inputFile(p[0], "guide");
+  for (const std::string& patch : args.all("--patch")) inputFile(patch, "patch file");
   // The guides the patches start from, by their version dates.
   std::map<std::string, std::string> starts;
   for (const std::string& from : args.all("--from")) {
-    const std::optional<std::string> date = guide::guideVersionDate(from, key);
+    const std::optional<std::string> date = guide::guideVersionDate(inputFile(from, "guide"), key);
     if (!date) throw UsageError{"cannot read the version date of " + from};
     starts[*date] = from;
   }
   std::set<std::string> used;  // the dates of the guides some patch starts from
   bool refused = false;
   for (const std::string& patch : args.all("--patch")) {
-    const auto dates = patchDates(fs::path(patch).filename().string());
+    const auto dates = guide::patchNameDates(fs::path(patch).filename().string());
     auto start = dates ? starts.find(dates->first) : starts.end();
     const guide::PatchVerdict verdict =
         start != starts.end() ? guide::checkPatchLeadsTo(patch, start->second, p[0], key)
@@ -365,6 +394,7 @@ int publish(int argc, char** argv) {
     return 1;
   }
   for (const std::string& path : written) std::cout << "wrote " << path << "\n";
+  reportOthers(p[1]);
   return 0;
 }
 
@@ -387,6 +417,9 @@ int main(int argc, char** argv) {
   } catch (const UsageError& e) {
     std::cerr << "zarbuto-guide: " << e.message << "\n(zarbuto-guide --help lists the forms)\n";
     return 2;
+  } catch (const Refusal& e) {
+    std::cerr << "zarbuto-guide: " << e.message << "\n";
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "zarbuto-guide: " << e.what() << "\n";
     return 1;

@@ -19,7 +19,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/foundation/FileSteps.h"
+#include "platform/foundation/FileReplacement.h"
 #include "platform/foundation/XmlPropertyList.h"
 
 namespace platform {
@@ -320,29 +320,30 @@ void waitForPendingFlushes() {
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, Flush flush) {
-  static std::atomic<unsigned> counter{0};
-  std::string temp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-  fileStep("write", temp);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-    } else {
-      done += static_cast<size_t>(n);
-    }
-  }
-  if (ok && flush == Flush::beforeRename && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok) fileStep("move", path, temp);
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temp.c_str());
-  if (ok && flush == Flush::afterRename) Flusher::shared().add(path);
-  return ok;
+  FileReplacement file(path);
+  const bool written = file.write(
+      [&](const std::string& temporary) {
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        bool ok = true;
+        size_t done = 0;
+        while (ok && done < bytes.size()) {
+          const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) {
+            ok = false;
+          } else {
+            done += static_cast<size_t>(n);
+          }
+        }
+        if (ok && flush == Flush::beforeRename && ::fsync(fd) != 0) ok = false;
+        if (::close(fd) != 0) ok = false;
+        return ok;
+      },
+      false);  // flushed here, on the descriptor written, when the flush comes first
+  if (!written || !file.commit()) return false;
+  if (flush == Flush::afterRename) Flusher::shared().add(path);
+  return true;
 }
 
 void removeInterruptedWrites(const std::string& path) {
@@ -351,7 +352,8 @@ void removeInterruptedWrites(const std::string& path) {
   const std::string prefix = file.filename().string() + ".tmp-";
   const std::string own = prefix + std::to_string(getpid()) + "-";
   std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(file.parent_path(), ignored)) {
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
     const std::string name = entry.path().filename().string();
     if (name.starts_with(prefix) && !name.starts_with(own)) fs::remove(entry.path(), ignored);
   }

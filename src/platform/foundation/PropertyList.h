@@ -134,15 +134,16 @@ enum class Flush { beforeRename, afterRename };
 // untouched) when the value is not storable or the write fails.
 bool writePlistFileAtomically(const std::string& path, const PlistValue& value,
                               Flush flush = Flush::beforeRename);
-// Writes bytes to `path` the same atomic way. Shared by the stand-in's file writers.
+// Writes bytes to `path` the same atomic way (FileReplacement.h, which files made otherwise
+// use). Shared by the stand-in's file writers.
 bool writeFileAtomically(const std::string& path, std::string_view bytes,
                          Flush flush = Flush::beforeRename);
 // The flush of the main thread's writes, on the thread of its own: waits until those asked for
 // so far are done (tests).
 void waitForPendingFlushes();
 // Removes the temporary files that atomic writes of `path` by another process left (a process
-// killed between writing and renaming): "<name>.tmp-<pid>-<n>" beside it. For the owner of the
-// file, before its first read.
+// killed between writing and renaming): "<name>.tmp-<pid>-<n>" beside it, and the files named
+// after those (a journal). For the owner of the file, before its first read.
 void removeInterruptedWrites(const std::string& path);
 
 }  // namespace platform

@@ -1,0 +1,132 @@
+#include "guide/GuideFiles.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/foundation/CivilDate.h"
+#include "platform/services/Database.h"
+
+namespace guide {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isEightDigits(std::string_view text) {
+  return text.size() == 8 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isGuideName(std::string_view name) {
+  return name.size() == 8 + 8 + 3 && name.starts_with("zarbuto-") && name.ends_with(".db") &&
+         isEightDigits(name.substr(8, 8));
+}
+
+bool isArchiveName(std::string_view name) {
+  return name.size() == 7 + 17 + 4 && name.starts_with("update-") && name.ends_with(".zip") &&
+         isEightDigits(name.substr(7, 8)) && name[15] == '-' && isEightDigits(name.substr(16, 8));
+}
+
+// The names in `folder` that are not `expected` and not one `made` accepts, each as `prefix` +
+// name (+ "/" for a folder).
+void addOthers(const fs::path& folder, const std::string& prefix,
+               const std::set<std::string>& expected, bool (*made)(std::string_view),
+               std::vector<std::string>& others) {
+  std::error_code failure;
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder, failure)) {
+    const std::string name = entry.path().filename().string();
+    if (expected.contains(name) || (made != nullptr && made(name))) continue;
+    std::error_code ignored;
+    found.push_back(prefix + name + (entry.is_directory(ignored) ? "/" : ""));
+  }
+  std::sort(found.begin(), found.end());
+  others.insert(others.end(), found.begin(), found.end());
+}
+
+}  // namespace
+
+bool isCalendarDate(std::string_view text) {
+  return isEightDigits(text) && platform::DateFormatter("yyyyMMdd").dayFromString(text);
+}
+
+std::optional<std::pair<std::string, std::string>> patchNameDates(std::string_view fileName) {
+  constexpr size_t kTail = 8 + 1 + 8 + 3;
+  if (fileName.size() < kTail) return std::nullopt;
+  const std::string_view tail = fileName.substr(fileName.size() - kTail);
+  if (!isEightDigits(tail.substr(0, 8)) || tail[8] != '-' || !isEightDigits(tail.substr(9, 8)) ||
+      tail.substr(17) != ".db") {
+    return std::nullopt;
+  }
+  return std::pair{std::string(tail.substr(0, 8)), std::string(tail.substr(9, 8))};
+}
+
+std::optional<std::string> patchDatesFault(const std::string& from, const std::string& to) {
+  for (const std::string& date : {from, to}) {
+    if (!isCalendarDate(date)) return date + " is not a date (YYYYMMDD)";
+  }
+  if (from >= to) return "FROM " + from + " must come before TO " + to;
+  return std::nullopt;
+}
+
+std::optional<std::string> inputAt(const std::string& output,
+                                   const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs) {
+    std::error_code failure;
+    if (fs::equivalent(output, input, failure) && !failure) return input;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> patchFileFault(const std::string& path) {
+  constexpr std::string_view kHeader("SQLite format 3\0", 16);
+  std::string header(kHeader.size(), '\0');
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(header.data(), std::streamsize(header.size())) || header != kHeader) {
+    return "it is not a plain SQLite file";
+  }
+  in.close();
+  auto queue = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
+  if (!queue) return "it does not open as an SQLite file";
+  std::optional<std::string> fault;
+  queue->inDatabase([&](platform::Database& db) {
+    auto table = db.executeQuery(
+        "SELECT type, rootpage FROM main.sqlite_master WHERE name = 'updates' COLLATE NOCASE");
+    if (!table || !table->next()) {
+      fault = table && !table->failed() ? "it has no table updates"
+                                        : "it does not read: " + db.lastErrorMessage();
+      return;
+    }
+    if (table->stringForColumn(0).value_or("") != "table" || table->longLongIntForColumn(1) <= 0) {
+      fault = "its updates is not a table";
+      return;
+    }
+    table->close();
+    std::set<std::string> columns;
+    if (auto rows = db.executeQuery("PRAGMA main.table_info(updates)")) {
+      while (rows->next()) columns.insert(rows->stringForColumn("name").value_or(""));
+    }
+    if (!columns.contains("number") || !columns.contains("patch")) {
+      fault = "its table updates lacks the columns number and patch";
+    }
+  });
+  queue->close();
+  return fault;
+}
+
+bool isPublishingName(std::string_view name) {
+  return name == "last.txt" || isGuideName(name) || isArchiveName(name);
+}
+
+std::vector<std::string> filesNotPublished(const std::string& folder) {
+  std::vector<std::string> others;
+  const fs::path root(folder);
+  addOthers(root, "", {"ios"}, nullptr, others);
+  addOthers(root / "ios", "ios/", {"last.txt", "u2"}, isGuideName, others);
+  addOthers(root / "ios" / "u2", "ios/u2/", {}, isArchiveName, others);
+  return others;
+}
+
+}  // namespace guide
