@@ -1,6 +1,7 @@
 # Set-up and everyday commands. `make test` installs what is missing, builds and runs every
 # test; `make run` starts the app on the sample guide (ARGS="--carrier 368 --sms" hands the app
-# device flags); `make programs` builds only the app and the guide tool. SANITIZE=1 builds with
+# device flags, SAMPLE=0 starts it without a guide); `make programs` builds only the app and the
+# guide tool. SANITIZE=1 builds with
 # ASan+UBSan; SANITIZE=thread builds and runs the threaded parts (database, app, updates) under
 # TSan.
 SANITIZE ?= 0
@@ -66,8 +67,11 @@ programs: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target zarbuto zarbuto-guide
 
 # Builds the two programs, then starts the app; ARGS are its device flags (zarbuto --help).
+# A container without a guide gets the sample guide copied in; SAMPLE=0 leaves it without one, so
+# the app starts on its walkthrough.
+SAMPLE ?= 1
 run: programs
-	@scripts/run-app $(BUILD) $(HOME_DIR) $(ARGS)
+	@RUN_APP_SAMPLE=$(SAMPLE) scripts/run-app $(BUILD) $(HOME_DIR) $(ARGS)
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

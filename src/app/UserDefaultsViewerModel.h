@@ -3,9 +3,11 @@
 // The pairs are every key and value the standard user defaults answer for (registered defaults
 // included), sorted by key in code-point order. Values are shown in the platform's printed form,
 // with every deployment setting's value (keys, passwords, server addresses) masked wherever it
-// appears, so no secret is ever shown. Deleting a key removes it; when the defaults still answer
-// for it (a registered default), its row comes back at the same place with the remaining value.
-// Thread contract: main thread only. The user defaults object outlives the model.
+// appears whole, so no secret is ever shown: a host inside an address or a key inside a list is
+// masked, while the same digits inside a longer number ("5000000000" beside the store
+// identifier "000000000") are another value and stay. Deleting a key removes it; when the defaults
+// still answer for it (a registered default), its row comes back at the same place with the
+// remaining value. Thread contract: main thread only. The user defaults object outlives the model.
 #pragma once
 
 #include <cstddef>
@@ -57,7 +59,9 @@ class UserDefaultsViewerModel {
   std::vector<Pair> pairs_;
 };
 
-// The text with every occurrence of every non-empty secret replaced by the mask.
+// The text with every whole occurrence of every non-empty secret replaced by the mask: where
+// the secret begins or ends with a digit, no digit runs on from it there; with a letter (or a
+// character beyond ASCII), no letter. The same secret repeated is a border too.
 std::string maskSecrets(std::string text, std::vector<std::string> secrets);
 
 // The values of the deployment settings that have one.

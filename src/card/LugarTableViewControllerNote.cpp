@@ -1,8 +1,11 @@
 // The place card's personal note and its opinions row.
 #include "card/LugarTableViewController.h"
 #include "card/LugarTexts.h"
+#include "card/PlaceNote.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/NSAttributedString.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIProgressView.h"
 #include "text/StringParser.h"
@@ -36,7 +39,20 @@ void LugarTableViewController::textViewDidEndEditing(platform::UITextView& view)
   if (view.text().empty()) {
     if (auto placeholder = placeholderOf(view)) placeholder->setHidden(false);
   }
-  if (restInfo) defaults_.setString(lugar_texts::noteKey(restInfo->id), view.text());
+  if (!restInfo) return;
+  const place_note::Saved saved =
+      place_note::save(defaults_, restInfo->id, view.text(), view.textLength());
+  if (saved == place_note::Saved::saved) return;
+  // Refused: the note saved before stays, and the text stays on screen to be shortened.
+  const platform::Localization& texts = platform::Localization::shared();
+  auto alert = platform::UIAlertController::alertControllerWithTitle(
+      texts.localized("lugar_note_not_saved"),
+      texts.localized(saved == place_note::Saved::tooLong ? "lugar_note_too_long"
+                                                          : "lugar_note_no_room"),
+      platform::UIAlertControllerStyle::alert);
+  alert->addAction(platform::UIAlertAction::actionWithTitle(
+      texts.localized("lugar_note_not_saved_ok"), platform::UIAlertActionStyle::cancel, nullptr));
+  presentViewController(alert, true);
 }
 
 void LugarTableViewController::setupOpinionsCell(platform::UITableViewCell& cell) {

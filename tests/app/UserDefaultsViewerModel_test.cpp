@@ -59,6 +59,9 @@ TEST_F(UserDefaultsViewerModelTest, DeploymentValuesAreNeverShown) {
   platform::overrideDeploymentSettingForTests("UpdateServerHost", "updates.example.test");
   platform::overrideDeploymentSettingForTests("WebSite", "https://updates.example.test/site");
   platform::overrideDeploymentSettingForTests("GuideKey", "s3cr3t");
+  platform::overrideDeploymentSettingForTests("StoreIdentifier", "000000000");
+  defaults().setObject("max-patch-work", int64_t{5'000'000'000});
+  defaults().setObject("store", "000000000");
   defaults().setObject("full-db-url", "http://updates.example.test/db/zarbuto-20270101.db");
   defaults().setObject("site", "https://updates.example.test/site");
   defaults().setObject("nested", PlistArray{"a s3cr3t b s3cr3t"});
@@ -66,14 +69,37 @@ TEST_F(UserDefaultsViewerModelTest, DeploymentValuesAreNeverShown) {
   model.loadPairs();
   EXPECT_EQ(listed(model),
             "full-db-url=http://••••••/db/zarbuto-20270101.db "
-            "nested=(\n    \"a •••••• b ••••••\"\n) site=••••••");
+            "max-patch-work=5000000000 nested=(\n    \"a •••••• b ••••••\"\n) site=•••••• "
+            "store=••••••");
 }
 
-TEST(UserDefaultsViewerMask, MasksEveryOccurrenceLongestFirst) {
-  EXPECT_EQ(maskSecrets("abcabc", {"abc"}), "••••••••••••");
-  EXPECT_EQ(maskSecrets("host.x and http://host.x/p", {"host.x", "http://host.x/p"}),
-            "•••••• and ••••••");
-  EXPECT_EQ(maskSecrets("nothing here", {"", "zz"}), "nothing here");
+TEST(UserDefaultsViewerMask, MasksEveryWholeOccurrenceLongestFirst) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> secrets;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"abcabc", {"abc"}, "••••••••••••"},
+      {"host.x and http://host.x/p", {"host.x", "http://host.x/p"}, "•••••• and ••••••"},
+      {"nothing here", {"", "zz"}, "nothing here"},
+      // A whole value, or whole inside an address, a list or a sentence: masked.
+      {"000000000", {"000000000"}, "••••••"},
+      {"(\n    000000000,\n    12\n)", {"000000000"}, "(\n    ••••••,\n    12\n)"},
+      {"https://store.test/app/id000000000?x", {"000000000"}, "https://store.test/app/id••••••?x"},
+      {"s3cr3t9 and 9s3cr3t", {"s3cr3t"}, "••••••9 and 9••••••"},
+      {"https://store.test/app?id=000000000&x",
+       {"000000000"},
+       "https://store.test/app?id=••••••&x"},
+      // The same digits inside a longer number, or a key inside a longer word: another value.
+      {"5000000000", {"000000000"}, "5000000000"},
+      {"10000000000", {"000000000"}, "10000000000"},
+      {"xs3cr3t s3cr3tx s3cr3t", {"s3cr3t"}, "xs3cr3t s3cr3tx ••••••"},
+      {"ñs3cr3t", {"s3cr3t"}, "ñs3cr3t"},
+      // A secret that begins or ends with punctuation needs no border on that side.
+      {"a-key-b", {"-key-"}, "a••••••b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(maskSecrets(c.text, c.secrets), c.shown) << c.text;
 }
 
 }  // namespace

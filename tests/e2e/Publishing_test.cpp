@@ -1,8 +1,9 @@
 // Publishing as a publisher does it: zarbuto-guide at the command line refuses a patch the app
 // would refuse, and the README's walkthroughs of publishing run word for word: their command
 // blocks run in bash with the built programs, each server on a free port of 127.0.0.1 (the one
-// the block names replaced), and the app started as `make run` starts it (scripts/run-app) with
-// the commands the README has a person type.
+// the block names replaced), and the app started as the README's `make run` line starts it
+// (scripts/run-app, with the environment and the make variables that line gives) with the
+// commands the README has a person type.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -152,13 +153,17 @@ TEST_F(PublishingTest, ThePublishersToolRefusesWhatTheAppRefuses) {
 TEST_F(PublishingTest, TheReadmesWalkthroughsRunWordForWord) {
   const std::vector<std::string> blocks = publishingBlocks();
   std::vector<std::string> publishing;
+  std::vector<std::string> starts;
   std::string transcript;
   for (const std::string& block : blocks) {
     if (block.starts_with("G=")) publishing.push_back(block);
+    if (block.starts_with("rm -rf home\n")) starts.push_back(block);
     if (block.starts_with(">")) transcript = block;
   }
   ASSERT_EQ(publishing.size(), 2u);
+  ASSERT_EQ(starts.size(), 2u);
   ASSERT_FALSE(transcript.empty());
+  std::vector<std::string> ports;
 
   // Each block ends with the server it starts; the test serves that folder itself, on a port of
   // its own, which replaces the block's port wherever the block names it.
@@ -169,6 +174,7 @@ TEST_F(PublishingTest, TheReadmesWalkthroughsRunWordForWord) {
     std::istringstream words(block.substr(serverLine));
     std::string word, port, folder;
     words >> word >> word >> word >> port;
+    ports.push_back(port);
     while (words >> word) {
       if (word == "--directory") words >> folder;
     }
@@ -184,22 +190,45 @@ TEST_F(PublishingTest, TheReadmesWalkthroughsRunWordForWord) {
     servers.push_back(std::move(server));
   }
 
-  // `make run` is scripts/run-app after the build.
-  auto runApp = [&](const std::string& home, const std::string& host, const std::string& script) {
+  // The start block's `make run` line, as the Makefile runs it: scripts/run-app after the build,
+  // with the variables set before `make` in its environment and SAMPLE as RUN_APP_SAMPLE. The
+  // server it names is the one the example serves, on the port the test chose.
+  auto runApp = [&](size_t example, const std::string& home, const std::string& script) {
     const std::string scriptPath = work_.file(home + ".txt");
     std::ofstream(scriptPath) << script;
     test::ProgramRun run;
     run.path = test::sourceDir() + "/scripts/run-app";
     run.args = {test::binaryDir(), work_.file(home), "--script", scriptPath};
     run.environment = environment();
-    if (!host.empty()) run.environment.push_back({"ZARBUTO_UPDATE_SERVER_HOST", host});
+    const std::string& block = starts[example];
+    const size_t line = block.find("make run");
+    EXPECT_NE(line, std::string::npos) << block;
+    std::istringstream words(block.substr(block.rfind('\n', line) + 1));
+    bool afterMake = false;
+    for (std::string word; words >> word;) {
+      if (word == "make" || word == "run") {
+        afterMake = true;
+        continue;
+      }
+      const size_t equals = word.find('=');
+      EXPECT_NE(equals, std::string::npos) << word;
+      std::string name = word.substr(0, equals);
+      std::string value = word.substr(equals + 1);
+      if (afterMake) {
+        EXPECT_EQ(name, "SAMPLE");
+        name = "RUN_APP_SAMPLE";
+      } else if (name == "ZARBUTO_UPDATE_SERVER_HOST") {
+        EXPECT_EQ(value, "http://127.0.0.1:" + ports[example]);
+        value = servers[example]->url();
+      }
+      run.environment.push_back({name, value});
+    }
     run.timeLimitSeconds = 120;
     return test::splitOutput(test::runProgram(run));
   };
 
   // The first: a fresh container naming the first server downloads the guide.
-  const auto download =
-      runApp("home-download", servers[0]->url(), "tap Download the guide\ntap Start\n");
+  const auto download = runApp(0, "home-download", "tap Download the guide\ntap Start\n");
   EXPECT_EQ(download.result.exitCode, 0) << download.result.out << download.result.err;
   EXPECT_THAT(download.lastScreen(), HasSubstr("screen BuscarViewController"));
   EXPECT_TRUE(fs::exists(work_.file("home-download/Documents/zarbuto-20170301.db")));
@@ -217,13 +246,8 @@ TEST_F(PublishingTest, TheReadmesWalkthroughsRunWordForWord) {
       expected.back().second.push_back(trimmed(line));
     }
   }
-  // run-app copies the sample guide in when no server is named, and names port 8000 then; the
-  // test names its own port, so it copies the guide in as run-app does.
-  ASSERT_EQ(bash("mkdir -p home-update/Documents\n"
-                 "build/bin/zarbuto-guide build resources/sample-guide.json home-update/Documents")
-                .exitCode,
-            0);
-  const auto update = runApp("home-update", servers[1]->url(), script);
+  // run-app copies the sample guide in.
+  const auto update = runApp(1, "home-update", script);
   EXPECT_EQ(update.result.exitCode, 0) << update.result.out << update.result.err;
   ASSERT_EQ(update.steps.size(), expected.size()) << update.result.out;
   for (size_t i = 0; i < expected.size(); ++i) {

@@ -1,5 +1,6 @@
 // Starting the app as the README says: `make run` builds the two programs and starts the app
-// through scripts/run-app, which hands the app the device flags given as ARGS.
+// through scripts/run-app, which hands the app the device flags given as ARGS (and copies the
+// sample guide in unless SAMPLE=0; the README's publishing walkthroughs run both ways).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -28,7 +29,13 @@ TEST_F(RunAppTest, MakeRunHandsItsArgsToTheApp) {
   const test::ProgramResult planned = test::runProgram(make);
   ASSERT_EQ(planned.exitCode, 0) << planned.err;
   EXPECT_THAT(planned.out, HasSubstr("--target zarbuto zarbuto-guide\n"));
-  EXPECT_THAT(planned.out, HasSubstr("scripts/run-app b-dir h-dir --carrier 368 --sms\n"));
+  EXPECT_THAT(planned.out,
+              HasSubstr("RUN_APP_SAMPLE=1 scripts/run-app b-dir h-dir --carrier 368 --sms\n"));
+  // SAMPLE=0: the app starts without the sample guide.
+  make.args.push_back("SAMPLE=0");
+  const test::ProgramResult bare = test::runProgram(make);
+  ASSERT_EQ(bare.exitCode, 0) << bare.err;
+  EXPECT_THAT(bare.out, HasSubstr("RUN_APP_SAMPLE=0 scripts/run-app b-dir h-dir"));
 }
 
 TEST_F(RunAppTest, TheRunScriptHandsTheAppItsFlags) {

@@ -14,6 +14,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
+#include "platform/foundation/XmlPropertyList.h"
 
 namespace platform {
 
@@ -144,7 +145,7 @@ void NSUserDefaults::ensureLoadedLocked() const {
   removeInterruptedWrites(path_);
   std::error_code ec;
   if (!std::filesystem::exists(path_, ec)) return;
-  std::optional<PlistValue> stored = readPlistFile(path_);
+  std::optional<PlistValue> stored = readPlistFile(path_, kMaxFileBytes);
   if (stored && stored->isDictionary()) {
     app_ = std::move(stored->asDictionary());
     return;
@@ -162,7 +163,15 @@ void NSUserDefaults::ensureLoadedLocked() const {
       " and the app starts from the registered defaults");
 }
 
-void NSUserDefaults::write(std::unique_lock<std::mutex>& lock) {
+std::string NSUserDefaults::encodedLocked() {
+  // Moved into a value and back: no copy of what may be megabytes.
+  PlistValue domain(std::move(app_));
+  std::string encoded = writeXmlPlist(domain);
+  app_ = std::move(domain.asDictionary());
+  return encoded;
+}
+
+void NSUserDefaults::write(std::unique_lock<std::mutex>& lock, std::string encoded) {
   dirty_ = true;
   if (writeBlocked_) return;
   // The file is written outside the store's lock, so that reads (the main thread's, as a rule)
@@ -170,7 +179,6 @@ void NSUserDefaults::write(std::unique_lock<std::mutex>& lock) {
   // application domain as it was at its change, unless a later one is on disk already.
   const uint64_t change = ++changes_;
   const std::string path = path_;
-  const PlistValue snapshot(app_);
   lock.unlock();
   bool written = false;
   {
@@ -181,8 +189,8 @@ void NSUserDefaults::write(std::unique_lock<std::mutex>& lock) {
       std::error_code ec;
       std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
       // The main thread does not wait for the disk (PropertyList.h).
-      written = writePlistFileAtomically(path, snapshot,
-                                         isMainThread() ? Flush::afterRename : Flush::beforeRename);
+      written = writeFileAtomically(path, encoded,
+                                    isMainThread() ? Flush::afterRename : Flush::beforeRename);
       if (written) {
         writtenPath_ = path;
         writtenChange_ = change;
@@ -197,33 +205,50 @@ void NSUserDefaults::write(std::unique_lock<std::mutex>& lock) {
   }
 }
 
-std::optional<PlistValue> NSUserDefaults::lookupLocked(const std::string& key) const {
+const PlistValue* NSUserDefaults::lookupLocked(const std::string& key) const {
   ensureLoadedLocked();
   auto it = app_.find(key);
-  if (it != app_.end()) return it->second;
+  if (it != app_.end()) return &it->second;
   auto reg = registered_.find(key);
-  if (reg != registered_.end()) return reg->second;
-  return std::nullopt;
+  if (reg != registered_.end()) return &reg->second;
+  return nullptr;
 }
 
 std::optional<PlistValue> NSUserDefaults::objectForKey(const std::string& key) const {
   std::lock_guard lock(mutex_);
-  return lookupLocked(key);
+  const PlistValue* value = lookupLocked(key);
+  return value ? std::optional<PlistValue>(*value) : std::nullopt;
 }
 
 void NSUserDefaults::setObject(const std::string& key, PlistValue value) {
-  if (!value.isStorable()) {
+  if (!value.isStorable() || !isPlistText(key)) {
     log("Attempt to set a value that cannot be stored in a property list for key " + key);
     return;
   }
   bool changed = false;
   {
     std::unique_lock lock(mutex_);
-    changed = lookupLocked(key) != value;
+    const PlistValue* current = lookupLocked(key);
+    changed = !current || *current != value;
     auto it = app_.find(key);
     if (it != app_.end() && it->second == value && !dirty_) return;
+    std::optional<PlistValue> before;
+    if (it != app_.end()) before = std::move(it->second);
     app_[key] = std::move(value);
-    write(lock);
+    std::string encoded = encodedLocked();
+    if (encoded.size() > kMaxFileBytes) {
+      // Refused before anything is written: the key keeps what it held.
+      if (before) {
+        app_[key] = std::move(*before);
+      } else {
+        app_.erase(key);
+      }
+      log("The value for key " + key + " is not stored: the user defaults file would hold " +
+          std::to_string(encoded.size()) + " bytes, over its " + std::to_string(kMaxFileBytes) +
+          "-byte bound");
+      return;
+    }
+    write(lock, std::move(encoded));
   }
   if (changed) notify({key});
 }
@@ -232,10 +257,14 @@ void NSUserDefaults::removeObjectForKey(const std::string& key) {
   bool changed = false;
   {
     std::unique_lock lock(mutex_);
-    std::optional<PlistValue> before = lookupLocked(key);
-    if (app_.erase(key) == 0) return;
-    changed = before != lookupLocked(key);
-    write(lock);
+    ensureLoadedLocked();
+    auto it = app_.find(key);
+    if (it == app_.end()) return;
+    const PlistValue removed = std::move(it->second);
+    app_.erase(it);
+    const PlistValue* after = lookupLocked(key);
+    changed = !after || *after != removed;
+    write(lock, encodedLocked());
   }
   if (changed) notify({key});
 }
@@ -332,9 +361,12 @@ void NSUserDefaults::registerDefaults(const PlistDictionary& defaults) {
   {
     std::lock_guard lock(mutex_);
     for (const auto& [key, value] : defaults) {
-      std::optional<PlistValue> before = lookupLocked(key);
+      const PlistValue* current = lookupLocked(key);
+      std::optional<PlistValue> before =
+          current ? std::optional<PlistValue>(*current) : std::nullopt;
       registered_[key] = value;
-      if (before != lookupLocked(key)) changed.push_back(key);
+      const PlistValue* after = lookupLocked(key);
+      if (!after || before != *after) changed.push_back(key);
     }
   }
   if (!changed.empty()) notify(changed);
@@ -357,7 +389,7 @@ PlistDictionary NSUserDefaults::persistentDomain() const {
 bool NSUserDefaults::synchronize() {
   std::unique_lock lock(mutex_);
   ensureLoadedLocked();
-  if (dirty_) write(lock);
+  if (dirty_) write(lock, encodedLocked());
   return !dirty_;
 }
 

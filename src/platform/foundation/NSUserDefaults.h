@@ -10,6 +10,12 @@
 // dictionary is set aside under the day it was found ("<file>.corrupt-20270115", then
 // "<file>.corrupt-20270115-2", …; never overwritten), one console line says so, and the app
 // starts from its registered defaults.
+// The file is at most kMaxFileBytes, a bound for memory far above what the app keeps there
+// (settings, lists of places, a person's notes): the reader takes every file up to that size,
+// so whatever the store writes reads back; a change that would make the file larger is refused
+// before anything is written (the key keeps what it held, one console line says so), so that
+// no value can make the settings unreadable. Whoever sets a value that may be that large reads
+// it back to know whether it was kept.
 //
 // Typed reads coerce as the platform does (absent → false / 0 / 0.0 / nothing):
 //   boolForKey:    Boolean; integer ≠ 0; real ≠ 0; text "YES"/"true" (any case) → true,
@@ -58,10 +64,13 @@ class NSUserDefaults final {
   NSUserDefaults(const NSUserDefaults&) = delete;
   NSUserDefaults& operator=(const NSUserDefaults&) = delete;
 
+  // The largest file of the application domain.
+  static constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
+
   std::optional<PlistValue> objectForKey(const std::string& key) const;
   // Sets a value in the application domain. A value that cannot be stored (a date beyond the
-  // year 9999, a text with a control character; PlistValue::isStorable) is refused with one
-  // console line.
+  // year 9999, a text with a control character; PlistValue::isStorable), or that would make the
+  // file larger than kMaxFileBytes, is refused with one console line.
   void setObject(const std::string& key, PlistValue value);
   void removeObjectForKey(const std::string& key);
 
@@ -103,11 +112,15 @@ class NSUserDefaults final {
   enum class Kind { kStandard, kOwnFile };
   NSUserDefaults(Kind kind, std::string path);
 
-  std::optional<PlistValue> lookupLocked(const std::string& key) const;
+  // The value `key` reads (application domain, else registration domain), or nullptr.
+  // REQUIRES: mutex_ held; the pointer lives until the next change.
+  const PlistValue* lookupLocked(const std::string& key) const;
   void ensureLoadedLocked() const;
-  // Writes the application domain to its file after a change. REQUIRES: `lock` holds mutex_; it
-  // is let go during the write and held again at the end.
-  void write(std::unique_lock<std::mutex>& lock);
+  // The XML form of the application domain. REQUIRES: mutex_ held.
+  std::string encodedLocked();
+  // Writes the application domain, in its XML form `encoded`, to its file after a change.
+  // REQUIRES: `lock` holds mutex_; it is let go during the write and held again at the end.
+  void write(std::unique_lock<std::mutex>& lock, std::string encoded);
   void unload();
   void notify(const std::vector<std::string>& changedKeys);
 

@@ -221,23 +221,23 @@ std::string PlistValue::describe(int indent, bool nested) const {
   return {};
 }
 
-std::optional<PlistValue> readPlist(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() > kMaxPlistBytes) return std::nullopt;
+std::optional<PlistValue> readPlist(std::string_view bytes, size_t maxBytes) {
+  if (bytes.empty() || bytes.size() > maxBytes) return std::nullopt;
   // The XML form only: it holds no NUL byte (a binary list, full of them, is refused here).
   if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
   return readXmlPlist(bytes);
 }
 
-std::optional<PlistValue> readPlistFile(const std::string& path) {
+std::optional<PlistValue> readPlistFile(const std::string& path, size_t maxBytes) {
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxPlistBytes) return std::nullopt;
+  if (ec || size > maxBytes) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream buffer;
   buffer << in.rdbuf();
   if (in.bad()) return std::nullopt;
-  return readPlist(buffer.str());
+  return readPlist(buffer.view(), maxBytes);
 }
 
 std::optional<std::string> toXmlPlist(const PlistValue& value) {

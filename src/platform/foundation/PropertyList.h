@@ -113,11 +113,11 @@ class PlistValue {
 };
 
 // Parses a property list from memory. Nothing when the bytes are not a well-formed property
-// list in the XML form, or fail the checks above.
-std::optional<PlistValue> readPlist(std::string_view bytes);
-// Reads a property-list file. Nothing when it is missing, larger than kMaxPlistBytes or
-// unreadable.
-std::optional<PlistValue> readPlistFile(const std::string& path);
+// list in the XML form, or fail the checks above (with `maxBytes` for the size: a reader whose
+// writer bounds its files otherwise, as the user defaults do, names its own bound).
+std::optional<PlistValue> readPlist(std::string_view bytes, size_t maxBytes = kMaxPlistBytes);
+// Reads a property-list file. Nothing when it is missing, larger than `maxBytes` or unreadable.
+std::optional<PlistValue> readPlistFile(const std::string& path, size_t maxBytes = kMaxPlistBytes);
 // The XML form of a value. Nothing when !value.isStorable().
 std::optional<std::string> toXmlPlist(const PlistValue& value);
 // When a file written atomically is flushed to the disk. `beforeRename`: the temporary file is

@@ -47,14 +47,18 @@ Registry& registry() {
 
 thread_local int activityDepth = 0;
 
-int addPark(Park park) {
-  if (activityDepth == 0) return 0;
+int addParkOfAnyThread(Park park) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   const int id = r.nextPark++;
   r.parks.emplace(id, park);
   r.changed.notify_all();
   return id;
+}
+
+int addPark(Park park) {
+  if (activityDepth == 0) return 0;
+  return addParkOfAnyThread(park);
 }
 
 void removePark(int id) {
@@ -109,6 +113,11 @@ ActivityThreadScope::~ActivityThreadScope() {
 ClockPark::ClockPark(double deadline) : id_(addPark(Park{false, deadline, false, false})) {}
 ClockPark::~ClockPark() {
   removePark(id_);
+}
+
+std::shared_ptr<void> parkActivityUntil(double deadline) {
+  const int id = addParkOfAnyThread(Park{false, deadline, false, false});
+  return std::shared_ptr<void>(nullptr, [id](void*) { removePark(id); });
 }
 
 bool runOnMainAndWait(std::function<void()> fn) {

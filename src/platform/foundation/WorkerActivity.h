@@ -44,6 +44,12 @@ class ClockPark final {
   int id_ = 0;
 };
 
+// An activity that waits on the process clock without a thread of its own (a transfer that
+// nothing will answer before its time-out): while the token lives, one activity counts as
+// parked until `deadline`, and busy from then on. REQUIRES: an activity (beginActivity) that
+// the token's holder ends no later than the token goes.
+std::shared_ptr<void> parkActivityUntil(double deadline);
+
 // Runs `fn` on the main queue and blocks until it has run. Returns false (without running it)
 // when the task was dropped (a test reset clears the main queue).
 // REQUIRES: not on the main thread (std::logic_error).

@@ -19,7 +19,12 @@ namespace {
 // --- Writing ---
 
 void appendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
+  // Runs without a character to escape go in whole.
+  for (size_t special = text.find_first_of("&<>\r"); special != std::string_view::npos;
+       special = text.find_first_of("&<>\r")) {
+    out.append(text.substr(0, special));
+    const char c = text[special];
+    text.remove_prefix(special + 1);
     switch (c) {
       case '&':
         out += "&amp;";
@@ -30,13 +35,12 @@ void appendEscaped(std::string& out, std::string_view text) {
       case '>':
         out += "&gt;";
         break;
-      case '\r':
+      default:  // '\r'
         out += "&#13;";  // a raw one would read back as a line feed
         break;
-      default:
-        out += c;
     }
   }
+  out.append(text);
 }
 
 std::string realText(double v) {

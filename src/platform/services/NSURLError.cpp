@@ -1,65 +1,67 @@
 #include "platform/services/NSURLError.h"
 
+#include <optional>
+
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/NSBundle.h"
+
 namespace platform {
 
-NSError urlError(int64_t code) {
-  const char* text = "unknown error";
+namespace {
+
+constexpr const char* kTable = "NSURLError";
+
+// The name of a code, the key of its description in the table.
+const char* keyOf(int64_t code) {
   switch (code) {
     case kNSURLErrorCancelled:
-      text = "cancelled";
-      break;
+      return "NSURLErrorCancelled";
     case kNSURLErrorBadURL:
-      text = "bad URL";
-      break;
+      return "NSURLErrorBadURL";
     case kNSURLErrorTimedOut:
-      text = "The request timed out.";
-      break;
+      return "NSURLErrorTimedOut";
     case kNSURLErrorUnsupportedURL:
-      text = "unsupported URL";
-      break;
+      return "NSURLErrorUnsupportedURL";
     case kNSURLErrorCannotFindHost:
-      text = "A server with the specified hostname could not be found.";
-      break;
+      return "NSURLErrorCannotFindHost";
     case kNSURLErrorCannotConnectToHost:
-      text = "Could not connect to the server.";
-      break;
+      return "NSURLErrorCannotConnectToHost";
     case kNSURLErrorNetworkConnectionLost:
-      text = "The network connection was lost.";
-      break;
+      return "NSURLErrorNetworkConnectionLost";
     case kNSURLErrorHTTPTooManyRedirects:
-      text = "too many HTTP redirects";
-      break;
+      return "NSURLErrorHTTPTooManyRedirects";
     case kNSURLErrorNotConnectedToInternet:
-      text = "The Internet connection appears to be offline.";
-      break;
+      return "NSURLErrorNotConnectedToInternet";
     case kNSURLErrorBadServerResponse:
-      text = "bad server response";
-      break;
+      return "NSURLErrorBadServerResponse";
     case kNSURLErrorCannotDecodeContentData:
-      text = "cannot decode raw data";
-      break;
+      return "NSURLErrorCannotDecodeContentData";
     case kNSURLErrorFileDoesNotExist:
-      text = "The requested URL was not found on this server.";
-      break;
+      return "NSURLErrorFileDoesNotExist";
     case kNSURLErrorDataLengthExceedsMaximum:
-      text = "resource exceeds maximum size";
-      break;
+      return "NSURLErrorDataLengthExceedsMaximum";
     case kNSURLErrorSecureConnectionFailed:
-      text = "An SSL error has occurred and a secure connection to the server cannot be made.";
-      break;
+      return "NSURLErrorSecureConnectionFailed";
     case kNSURLErrorServerCertificateUntrusted:
-      text = "The certificate for this server is invalid.";
-      break;
+      return "NSURLErrorServerCertificateUntrusted";
     case kNSURLErrorCannotCreateFile:
-      text = "cannot create file";
-      break;
+      return "NSURLErrorCannotCreateFile";
     case kNSURLErrorCannotWriteToFile:
-      text = "cannot write file";
-      break;
+      return "NSURLErrorCannotWriteToFile";
     default:
-      break;
+      return "NSURLErrorUnknown";
   }
-  return NSError::make(kNSURLErrorDomain, code, text);
+}
+
+}  // namespace
+
+NSError urlError(int64_t code) {
+  const std::string key = keyOf(code);
+  const NSBundle& bundle = NSBundle::mainBundle();
+  std::optional<std::string> text =
+      bundle.localizedStringIfPresent(key, Localization::shared().defaultLanguage(), kTable);
+  if (!text) text = bundle.localizedStringIfPresent(key, Localization::kFallbackLanguage, kTable);
+  return NSError::make(kNSURLErrorDomain, code, text.value_or(key));
 }
 
 }  // namespace platform

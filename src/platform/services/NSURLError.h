@@ -3,9 +3,14 @@
 //
 // Every failure of a URL-session task is one of these (NSURLSession.h says which transfer
 // failure gives which code). urlError(code) builds the error with the platform's description
-// of that code ("The request timed out." for kNSURLErrorTimedOut); an unknown code gets
-// "unknown error".
-// Thread contract: constants and a pure function; any thread.
+// of that code in the device's language, as the platform gives it: the first of the device's
+// preferred languages that the bundle is localised in (Localization::defaultLanguage), else
+// English. The descriptions are the bundle's table "NSURLError" ("<language>.lproj/
+// NSURLError.strings", keyed by the codes' names): "The request timed out." in English and "Se
+// ha agotado el tiempo de espera." in Spanish for kNSURLErrorTimedOut. An unknown code gets the
+// description of kNSURLErrorUnknown ("unknown error"); a description missing in the device's
+// language is the English one (a bundle without the table: the code's name).
+// Thread contract: constants and a function that reads the bundle; any thread.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,10 @@
 #include "platform/services/NetworkConditions.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/TestHooks.h"
@@ -15,11 +17,21 @@ namespace {
 // read during static destruction.
 std::atomic<bool> conditionsGone{false};
 
+// The name server the environment chooses.
+NameServer nameServerOfEnvironment() {
+  const char* choice = std::getenv("ZARBUTO_NAME_SERVER");
+  const std::string_view name = choice != nullptr ? choice : "";
+  if (name == "refusing") return NameServer::refusing;
+  if (name == "silent") return NameServer::silent;
+  return NameServer::system;
+}
+
 struct Conditions {
   ~Conditions() { conditionsGone = true; }
 
   std::atomic<bool> online{true};
   std::atomic<int64_t> receiveLimit{0};
+  std::atomic<NameServer> nameServer{nameServerOfEnvironment()};
   std::mutex mutex;  // guards the observers; serialises changes of `online`
   std::map<uint64_t, std::function<void(bool)>> observers;
   uint64_t nextToken = 1;
@@ -33,6 +45,7 @@ Conditions& conditions() {
     addResetHook([] {
       state.online = true;
       state.receiveLimit = 0;
+      state.nameServer = nameServerOfEnvironment();
       std::lock_guard lock(state.mutex);
       state.observers.clear();
       state.trustedCertificates.clear();
@@ -79,6 +92,14 @@ void setNetworkReceiveLimit(int64_t bytesPerSecond) {
 
 int64_t networkReceiveLimit() {
   return conditions().receiveLimit;
+}
+
+void setNameServer(NameServer server) {
+  conditions().nameServer = server;
+}
+
+NameServer nameServer() {
+  return conditions().nameServer;
 }
 
 void setTrustedCertificatesForTests(std::string pemPath) {

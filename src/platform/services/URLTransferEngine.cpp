@@ -1,5 +1,6 @@
 #include "platform/services/URLTransferEngine.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -10,8 +11,10 @@
 #include <chrono>
 #include <mutex>
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileSteps.h"
+#include "platform/foundation/WorkerActivity.h"
 #include "platform/services/LocalHostNames.h"
 #include "platform/services/NSURLError.h"
 #include "platform/services/NetworkConditions.h"
@@ -27,6 +30,10 @@ constexpr long kBufferSize = 256 * 1024;
 // Reads and the socket's receive window of a transfer on a conditioned (slow) link.
 constexpr long kConditionedBufferSize = 16 * 1024;
 constexpr int kConditionedWindow = 64 * 1024;
+// Where lookups go when the network's name server is not the machine's (NetworkConditions.h):
+// a DNS-over-HTTPS server on this machine that takes no connection (port 0), so every lookup
+// fails there and none leaves the machine.
+constexpr const char* kNoNameServer = "https://127.0.0.1:0/dns-query";
 
 // Real time in seconds, for pacing a conditioned link (the network's own pace, not the
 // process clock's).
@@ -149,6 +156,22 @@ curl_slist* localHostEntries(const TransferURL& url) {
   return entries;
 }
 
+// True when a transfer to the host needs a lookup: not an address, nor "localhost" (which
+// libcurl answers itself), nor a name DNS-SD found.
+bool needsLookup(const TransferURL& url, bool foundByDNSSD) {
+  if (url.host.empty() || foundByDNSSD) return false;
+  std::string host = url.host;
+  if (host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  unsigned char address[16];
+  if (inet_pton(AF_INET, host.c_str(), address) == 1 ||
+      inet_pton(AF_INET6, host.c_str(), address) == 1) {
+    return false;
+  }
+  if (host.ends_with('.')) host.pop_back();
+  const std::string lower = asciiLowercased(host);
+  return lower != "localhost" && !lower.ends_with(".localhost");
+}
+
 }  // namespace
 
 struct URLTransferEngine::Active {
@@ -172,6 +195,10 @@ struct URLTransferEngine::Active {
   double paceStart = 0;
   int64_t pacedBytes = 0;
   double pausedUntil = 0;
+  // A lookup that nothing answers: the transfer waits, parked, until it times out then.
+  bool unanswered = false;
+  double unansweredUntil = 0;
+  std::shared_ptr<void> park;
 
   ~Active() {
     if (easy != nullptr) curl_easy_cleanup(easy);
@@ -376,7 +403,18 @@ void URLTransferEngine::begin(Transfer transfer) {
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, active.get());
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &URLTransferEngine::onBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, active.get());
-  curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
+  const NameServer server = nameServer();
+  if (server != NameServer::system) curl_easy_setopt(easy, CURLOPT_DOH_URL, kNoNameServer);
+  if (server == NameServer::silent && needsLookup(*url, active->resolveEntries != nullptr)) {
+    // The lookup is never answered: nothing to do until the time-out, which the process clock
+    // brings (a script's clock moves on meanwhile).
+    active->unansweredUntil =
+        std::min(active->lastActivity + spec.idleTimeout, active->started + spec.resourceTimeout);
+    active->unanswered = true;
+    active->park = parkActivityUntil(active->unansweredUntil);
+  } else {
+    curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
+  }
   active_.push_back(std::move(active));
 }
 
@@ -487,6 +525,8 @@ void URLTransferEngine::checkLimits() {
   for (const auto& active : active_) {
     if (!online) {
       failed.emplace_back(active->spec.identifier, urlError(kNSURLErrorNotConnectedToInternet));
+    } else if (active->unanswered && time >= active->unansweredUntil) {
+      failed.emplace_back(active->spec.identifier, urlError(kNSURLErrorTimedOut));
     } else if (time - active->lastActivity > active->spec.idleTimeout ||
                time - active->started > active->spec.resourceTimeout) {
       failed.emplace_back(active->spec.identifier, urlError(kNSURLErrorTimedOut));

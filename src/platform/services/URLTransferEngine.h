@@ -13,6 +13,12 @@
 // it ran longer than its resource time-out. While the device is offline (NetworkConditions.h)
 // transfers fail with kNSURLErrorNotConnectedToInternet; a receive limit there slows each one.
 // A host name that DNS-SD resolution found (LocalHostNames.h) reaches the address it gave.
+// Other host names are looked up through the network's name server (NetworkConditions.h): on
+// a network whose name server refuses every name they are not found (kNSURLErrorCannotFindHost,
+// redirects too); where it answers none, a transfer to a host name waits for its time-out
+// (kNSURLErrorTimedOut) parked on the process clock, as its activity (WorkerActivity.h), so
+// that a script moves on and its clock brings the time-out. Neither sends a lookup off the
+// machine (libcurl asks a DNS-over-HTTPS address on this machine that takes no connection).
 // Failures map to the platform's codes (NSURLError.h): host not found, cannot connect, timed
 // out, connection lost (also a body shorter than announced), bad URL (an address libcurl does
 // not parse, or without a scheme), unsupported URL (another scheme, also by redirect), too many

@@ -139,7 +139,8 @@ TEST(NSUserDefaults, CorruptFileIsSetAsideAndTheAppStartsFromRegisteredDefaults)
       head + "a</key><string>nul" + std::string(1, '\0') + "</string></dict></plist>",
       "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"x\">]><plist><dict><key>a</key>"
       "<string>&a;</string></dict></plist>",
-      head + "big</key><string>" + std::string(kMaxPlistBytes, 'x') + "</string></dict></plist>",
+      head + "big</key><string>" + std::string(NSUserDefaults::kMaxFileBytes, 'x') +
+          "</string></dict></plist>",
   };
   for (int round = 1; round <= int(junks.size()); ++round) {
     const std::string& junk = junks[size_t(round - 1)];
@@ -156,7 +157,7 @@ TEST(NSUserDefaults, CorruptFileIsSetAsideAndTheAppStartsFromRegisteredDefaults)
               std::vector<std::string>{"The user defaults file " + path +
                                        " is unreadable; it was set aside as " + aside +
                                        " and the app starts from the registered defaults"});
-    EXPECT_EQ(readFile(dir + "/" + aside), junk);  // kept as it was, not overwritten
+    EXPECT_TRUE(readFile(dir + "/" + aside) == junk);  // kept as it was, not overwritten
     EXPECT_FALSE(std::filesystem::exists(path));
 
     defaults.setInteger("Province", 3);  // a fresh, readable file
@@ -310,6 +311,59 @@ TEST(NSUserDefaults, UnstorableValuesAreRefusedWithOneLine) {
   EXPECT_EQ(defaults.objectForKey("far"), std::nullopt);
   defaults.setInteger("near", 1);
   EXPECT_TRUE(defaults.synchronize());
+}
+
+// The file is bounded where it is written: every file the store writes reads back, however
+// large its values (far beyond the checks on other property lists), and a change that would
+// make it larger than the bound is refused before anything is written, so nothing already
+// stored is lost. The bound holds for the written form (a "<" takes four bytes there).
+TEST(NSUserDefaults, EveryFileTheStoreWritesReadsBackAndAChangeOverItsBoundIsRefused) {
+  test::ScopedContainer container;
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  const PlistArray favourites{int64_t{10}, int64_t{20}};
+  defaults.setObject("favoritos", favourites);
+  const size_t bound = NSUserDefaults::kMaxFileBytes;
+  const std::string large(bound - 4096, 'a');  // far over what other property lists may hold
+  defaults.setString("notes_10", large);
+  const std::string path = defaults.filePath();
+  const uintmax_t written = std::filesystem::file_size(path);
+  EXPECT_GT(written, bound - 4096);
+  EXPECT_LE(written, bound);
+
+  struct Case {
+    const char* key;
+    std::string value;
+  };
+  const Case refused[] = {
+      {"notes_20", std::string(8192, 'b')},       // a new key that does not fit
+      {"notes_10", std::string(bound, 'c')},      // a larger value for a stored key
+      {"notes_10", std::string(bound / 3, '<')},  // small, but four times larger when written
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.key);
+    LogCapture console;
+    defaults.setString(c.key, c.value);
+    ASSERT_EQ(console.lines().size(), 1u);
+    EXPECT_TRUE(console.lines().front().starts_with("The value for key " + std::string(c.key) +
+                                                    " is not stored: the user defaults file "
+                                                    "would hold "));
+    EXPECT_TRUE(defaults.stringForKey("notes_10") == large) << "the stored value stays";
+    EXPECT_EQ(defaults.objectForKey("notes_20"), std::nullopt);
+    EXPECT_EQ(std::filesystem::file_size(path), written) << "nothing was written";
+  }
+
+  // A new process reads the whole file: nothing was set aside, nothing lost.
+  NSUserDefaults::resetStandardUserDefaults();
+  LogCapture console;
+  EXPECT_TRUE(defaults.stringForKey("notes_10") == large);
+  EXPECT_EQ(defaults.arrayForKey("favoritos"), favourites);
+  EXPECT_TRUE(console.lines().empty());
+  // Room made, the value fits again.
+  defaults.setString("notes_10", "corta");
+  defaults.setString("notes_20", std::string(8192, 'b'));
+  NSUserDefaults::resetStandardUserDefaults();
+  EXPECT_EQ(defaults.stringForKey("notes_10"), "corta");
+  EXPECT_EQ(defaults.stringForKey("notes_20"), std::string(8192, 'b'));
 }
 
 TEST(NSUserDefaults, FollowsTheContainer) {

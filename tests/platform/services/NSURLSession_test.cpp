@@ -9,6 +9,8 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkerActivity.h"
+#include "platform/services/LocalHostNames.h"
 #include "platform/services/NSURLError.h"
 #include "platform/services/NetworkConditions.h"
 #include "support/Gate.h"
@@ -191,6 +193,55 @@ TEST_F(NSURLSessionTest, ASilentServerTimesOutOnTheProcessClock) {
   manualClock()->advanceBy(31);  // no bytes for longer than the request's time-out
   ASSERT_TRUE(delegate_->waitForCompletions(1));
   EXPECT_EQ(delegate_->history(), (Lines{"complete -1001 The request timed out."}));
+}
+
+// A network whose name server refuses every name, or answers none: host names are not found,
+// or time out on the process clock, while addresses, localhost and the names DNS-SD found
+// are reached as before. No lookup leaves the machine.
+TEST_F(NSURLSessionTest, TheNetworksNameServerDecidesWhatAHostNameReaches) {
+  server_.route("/guide.db", 200, "guide");
+  server_.redirect("/elsewhere", "http://guide-server.invalid/guide.db");
+  rememberLocalHostName("zarbuto-server.local.", "127.0.0.1");
+  const std::string port = std::to_string(server_.port());
+  const std::string unknown = "http://guide-server.invalid:" + port + "/guide.db";
+  auto session = makeSession();
+
+  setNameServer(NameServer::refusing);
+  struct Case {
+    std::string address;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {unknown, "complete -1003 A server with the specified hostname could not be found."},
+      {server_.url("/elsewhere"),
+       "complete -1003 A server with the specified hostname could not be found."},
+      {server_.url("/guide.db"), "guide"},
+      {"http://localhost:" + port + "/guide.db", "guide"},
+      {"http://zarbuto-server.local:" + port + "/guide.db", "guide"},
+  };
+  for (const Case& c : cases) {
+    auto task = download(*session, c.address);
+    const std::string outcome = delegate_->history().back() == "complete"
+                                    ? delegate_->file(task->taskIdentifier())
+                                    : delegate_->history().back();
+    EXPECT_EQ(outcome, c.outcome) << c.address;
+  }
+
+  // Nothing answers: the transfer waits, parked, so a script moves on; its time-out comes with
+  // the process clock.
+  setNameServer(NameServer::silent);
+  auto task = session->downloadTaskWithRequest(
+      NSURLRequest(url(unknown), NSURLRequestCachePolicy::reloadIgnoringLocalCacheData, 30));
+  task->resume();
+  EXPECT_TRUE(waitUntilActivitiesSettle(10));
+  EXPECT_EQ(nextParkDeadline(), now() + 30);
+  manualClock()->advanceBy(29);
+  EXPECT_TRUE(waitUntilActivitiesSettle(10));
+  EXPECT_EQ(task->state(), NSURLSessionTaskState::running);
+  manualClock()->advanceBy(1);
+  ASSERT_TRUE(delegate_->waitForCompletions(++completions_));
+  EXPECT_EQ(delegate_->history().back(), "complete -1001 The request timed out.");
+  EXPECT_EQ(download(*session, server_.url("/guide.db"))->error(), std::nullopt);
 }
 
 TEST_F(NSURLSessionTest, OfflineDevicesFailNewAndRunningTransfers) {
