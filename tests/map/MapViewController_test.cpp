@@ -15,6 +15,7 @@
 #include "platform/uikit/UserInput.h"
 #include "storyboards/AppStoryboards.h"
 #include "support/GuideFixture.h"
+#include "support/PictureQueueHold.h"
 #include "support/UIKitTesting.h"
 #include "ui/Globals.h"
 
@@ -116,6 +117,7 @@ TEST_F(MapViewControllerTest, TheMapOfOnePlaceOpensItsCalloutAndClosesWithItsLef
   nav_ = std::make_shared<platform::UINavigationController>(root);
   window_ = testing_support::showInWindow(nav_);
   auto screen = makeScreen(100);
+  testsupport::PictureQueueHold hold;  // the place's picture waits until the test lets it go
   nav_->pushViewController(screen, false);
   settle();
   EXPECT_EQ(screen->mapView->visibleRegion(), (SKCoordinateRegion{{23.13, -82.38}, 16}));
@@ -128,6 +130,7 @@ TEST_F(MapViewControllerTest, TheMapOfOnePlaceOpensItsCalloutAndClosesWithItsLef
   EXPECT_EQ(callout.subtitleLabel().attributedText()->string(), "Calle 100");
   // The place's picture is decoded off the main thread, and shows when it is ready.
   EXPECT_EQ(callout.leftButton().imageForState(platform::UIControlState::normal), nullptr);
+  hold.release();
   sharedOperationQueue().waitUntilAllOperationsAreFinished();
   platform::runUntilIdle();
   EXPECT_NE(callout.leftButton().imageForState(platform::UIControlState::normal), nullptr);
