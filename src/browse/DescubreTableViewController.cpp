@@ -91,7 +91,8 @@ void DescubreTableViewController::showPicture(const std::shared_ptr<platform::UI
                                               std::function<std::vector<uint8_t>()> read) {
   if (!view) return;
   if (auto cached = img_cache_.find(row); cached != img_cache_.end()) {
-    view->setImage(cached->second);
+    // A load on its way for this reused view is another row's: it shows nothing now.
+    GuidePictures::setInto(view, cached->second);
     return;
   }
   std::weak_ptr<platform::UIResponder> screen = weak_from_this();

@@ -15,7 +15,8 @@
 // closed-places setting ("ZarbutoReloadRestaurants") and after the guide reloads; each rebuild
 // empties the picture cache (one picture per row, kept until the next rebuild). A row's picture
 // is read and decoded off the main thread (GuidePictures.h): the row shows none until it is
-// ready, and a picture of a rebuilt list is never shown.
+// ready, and a picture of a rebuilt list, or one that arrives after its row's view was given
+// another row, is never shown.
 // Analytics: "ADV Campaigns"/"Show"/"Promo"/ad_id each time a campaign row is configured,
 // "ADV Campaigns"/"Action"/"Promo"/ad_id on its tap, "Navigation"/"Tapped"/"Promo"/1 when a
 // promotion opens its card.

@@ -27,13 +27,14 @@ HeaderPictures::HeaderPictures(std::shared_ptr<Restaurants> restaurants, UIImage
 
 void HeaderPictures::show(int64_t rid, UIImageView* profileView, UIImageView* backgroundView,
                           GuidePictures& pictures) {
-  if (auto cached = cache_.get(profileKey(rid))) {
-    if (profileView) profileView->setImage(cached);
-    if (backgroundView) backgroundView->setImage(cache_.get(blurKey(rid)));
-    return;
-  }
   std::shared_ptr<UIImageView> profile = shared(profileView);
   std::shared_ptr<UIImageView> background = shared(backgroundView);
+  if (auto cached = cache_.get(profileKey(rid))) {
+    // Loads on their way for these views are superseded.
+    if (profile) GuidePictures::setInto(profile, cached);
+    if (background) GuidePictures::setInto(background, cache_.get(blurKey(rid)));
+    return;
+  }
   const std::shared_ptr<const void> target =
       profile ? std::shared_ptr<const void>(profile) : background;
   if (!target) return;

@@ -136,10 +136,11 @@ void MapViewController::fillCallout(int64_t place) {
   // A place the guide no longer has gives an empty brief: the callout shows nothing of it.
   const std::string name = brief ? brief->name : "", address = brief ? brief->address : "";
   callout.leftButton().setImage(nullptr, UIControlState::normal);
-  pictures_.forgetAll();  // a picture on its way is another place's
+  // A picture on its way is another place's, perhaps asked for by another map screen: the
+  // callout is the shared map view's.
+  auto button = std::static_pointer_cast<platform::UIButton>(callout.leftButton().sharedFromThis());
+  GuidePictures::cancel(button);
   if (brief) {
-    auto button =
-        std::static_pointer_cast<platform::UIButton>(callout.leftButton().sharedFromThis());
     std::weak_ptr<platform::UIButton> weakButton = button;
     pictures_.load(button, GuidePictures::decoding([restaurants = restaurants_, place] {
                      return restaurants->profileImage(place);

@@ -12,10 +12,10 @@
 // without coordinates) and shows the location button of the process-wide state. The first
 // screen of the process shows its spinner while the view is built, one main-queue turn later.
 // The callout's picture is read and decoded off the main thread (GuidePictures.h) and shows
-// when ready. A callout open when the guide reloads takes its picture and texts from the
-// reloaded guide; one
-// whose place is gone (a pin left from an older guide) shows no texts, and its right button
-// closes it without opening a card.
+// when ready, unless the callout (the shared map view's, so perhaps by another screen) has been
+// filled again since. A callout open when the guide reloads takes its picture and texts from the
+// reloaded guide; one whose place is gone (a pin left from an older guide) shows no texts, and
+// its right button closes it without opening a card.
 // Ownership: the screen owns its looks of the location button, its spinner, its location
 // manager (never started) and its style sheet; it borrows the shared map view (the holder owns
 // it); outlets are weak. The kit holds the screen as its delegates weakly.

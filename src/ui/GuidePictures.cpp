@@ -1,7 +1,8 @@
 #include "ui/GuidePictures.h"
 
-#include <map>
+#include <atomic>
 #include <mutex>
+#include <unordered_map>
 
 #include "core/SerialWorkQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -15,27 +16,53 @@ SerialWorkQueue& pictureQueue() {
   return queue;
 }
 
-}  // namespace
-
-// The loads of one GuidePictures: for each target, the number of its latest load.
-struct GuidePictures::State {
-  std::mutex mutex;
-  std::map<const void*, uint64_t> latest;  // guarded by mutex
-  uint64_t loads = 0;                      // main thread only
-
-  bool isLatest(const void* target, uint64_t load) {
-    std::lock_guard lock(mutex);
-    const auto it = latest.find(target);
-    return it != latest.end() && it->second == load;
+// The latest load of each target that has a load on its way, whichever GuidePictures made it.
+// A target is known by its address only while a load for it is on its way: every load ends
+// (shown, superseded or dropped) and takes its entry with it, so an address that a new object
+// reuses later starts afresh.
+// Thread contract: any thread (takes its lock).
+class Loads final {
+ public:
+  // A new load for the target, which supersedes the one on its way.
+  uint64_t start(const void* target) {
+    std::lock_guard lock(mutex_);
+    latest_[target] = ++count_;
+    return count_;
   }
-  // Whether the load is the target's latest; if so, the target has no load left.
-  bool takeIfLatest(const void* target, uint64_t load) {
-    std::lock_guard lock(mutex);
-    const auto it = latest.find(target);
-    if (it == latest.end() || it->second != load) return false;
-    latest.erase(it);
+  void cancel(const void* target) {
+    std::lock_guard lock(mutex_);
+    latest_.erase(target);
+  }
+  bool isLatest(const void* target, uint64_t load) const {
+    std::lock_guard lock(mutex_);
+    const auto it = latest_.find(target);
+    return it != latest_.end() && it->second == load;
+  }
+  // Ends the load: whether it was the target's latest.
+  bool end(const void* target, uint64_t load) {
+    std::lock_guard lock(mutex_);
+    const auto it = latest_.find(target);
+    if (it == latest_.end() || it->second != load) return false;
+    latest_.erase(it);
     return true;
   }
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<const void*, uint64_t> latest_;  // guarded by mutex_
+  uint64_t count_ = 0;                                // guarded by mutex_
+};
+
+Loads& loads() {
+  static Loads all;
+  return all;
+}
+
+}  // namespace
+
+// What one GuidePictures shows: only loads made since its last forgetAll().
+struct GuidePictures::State {
+  std::atomic<uint64_t> generation{0};
 };
 
 GuidePictures::Make GuidePictures::decoding(std::function<std::vector<uint8_t>()> read) {
@@ -57,28 +84,38 @@ GuidePictures::~GuidePictures() {
 }
 
 void GuidePictures::forgetAll() {
-  std::lock_guard lock(state_->mutex);
-  state_->latest.clear();
+  ++state_->generation;
+}
+
+void GuidePictures::cancel(const std::shared_ptr<const void>& target) {
+  platform::requireMainThread("GuidePictures::cancel");
+  loads().cancel(target.get());
+}
+
+void GuidePictures::setInto(const std::shared_ptr<platform::UIImageView>& view, Picture picture) {
+  cancel(view);
+  view->setImage(std::move(picture));
 }
 
 void GuidePictures::load(const std::shared_ptr<const void>& target, Make make, Show show) {
   platform::requireMainThread("GuidePictures::load");
   const void* key = target.get();
-  const uint64_t load = ++state_->loads;
-  {
-    std::lock_guard lock(state_->mutex);
-    state_->latest[key] = load;
-  }
+  const uint64_t load = loads().start(key);
+  const uint64_t generation = state_->generation;
   std::weak_ptr<const void> weakTarget = target;
-  pictureQueue().async([state = state_, key, load, weakTarget, make = std::move(make),
+  pictureQueue().async([state = state_, key, load, generation, weakTarget, make = std::move(make),
                         show = std::move(show)]() mutable {
-    if (!state->isLatest(key, load)) return;
+    if (state->generation != generation || weakTarget.expired() || !loads().isLatest(key, load)) {
+      loads().end(key, load);
+      return;
+    }
     Picture picture = make();
-    platform::mainQueue().async(
-        [state, key, load, weakTarget, picture = std::move(picture), show = std::move(show)] {
-          if (!state->takeIfLatest(key, load) || weakTarget.expired()) return;
-          show(picture);
-        });
+    platform::mainQueue().async([state, key, load, generation, weakTarget,
+                                 picture = std::move(picture), show = std::move(show)] {
+      const bool latest = loads().end(key, load);
+      if (!latest || state->generation != generation || weakTarget.expired()) return;
+      show(picture);
+    });
   });
 }
 

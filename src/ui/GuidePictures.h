@@ -10,13 +10,17 @@
 // placeholder, or nothing).
 // Each load is for one target, the view (or cell) that shows the picture. A later load for the
 // same target supersedes an earlier one, whose `show` never runs (a reused row shows its new
-// place's picture, never the previous one's); `make` is skipped when the load was superseded
-// before its turn. Nothing is shown once the target or the GuidePictures has gone, or after
-// forgetAll(). Until its picture arrives, a view shows what the screen set at the load.
-// Ownership: loads hold their target weakly; queued work holds the functions it runs, and no
-// reference to the GuidePictures.
-// Thread contract: construction, load, forgetAll and destruction on the main thread; `make` on
-// the picture queue; `show` on the main thread.
+// place's picture, never the previous one's), whichever GuidePictures made either load (a view
+// that screens share, such as the map's callout, shows the latest screen's picture). A picture
+// that the screen sets itself, such as one from its own cache, supersedes the loads on their way
+// too (setInto, or cancel before setting it): a view given another row never takes the previous
+// row's picture late. `make` is skipped when the load was superseded before its turn. Nothing is
+// shown once the target or the GuidePictures has gone, or after forgetAll(). Until its picture
+// arrives, a view shows what the screen set at the load.
+// Ownership: loads hold their target weakly (it is known by its address while a load is on its
+// way); queued work holds the functions it runs, and no reference to the GuidePictures.
+// Thread contract: construction, load, setInto, cancel, forgetAll and destruction on the main
+// thread; `make` on the picture queue; `show` on the main thread.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +60,17 @@ class GuidePictures final {
   void loadInto(const std::shared_ptr<platform::UIImageView>& view, Make make,
                 Prepare prepare = {});
 
-  // Every pending load shows nothing: for a screen whose rows are rebuilt.
+  // The view shows `picture` now (one the screen has at hand, such as from its cache), and a
+  // load on its way for the view shows nothing.
+  // REQUIRES: main thread; a view.
+  static void setInto(const std::shared_ptr<platform::UIImageView>& view, Picture picture);
+
+  // A load on its way for `target`, from any GuidePictures, shows nothing: for a target that the
+  // screen has given something else to show (no picture, or one it sets itself).
+  // REQUIRES: main thread.
+  static void cancel(const std::shared_ptr<const void>& target);
+
+  // Every pending load of this GuidePictures shows nothing: for a screen whose rows are rebuilt.
   void forgetAll();
 
  private:

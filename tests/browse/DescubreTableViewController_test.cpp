@@ -14,6 +14,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UserInput.h"
 #include "support/DiscoverRowsText.h"
+#include "support/PictureQueueHold.h"
 #include "ui/FortuneOverlay.h"
 
 namespace {
@@ -43,8 +44,8 @@ guide::GuideDescription discoverGuide() {
 
 class DiscoverListTest : public test::BrowseTest {
  protected:
-  void open() {
-    writeGuide(discoverGuide());
+  void open(const guide::GuideDescription& guide = discoverGuide()) {
+    writeGuide(guide);
     platform::NSUserDefaults::standardUserDefaults().setInteger(browsekeys::kProvince, 1);
     screen_ = instantiate<BuscarViewController>("Buscar", "search-view-controller");
     ASSERT_TRUE(screen_);
@@ -143,6 +144,63 @@ TEST_F(DiscoverListTest, RowPicturesArriveFromOffTheMainThread) {
   table.reloadData();  // the rows come again from the cache, at once
   EXPECT_TRUE(pictureOfRow(row));
   EXPECT_EQ(list_->cachedPictures(), cached);
+}
+
+// A reused row takes its picture from the cache while a load for the row its view showed before
+// is still on its way: that load shows nothing, so every row keeps its own picture.
+TEST_F(DiscoverListTest, APictureThatArrivesLateNeverLandsInAnotherRow) {
+  // Twelve promotions in the province, more than the screen shows, each with a picture of its
+  // own width (20 + its identifier), and no campaigns.
+  auto d = discoverGuide();
+  d.app_campaigns.clear();
+  d.app_campaign_images.clear();
+  d.restaurants_promoted.clear();
+  const std::vector<int64_t> places = {100, 101, 103, 105, 106};
+  for (int64_t id = 1; id <= 12; ++id) {
+    d.restaurants_promoted.push_back({id, places[size_t(id) % places.size()], "2030-01-01",
+                                      guide::makePng(int(20 + id), 16, 0x336699)});
+  }
+  open(d);
+  auto& table = list_->tableView();
+  // The visible rows' picture widths: those they show ("-" for none), or those of their own
+  // promotions.
+  enum class Widths { shown, own };
+  auto visible = [&](Widths which) {
+    std::string out;
+    for (const NSIndexPath& path : table.indexPathsForVisibleRows()) {
+      std::string width = "-";
+      if (which == Widths::own) {
+        width =
+            std::to_string(20 + list_->promos()[list_->rows()[size_t(path.row)].index].promo_id);
+      } else if (auto cell = std::dynamic_pointer_cast<DescubreTableViewCell>(
+                     table.cellForRowAtIndexPath(path))) {
+        if (auto picture = cell->pictureView.lock()->image())
+          width = std::to_string(picture->pixelWidth());
+      }
+      out += (out.empty() ? "" : " ") + width;
+    }
+    return out;
+  };
+  auto scrollTo = [&](int row) {
+    table.scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0),
+                                 platform::UITableViewScrollPosition::top, false);
+    table.layoutIfNeeded();
+  };
+  table.layoutIfNeeded();
+  finishWork();
+  ASSERT_EQ(visible(Widths::shown), visible(Widths::own));  // and now in the cache
+  {
+    testsupport::PictureQueueHold hold;
+    scrollTo(8);  // the top rows' views show rows below, whose pictures wait
+    EXPECT_EQ(visible(Widths::shown), "- - - -");
+    scrollTo(0);  // back up: the views show the top rows again, from the cache
+    EXPECT_EQ(visible(Widths::shown), visible(Widths::own));
+  }
+  finishWork();  // the pictures of the rows below come, and are dropped
+  EXPECT_EQ(visible(Widths::shown), visible(Widths::own));
+  scrollTo(8);
+  finishWork();
+  EXPECT_EQ(visible(Widths::shown), visible(Widths::own));
 }
 
 TEST_F(DiscoverListTest, CampaignsActThroughTheLinkActionsAndTheTipShowsTheFortunes) {

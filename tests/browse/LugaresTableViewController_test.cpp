@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "BrowseFixture.h"
 #include "app/AppKeys.h"
 #include "browse/LugaresTableViewCell.h"
 #include "card/LugarTableViewController.h"
 #include "card/PhoneNumbersViewController.h"
+#include "guide/Picture.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIViewAnimation.h"
 #include "platform/uikit/UserInput.h"
+#include "support/PictureQueueHold.h"
 #include "ui/Globals.h"
 
 namespace {
@@ -262,6 +266,38 @@ TEST_F(LugaresTest, ATapOpensThePlacesCard) {
   EXPECT_EQ(takeCalls(), (std::vector<std::string>{"sendAnalyticsEvent(Navigation,Tapped,Place,1)",
                                                    "sendScreenView(RestaurantView)"}));
   EXPECT_FALSE(list_->tableView().indexPathForSelectedRow());
+}
+
+// A row reused for another place while its picture is on its way shows the new place's picture.
+class RowPictureTest : public test::BrowseTest {};
+
+TEST_F(RowPictureTest, APictureOnItsWayNeverLandsInARowReusedForAnotherPlace) {
+  auto d = test::browseGuide();
+  d.restaurants_profiles = {{100, guide::makePng(8, 8, 0x336699)},
+                            {101, guide::makePng(12, 8, 0x336699)}};
+  writeGuide(d);
+  auto cell = std::dynamic_pointer_cast<LugaresTableViewCell>(
+      platform::UINib::nibWithName("RestaurantCard")->instantiateWithOwner(nullptr)[0]);
+  ASSERT_TRUE(cell);
+  auto widthShown = [&] {
+    auto picture = cell->restImage.lock()->image();
+    return picture ? picture->pixelWidth() : 0;
+  };
+  for (const auto& [first, then, shown] :
+       {std::tuple{100, 101, 12}, std::tuple{101, 100, 8}, std::tuple{101, 105, 0}}) {
+    {
+      testsupport::PictureQueueHold hold;
+      cell->setRestaurant(first);
+      cell->setRestaurant(then);
+      EXPECT_EQ(widthShown(), 0);
+    }
+    finishWork();
+    if (shown > 0) {
+      EXPECT_EQ(widthShown(), shown) << first << " then " << then;
+    } else {  // a place without a picture shows the placeholder
+      EXPECT_EQ(cell->restImage.lock()->image(), platform::UIImage::imageNamed("noimage"));
+    }
+  }
 }
 
 // A row whose place has no brief to show (no guide open) shows nothing of what it showed before.

@@ -8,6 +8,7 @@
 #include "platform/uikit/UIViewAnimation.h"
 #include "support/Gate.h"
 #include "support/GuideFixture.h"
+#include "support/PictureQueueHold.h"
 #include "support/UIImageCacheInspector.h"
 
 namespace {
@@ -88,6 +89,28 @@ TEST_F(HeaderPicturesTest, ACachedPlaceStartsNoCoreImageWork) {
   EXPECT_EQ(other->image(), cache_.get("prof100"));
   EXPECT_EQ(otherBackground->image(), cache_.get("blur100"));
   EXPECT_EQ(UIImageCacheInspector::queue(cache_), (std::vector<std::string>{"prof100", "blur100"}));
+}
+
+// The views are given another place whose pictures are cached while the first place's picture
+// is on its way: it never lands, and is not even made.
+TEST_F(HeaderPicturesTest, ACachedHeaderSupersedesAPictureOnItsWay) {
+  HeaderPictures pictures(restaurants_, cache_, work_);
+  auto profile101 = platform::UIImage::imageWithPixels(3, 1, 1, std::vector<uint8_t>(12));
+  auto blur101 = platform::UIImage::imageWithPixels(5, 1, 1, std::vector<uint8_t>(20));
+  cache_.set(profile101, "prof101");
+  cache_.set(blur101, "blur101");
+  {
+    testsupport::PictureQueueHold hold;
+    pictures.show(100, profile_.get(), background_.get(), loads_);
+    pictures.show(101, profile_.get(), background_.get(), loads_);
+    EXPECT_EQ(profile_->image().get(), profile101.get());
+    EXPECT_EQ(background_->image().get(), blur101.get());
+  }
+  finishPicture();
+  finishBlur();
+  EXPECT_EQ(profile_->image().get(), profile101.get());
+  EXPECT_EQ(background_->image().get(), blur101.get());
+  EXPECT_EQ(cache_.get("prof100"), nullptr);
 }
 
 TEST_F(HeaderPicturesTest, ABlurThatArrivesAfterTheCardWentIsKeptAndApplied) {

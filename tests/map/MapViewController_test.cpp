@@ -141,6 +141,30 @@ TEST_F(MapViewControllerTest, TheMapOfOnePlaceOpensItsCalloutAndClosesWithItsLef
   EXPECT_EQ(nav_->topViewController(), root);
 }
 
+// The callout belongs to the shared map view: a picture that one screen asked for and that
+// arrives after another screen has filled the callout is dropped.
+TEST_F(MapViewControllerTest, APictureOnItsWayNeverLandsInAnotherScreensCallout) {
+  auto all = show();
+  testsupport::PictureQueueHold first;
+  platform::SKMapViewInput::tapAnnotation(*all->mapView, 1100);  // Casa Pepe, with a picture
+  testsupport::PictureQueueHold second;
+  auto seven = makeScreen(7);  // El Siete has none; its load waits behind both holds
+  nav_->pushViewController(seven, false);
+  settle();
+  auto& callout = seven->mapView->calloutView();
+  EXPECT_EQ(callout.titleLabel().text(), "El Siete");
+  // Casa Pepe's picture is made and reaches the main queue before El Siete's load runs.
+  first.release();
+  ASSERT_TRUE(second.waitUntilHeld());
+  platform::runUntilIdle();
+  EXPECT_EQ(callout.titleLabel().text(), "El Siete");
+  EXPECT_FALSE(callout.leftButton().imageForState(platform::UIControlState::normal));
+  second.release();
+  sharedOperationQueue().waitUntilAllOperationsAreFinished();
+  platform::runUntilIdle();
+  EXPECT_FALSE(callout.leftButton().imageForState(platform::UIControlState::normal));
+}
+
 TEST_F(MapViewControllerTest, APlaceWithoutCoordinatesOrPictureShowsWhatItHas) {
   auto none = show(101);  // no coordinates: the default centre at zoom 16, no callout
   EXPECT_EQ(none->mapView->visibleRegion(), (SKCoordinateRegion{{21.35, -79.37}, 16}));

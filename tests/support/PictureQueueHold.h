@@ -20,7 +20,8 @@ class PictureQueueHold final {
   PictureQueueHold() {
     pictures_.load(
         target_,
-        [gate = gate_] {
+        [gate = gate_, held = held_] {
+          held->open();
           gate->wait();
           return GuidePictures::Picture();
         },
@@ -30,12 +31,17 @@ class PictureQueueHold final {
   PictureQueueHold(const PictureQueueHold&) = delete;
   PictureQueueHold& operator=(const PictureQueueHold&) = delete;
 
+  // Waits until the hold has the queue: every load queued before it has been made, and has
+  // posted its picture to the main queue. False when that takes longer than a test may wait.
+  bool waitUntilHeld() { return held_->wait(); }
+
   // The loads queued behind the hold go on.
   void release() { gate_->open(); }
 
  private:
   // Shared with the waiting load, which may outlive the hold.
   std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+  std::shared_ptr<Gate> held_ = std::make_shared<Gate>();
   std::shared_ptr<int> target_ = std::make_shared<int>(0);
   GuidePictures pictures_;
 };

@@ -12,6 +12,7 @@
 #include "core/SharedQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/Gate.h"
+#include "support/PictureQueueHold.h"
 
 namespace {
 
@@ -91,6 +92,28 @@ TEST_F(GuidePicturesTest, ALaterLoadForTheSameTargetSupersedesAnEarlierOne) {
   finishWork();
   EXPECT_EQ(shown_, (std::vector<std::string>{"other:20", "row:30"}));
   EXPECT_EQ(made_, 2);
+}
+
+// A view given another row before its load came: the load on its way shows nothing, whether the
+// view took a picture the screen had at hand, was given nothing, or was loaded into by another
+// screen (a view that screens share, such as the map's callout).
+TEST_F(GuidePicturesTest, ALoadOnItsWayGivesWayToWhatTheTargetWasGivenSince) {
+  GuidePictures screen, other;
+  auto view = std::make_shared<platform::UIImageView>();
+  auto row = std::make_shared<int>(1), shared = std::make_shared<int>(2);
+  testsupport::PictureQueueHold hold;
+  screen.loadInto(view, [] { return pictureOf(10); });
+  GuidePictures::setInto(view, pictureOf(20));  // from the screen's cache
+  EXPECT_EQ(view->image()->pixelWidth(), 20);
+  load(screen, row, "row", 30);
+  GuidePictures::cancel(row);
+  load(screen, shared, "shared", 40);
+  load(other, shared, "shared", 50);
+  hold.release();
+  finishWork();
+  EXPECT_EQ(view->image()->pixelWidth(), 20);
+  EXPECT_EQ(shown_, std::vector<std::string>{"shared:50"});
+  EXPECT_EQ(made_, 1);  // the superseded loads were skipped before their turn
 }
 
 TEST_F(GuidePicturesTest, NothingShowsAfterForgetAllOrOnceTheLoadsAreGone) {
