@@ -68,6 +68,11 @@ int clampedLength(int64_t bytes) {
 // Set once the app is ending (PatchGuard::stopAll); cleared only between tests.
 std::atomic<bool> stoppingAll{false};
 
+void clearStoppingAllBetweenTests() {
+  static std::once_flag once;
+  std::call_once(once, [] { platform::addResetHook([] { stoppingAll = false; }); });
+}
+
 // Clears the interruption of a heap bound when the work it covers ends.
 class Interruption final {
  public:
@@ -172,8 +177,7 @@ PatchGuard::PatchGuard(const PatchLimits& limits)
       scratch_(limits.valueBytes),
       schema_(limits.schemaBytes),
       stepsLeft_(limits.work) {
-  static std::once_flag resetHook;
-  std::call_once(resetHook, [] { platform::addResetHook([] { stoppingAll = false; }); });
+  clearStoppingAllBetweenTests();
 }
 
 PatchGuard::~PatchGuard() = default;
@@ -221,6 +225,7 @@ bool PatchGuard::timeIsUp() {
 }
 
 void PatchGuard::stopAll() {
+  clearStoppingAllBetweenTests();
   stoppingAll = true;
 }
 
@@ -306,7 +311,9 @@ std::optional<std::string> PatchGuard::runStatement(sqlite3* handle, platform::D
   if (statement == nullptr) return std::nullopt;  // white space or a comment
   std::optional<std::string> failure;
   if (sqlite3_stmt_readonly(statement)) failure = "it only reads";
-  if (!failure) failure = schema_.beforeRun(db);
+  if (!failure) {
+    if (std::optional<std::string> unread = schema_.beforeRun(db)) failure = reason(*unread);
+  }
   while (!failure) {
     const int rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE) break;

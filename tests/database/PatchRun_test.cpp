@@ -23,6 +23,15 @@ std::string doubled(int levels) {
   return text;
 }
 
+// A CASE of n branches takes time n² to prepare in this engine (300,000 of them: minutes),
+// and preparing runs no progress handler.
+std::string longCase(int branches, const std::string& statement = "UPDATE restaurants SET phone") {
+  std::string text = statement + " = CASE id";
+  for (int i = 0; i < branches; ++i)
+    text += " WHEN " + std::to_string(i) + " THEN '" + std::to_string(i) + "'";
+  return text + " END";
+}
+
 class PatchRunTest : public test::GuideTest {
  protected:
   void SetUp() override { guide_ = writeGuide(test::smallGuide()); }
@@ -154,7 +163,8 @@ TEST_F(PatchRunTest, StatementsOverABoundAreRefused) {
   }
 }
 
-// The patch's time is the app's clock since it started, checked as the engine works.
+// The patch's time is the app's clock since it started, checked as the engine works and while
+// a statement is prepared.
 TEST_F(PatchRunTest, APatchOverItsTimeIsRefused) {
   class SteppingClock final : public platform::Clock {
    public:
@@ -173,6 +183,10 @@ TEST_F(PatchRunTest, APatchOverItsTimeIsRefused) {
           limits);
   EXPECT_EQ(outcome.description(), "statement 2 is refused (it takes longer than a patch may)");
   EXPECT_EQ(outcome.done, 1);
+  // The time is checked while a statement is prepared too. Run, this one would make a few steps:
+  // no check of time would come then.
+  EXPECT_EQ(run({longCase(4'000) + " WHERE id = -1"}, limits).description(),
+            "statement 1 is refused (it takes longer than a patch may)");
 }
 
 // The patch file is outside input as well: its statements are read from a real table of
@@ -292,18 +306,8 @@ TEST_F(PatchRunTest, TheBoundsAreUserDefaults) {
   EXPECT_EQ(odd.growth, shipped.growth);
 }
 
-// A CASE of n branches takes time n² to prepare in this engine (300,000 of them: minutes),
-// and preparing runs no progress handler.
-std::string longCase(int branches, const std::string& statement = "UPDATE restaurants SET phone") {
-  std::string text = statement + " = CASE id";
-  for (int i = 0; i < branches; ++i)
-    text += " WHEN " + std::to_string(i) + " THEN '" + std::to_string(i) + "'";
-  return text + " END";
-}
-
-// Preparing a statement is bounded too: by its terms before it is prepared, and by the time
-// while it is.
-TEST_F(PatchRunTest, PreparingAStatementIsBounded) {
+// What preparing a statement costs is bounded by its terms, before it is prepared.
+TEST_F(PatchRunTest, AStatementOfTooManyTermsIsRefusedBeforeItIsPrepared) {
   const std::string terms = "it has more terms than a patch statement may";
   const struct {
     const char* name;
@@ -312,7 +316,7 @@ TEST_F(PatchRunTest, PreparingAStatementIsBounded) {
   } cases[] = {
       {"a CASE of 100,000 branches", longCase(100'000), "statement 2 is refused (" + terms + ")"},
       {"in a trigger's condition",
-       "CREATE TRIGGER t AFTER UPDATE ON restaurants WHEN (" + longCase(300'000, "SELECT 1") +
+       "CREATE TRIGGER t AFTER UPDATE ON restaurants WHEN (" + longCase(100'000, "SELECT 1") +
            ") BEGIN DELETE FROM menu; END",
        "statement 2 is refused (" + terms + ")"},
       // The trigger is refused before its body is read.
@@ -328,20 +332,6 @@ TEST_F(PatchRunTest, PreparingAStatementIsBounded) {
     EXPECT_EQ(outcome.description(), c.refusal);
     EXPECT_EQ(read("SELECT name FROM restaurants WHERE id = 100"), "Casa Pepe");
   }
-  // Within the bound of terms, the time is checked while the statement is prepared. Run, it
-  // would make a few steps: no check of time would come then.
-  class SteppingClock final : public platform::Clock {
-   public:
-    double now() const override { return now_ += 1; }
-
-   private:
-    mutable double now_ = platform::kManualClockStart;
-  };
-  platform::useClock(std::make_shared<SteppingClock>());
-  PatchLimits limits;
-  limits.seconds = 60;
-  EXPECT_EQ(run({longCase(4'000) + " WHERE id = -1"}, limits).description(),
-            "statement 1 is refused (it takes longer than a patch may)");
 }
 
 // What a patch leaves in the schema is paid at every opening of the guide: its growth is
