@@ -12,6 +12,7 @@
 #include "app/AppDelegate.h"
 #include "app/ZarbutoWindow.h"
 #include "core/SharedQueue.h"
+#include "database/PatchGuard.h"
 #include "map/PlacePins.h"
 #include "platform/device/CommandSession.h"
 #include "platform/device/IconNames.h"
@@ -98,5 +99,8 @@ int main(int argc, char** argv) {
     session.runInteractive(std::cin, std::cout, atTerminal);
   }
   std::cout.flush();
+  // The session is over and the process ends: a patch being applied stops now (it stays pending
+  // for the next launch) instead of holding the end back until its bounds stop it.
+  PatchGuard::stopAll();
   return status;
 }

@@ -138,18 +138,25 @@ PatchApplier::Outcome PatchApplier::apply(platform::NSDate versionDate,
   bool keyed = false;
   if (copy) copy->inDatabase([&](platform::Database& db) { keyed = db.setKey(key_); });
   if (!patch || !copy || !keyed) return fail(*working, *patchPath, "failed to apply patches", true);
-  const bool applied = runPatch(*patch, *copy);
+  const PatchRun::Outcome outcome = runPatch(*patch, *copy, dateRange(*patchPath).second);
   patch->close();
+  if (outcome.refused == PatchRun::Outcome::Refused::stopped) {
+    // The app is ending: the patch stays pending, its attempt counted as one cut short.
+    copy->close();
+    platform::NSFileManager::defaultManager().removeItem(*working);
+    platform::log("The app ended while the patch was applied: it is applied at the next launch");
+    return {};
+  }
   // The patch is given up either way; after a failure the full download is the way forward.
-  if (!applied) {
+  if (!outcome.applied()) {
     copy->close();
     return fail(*working, *patchPath, "failed to apply patches", true);
   }
   // The patch stays pending until its result is in Documents: a run cut short before then
   // applies it again at its next launch.
-  const Outcome outcome = install(*copy, *working, *patchPath);
-  if (outcome.kind == Outcome::Kind::installed) dropPendingPatch(*patchPath);
-  return outcome;
+  const Outcome installed = install(*copy, *working, *patchPath);
+  if (installed.kind == Outcome::Kind::installed) dropPendingPatch(*patchPath);
+  return installed;
 }
 
 std::optional<std::string> PatchApplier::pendingPatch(platform::NSDate versionDate) {
@@ -196,22 +203,25 @@ std::optional<std::string> PatchApplier::makeWorkingCopy(const std::string& curr
   return working;
 }
 
-bool PatchApplier::runPatch(platform::DatabaseQueue& patch, platform::DatabaseQueue& copy) const {
+PatchRun::Outcome PatchApplier::runPatch(platform::DatabaseQueue& patch,
+                                         platform::DatabaseQueue& copy,
+                                         const std::string& to) const {
   double lastReport = 0;  // 1970: the first statement always reports
-  const PatchRun::Outcome outcome =
-      PatchRun::run(patch, copy, PatchLimits::fromUserDefaults(), [&](int64_t done, int64_t total) {
-        const double now = platform::now();
-        if (now - lastReport > kProgressInterval) {
-          if (delegate_) delegate_->patchProgress(done, total);
-          lastReport = now;
-        }
-      });
+  const PatchRun::Outcome outcome = PatchRun::run(patch, copy, PatchLimits::fromUserDefaults(), to,
+                                                  [&](int64_t done, int64_t total) {
+                                                    const double now = platform::now();
+                                                    if (now - lastReport > kProgressInterval) {
+                                                      if (delegate_)
+                                                        delegate_->patchProgress(done, total);
+                                                      lastReport = now;
+                                                    }
+                                                  });
   if (outcome.applied()) {
     if (delegate_) delegate_->patchProgress(outcome.done, outcome.total);
-    return true;
+  } else if (outcome.refused != PatchRun::Outcome::Refused::stopped) {
+    platform::log("The patch's " + outcome.description() + ": the patch is not applied");
   }
-  platform::log("The patch's " + outcome.description() + ": the patch is not applied");
-  return false;
+  return outcome;
 }
 
 PatchApplier::Outcome PatchApplier::install(platform::DatabaseQueue& copy,

@@ -10,9 +10,12 @@
 // one transaction, checks the result (version date, probe, "PRAGMA quick_check") on the
 // connection that wrote it, and moves it into Documents under the name of its new version date.
 // The pending patch ("patch-available") is dropped once tried, whatever the outcome: a patch
-// that failed is recovered from by the whole guide, as the delegate is told. It stays pending
-// until its result is in Documents, so a run killed while applying it applies it again at the
-// next launch; one whose application was cut short twice is given up as a failed one. A patch
+// that failed is recovered from by the whole guide, as the delegate is told. Its result must
+// carry the version date that ends its name (the TO date): any other is a refused patch. It
+// stays pending until its result is in Documents, so a run killed while applying it applies it
+// again at the next launch, and so does a run that ends while its statements run (they stop at
+// once: PatchGuard::stopAll); one whose application was cut short twice is given up as a failed
+// one. A patch
 // given up or refused is recorded by its dates ("patches-given-up"): the downloader takes the
 // whole guide instead of fetching it again.
 // A pending patch whose name carries no dates is forgotten, and its file removed when it lies
@@ -33,6 +36,7 @@
 #include <utility>
 
 #include "database/PatchDelegate.h"
+#include "database/PatchRun.h"
 #include "platform/foundation/Clock.h"
 
 namespace platform {
@@ -81,9 +85,10 @@ class PatchApplier final {
   // no Application Support or the copy fails.
   static std::optional<std::string> makeWorkingCopy(const std::string& currentPath,
                                                     platform::NSDate versionDate);
-  // Runs every row of `patch` on `copy` in one transaction, under the patch rules; true when it
-  // was committed (otherwise the console says why).
-  bool runPatch(platform::DatabaseQueue& patch, platform::DatabaseQueue& copy) const;
+  // Runs every row of `patch` on `copy` in one transaction, under the patch rules, for a result
+  // of version date `to` ("yyyyMMdd"); when it is refused, the console says why.
+  PatchRun::Outcome runPatch(platform::DatabaseQueue& patch, platform::DatabaseQueue& copy,
+                             const std::string& to) const;
   // Checks the patched copy and moves it into Documents under its new date (closes `copy`).
   Outcome install(platform::DatabaseQueue& copy, const std::string& working,
                   const std::string& patchPath) const;

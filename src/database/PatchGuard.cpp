@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +14,7 @@
 #include "database/PatchCosts.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/TestHooks.h"
 #include "platform/services/Database.h"
 
 namespace {
@@ -61,6 +65,28 @@ int clampedLength(int64_t bytes) {
   return static_cast<int>(std::clamp<int64_t>(bytes, 1, INT32_MAX));
 }
 
+// Set once the app is ending (PatchGuard::stopAll); cleared only between tests.
+std::atomic<bool> stoppingAll{false};
+
+void clearStoppingAllBetweenTests() {
+  static std::once_flag once;
+  std::call_once(once, [] { platform::addResetHook([] { stoppingAll = false; }); });
+}
+
+// Clears the interruption of a heap bound when the work it covers ends.
+class Interruption final {
+ public:
+  Interruption(platform::DatabaseHeapBound& heap, std::function<bool()> mustStop) : heap_(heap) {
+    heap_.setInterruption(std::move(mustStop));
+  }
+  ~Interruption() { heap_.setInterruption({}); }
+  Interruption(const Interruption&) = delete;
+  Interruption& operator=(const Interruption&) = delete;
+
+ private:
+  platform::DatabaseHeapBound& heap_;
+};
+
 }  // namespace
 
 // The functions taken over on one connection: the engine owns this through their user data
@@ -88,7 +114,7 @@ struct PatchGuardCallbacks {
       guard.stop(PatchGuard::Bound::work);
       return 1;
     }
-    return guard.timeIsUp() ? 1 : 0;
+    return guard.mustStop() ? 1 : 0;
   }
 
   template <size_t I>
@@ -96,7 +122,7 @@ struct PatchGuardCallbacks {
     TakenFunctions& taken = *static_cast<TakenFunctions*>(sqlite3_user_data(context));
     const CostlyFunction& function = kCostly[I];
     if (PatchGuard* guard = taken.guard) {
-      if (guard->stopped_ != PatchGuard::Bound::none || guard->timeIsUp()) {
+      if (guard->mustStop()) {
         sqlite3_result_error(context, "interrupted", -1);
         sqlite3_result_error_code(context, SQLITE_INTERRUPT);
         return;
@@ -135,6 +161,11 @@ PatchLimits PatchLimits::fromUserDefaults() {
     limits.valueBytes = bytes;
   if (const int64_t bytes = defaults.integerForKey(kMemoryKey); bytes > 0)
     limits.memoryBytes = bytes;
+  if (const int64_t terms = defaults.integerForKey(kTermsKey); terms > 0) limits.terms = terms;
+  if (const int64_t bytes = defaults.integerForKey(kSchemaBytesKey); bytes > 0)
+    limits.schemaBytes = bytes;
+  if (const double growth = defaults.doubleForKey(kGrowthKey); std::isfinite(growth) && growth > 0)
+    limits.growth = growth;
   return limits;
 }
 
@@ -144,7 +175,10 @@ PatchGuard::PatchGuard(const PatchLimits& limits)
       deadline_(clock_->now() + limits.seconds),
       heap_(limits.memoryBytes),
       scratch_(limits.valueBytes),
-      stepsLeft_(limits.work) {}
+      schema_(limits.schemaBytes),
+      stepsLeft_(limits.work) {
+  clearStoppingAllBetweenTests();
+}
 
 PatchGuard::~PatchGuard() = default;
 
@@ -153,14 +187,7 @@ PatchGuard::Scope::Scope(PatchGuard& guard, platform::Database& db)
   db_.setAuthorizer([&guard](int action, const char* arg1, const char* arg2, const char* database,
                              const char* trigger) {
     const int verdict = patchAuthorizer(action, arg1, arg2, database, trigger);
-    if (verdict != SQLITE_OK) return verdict;
-    if (action == SQLITE_CREATE_TABLE && arg1 != nullptr) {
-      guard.storedTables_.emplace_back(database != nullptr ? database : "main", arg1);
-    } else if (action == SQLITE_CREATE_TEMP_TABLE && arg1 != nullptr) {
-      guard.storedTables_.emplace_back("temp", arg1);
-    } else if (action == SQLITE_ALTER_TABLE && arg1 != nullptr && arg2 != nullptr) {
-      guard.storedTables_.emplace_back(arg1, arg2);
-    }
+    if (verdict == SQLITE_OK) guard.schema_.note(action, arg1, arg2, database);
     return verdict;
   });
   sqlite3* handle = db_.handle();
@@ -182,10 +209,32 @@ PatchGuard::Scope::~Scope() {
   db_.setAuthorizer({});
 }
 
+bool PatchGuard::mustStop() {
+  if (stopped_ != Bound::none) return true;
+  if (stoppingAll.load(std::memory_order_relaxed)) {
+    stop(Bound::app);
+    return true;
+  }
+  return timeIsUp();
+}
+
 bool PatchGuard::timeIsUp() {
   if (clock_->now() <= deadline_) return false;
   stop(Bound::time);
   return true;
+}
+
+void PatchGuard::stopAll() {
+  clearStoppingAllBetweenTests();
+  stoppingAll = true;
+}
+
+bool PatchGuard::isStoppingAll() {
+  return stoppingAll;
+}
+
+std::vector<std::string> PatchGuard::takeDroppedTables() {
+  return std::exchange(droppedTables_, {});
 }
 
 void PatchGuard::stop(Bound bound) {
@@ -195,6 +244,7 @@ void PatchGuard::stop(Bound bound) {
 std::optional<std::string> PatchGuard::overrun() const {
   if (stopped_ == Bound::work) return "it does more work than a patch may";
   if (stopped_ == Bound::time) return "it takes longer than a patch may";
+  if (stopped_ == Bound::app) return "the app is ending";
   if (heap_.exceeded()) return "it needs more memory than a patch may";
   return std::nullopt;
 }
@@ -204,9 +254,7 @@ std::string PatchGuard::reason(const std::string& engineMessage) const {
 }
 
 std::optional<std::string> PatchGuard::checkStoredTables(platform::Database& db) {
-  std::vector<std::pair<std::string, std::string>> tables;
-  tables.swap(storedTables_);
-  for (const auto& [schema, table] : tables) {
+  for (const auto& [schema, table] : schema_.storedTables()) {
     // The engine's own tables (made for AUTOINCREMENT) are not the patch's.
     if (table.size() >= 7 && sqlite3_strnicmp(table.c_str(), "sqlite_", 7) == 0) continue;
     // The temporary schema's table of tables has a name of its own in this engine.
@@ -232,31 +280,53 @@ std::optional<std::string> PatchGuard::runStatements(platform::Database& db,
   if (handle == nullptr) return std::string("the database is closed");
   // Each statement is parsed where it stands, up to its end: no copy of the rest of the text.
   const char* next = text.c_str();
+  const char* const end = text.c_str() + text.size();
+  failedForRoom_ = false;
   while (*next != '\0') {
-    if (stopped_ != Bound::none || timeIsUp()) return overrun();
-    storedTables_.clear();
-    sqlite3_stmt* statement = nullptr;
+    if (mustStop()) return overrun();
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(handle, next, -1, &statement, &tail) != SQLITE_OK) {
-      sqlite3_finalize(statement);
-      return reason(sqlite3_errmsg(handle));
-    }
-    if (tail == nullptr || tail <= next) {  // nothing more the engine can take
-      sqlite3_finalize(statement);
-      break;
-    }
+    std::optional<std::string> failure = runStatement(handle, db, next, end, tail);
+    if (failure || tail == nullptr || tail <= next) return failure;  // or nothing more to take
     next = tail;
-    if (statement == nullptr) continue;  // white space or a comment
-    std::optional<std::string> failure;
-    if (sqlite3_stmt_readonly(statement)) failure = "it only reads";
-    while (!failure) {
-      const int rc = sqlite3_step(statement);
-      if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) failure = reason(sqlite3_errmsg(handle));
-    }
-    sqlite3_finalize(statement);
-    if (!failure && !storedTables_.empty()) failure = checkStoredTables(db);
-    if (failure) return failure;
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> PatchGuard::runStatement(sqlite3* handle, platform::Database& db,
+                                                    const char* next, const char* end,
+                                                    const char*& tail) {
+  if (patch_costs::statementTerms(std::string_view(next, static_cast<size_t>(end - next)),
+                                  limits_.terms) > limits_.terms) {
+    return std::string("it has more terms than a patch statement may");
+  }
+  // Preparing runs no progress handler: the allocator asks about the time meanwhile, and while
+  // the statement runs too (a step may take long between two checks of the handler).
+  const Interruption interruption(heap_, [this] { return mustStop(); });
+  schema_.startStatement();
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(handle, next, -1, &statement, &tail) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    return reason(sqlite3_errmsg(handle));
+  }
+  if (statement == nullptr) return std::nullopt;  // white space or a comment
+  std::optional<std::string> failure;
+  if (sqlite3_stmt_readonly(statement)) failure = "it only reads";
+  if (!failure) {
+    if (std::optional<std::string> unread = schema_.beforeRun(db)) failure = reason(*unread);
+  }
+  while (!failure) {
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      failure = reason(sqlite3_errmsg(handle));
+      failedForRoom_ = (rc & 0xff) == SQLITE_FULL;
+    }
+  }
+  sqlite3_finalize(statement);
+  if (failure) return failure;
+  const std::vector<std::string>& dropped = schema_.droppedTables();
+  droppedTables_.insert(droppedTables_.end(), dropped.begin(), dropped.end());
+  if (std::optional<std::string> grown = schema_.afterRun(db)) return reason(*grown);
+  if (!schema_.storedTables().empty()) return checkStoredTables(db);
   return std::nullopt;
 }

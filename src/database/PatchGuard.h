@@ -4,7 +4,8 @@
 // them. While a `PatchGuard` lives, each connection put under it (`Scope`) has:
 // - the patch authorizer (PatchAuthorizer.h), also for what a statement stores where the
 //   authorizer does not look when it is prepared: a column's default and a check constraint
-//   added by ALTER TABLE are checked under it once the statement has run (PatchScratch.h);
+//   added by ALTER TABLE are checked under it once the statement has run (PatchScratch.h), and
+//   so is the query of a view (PatchSchemaWatch.h);
 // - bounds shared by all of them: the engine's steps (`PatchLimits::work`), the wall time since
 //   the guard was made (`seconds`, on the app's clock), the size of any value (`valueBytes`, the
 //   engine's length limit), and the engine's heap on the guard's thread (`memoryBytes`,
@@ -18,11 +19,16 @@
 // A statement or a read stopped by a bound fails; `overrun()` then says which bound. Steps and
 // time are checked every `kStepsPerCheck` steps of the engine and at each call of those
 // functions, so one check may come late by what that many steps do with values of the largest
-// size.
+// size. While a statement is prepared no step is made: the time is then checked by the engine's
+// allocator (every few dozen requests), and a statement of more terms than `terms` is refused
+// before it is prepared (what preparing costs grows faster than its terms for some).
 // `runStatements` runs the statements of one text in place (each is parsed where it stands, so
-// the text costs time linear in its length); a statement that only reads is refused.
+// the text costs time linear in its length); a statement that only reads is refused, and so is
+// one that makes the schema more than `schemaBytes` larger than it was (PatchSchemaWatch.h).
+// `stopAll()` stops every patch of the process as a bound would, now and from then on: the app
+// is ending, and its patch stays pending for the next launch (PatchApplier.h).
 // Thread contract: a guard and its scopes are made, used and destroyed on one thread, which runs
-// every guarded statement.
+// every guarded statement; `stopAll` and `isStoppingAll` on any thread.
 // Ownership: the guard owns its scratch connection; a scope borrows its guard and connection,
 // which must outlive it.
 #pragma once
@@ -34,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/PatchSchemaWatch.h"
 #include "database/PatchScratch.h"
 #include "platform/foundation/Clock.h"
 #include "platform/services/DatabaseHeapBound.h"
@@ -42,6 +49,7 @@ namespace platform {
 class Database;
 }
 struct TakenFunctions;
+struct sqlite3;
 
 // The bounds of one patch: user defaults, each with a generous default when absent or not
 // positive (a 10,000-statement patch of a 200,000-place guide fits well within them).
@@ -50,12 +58,23 @@ struct PatchLimits {
   static constexpr const char* kSecondsKey = "max-patch-seconds";
   static constexpr const char* kValueBytesKey = "max-patch-value-bytes";
   static constexpr const char* kMemoryKey = "max-patch-memory";
+  static constexpr const char* kTermsKey = "max-patch-statement-terms";
+  static constexpr const char* kSchemaBytesKey = "max-patch-schema-growth";
+  static constexpr const char* kGrowthKey = "max-patch-growth";
 
   int64_t work = 5'000'000'000;  // steps of the engine's programs
   double seconds = 300;
   // Large enough for a picture within the 16-megapixel cap, and for its text in a statement.
   int64_t valueBytes = int64_t{256} << 20;
   int64_t memoryBytes = int64_t{1} << 30;
+  // Terms of one statement (PatchCosts.h): no real statement has more than a few thousand.
+  int64_t terms = 20'000;
+  // What the schema may grow by (PatchSchemaWatch.h): a real patch adds a few kilobytes.
+  int64_t schemaBytes = int64_t{4} << 20;
+  // What the guide a patch runs on may grow by, in times its size before the patch (and by
+  // `leastGrowthBytes` whatever its size); 0: unbounded. Applied by PatchRun to the copy.
+  double growth = 2;
+  int64_t leastGrowthBytes = int64_t{64} << 20;
 
   static PatchLimits fromUserDefaults();
 };
@@ -95,13 +114,30 @@ class PatchGuard final {
   std::optional<std::string> overrun() const;
   // Why something failed, given the engine's message: the bound that stopped it, if any.
   std::string reason(const std::string& engineMessage) const;
+  // Whether stopAll() stopped this guard's patch.
+  bool stoppedByApp() const { return stopped_ == Bound::app; }
+  // Whether the last runStatements failed for want of room: the engine's page limit on the
+  // file, or the disk.
+  bool failedForRoom() const { return failedForRoom_; }
+
+  // The tables of the main schema dropped by the statements run since the last call.
+  std::vector<std::string> takeDroppedTables();
+
+  // Stops every patch of the process, and every one that starts later.
+  static void stopAll();
+  static bool isStoppingAll();
 
  private:
-  enum class Bound { none, work, time };
+  enum class Bound { none, work, time, app };
   friend struct PatchGuardCallbacks;
 
+  // Whether a bound of work or time, or the app, stopped the patch (checks the clock and the app).
+  bool mustStop();
   bool timeIsUp();
   void stop(Bound bound);
+  // Prepares and runs one statement from `next` (at most to `end`); `tail` the rest of the text.
+  std::optional<std::string> runStatement(sqlite3* handle, platform::Database& db, const char* next,
+                                          const char* end, const char*& tail);
   // Checks the definitions of the tables the last statement made or altered.
   std::optional<std::string> checkStoredTables(platform::Database& db);
 
@@ -110,8 +146,9 @@ class PatchGuard final {
   const double deadline_;
   platform::DatabaseHeapBound heap_;
   PatchScratch scratch_;
+  PatchSchemaWatch schema_;
   int64_t stepsLeft_;
   Bound stopped_ = Bound::none;
-  // Tables (schema, name) made or altered by the statement being prepared.
-  std::vector<std::pair<std::string, std::string>> storedTables_;
+  bool failedForRoom_ = false;
+  std::vector<std::string> droppedTables_;
 };

@@ -1,13 +1,23 @@
 #include "database/PatchRun.h"
 
+#include <map>
+
 #include "database/DateFormatters.h"
 #include "database/GuideSchema.h"
+#include "database/PatchRoom.h"
 #include "database/RestaurantsInternal.h"
+#include "platform/foundation/AsciiCase.h"
 #include "platform/services/Database.h"
 
 namespace {
 
 using Outcome = PatchRun::Outcome;
+
+// A run's outcome, with the row that last dropped each table of the main schema (lower case).
+struct Run {
+  Outcome outcome;
+  std::map<std::string, std::string> droppedBy;
+};
 
 // Why the patch file's `updates` is not a table of statements to read, if it is not.
 std::optional<std::string> statementTableProblem(platform::Database& source, PatchGuard& guard) {
@@ -29,9 +39,10 @@ void refuseTable(Outcome& outcome, std::string reason) {
 }
 
 // Runs the rows in order on `target`, reporting progress; stops at the first refusal, which
-// `outcome` then names.
+// the outcome then names.
 void runRows(platform::Database& source, platform::Database& target, PatchGuard& guard,
-             const PatchRun::Progress& progress, Outcome& outcome) {
+             const PatchRun::Progress& progress, Run& run) {
+  Outcome& outcome = run.outcome;
   if (std::optional<std::string> problem = statementTableProblem(source, guard)) {
     refuseTable(outcome, std::move(*problem));
     return;
@@ -44,19 +55,79 @@ void runRows(platform::Database& source, platform::Database& target, PatchGuard&
   auto rows = source.executeQuery("SELECT number, patch FROM updates ORDER BY number");
   if (!rows) return refuseTable(outcome, guard.reason(source.lastErrorMessage()));
   while (rows->next()) {
+    auto row = [&] {
+      return rows->stringForColumn(0).value_or("at place " + std::to_string(outcome.done + 1));
+    };
     if (std::optional<std::string> statements = rows->stringForColumn(1)) {
       if (std::optional<std::string> failure = guard.runStatements(target, *statements)) {
         outcome.refused = Outcome::Refused::statement;
-        outcome.row =
-            rows->stringForColumn(0).value_or("at place " + std::to_string(outcome.done + 1));
+        outcome.row = row();
         outcome.reason = std::move(*failure);
         return;
       }
+      for (const std::string& table : guard.takeDroppedTables())
+        run.droppedBy[platform::asciiLowercased(table)] = row();
     }
     ++outcome.done;
     if (progress) progress(outcome.done, outcome.total);
   }
   if (rows->failed()) refuseTable(outcome, guard.reason(source.lastErrorMessage()));
+}
+
+// A value as a console line shows it: printable ASCII as it is, other bytes as \xNN, at most
+// 40 bytes of it.
+std::string shown(const std::optional<std::string>& value) {
+  if (!value) return "NULL";
+  constexpr size_t kMost = 40;
+  std::string out;
+  for (size_t i = 0; i < value->size() && i < kMost; ++i) {
+    const auto c = static_cast<unsigned char>((*value)[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += std::string("\\x") + kHex[c >> 4] + kHex[c & 0xf];
+    }
+  }
+  if (value->size() > kMost) out += "\u2026";
+  return out;
+}
+
+// What is wrong with the version date of the copy's result, if anything: every "version_date"
+// of its `extras`, as the app reads them, must be exactly `expected`.
+std::optional<std::string> versionProblem(platform::Database& db, const std::string& expected) {
+  const std::string asNamed = ", not " + expected + " as its name says";
+  auto rows = db.executeQuery(restaurants_detail::kMainVersionDateQuery);
+  if (!rows) return "has no version date" + asNamed;
+  bool found = false;
+  while (rows->next()) {
+    found = true;
+    std::optional<std::string> value = rows->stringForColumn(0);
+    if (value != expected) return "has version date " + shown(value) + asNamed;
+  }
+  if (!found || rows->failed()) return "has no version date" + asNamed;
+  return std::nullopt;
+}
+
+// The result's lacks (a table or column the copy had that the app reads), then its version date.
+void checkResult(platform::Database& target, const guide_schema::Schema& before,
+                 const std::string& versionDate, Run& run) {
+  Outcome& outcome = run.outcome;
+  // Deleting rows is data; taking away a table or a column the app reads is damage.
+  if (std::optional<std::string> missing =
+          guide_schema::firstMissing(before, guide_schema::schemaOf(target))) {
+    outcome.refused = Outcome::Refused::result;
+    const std::string table = missing->substr(0, missing->find('.'));
+    if (auto dropped = run.droppedBy.find(table); dropped != run.droppedBy.end())
+      outcome.row = dropped->second;
+    outcome.reason = std::move(*missing);
+    return;
+  }
+  if (versionDate.empty()) return;
+  if (std::optional<std::string> problem = versionProblem(target, versionDate)) {
+    outcome.refused = Outcome::Refused::version;
+    outcome.reason = std::move(*problem);
+  }
 }
 
 }  // namespace
@@ -70,17 +141,27 @@ std::string PatchRun::Outcome::description() const {
     case Refused::table:
       return "table of statements is refused (" + reason + ")";
     case Refused::result:
+      if (!row.empty()) return "statement " + row + " removed " + reason + ", which the app reads";
       return "result lacks " + reason + ", which the app reads";
+    case Refused::version:
+      return "result " + reason;
     case Refused::copy:
       return "copy cannot be changed";
+    case Refused::stopped:
+      return "statements were stopped (" + reason + ")";
   }
   return {};
 }
 
 PatchRun::Outcome PatchRun::run(platform::DatabaseQueue& patch, platform::DatabaseQueue& copy,
-                                const PatchLimits& limits, const Progress& progress) {
-  Outcome outcome;
+                                const PatchLimits& limits, const std::string& versionDate,
+                                const Progress& progress) {
+  Run run;
+  Outcome& outcome = run.outcome;
+  PatchRoom room(copy, limits.growth, limits.leastGrowthBytes);
   bool ran = false;
+  bool stopped = false;
+  bool wantedRoom = false;
   const bool committed = copy.inTransaction([&](platform::Database& target, bool& rollback) {
     ran = true;
     const guide_schema::Schema before = guide_schema::schemaOf(target);
@@ -89,20 +170,21 @@ PatchRun::Outcome PatchRun::run(platform::DatabaseQueue& patch, platform::Databa
       PatchGuard::Scope onCopy(guard, target);
       patch.inDatabase([&](platform::Database& source) {
         PatchGuard::Scope onPatch(guard, source);
-        runRows(source, target, guard, progress, outcome);
+        runRows(source, target, guard, progress, run);
       });
+      stopped = guard.stoppedByApp();
+      wantedRoom = guard.failedForRoom();
     }
-    // Deleting rows is data; taking away a table or a column the app reads is damage.
-    if (outcome.applied()) {
-      if (std::optional<std::string> missing =
-              guide_schema::firstMissing(before, guide_schema::schemaOf(target))) {
-        outcome.refused = Outcome::Refused::result;
-        outcome.reason = std::move(*missing);
-      }
-    }
+    if (outcome.applied()) checkResult(target, before, versionDate, run);
     if (!outcome.applied()) rollback = true;
   });
   if (outcome.applied() && (!ran || !committed)) outcome.refused = Outcome::Refused::copy;
+  if (!outcome.applied() && (stopped || PatchGuard::isStoppingAll())) {
+    outcome.refused = Outcome::Refused::stopped;
+    outcome.reason = "the app is ending";
+  } else if (outcome.refused == Outcome::Refused::statement && wantedRoom && room.wasTheBound()) {
+    outcome.reason = "it makes the guide larger than a patch may";
+  }
   return outcome;
 }
 

@@ -2,11 +2,16 @@
 //
 // The rows of the patch file's table `updates` run in the order of their numbers, in one
 // transaction on the copy, with both connections under one patch guard (PatchGuard.h: the
-// authorizer and the bounds of work, time, value size and memory). The table is read only when
-// it is a real table (not a view, not a virtual table) with the columns `number` and `patch`; a
-// NULL `patch` runs nothing but counts. The transaction is committed only when every row ran
-// and the result keeps every table and column the app reads that the copy had (GuideSchema.h);
-// otherwise it is rolled back and the outcome says what was refused and why.
+// authorizer and the bounds of work, time, value size, memory, terms and schema). The table is
+// read only when it is a real table (not a view, not a virtual table) with the columns `number`
+// and `patch`; a NULL `patch` runs nothing but counts. The copy may grow by `PatchLimits::growth`
+// times its size (the engine's page limit on it; temporary tables, indexes and sorts are kept in
+// the engine's memory, under the memory bound, never in files). The transaction is committed
+// only when every row ran, the result keeps every table and column the app reads that the copy
+// had (GuideSchema.h; a refusal names the row that dropped it) and carries the version date
+// given (every "version_date" of its `extras` is exactly that text); otherwise it is rolled back
+// and the outcome says what was refused and why. A run that PatchGuard::stopAll() stopped is
+// rolled back and says so: nothing of the patch is at fault.
 // The app applies downloaded patches with it (PatchApplier.h); the guide builder checks the
 // patches it makes and publishes with it.
 // Thread contract: runs on the caller's thread, inside blocks of the two queues (which must
@@ -29,25 +34,34 @@ class PatchRun final {
  public:
   struct Outcome {
     // What was refused: nothing (the patch is applied), a row's statement, the table of
-    // statements itself, the result, or the copy (the transaction could not be made).
-    enum class Refused { nothing, statement, table, result, copy };
+    // statements itself, the result (a table or column lacking, or its version date), or the
+    // copy (the transaction could not be made); or nothing, the run being stopped as the app
+    // ends.
+    enum class Refused { nothing, statement, table, result, version, copy, stopped };
     Refused refused = Refused::nothing;
     int64_t done = 0;   // rows run
     int64_t total = 0;  // rows in all
-    // The refused row: its number (its place, "at place N", when it has none).
+    // The refused row: its number (its place, "at place N", when it has none); for a result
+    // that lacks a table or column, the row that dropped it, when one did.
     std::string row;
-    // Why: the engine's message, the bound that stopped it, or the table or column lacking.
+    // Why: the engine's message, the bound that stopped it, the table or column lacking, or
+    // what the version date is instead.
     std::string reason;
 
     bool applied() const { return refused == Refused::nothing; }
     // "statement 2 is refused (not authorized)", "table of statements is refused (…)",
-    // "result lacks menu.description, which the app reads", "copy cannot be changed".
+    // "statement 2 removed menu.description, which the app reads", "result lacks menu, which
+    // the app reads", "result has version date 20170301, not 20170315 as its name says",
+    // "copy cannot be changed".
     std::string description() const;
   };
   using Progress = std::function<void(int64_t done, int64_t total)>;
 
+  // `versionDate`: what the result's version date must be ("yyyyMMdd", the last date of the
+  // patch's name); empty: not checked.
   static Outcome run(platform::DatabaseQueue& patch, platform::DatabaseQueue& copy,
-                     const PatchLimits& limits, const Progress& progress = {});
+                     const PatchLimits& limits, const std::string& versionDate,
+                     const Progress& progress = {});
 
   // What a patched copy must be before it may replace a guide, checked on the keyed connection
   // that wrote it (after the commit, on the file's own schema): its version date when it has one,

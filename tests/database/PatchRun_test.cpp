@@ -8,6 +8,7 @@
 #include "database/PatchRun.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/TestHooks.h"
 #include "platform/services/Database.h"
 #include "support/GuideFixture.h"
 
@@ -22,30 +23,42 @@ std::string doubled(int levels) {
   return text;
 }
 
+// A CASE of n branches takes time n² to prepare in this engine (300,000 of them: minutes),
+// and preparing runs no progress handler.
+std::string longCase(int branches, const std::string& statement = "UPDATE restaurants SET phone") {
+  std::string text = statement + " = CASE id";
+  for (int i = 0; i < branches; ++i)
+    text += " WHEN " + std::to_string(i) + " THEN '" + std::to_string(i) + "'";
+  return text + " END";
+}
+
 class PatchRunTest : public test::GuideTest {
  protected:
   void SetUp() override { guide_ = writeGuide(test::smallGuide()); }
 
   std::string file(const std::string& name) const { return platform::temporaryPath() + "/" + name; }
 
-  // Runs the statements, one row each numbered from 1, on a fresh copy of the guide.
-  PatchRun::Outcome run(const std::vector<std::string>& statements,
-                        const PatchLimits& limits = {}) {
+  // Runs the statements, one row each numbered from 1, on a fresh copy of the guide; the
+  // result's version date is checked when one is given.
+  PatchRun::Outcome run(const std::vector<std::string>& statements, const PatchLimits& limits = {},
+                        const std::string& versionDate = {}) {
     const std::string patch = file("update-20170301-20170315.db");
     std::filesystem::remove(patch);
     EXPECT_TRUE(guide::buildPatch(statements, patch));
-    return runFile(patch, limits);
+    return runFile(patch, limits, versionDate);
   }
 
   // Runs the patch file on a fresh copy of the guide.
-  PatchRun::Outcome runFile(const std::string& patchPath, const PatchLimits& limits = {}) {
+  PatchRun::Outcome runFile(const std::string& patchPath, const PatchLimits& limits = {},
+                            const std::string& versionDate = {},
+                            const PatchRun::Progress& progress = {}) {
     std::filesystem::copy_file(guide_, copyPath(),
                                std::filesystem::copy_options::overwrite_existing);
     auto patch = platform::DatabaseQueue::open(patchPath, platform::kOpenReadOnly);
     copy_ = platform::DatabaseQueue::open(copyPath(), platform::kOpenReadWrite);
     EXPECT_TRUE(patch && copy_);
     copy_->inDatabase([](platform::Database& db) { db.setKey(test::kTestGuideKey); });
-    return PatchRun::run(*patch, *copy_, limits);
+    return PatchRun::run(*patch, *copy_, limits, versionDate, progress);
   }
 
   // A patch file whose `updates` is made by `schema` (statements run on a plain file).
@@ -150,7 +163,8 @@ TEST_F(PatchRunTest, StatementsOverABoundAreRefused) {
   }
 }
 
-// The patch's time is the app's clock since it started, checked as the engine works.
+// The patch's time is the app's clock since it started, checked as the engine works and while
+// a statement is prepared.
 TEST_F(PatchRunTest, APatchOverItsTimeIsRefused) {
   class SteppingClock final : public platform::Clock {
    public:
@@ -169,6 +183,10 @@ TEST_F(PatchRunTest, APatchOverItsTimeIsRefused) {
           limits);
   EXPECT_EQ(outcome.description(), "statement 2 is refused (it takes longer than a patch may)");
   EXPECT_EQ(outcome.done, 1);
+  // The time is checked while a statement is prepared too. Run, this one would make a few steps:
+  // no check of time would come then.
+  EXPECT_EQ(run({longCase(4'000) + " WHERE id = -1"}, limits).description(),
+            "statement 1 is refused (it takes longer than a patch may)");
 }
 
 // The patch file is outside input as well: its statements are read from a real table of
@@ -253,24 +271,256 @@ TEST_F(PatchRunTest, TheBoundsAreUserDefaults) {
   EXPECT_EQ(shipped.seconds, 300);
   EXPECT_EQ(shipped.valueBytes, 256 << 20);
   EXPECT_EQ(shipped.memoryBytes, 1 << 30);
+  EXPECT_EQ(shipped.terms, 20'000);
+  EXPECT_EQ(shipped.schemaBytes, 4 << 20);
+  EXPECT_EQ(shipped.growth, 2);
   defaults.setInteger("max-patch-work", 1000);
   defaults.setDouble("max-patch-seconds", 2.5);
   defaults.setInteger("max-patch-value-bytes", 4096);
   defaults.setString("max-patch-memory", "8000000");
+  defaults.setInteger("max-patch-statement-terms", 500);
+  defaults.setInteger("max-patch-schema-growth", 65536);
+  defaults.setDouble("max-patch-growth", 0.5);
   const PatchLimits set = PatchLimits::fromUserDefaults();
   EXPECT_EQ(set.work, 1000);
   EXPECT_EQ(set.seconds, 2.5);
   EXPECT_EQ(set.valueBytes, 4096);
   EXPECT_EQ(set.memoryBytes, 8'000'000);
+  EXPECT_EQ(set.terms, 500);
+  EXPECT_EQ(set.schemaBytes, 65536);
+  EXPECT_EQ(set.growth, 0.5);
   defaults.setInteger("max-patch-work", 0);
   defaults.setString("max-patch-seconds", "nan");
   defaults.setInteger("max-patch-value-bytes", -1);
   defaults.setString("max-patch-memory", "lots");
+  defaults.setInteger("max-patch-statement-terms", -5);
+  defaults.setString("max-patch-schema-growth", "");
+  defaults.setString("max-patch-growth", "inf");
   const PatchLimits odd = PatchLimits::fromUserDefaults();
   EXPECT_EQ(odd.work, shipped.work);
   EXPECT_EQ(odd.seconds, shipped.seconds);
   EXPECT_EQ(odd.valueBytes, shipped.valueBytes);
   EXPECT_EQ(odd.memoryBytes, shipped.memoryBytes);
+  EXPECT_EQ(odd.terms, shipped.terms);
+  EXPECT_EQ(odd.schemaBytes, shipped.schemaBytes);
+  EXPECT_EQ(odd.growth, shipped.growth);
+}
+
+// What preparing a statement costs is bounded by its terms, before it is prepared.
+TEST_F(PatchRunTest, AStatementOfTooManyTermsIsRefusedBeforeItIsPrepared) {
+  const std::string terms = "it has more terms than a patch statement may";
+  const struct {
+    const char* name;
+    std::string statement;
+    std::string refusal;
+  } cases[] = {
+      {"a CASE of 100,000 branches", longCase(100'000), "statement 2 is refused (" + terms + ")"},
+      {"in a trigger's condition",
+       "CREATE TRIGGER t AFTER UPDATE ON restaurants WHEN (" + longCase(100'000, "SELECT 1") +
+           ") BEGIN DELETE FROM menu; END",
+       "statement 2 is refused (" + terms + ")"},
+      // The trigger is refused before its body is read.
+      {"in a trigger's body",
+       "CREATE TRIGGER t AFTER UPDATE ON restaurants BEGIN DELETE FROM menu; " + longCase(100'000) +
+           "; END",
+       "statement 2 is refused (not authorized)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PatchRun::Outcome outcome =
+        run({"UPDATE restaurants SET name = 'X' WHERE id = 100", c.statement});
+    EXPECT_EQ(outcome.description(), c.refusal);
+    EXPECT_EQ(read("SELECT name FROM restaurants WHERE id = 100"), "Casa Pepe");
+  }
+}
+
+// What a patch leaves in the schema is paid at every opening of the guide: its growth is
+// bounded (its definitions' text, and so much for each entry), and a view's query is checked
+// under the authorizer, which does not look into it when the view is made.
+TEST_F(PatchRunTest, WhatAPatchLeavesInTheSchemaIsBounded) {
+  PatchLimits limits;
+  limits.schemaBytes = 100'000;
+  const std::string big(60'000, 'x');
+  const std::string larger = "statement 2 is refused (it makes the schema larger than a patch may)";
+  const struct {
+    const char* name;
+    std::vector<std::string> statements;
+    std::string outcome;
+  } cases[] = {
+      {"views of long literals",
+       {"CREATE VIEW a AS SELECT '" + big + "' AS x", "CREATE VIEW b AS SELECT '" + big + "' AS x"},
+       larger},
+      {"a column's default",
+       {"CREATE TABLE t(a DEFAULT '" + big + "')",
+        "ALTER TABLE restaurants ADD COLUMN b DEFAULT '" + big + "'"},
+       larger},
+      {"an index's expression",
+       {"CREATE INDEX a ON restaurants(name || '" + big + "')",
+        "CREATE INDEX b ON restaurants(name || '" + big + "')"},
+       larger},
+      // What it takes away is room again.
+      {"made and dropped",
+       {"CREATE VIEW a AS SELECT '" + big + "' AS x", "DROP VIEW a",
+        "CREATE TABLE b(x DEFAULT '" + big + "')", "CREATE INDEX c ON b(x)", "DROP TABLE b",
+        "CREATE VIEW d AS SELECT '" + big + "' AS x"},
+       "statements are applied"},
+      {"a view that calls a refused function",
+       {"UPDATE restaurants SET name = 'X'", "CREATE VIEW v AS SELECT hex(randomblob(8)) AS x"},
+       "statement 2 is refused (not authorized to use function: randomblob)"},
+      {"a temporary one",
+       {"UPDATE restaurants SET name = 'X'",
+        "CREATE TEMP VIEW v AS SELECT id FROM restaurants WHERE zeroblob(5) = x''"},
+       "statement 2 is refused (not authorized to use function: zeroblob)"},
+      {"a view of no table",
+       {"UPDATE restaurants SET name = 'X'", "CREATE VIEW v AS SELECT a FROM nowhere"},
+       "statement 2 is refused (no such table: main.nowhere)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c.statements, limits).description(), c.outcome);
+  }
+  // Entries count, however short their text: so many indexes, each 512 bytes and its text.
+  std::vector<std::string> indexes;
+  int64_t size = 0;
+  size_t over = 0;
+  for (int i = 0; i < 200; ++i) {
+    indexes.push_back("CREATE INDEX i" + std::to_string(i) + " ON restaurants(name)");
+    size += 512 + static_cast<int64_t>(indexes.back().size());
+    if (size > limits.schemaBytes && over == 0) over = indexes.size();
+  }
+  ASSERT_GT(over, 0u);
+  EXPECT_EQ(run(indexes, limits).description(),
+            "statement " + std::to_string(over) +
+                " is refused (it makes the schema larger than a patch may)");
+}
+
+// The copy a patch runs on grows by at most so many times its size, whatever the statements do
+// with values the patch itself makes; temporary tables stay in the engine's memory.
+TEST_F(PatchRunTest, TheCopyGrowsByAtMostItsBound) {
+  const uintmax_t size = std::filesystem::file_size(guide_);
+  PatchLimits limits;
+  limits.growth = 2;
+  limits.leastGrowthBytes = 0;
+  const std::string value = doubled(12);  // 4 KB
+  const std::string larger = "it makes the guide larger than a patch may";
+  // Rows of 4 KB, twice as many at each statement: 4096 of them are far more than twice the copy.
+  ASSERT_LT(size, 4096u * 4096u / 8);
+  std::vector<std::string> doubling = {"CREATE TABLE t(v)", "INSERT INTO t VALUES (" + value + ")"};
+  for (int i = 0; i < 12; ++i) doubling.push_back("INSERT INTO t SELECT v FROM t");
+  const PatchRun::Outcome doubled = run(doubling, limits);
+  EXPECT_EQ(doubled.refused, Refused::statement);
+  EXPECT_EQ(doubled.reason, larger);
+  EXPECT_LE(std::filesystem::file_size(copyPath()), size);  // rolled back
+  EXPECT_FALSE(std::filesystem::exists(copyPath() + "-journal"));
+  const PatchRun::Outcome crossJoin =
+      run({"CREATE TABLE x AS SELECT a.id || b.id || " + value +
+           " AS v FROM restaurants a, restaurants b, restaurants c, restaurants d, price_ranks e, "
+           "price_ranks f"},
+          limits);
+  EXPECT_EQ(crossJoin.description(), "statement 1 is refused (" + larger + ")");
+  // Unbounded growth, or bounded by the least growth given: the same statements apply.
+  limits.growth = 0;
+  EXPECT_TRUE(run(doubling, limits).applied());
+  limits.growth = 2;
+  limits.leastGrowthBytes = 64 << 20;
+  EXPECT_TRUE(run(doubling, limits).applied());
+  // A temporary table takes the engine's memory, under its bound, and no file.
+  limits.memoryBytes = 4 << 20;
+  std::vector<std::string> temporary = {"CREATE TEMP TABLE t(v)",
+                                        "INSERT INTO t VALUES (" + value + ")"};
+  for (int i = 0; i < 12; ++i) temporary.push_back("INSERT INTO t SELECT v FROM t");
+  EXPECT_EQ(run(temporary, limits).reason, "it needs more memory than a patch may");
+}
+
+// The result carries the version date that ends the patch's name, exactly, in every row of it.
+TEST_F(PatchRunTest, TheResultCarriesTheVersionDateOfThePatchsName) {
+  const std::string set = "UPDATE extras SET val = ";
+  const std::string where = " WHERE key = 'version_date'";
+  const std::string notThat = ", not 20170315 as its name says";
+  const struct {
+    std::vector<std::string> statements;
+    std::string outcome;
+  } cases[] = {
+      {{set + "'20170315'" + where}, "statements are applied"},
+      {{set + "20170315" + where}, "statements are applied"},  // a text column: the same text
+      {{set + "'99991231'" + where}, "result has version date 99991231" + notThat},
+      {{set + "'20000101'" + where}, "result has version date 20000101" + notThat},
+      {{"UPDATE restaurants SET name = 'X'"}, "result has version date 20170301" + notThat},
+      {{set + "'20170315' || char(0) || '99991231'" + where},
+       "result has version date 20170315\\x0099991231" + notThat},
+      {{set + "'20170315'" + where, "INSERT INTO extras VALUES ('version_date', '99991231')"},
+       "result has version date 99991231" + notThat},
+      {{"DELETE FROM extras" + where}, "result has no version date" + notThat},
+      {{set + "NULL" + where}, "result has version date NULL" + notThat},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statements.front());
+    EXPECT_EQ(run(c.statements, {}, "20170315").description(), c.outcome);
+  }
+  EXPECT_EQ(read("SELECT count(*) FROM extras WHERE val = '99991231'"), "0");  // rolled back
+}
+
+// A result that lacks a table or a column the app reads names the statement that removed it.
+TEST_F(PatchRunTest, ARefusedResultNamesTheStatementThatRemovedWhatTheAppReads) {
+  const struct {
+    std::vector<std::string> statements;
+    std::string outcome;
+  } cases[] = {
+      {{"UPDATE restaurants SET name = 'X'", "DROP TABLE restaurants"},
+       "statement 2 removed restaurants, which the app reads"},
+      {{"CREATE TABLE m AS SELECT id, restaurant_id FROM menu", "DROP TABLE menu",
+        "CREATE TABLE menu AS SELECT * FROM m", "DROP TABLE m"},
+       "statement 2 removed menu.description, which the app reads"},
+      {{"DROP TABLE price_ranks; CREATE TEMP VIEW price_ranks AS SELECT 1 AS id"},
+       "statement 1 removed price_ranks, which the app reads"},
+      // Made again whole, it is kept.
+      {{"CREATE TABLE m AS SELECT * FROM menu", "DROP TABLE menu",
+        "CREATE TABLE menu AS SELECT * FROM m", "DROP TABLE m"},
+       "statements are applied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outcome);
+    EXPECT_EQ(run(c.statements).description(), c.outcome);
+  }
+}
+
+// The app ending stops a patch where it stands, between statements or inside one; the copy is
+// as it was, and nothing of the patch is at fault.
+TEST_F(PatchRunTest, APatchStopsWhenTheAppEnds) {
+  const std::string patch = file("update-20170301-20170315.db");
+  ASSERT_TRUE(guide::buildPatch(
+      std::vector<std::string>{"UPDATE restaurants SET name = 'X' WHERE id = 100",
+                               "UPDATE restaurants SET name = 'Y' WHERE id = 100"},
+      patch));
+  PatchRun::Outcome outcome = runFile(patch, {}, {}, [](int64_t done, int64_t) {
+    if (done == 1) PatchGuard::stopAll();
+  });
+  EXPECT_EQ(outcome.refused, Refused::stopped);
+  EXPECT_EQ(outcome.description(), "statements were stopped (the app is ending)");
+  EXPECT_EQ(outcome.done, 1);
+  EXPECT_EQ(read("SELECT name FROM restaurants WHERE id = 100"), "Casa Pepe");
+  platform::resetForTests();
+  // Inside a statement (here, when the clock is read a few times into it); any that starts
+  // later stops at once.
+  class EndingClock final : public platform::Clock {
+   public:
+    double now() const override {
+      if (++reads_ == 5) PatchGuard::stopAll();
+      return platform::kManualClockStart;
+    }
+
+   private:
+    mutable int reads_ = 0;
+  };
+  platform::useClock(std::make_shared<EndingClock>());
+  outcome =
+      run({"UPDATE restaurants SET phone = (SELECT count(*) FROM price_ranks a, "
+           "price_ranks b, price_ranks c, price_ranks d, price_ranks e, price_ranks f, "
+           "price_ranks g, price_ranks h, price_ranks i, price_ranks j)"});
+  EXPECT_EQ(outcome.description(), "statements were stopped (the app is ending)");
+  EXPECT_EQ(outcome.done, 0);
+  EXPECT_EQ(run({"UPDATE restaurants SET name = 'X'"}).refused, Refused::stopped);
+  EXPECT_TRUE(PatchGuard::isStoppingAll());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "database/PatchApplier.h"
+#include "database/PatchGuard.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
@@ -457,8 +458,12 @@ TEST_F(RestaurantsPatchesTest, ARefusedPatchIsRecordedByItsDates) {
     earlier.push_back(platform::PlistValue("20160101-201602" + std::string(day < 10 ? "0" : "") +
                                            std::to_string(day)));
   defaults().setObject("patches-given-up", platform::PlistValue(earlier));
-  pend({"UPDATE restaurants SET phone = '1'"}, "update-20170301-20170310.db");
+  // A file that is no guide holds the name the result would take.
+  std::ofstream(documentsFile("zarbuto-20170310.db")) << "not a guide";
+  pend({"UPDATE extras SET val = '20170310' WHERE key = 'version_date'"},
+       "update-20170301-20170310.db");
   reloadOnWorker();
+  EXPECT_EQ(delegate_->events().back(), "failed: Couldn't move new db to Documents / doNothing");
   EXPECT_FALSE(PatchApplier::wasGivenUp("20170301", "20170310"));  // not its failure
   pend({"UPDATE no_such_table SET a = 1", kNewVersion});
   reloadOnWorker();
@@ -470,15 +475,61 @@ TEST_F(RestaurantsPatchesTest, ARefusedPatchIsRecordedByItsDates) {
   EXPECT_EQ(kept.back().tryString(), "20170301-20170315");
 }
 
-TEST_F(RestaurantsPatchesTest, APatchWithoutANewVersionCannotBeMoved) {
-  pend({"UPDATE restaurants SET phone='1' WHERE id=100"});
+// A patch's result must be of the date that ends its name: any other (kept, earlier, far later)
+// is a refused patch, given up; the whole guide is the way forward.
+TEST_F(RestaurantsPatchesTest, APatchWhoseResultIsOfAnotherDateIsRefused) {
+  const struct {
+    std::vector<std::string> statements;
+    std::string line;
+  } cases[] = {
+      {{"UPDATE restaurants SET phone='1' WHERE id=100"},
+       "result has version date 20170301, not 20170315 as its name says"},
+      {{"UPDATE extras SET val='99991231' WHERE key='version_date'"},
+       "result has version date 99991231, not 20170315 as its name says"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto delegate = std::make_shared<RecordingPatchDelegate>();
+    r_->setPatchDelegate(delegate);
+    const std::string patch = pend(c.statements);
+    platform::LogCapture console;
+    reloadOnWorker();
+    EXPECT_EQ(console.text(), "The patch's " + c.line + ": the patch is not applied");
+    EXPECT_EQ(delegate->events(),
+              (Events{"progress 1/1", "failed: failed to apply patches / downloadFullDB"}));
+    EXPECT_TRUE(PatchApplier::wasGivenUp("20170301", "20170315"));
+    EXPECT_FALSE(pending());
+    EXPECT_FALSE(std::filesystem::exists(patch));
+    EXPECT_FALSE(std::filesystem::exists(workingCopy()));
+    EXPECT_TRUE(r_->ready());
+    EXPECT_EQ(guideName(), "zarbuto-20170301.db");
+  }
+  EXPECT_FALSE(inDocuments("zarbuto-20170315.db"));
+  EXPECT_FALSE(inDocuments("zarbuto-99991231.db"));
+}
+
+// The app ending while a patch runs stops it at once: the guide in use stays, the working copy
+// goes, and the patch stays pending for the next launch, which applies it.
+TEST_F(RestaurantsPatchesTest, APatchStoppedAsTheAppEndsStaysPending) {
+  const std::string patch =
+      pend({"UPDATE restaurants SET name='Casa Pepe Dos' WHERE id=100", kNewVersion});
+  PatchGuard::stopAll();
+  platform::LogCapture console;
   reloadOnWorker();
-  EXPECT_EQ(delegate_->events(), (Events{"progress 1/1", "progress 1/1",
-                                         "failed: Couldn't move new db to Documents / doNothing"}));
-  EXPECT_FALSE(pending());
+  EXPECT_EQ(console.text(),
+            "The app ended while the patch was applied: it is applied at the next launch");
+  EXPECT_TRUE(delegate_->events().empty());
+  EXPECT_TRUE(pending());
+  EXPECT_TRUE(std::filesystem::exists(patch));
   EXPECT_FALSE(std::filesystem::exists(workingCopy()));
-  EXPECT_TRUE(r_->ready());
+  EXPECT_FALSE(PatchApplier::wasGivenUp("20170301", "20170315"));
   EXPECT_EQ(guideName(), "zarbuto-20170301.db");
+  EXPECT_EQ(r_->brief(100)->name, "Casa Pepe");
+  // Counted as an attempt cut short, as a run killed while applying it is.
+  const std::optional<platform::PlistValue> attempts = defaults().objectForKey("patch-attempts");
+  ASSERT_TRUE(attempts && attempts->isDictionary());
+  ASSERT_TRUE(attempts->find("count"));
+  EXPECT_EQ(attempts->find("count")->tryInt(), 1);
 }
 
 // The reload that opens the patched guide is announced once, on the main thread, with the new

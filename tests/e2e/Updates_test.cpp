@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "guide/GuideBuilder.h"
 #include "platform/services/Database.h"
@@ -23,6 +24,11 @@ using testing::Not;
 using testing::StartsWith;
 
 constexpr const char* kArchivePassword = "t3st-Arch1ve-pw";
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 class UpdatesTest : public test::ZarbutoProgramTest {
  protected:
@@ -298,8 +304,11 @@ TEST_P(BoundedPatchTest, APatchOverItsBoundsIsRefusedAndNotFetchedAgain) {
                                           ": the patch is not applied\n"));
   EXPECT_THAT(first.launchScreen, HasSubstr("screen BuscarViewController"));
   EXPECT_THAT(first.step(2).screen, HasSubstr("download finished with code 404"));
-  EXPECT_TRUE(std::filesystem::exists(home() + "/Documents/zarbuto-20170301.db"));
   EXPECT_FALSE(std::filesystem::exists(home() + "/Documents/zarbuto-20170315.db"));
+  // Nothing of the patch is left: the guide in use is the one before it, byte for byte, and
+  // Application Support holds no working copy.
+  EXPECT_EQ(fileBytes(home() + "/Documents/zarbuto-20170301.db"), fileBytes(sampleGuide()));
+  EXPECT_TRUE(std::filesystem::is_empty(home() + "/Library/Application Support"));
 
   std::filesystem::rename(files_.file("held-back.db"), served);
   const auto second = runScript(update);
@@ -333,12 +342,48 @@ std::function<void(const std::string&)> patchOf(std::vector<std::string> stateme
   };
 }
 
-// A text of 2^24 characters, made by the patch (each hex doubles it).
-const std::string kHugeText = [] {
+// A patch of the statements alone: the result's version date is theirs.
+std::function<void(const std::string&)> patchWithoutNewDate(std::vector<std::string> statements) {
+  return
+      [statements](const std::string& path) { ASSERT_TRUE(guide::buildPatch(statements, path)); };
+}
+
+// SQL for a text of 2^levels characters, made by the patch (each hex doubles it).
+std::string doubledText(int levels) {
   std::string text = "'x'";
-  for (int i = 0; i < 24; ++i) text = "hex(" + text + ")";
-  return "UPDATE restaurants SET description = " + text + " WHERE id = 1";
-}();
+  for (int i = 0; i < levels; ++i) text = "hex(" + text + ")";
+  return text;
+}
+
+const std::string kHugeText =
+    "UPDATE restaurants SET description = " + doubledText(24) + " WHERE id = 1";
+
+// Views of long literals: what a patch leaves in the schema is read at every launch.
+std::vector<std::string> viewsOfLongLiterals() {
+  const std::string literal(2 << 20, 'x');
+  std::vector<std::string> views;
+  for (int i = 0; i < 4; ++i)
+    views.push_back("CREATE VIEW v" + std::to_string(i) + " AS SELECT '" + literal + "' AS x");
+  return views;
+}
+
+// One statement of 300,000 branches: minutes to prepare in this engine.
+std::string caseOfManyBranches() {
+  std::string text = "UPDATE restaurants SET phone = CASE id";
+  for (int i = 0; i < 300'000; ++i)
+    text += " WHEN " + std::to_string(i) + " THEN '" + std::to_string(i) + "'";
+  return text + " END";
+}
+
+// A value of a megabyte doubled into new rows, in one row of the patch.
+std::string doublingRows() {
+  std::string row = "CREATE TABLE t(v); INSERT INTO t VALUES (" + doubledText(20) + ")";
+  for (int i = 0; i < 10; ++i) row += "; INSERT INTO t SELECT v FROM t";
+  return row;
+}
+
+constexpr const char* kSetDate = "UPDATE extras SET val = ";
+constexpr const char* kWhereDate = " WHERE key = 'version_date'";
 
 INSTANTIATE_TEST_SUITE_P(
     Updates, BoundedPatchTest,
@@ -353,7 +398,38 @@ INSTANTIATE_TEST_SUITE_P(
                      "statement 1 is refused (string or blob too big)"},
         BoundedPatch{"memory", patchOf({kHugeText}),
                      "<key>max-patch-memory</key><integer>4000000</integer>",
-                     "statement 1 is refused (it needs more memory than a patch may)"}),
+                     "statement 1 is refused (it needs more memory than a patch may)"},
+        BoundedPatch{"schema_growth", patchOf(viewsOfLongLiterals()), "",
+                     "statement 2 is refused (it makes the schema larger than a patch may)"},
+        BoundedPatch{"view_function", patchOf({"CREATE VIEW v AS SELECT hex(randomblob(8)) AS x"}),
+                     "", "statement 1 is refused (not authorized to use function: randomblob)"},
+        BoundedPatch{"case_of_300000_branches", patchOf({caseOfManyBranches()}),
+                     "<key>max-patch-seconds</key><integer>10</integer>",
+                     "statement 1 is refused (it has more terms than a patch statement may)"},
+        BoundedPatch{"doubling_rows", patchOf({doublingRows()}), "",
+                     "statement 1 is refused (it makes the guide larger than a patch may)"},
+        BoundedPatch{"cross_join_table",
+                     patchOf({"CREATE TABLE x AS SELECT a.id || " + doubledText(18) +
+                              " AS v FROM restaurants a, restaurants b, restaurants c"}),
+                     "", "statement 1 is refused (it makes the guide larger than a patch may)"},
+        BoundedPatch{"date_far_later",
+                     patchWithoutNewDate({kSetDate + std::string("'99991231'") + kWhereDate}), "",
+                     "result has version date 99991231, not 20170315 as its name says"},
+        BoundedPatch{"date_earlier",
+                     patchWithoutNewDate({kSetDate + std::string("'20000101'") + kWhereDate}), "",
+                     "result has version date 20000101, not 20170315 as its name says"},
+        BoundedPatch{"date_kept",
+                     patchWithoutNewDate({"UPDATE restaurants SET name = 'La Guarida Nueva' "
+                                          "WHERE id = 1"}),
+                     "", "result has version date 20170301, not 20170315 as its name says"},
+        BoundedPatch{"date_after_a_nul",
+                     patchWithoutNewDate({kSetDate +
+                                          std::string("'20170315' || char(0) || "
+                                                      "'99991231'") +
+                                          kWhereDate}),
+                     "",
+                     "result has version date 20170315\\x0099991231, not 20170315 as its name "
+                     "says"}),
     [](const testing::TestParamInfo<BoundedPatch>& info) { return std::string(info.param.name); });
 
 // A patch left pending (a run ended while applying it) whose statements would crash the engine
@@ -416,5 +492,55 @@ INSTANTIATE_TEST_SUITE_P(
                      "INSERT INTO extras SELECT 'k', x FROM c"},
                     "statement 1 is refused (not authorized)"}),
     [](const testing::TestParamInfo<EnginePatch>& info) { return std::string(info.param.name); });
+
+// Quitting while a patch is applied ends the app at once (a patch within its bounds may run for
+// minutes): the patch stops where it stands and stays pending, the guide in use is untouched and
+// nothing else is left. Cut short a second time, the patch is given up at the next launch, as one
+// whose run was killed twice is.
+using QuitDuringAPatchTest = test::ZarbutoProgramTest;
+
+TEST_F(QuitDuringAPatchTest, QuittingEndsTheAppAndTheNextLaunchFindsItsGuide) {
+  copyInSampleGuide();
+  const std::string support = home() + "/Library/Application Support";
+  std::filesystem::create_directories(support);
+  const std::string patch = support + "/" + guide::patchFileName("20170301", "20170315");
+  std::string tables = "price_ranks t0";
+  for (int i = 1; i < 16; ++i) tables += ", price_ranks t" + std::to_string(i);
+  ASSERT_TRUE(guide::buildPatch(
+      std::vector<std::string>{
+          "UPDATE restaurants SET phone = (SELECT count(*) FROM " + tables + ")",
+          "UPDATE extras SET val='20170315' WHERE key='version_date'"},
+      patch));
+  std::filesystem::create_directories(home() + "/Library/Preferences");
+  std::ofstream(home() + "/Library/Preferences/com.zarbuto.guide.plist")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+         "<key>patch-available</key><string>"
+      << patch
+      << "</string><key>max-patch-work</key><integer>1000000000000000000</integer>"
+         "<key>max-patch-seconds</key><integer>1000000</integer></dict></plist>\n";
+
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    // The patch is applied once the guide in use is shown; a person quits while it runs.
+    const test::ProgramResult quit = runTyped("wait 2\nquit\n");
+    EXPECT_FALSE(quit.timedOut);
+    EXPECT_EQ(quit.exitCode, 0) << quit.err;
+    EXPECT_THAT(test::splitOutput(quit).launchScreen, HasSubstr("screen BuscarViewController"));
+    EXPECT_THAT(quit.err, HasSubstr("The app ended while the patch was applied: it is applied at "
+                                    "the next launch\n"));
+    EXPECT_EQ(fileBytes(home() + "/Documents/zarbuto-20170301.db"), fileBytes(sampleGuide()));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(support))
+      left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"update-20170301-20170315.db"});
+  }
+  const auto next = runScript("");
+  EXPECT_EQ(next.result.exitCode, 0) << next.result.err;
+  EXPECT_THAT(next.launchScreen, HasSubstr("screen BuscarViewController"));
+  EXPECT_THAT(next.result.err, HasSubstr("The patch was being applied when the app ended, twice: "
+                                         "it is given up\n"));
+  EXPECT_TRUE(std::filesystem::is_empty(support));
+  EXPECT_EQ(fileBytes(home() + "/Documents/zarbuto-20170301.db"), fileBytes(sampleGuide()));
+}
 
 }  // namespace

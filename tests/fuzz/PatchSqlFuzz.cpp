@@ -84,6 +84,12 @@ std::vector<std::string> fuzz::seeds() {
       "UPDATE restaurants SET name=upper(name), phone=replace(phone, ' ', '')"s,
       "SELECT load_extension('x')"s,
       "BEGIN\0COMMIT"s,
+      "CREATE VIEW v AS SELECT hex(randomblob(8)) AS x"s,
+      "CREATE TEMP VIEW v AS SELECT name FROM restaurants\0DROP VIEW v"s,
+      "UPDATE restaurants SET phone = CASE id WHEN 1 THEN 'a' WHEN 2 THEN 'b' ELSE phone END"s,
+      "CREATE TABLE t(v)\0INSERT INTO t VALUES (hex(hex(hex('x'))))\0"
+      "INSERT INTO t SELECT v FROM t\0INSERT INTO t SELECT v FROM t"s,
+      "UPDATE extras SET val = '99991231' WHERE key = 'version_date'\0DELETE FROM extras"s,
   };
 }
 

@@ -67,7 +67,8 @@ TEST_F(PatchCheckTest, StatementsTheAppRefusesAreNamedWithItsReason) {
        "refused: statement 1 is refused (not authorized to use function: printf)"},
       {{"UPDATE no_such_table SET a = 1"},
        "refused: statement 1 is refused (no such table: no_such_table)"},
-      {{"DROP TABLE menu"}, "refused: result lacks menu, which the app reads"},
+      {{"UPDATE restaurants SET name = 'x'", "DROP TABLE menu"},
+       "refused: statement 2 removed menu, which the app reads"},
       {{"UPDATE restaurants SET name = upper(name)", "CREATE INDEX n ON restaurants(name)",
         kToNewer},
        "accepted"},
@@ -81,7 +82,8 @@ TEST_F(PatchCheckTest, StatementsTheAppRefusesAreNamedWithItsReason) {
 // Given the guide it starts from, a patch runs on a copy of it: what depends on the guide's rows
 // and columns is found as the app finds it, and the guide itself is left as it is.
 TEST_F(PatchCheckTest, OnTheGuideItStartsFromWhatDependsOnItsRowsIsFound) {
-  const std::string addColumn = patch({"ALTER TABLE restaurants ADD COLUMN profile_url TEXT"});
+  const std::string addColumn =
+      patch({"ALTER TABLE restaurants ADD COLUMN profile_url TEXT", kToNewer});
   EXPECT_EQ(text(checkPatch(addColumn)),
             "refused: statement 1 is refused (duplicate column name: profile_url)");
   EXPECT_EQ(text(checkPatch(addColumn, oldGuide_, key_)), "accepted");
@@ -97,6 +99,56 @@ TEST_F(PatchCheckTest, OnTheGuideItStartsFromWhatDependsOnItsRowsIsFound) {
   EXPECT_EQ(text(checkPatch(addColumn, oldGuide_, "another!!!")),
             "failed: cannot read " + oldGuide_ + " (not a guide, or another key)");
   EXPECT_EQ(guideVersionDate(oldGuide_, key_), "20170301");
+}
+
+// What the app requires of what a patch leaves is checked on the empty guide (whose version date
+// is the FROM date of the patch's name) and on the guide the patch starts from: the version date
+// of the result, the schema's growth. How much a guide may grow is relative to its size: it is
+// checked only on the guide the patch starts from.
+TEST_F(PatchCheckTest, WhatThePatchLeavesIsCheckedAsTheAppChecksIt) {
+  const std::string notThat = ", not 20170315 as its name says";
+  const std::string big(2 << 20, 'x');
+  const struct {
+    std::vector<std::string> statements;
+    std::string verdict;
+  } cases[] = {
+      {{"UPDATE restaurants SET name = 'x'"},
+       "refused: result has version date 20170301" + notThat},
+      {{"UPDATE extras SET val = '99991231' WHERE key = 'version_date'"},
+       "refused: result has version date 99991231" + notThat},
+      {{"UPDATE extras SET val = '20170315' || char(0) WHERE key = 'version_date'"},
+       "refused: result has version date 20170315\\x00" + notThat},
+      {{"CREATE VIEW a AS SELECT '" + big + "' AS x", "CREATE VIEW b AS SELECT '" + big + "' AS x",
+        kToNewer},
+       "refused: statement 2 is refused (it makes the schema larger than a patch may)"},
+      {{"CREATE VIEW a AS SELECT hex(randomblob(8)) AS x", kToNewer},
+       "refused: statement 1 is refused (not authorized to use function: randomblob)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.verdict);
+    const std::string path = patch(c.statements);
+    EXPECT_EQ(text(checkPatch(path)), c.verdict);
+    EXPECT_EQ(text(checkPatch(path, oldGuide_, key_)), c.verdict);
+  }
+  // A file checked under another name (a scratch copy) is judged by the patch's name.
+  const std::string scratch = dir_.file("scratch.checking");
+  std::filesystem::copy_file(patch({kToNewer}), scratch);
+  EXPECT_EQ(text(checkPatch(scratch, std::nullopt, std::nullopt, "update-20170301-20170315.db")),
+            "accepted");
+  EXPECT_EQ(text(checkPatch(scratch, std::nullopt, std::nullopt, "update-20170301-20170316.db")),
+            "refused: result has version date 20170315, not 20170316 as its name says");
+  // Rows of a megabyte for every five places of the guide, four times over: nothing on the
+  // empty guide, far more than the small guide may grow by.
+  std::string megabyte = "'x'";
+  for (int i = 0; i < 20; ++i) megabyte = "hex(" + megabyte + ")";
+  const std::string fill =
+      patch({"CREATE TABLE x AS SELECT a.id || " + megabyte +
+                 " AS v FROM restaurants a, restaurants b, restaurants c, restaurants d, "
+                 "price_ranks e",
+             kToNewer});
+  EXPECT_EQ(text(checkPatch(fill)), "accepted");
+  EXPECT_EQ(text(checkPatch(fill, oldGuide_, key_)),
+            "refused: statement 1 is refused (it makes the guide larger than a patch may)");
 }
 
 TEST_F(PatchCheckTest, ApplyingWritesThePatchedGuideUnderItsDate) {

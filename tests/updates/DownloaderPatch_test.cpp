@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "database/DateFormatters.h"
 #include "platform/foundation/NSFileManager.h"
@@ -89,6 +90,16 @@ TEST_F(DownloaderPatchTest, UnusablePatchesFallBackToTheWholeGuide) {
        [&] {
          publishPatch("20170301", "20170315", {"ATTACH 'x.db' AS x", kToNewer});
        }},
+      // The result must be of the date that ends the patch's name.
+      {"a result of the same date",
+       [&] {
+         publishPatch("20170301", "20170315", {"UPDATE restaurants SET name='x' WHERE id=100"});
+       }},
+      {"a result of a later date",
+       [&] {
+         publishPatch("20170301", "20170315",
+                      {"UPDATE extras SET val='99991231' WHERE key='version_date'"});
+       }},
   };
   for (const Case& c : cases) {
     // A refused patch is not fetched again (below); each case here is fetched afresh.
@@ -153,22 +164,18 @@ TEST_F(DownloaderPatchTest, PatchesTheDatabaseObjectRefusesEndWithAFailure) {
   struct Case {
     std::string name;
     std::string entry;
-    std::vector<std::string> statements;
+    std::string takenName;  // a file in Documents under that name, no guide
     std::string report;
   };
   const std::vector<Case> cases = {
-      // The patched copy keeps the old date, so its file name is taken.
-      {"same date",
-       "",
-       {"UPDATE restaurants SET name='x' WHERE id=100"},
-       "patchFailed Couldn't move new db to Documents"},
-      {"another starting guide",
-       "update-20170201-20170315.db",
-       {kToNewer},
+      // The patched copy's file name is taken.
+      {"name taken", "", "zarbuto-20170315.db", "patchFailed Couldn't move new db to Documents"},
+      {"another starting guide", "update-20170201-20170315.db", "",
        "patchFailed the patch does not apply to the guide in use"},
   };
   for (const Case& c : cases) {
-    publishPatch("20170301", "20170315", c.statements, c.entry);
+    publishPatch("20170301", "20170315", {kToNewer}, c.entry);
+    if (!c.takenName.empty()) std::ofstream(documentsFile(c.takenName)) << "no guide";
     delegate_->events.clear();
     downloader()->checkForUpdate();
     EXPECT_EQ(finalReport().back(), c.report) << c.name;
@@ -176,6 +183,8 @@ TEST_F(DownloaderPatchTest, PatchesTheDatabaseObjectRefusesEndWithAFailure) {
     EXPECT_TRUE(restaurants_->ready()) << c.name;
     EXPECT_EQ(restaurants_->databasePath(), documentsFile("zarbuto-20170301.db")) << c.name;
     EXPECT_EQ(applicationSupportListing(), Events{}) << c.name;
+    if (!c.takenName.empty())
+      platform::NSFileManager::defaultManager().removeItem(documentsFile(c.takenName));
   }
   EXPECT_EQ(delegate_->finals, cases.size());
 }

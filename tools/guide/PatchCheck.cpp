@@ -130,9 +130,12 @@ struct Patched {
   std::string versionDate;  // with a guide to start from: the patched guide's, "yyyyMMdd"
 };
 
-// Runs the patch on a copy of `fromGuide`, or on an empty guide of every table.
+// Runs the patch on a copy of `fromGuide`, or on an empty guide of every table; `name` is the
+// patch's name (its file's, when empty).
 void runPatch(const std::string& patchPath, const std::optional<std::string>& fromGuide,
-              const std::string& key, Patched& patched) {
+              const std::string& key, Patched& patched, const std::string& name = {}) {
+  const auto [from, to] =
+      PatchApplier::dateRange(name.empty() ? fs::path(patchPath).filename().string() : name);
   const std::string& path = patched.file.path();
   if (path.empty()) {
     patched.verdict = verdict(Kind::failed, "cannot make a scratch file");
@@ -148,7 +151,6 @@ void runPatch(const std::string& patchPath, const std::optional<std::string>& fr
     }
   } else {
     GuideDescription empty;
-    const auto [from, to] = PatchApplier::dateRange(patchPath);
     if (!from.empty()) empty.extras = {{"version_date", from}};
     std::string error;
     readKey.clear();
@@ -168,7 +170,11 @@ void runPatch(const std::string& patchPath, const std::optional<std::string>& fr
                                                 " (not a guide, or another key)");
     return;
   }
-  const PatchRun::Outcome outcome = PatchRun::run(*patch, *patched.guide, PatchLimits{});
+  // The app's bounds. How much a guide may grow is relative to its size: the empty guide says
+  // nothing of it.
+  PatchLimits limits;
+  if (!fromGuide) limits.growth = 0;
+  const PatchRun::Outcome outcome = PatchRun::run(*patch, *patched.guide, limits, to);
   patch->close();
   if (!outcome.applied()) {
     patched.verdict = verdict(Kind::refused, outcome.description());
@@ -191,9 +197,9 @@ void runPatch(const std::string& patchPath, const std::optional<std::string>& fr
 }  // namespace
 
 PatchVerdict checkPatch(const std::string& patchPath, const std::optional<std::string>& fromGuide,
-                        const std::optional<std::string>& key) {
+                        const std::optional<std::string>& key, const std::string& name) {
   Patched patched;
-  runPatch(patchPath, fromGuide, keyFor(key), patched);
+  runPatch(patchPath, fromGuide, keyFor(key), patched, name);
   if (patched.guide) patched.guide->close();
   return patched.verdict;
 }

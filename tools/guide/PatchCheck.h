@@ -7,8 +7,11 @@
 // Given the guide the patch starts from, the patched guide is also checked as the app checks it
 // before use (version date, probe, "PRAGMA quick_check") and can be compared with the guide
 // published beside the patch. Without it, the rows run on an empty guide of every table and
-// column the guide builder makes, which checks the statements against the rules and the schema
-// but not what they do to the rows of a real guide.
+// column the guide builder makes, whose version date is the FROM date of the patch's name: that
+// checks the statements against the rules and bounds, what they leave in the schema, and the
+// version date they leave (it must be the TO date of the name, as the app requires), but not
+// what they do to the rows of a real guide, nor how much they make a real guide grow (that bound
+// is relative to the guide's size, so it is checked only on the guide the patch starts from).
 // Guides are read with the guide key as GuideBuilder.h reads them (the deployment setting
 // GuideKey unless a key is given; an empty key reads a plain file). Scratch files go to the
 // system's temporary folder and are removed.
@@ -36,10 +39,12 @@ struct PatchVerdict {
 };
 
 // Runs the patch file on an empty guide of every table (its version date the first date of the
-// patch's name) or, given `fromGuide`, on a copy of that guide.
+// patch's name) or, given `fromGuide`, on a copy of that guide. The patch's name is the file
+// name of `patchPath` unless `name` gives it (when the file is a scratch copy of the patch).
 PatchVerdict checkPatch(const std::string& patchPath,
                         const std::optional<std::string>& fromGuide = std::nullopt,
-                        const std::optional<std::string>& key = std::nullopt);
+                        const std::optional<std::string>& key = std::nullopt,
+                        const std::string& name = {});
 
 // Applies the patch to a copy of the guide as the app does and, when the app would use the
 // result, writes it to `out` (a folder: under the name "zarbuto-YYYYMMDD.db" of its version

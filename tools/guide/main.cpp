@@ -42,7 +42,8 @@ constexpr const char* kUsage =
       Writes a patch from the guide of version date FROM to the one of TO: a plain SQLite file
       whose table `updates` holds one numbered row per statement (--statement in order, then
       every non-empty line of FILE; a line "NULL" is a NULL row). Unless --keep-version-date,
-      a last row sets the guide's "version_date" to TO. The rows run first as the app runs
+      a last row sets the guide's "version_date" to TO (the app takes a patch only when its
+      result is of the TO date of its name). The rows run first as the app runs
       them (its rules and bounds, its code): on the guide the patch starts from (--from), else
       on an empty guide of every table. A patch the app would refuse is not written: the
       statement is named with the app's reason and the status is 1; --force writes it anyway,
@@ -270,7 +271,7 @@ int patch(int argc, char** argv) {
   const std::string checking = (scratch.path() / name).string();
   std::string error;
   if (!guide::buildPatch(rows, checking, &error)) return finish(false, path, error);
-  const guide::PatchVerdict verdict = guide::checkPatch(checking, from, key);
+  const guide::PatchVerdict verdict = guide::checkPatch(checking, from, key, name);
   if (!verdict.accepted() &&
       !reportRefusal(path, verdict, args.has("--force"),
                      from ? "Nothing is written (--force writes it anyway).\n"

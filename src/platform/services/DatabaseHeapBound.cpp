@@ -21,6 +21,16 @@ thread_local DatabaseHeapBound* current = nullptr;
 struct HeapAccounting {
   // Whether `bytes` more may be held under the thread's bound (and notes a refusal).
   static bool allows(DatabaseHeapBound& bound, int64_t bytes) {
+    if (bound.mustStop_) {
+      if (bound.interrupted_) return false;
+      if (--bound.untilCheck_ <= 0) {
+        bound.untilCheck_ = DatabaseHeapBound::kInterruptCheckInterval;
+        if (bound.mustStop_()) {
+          bound.interrupted_ = true;
+          return false;
+        }
+      }
+    }
     if (bound.held_ + bytes <= bound.limit_) return true;
     bound.exceeded_ = true;
     return false;
@@ -89,6 +99,12 @@ DatabaseHeapBound::DatabaseHeapBound(int64_t bytes) : limit_(bytes), outer_(curr
 
 DatabaseHeapBound::~DatabaseHeapBound() {
   current = outer_;
+}
+
+void DatabaseHeapBound::setInterruption(std::function<bool()> mustStop) {
+  mustStop_ = std::move(mustStop);
+  untilCheck_ = kInterruptCheckInterval;
+  interrupted_ = false;
 }
 
 }  // namespace platform

@@ -13,6 +13,12 @@
 // freed on another thread stay counted (the bound errs towards refusing). Memory the engine does
 // not take through its allocator (the crypto library's, the caller's own copies) is not counted.
 //
+// A bound may also carry an interruption: while it is set, the allocator asks it every
+// `kInterruptCheckInterval` requests whether the work must stop, and once it answers yes refuses
+// every request until it is cleared. Work of the engine that checks nothing itself (preparing a
+// statement: no progress handler runs then) fails that way ("out of memory") soon after the
+// moment it must stop.
+//
 // When the engine was set up before `prepareDatabaseEngine` ran (by code that bypassed the
 // wrapper), the allocator cannot be installed: `isAvailable()` is then false and bounds refuse
 // nothing.
@@ -23,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -45,12 +52,23 @@ class DatabaseHeapBound final {
   // Whether the allocator is installed (bounds are enforced).
   static bool isAvailable();
 
+  // Requests between two questions to an interruption.
+  static constexpr int kInterruptCheckInterval = 32;
+  // Sets (or, with an empty function, clears) the interruption: `mustStop` answers whether the
+  // work must stop now. Clearing it lets requests through again.
+  void setInterruption(std::function<bool()> mustStop);
+  // Whether requests were refused because the interruption answered yes.
+  bool interrupted() const { return interrupted_; }
+
  private:
   friend struct HeapAccounting;
   const int64_t limit_;
   int64_t held_ = 0;
   int64_t peak_ = 0;
   bool exceeded_ = false;
+  std::function<bool()> mustStop_;
+  int untilCheck_ = 0;
+  bool interrupted_ = false;  // refusing until the interruption is cleared
   DatabaseHeapBound* outer_;
 };
 

@@ -60,4 +60,34 @@ TEST(DatabaseHeapBoundTest, AnInnerBoundHoldsUntilItEnds) {
   EXPECT_FALSE(outer.exceeded());
 }
 
+// Preparing a statement runs no progress handler; an interruption stops it all the same. A
+// CASE of 5,000 branches asks the allocator some ten thousand times while it is prepared.
+TEST(DatabaseHeapBoundTest, AnInterruptionStopsThePreparationOfAStatement) {
+  auto queue = memoryDatabase();
+  std::string longCase = "SELECT CASE 1";
+  for (int i = 0; i < 5000; ++i)
+    longCase += " WHEN " + std::to_string(i) + " THEN '" + std::to_string(i) + "'";
+  longCase += " END";
+  auto prepare = [&] {
+    std::string outcome;
+    queue->inDatabase([&](Database& db) {
+      auto rows = db.executeQuery(longCase);
+      outcome =
+          rows && rows->next() ? rows->stringForColumn(0).value_or("") : db.lastErrorMessage();
+    });
+    return outcome;
+  };
+  DatabaseHeapBound bound(int64_t{1} << 30);
+  int questions = 0;
+  bound.setInterruption([&] { return ++questions > 10; });
+  EXPECT_EQ(prepare(), "out of memory");
+  EXPECT_TRUE(bound.interrupted());
+  EXPECT_EQ(questions, 11);  // asked no more once it said yes
+  EXPECT_FALSE(bound.exceeded());
+  // Cleared, the same statement is prepared and runs.
+  bound.setInterruption({});
+  EXPECT_FALSE(bound.interrupted());
+  EXPECT_EQ(prepare(), "1");
+}
+
 }  // namespace
