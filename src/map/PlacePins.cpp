@@ -1,23 +1,31 @@
 #include "map/PlacePins.h"
 
-#include <algorithm>
-
+#include "database/PlaceTable.h"
 #include "database/Restaurants.h"
 #include "map/MapViewWrapper.h"
 
-std::vector<std::pair<int32_t, std::string>> PlacePins::pinNames() {
-  if (!MapViewWrapper::hasSharedMapView()) return {};
+platform::MapPinNames::Names PlacePins::namesOfPins(std::span<const int32_t> pins) {
+  platform::MapPinNames::Names out;
+  out.names.resize(pins.size());
+  if (!MapViewWrapper::hasSharedMapView()) return out;
   std::vector<int64_t> places;
-  for (const auto& [place, pin] : MapViewWrapper::annotations()) places.push_back(place);
-  std::sort(places.begin(), places.end());
-  std::vector<std::pair<int32_t, std::string>> named;
-  auto restaurants = MapViewWrapper::restaurants();
-  for (int64_t place : places) {
-    const auto brief = restaurants->brief(place);
-    if (!brief || brief->name.empty()) continue;
-    named.emplace_back(MapViewWrapper::annotations().at(place).identifier(), brief->name);
+  places.reserve(pins.size());
+  for (int32_t pin : pins) places.push_back(MapViewWrapper::placeOfPin(pin));
+  if (const auto& table = MapViewWrapper::pinsPlaceTable()) {
+    out.owner = table;
+    const std::vector<std::optional<std::string_view>> names = table->names(places);
+    for (size_t i = 0; i < names.size(); ++i) out.names[i] = names[i].value_or("");
+    return out;
   }
-  return named;
+  auto owned = std::make_shared<std::vector<std::string>>();
+  owned->reserve(pins.size());  // the views below stay valid
+  for (size_t i = 0; i < places.size(); ++i) {
+    const auto brief = MapViewWrapper::restaurants()->brief(places[i]);
+    owned->push_back(brief ? brief->name : "");
+    out.names[i] = owned->back();
+  }
+  out.owner = std::move(owned);
+  return out;
 }
 
 std::optional<int32_t> PlacePins::pinOfPlace(int64_t place) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Named = std::vector<std::pair<int32_t, std::string>>;
+using Views = std::vector<std::string_view>;
 
 class PlacePinsTest : public test::GuideTest {
  protected:
@@ -35,14 +35,30 @@ class PlacePinsTest : public test::GuideTest {
   }
 };
 
-TEST_F(PlacePinsTest, EachPinWithItsPlaceNameByPlace) {
+TEST_F(PlacePinsTest, EachPinIsNamedByItsPlaceWithoutReadingBriefs) {
   writeGuideWithPlaces({"Casa", "La Casa Vieja", "Bar Casa"});  // places 7 to 9
-  EXPECT_TRUE(PlacePins::pinNames().empty());                   // no map yet
+  const std::vector<int32_t> pins{1009, 1100, 1007, 1555, 1008};
+  EXPECT_EQ(PlacePins::namesOfPins(pins).names, Views(5));  // no map yet
   buildMap();
-  // Places 101 and 102 have no coordinates, so no pins.
-  EXPECT_EQ(
-      PlacePins::pinNames(),
-      (Named{{1007, "Casa"}, {1008, "La Casa Vieja"}, {1009, "Bar Casa"}, {1100, "Casa Pepe"}}));
+  // The names come from the place table the pins came from: no brief is read, and none kept.
+  auto restaurants = MapViewWrapper::restaurants();
+  const uint64_t blocks = restaurants->guideBlockCount();
+  // Place 555 is not in the guide.
+  EXPECT_EQ(PlacePins::namesOfPins(pins).names,
+            (Views{"Bar Casa", "Casa Pepe", "Casa", "", "La Casa Vieja"}));
+  EXPECT_EQ(restaurants->guideBlockCount(), blocks);
+  EXPECT_EQ(restaurants->cacheSizes().briefs, 0u);
+}
+
+TEST_F(PlacePinsTest, BeforeTheGuidesPinsComeAPlacesOwnPinIsNamedByItsBrief) {
+  writeGuideWithPlaces({"Casa"});
+  MapViewWrapper::sharedMapView();  // the guide's pins are on their way
+  ASSERT_TRUE(MapViewWrapper::pinOf(7));
+  EXPECT_EQ(PlacePins::namesOfPins(std::vector<int32_t>{1007}).names, (Views{"Casa"}));
+  sharedOperationQueue().waitUntilAllOperationsAreFinished();
+  platform::runUntilIdle();
+  EXPECT_EQ(PlacePins::namesOfPins(std::vector<int32_t>{1100, 1007}).names,
+            (Views{"Casa Pepe", "Casa"}));
 }
 
 TEST_F(PlacePinsTest, APlaceHasAPinOnlyWhenTheMapShowsIt) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <span>
 
 #include "platform/device/CommandInterpreter.h"
 #include "platform/device/DeviceInput.h"
@@ -52,6 +55,20 @@ struct MapScreen : SKMapViewDelegate {
   }
 };
 
+// The program's names of pins, from a table of pin and name.
+std::function<MapPinNames::Names(std::span<const int32_t>)> namesOf(
+    std::map<int32_t, std::string> table) {
+  auto names = std::make_shared<const std::map<int32_t, std::string>>(std::move(table));
+  return [names](std::span<const int32_t> pins) {
+    MapPinNames::Names out{{}, names};
+    for (int32_t pin : pins) {
+      const auto named = names->find(pin);
+      out.names.push_back(named == names->end() ? std::string_view() : named->second);
+    }
+    return out;
+  };
+}
+
 std::shared_ptr<MapScreen> showMap() {
   auto s = std::make_shared<MapScreen>();
   s->screen->setTitle("Mapa");
@@ -100,9 +117,7 @@ TEST(MapDeviceTest, TheDumpShowsTheRegionPinsPictureAndCallout) {
             "      " +
                 std::string(kMapPictureLegend) + "\n");
   // A chosen pin, the callout and the user's position.
-  setMapPinNames({[] {
-                    return std::vector<MapPinNames::Named>{{1, "Uno"}};
-                  },
+  setMapPinNames({namesOf({{1, "Uno"}}),
                   [](int64_t place) { return std::optional<int32_t>(int32_t(place)); }});
   EXPECT_TRUE(DeviceInput::choosePin("Uno"));
   CLLocationManager::setDeviceLocation(CLLocation::at(23.02, -82.02));
@@ -123,25 +138,28 @@ TEST(MapDeviceTest, APinIsChosenByItsPlacesNameOrIdentifierWhenAFingerCanReachIt
   // Without the program's names, a number names a pin itself.
   EXPECT_TRUE(DeviceInput::choosePin("3"));
   EXPECT_FALSE(DeviceInput::choosePin("Tres"));
-  setMapPinNames({[] {
-                    return std::vector<MapPinNames::Named>{
-                        {1, "El Siete"}, {4, "Casa Lejos"}, {2, "Casa Azul"}};
-                  },
+  s->map->addAnnotation(pin(5, 40.5, -3.5), {});  // far away too
+  setMapPinNames({namesOf({{1, "El Siete"}, {4, "Casa"}, {2, "Casa Azul"}, {5, "Lejos"}}),
                   [](int64_t place) -> std::optional<int32_t> {
                     if (place == 7) return 1;
+                    if (place == 40) return 4;
                     return std::nullopt;
                   }});
   EXPECT_EQ(DeviceInput::choosePin("7").message, "tapped the pin of \"El Siete\"");
-  // Both places' names hold "Casa": the first whose pin is in view. The answer names the place.
+  // A person chooses among the pins they see: "Casa Azul" holds "Casa" and is in view; the
+  // place named exactly "Casa" is not. The answer names the place.
   EXPECT_EQ(DeviceInput::choosePin("Casa").message, "tapped the pin of \"Casa Azul\"");
   // Without regard to case and accents when nothing matches as written.
   EXPECT_EQ(DeviceInput::choosePin("casa AZÚL").message, "tapped the pin of \"Casa Azul\"");
   EXPECT_EQ(s->selected, (std::vector<int32_t>{3, 1, 2, 2}));
-  const InputOutcome far = DeviceInput::choosePin("Lejos");
-  EXPECT_FALSE(far);
-  EXPECT_EQ(far.message,
-            "pin refused: the pin of \"Lejos\" lies outside the visible region (swipe or zoom out "
-            "to bring it in)");
+  // Only pins outside the view are named: said so, by name or by number.
+  for (const char* text : {"Lejos", "lejos", "40"}) {
+    const InputOutcome far = DeviceInput::choosePin(text);
+    EXPECT_FALSE(far);
+    EXPECT_EQ(far.message, "pin refused: the pin of \"" + std::string(text) +
+                               "\" lies outside the visible region (swipe or zoom out to bring it "
+                               "in)");
+  }
   EXPECT_EQ(DeviceInput::choosePin("Nada").message,
             "pin refused: no pin on the map is named \"Nada\"");
   s->map->setHidden(true);
