@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "core/SharedQueue.h"
+#include "database/Restaurants.h"
+#include "map/MapViewController.h"
 #include "map/MapViewWrapper.h"
+#include "platform/device/DeviceInput.h"
+#include "platform/device/MapPinNames.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UINavigationController.h"
 #include "support/GuideFixture.h"
+#include "support/UIKitTesting.h"
 
 namespace {
 
@@ -59,6 +65,34 @@ TEST_F(PlacePinsTest, BeforeTheGuidesPinsComeAPlacesOwnPinIsNamedByItsBrief) {
   platform::runUntilIdle();
   EXPECT_EQ(PlacePins::namesOfPins(std::vector<int32_t>{1100, 1007}).names,
             (Views{"Casa Pepe", "Casa"}));
+}
+
+// A person chooses a pin at the terminal: no place's brief is read but the chosen one's (for its
+// callout), however many pins the map holds.
+TEST_F(PlacePinsTest, ChoosingAPinReadsTheBriefOfThatPlaceAlone) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 90; ++i) names.push_back("Sitio " + std::to_string(i));  // places 7 to 96
+  names.push_back("La Casa Vieja");                                            // place 97
+  writeGuideWithPlaces(names);
+  auto screen = std::make_shared<MapViewController>(Restaurants::shared());
+  auto nav = std::make_shared<platform::UINavigationController>(screen);
+  auto window = testing_support::showInWindow(nav);
+  platform::advance(1);
+  sharedOperationQueue().waitUntilAllOperationsAreFinished();
+  platform::advance(1);
+  platform::setMapPinNames({&PlacePins::namesOfPins, &PlacePins::pinOfPlace});
+  auto restaurants = MapViewWrapper::restaurants();
+  ASSERT_EQ(MapViewWrapper::annotations().size(), 92u);
+  EXPECT_EQ(restaurants->cacheSizes().briefs, 0u);
+  EXPECT_EQ(platform::DeviceInput::choosePin("7").message, "tapped the pin of \"Sitio 0\"");
+  EXPECT_EQ(restaurants->cacheSizes().briefs, 1u);
+  platform::advance(1);
+  EXPECT_EQ(platform::DeviceInput::choosePin("casa vieja").message,
+            "tapped the pin of \"La Casa Vieja\"");
+  EXPECT_EQ(restaurants->cacheSizes().briefs, 2u);
+  platform::advance(1);
+  EXPECT_FALSE(platform::DeviceInput::choosePin("Ningún sitio"));
+  EXPECT_EQ(restaurants->cacheSizes().briefs, 2u);
 }
 
 TEST_F(PlacePinsTest, APlaceHasAPinOnlyWhenTheMapShowsIt) {
