@@ -76,7 +76,8 @@ inline Session runSession(const std::string& program, const Home& home) {
   Session session;
   size_t from = zarbuto.output().size();
   for (const Step& step : kSteps) {
-    const Clock::time_point sent = zarbuto.write(std::string(step.command) + "\n");
+    const Clock::time_point sent = Clock::now();
+    zarbuto.write(std::string(step.command) + "\n");
     const auto echo = zarbuto.waitFor(std::string("\n> ") + step.command + "\n", from);
     if (!echo) throw std::runtime_error(std::string("no answer to ") + step.command);
     // The side menu's first answer ends with the list under it; the map's with its legend and,

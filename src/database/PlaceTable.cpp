@@ -90,8 +90,8 @@ std::optional<std::string_view> PlaceTable::name(int64_t id) const {
   return names_[row->name].display;
 }
 
-std::vector<std::optional<std::string_view>> PlaceTable::names(std::span<const int64_t> ids) const {
-  std::vector<std::optional<std::string_view>> out;
+std::vector<std::string_view> PlaceTable::names(std::span<const int64_t> ids) const {
+  std::vector<std::string_view> out;
   out.reserve(ids.size());
   size_t from = 0;  // no row before it holds an identifier after the last one looked up
   for (int64_t id : ids) {
@@ -107,11 +107,8 @@ std::vector<std::optional<std::string_view>> PlaceTable::names(std::span<const i
     const auto at = std::lower_bound(rows_.begin() + std::ptrdiff_t(low), end, id,
                                      [](const Row& row, int64_t value) { return row.id < value; });
     from = size_t(at - rows_.begin());
-    if (at != rows_.end() && at->id == id && at->name != kNone) {
-      out.emplace_back(names_[at->name].display);
-    } else {
-      out.emplace_back(std::nullopt);
-    }
+    const bool named = at != rows_.end() && at->id == id && at->name != kNone;
+    out.emplace_back(named ? std::string_view(names_[at->name].display) : std::string_view());
   }
   return out;
 }

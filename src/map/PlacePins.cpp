@@ -6,17 +6,19 @@
 
 platform::MapPinNames::Names PlacePins::namesOfPins(std::span<const int32_t> pins) {
   platform::MapPinNames::Names out;
-  out.names.resize(pins.size());
-  if (!MapViewWrapper::hasSharedMapView()) return out;
+  if (!MapViewWrapper::hasSharedMapView()) {
+    out.names.resize(pins.size());
+    return out;
+  }
   std::vector<int64_t> places;
   places.reserve(pins.size());
   for (int32_t pin : pins) places.push_back(MapViewWrapper::placeOfPin(pin));
   if (const auto& table = MapViewWrapper::pinsPlaceTable()) {
     out.owner = table;
-    const std::vector<std::optional<std::string_view>> names = table->names(places);
-    for (size_t i = 0; i < names.size(); ++i) out.names[i] = names[i].value_or("");
+    out.names = table->names(places);
     return out;
   }
+  out.names.resize(pins.size());
   auto owned = std::make_shared<std::vector<std::string>>();
   owned->reserve(pins.size());  // the views below stay valid
   for (size_t i = 0; i < places.size(); ++i) {

@@ -99,10 +99,10 @@ TEST_F(PlaceTableTest, NamesOfManyPlacesAreEachPlacesName) {
   ASSERT_TRUE(table);
   // Ascending, with places not in the guide (0, 12, 404) and one without a name (4); then in
   // another order, with repeats; then none.
-  using Names = std::vector<std::optional<std::string_view>>;
+  using Names = std::vector<std::string_view>;
   auto each = [&](const std::vector<int64_t>& ids) {
     Names names;
-    for (int64_t id : ids) names.push_back(table->name(id));
+    for (int64_t id : ids) names.push_back(table->name(id).value_or(""));
     return names;
   };
   const std::vector<int64_t> orders[] = {
@@ -112,8 +112,7 @@ TEST_F(PlaceTableTest, NamesOfManyPlacesAreEachPlacesName) {
       {},
   };
   for (const auto& ids : orders) EXPECT_EQ(table->names(ids), each(ids));
-  EXPECT_EQ(table->names(std::vector<int64_t>{2, 4, 12}),
-            (Names{"Café Pepito", std::nullopt, std::nullopt}));
+  EXPECT_EQ(table->names(std::vector<int64_t>{2, 4, 12}), (Names{"Café Pepito", "", ""}));
 }
 
 TEST_F(PlaceTableTest, AReloadDropsTheTableUntilItIsLoadedAgain) {
