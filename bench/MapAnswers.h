@@ -85,7 +85,10 @@ inline Session runSession(const std::string& program, const Home& home) {
     const bool map = std::string(step.command) != "tap [menu]" || step.callout;
     // The last line that must come, then the end of that line.
     std::optional<PipedProgram::Found> end = zarbuto.waitFor(map ? kLegend : "tabs [", echo->end);
-    if (end && step.callout) end = zarbuto.waitFor("callout \"", end->end);
+    if (end && step.callout) {
+      // The callout's line comes with the legend's, unless no pin was ever chosen.
+      if (auto callout = zarbuto.waitFor("callout \"", end->end, 2)) end = callout;
+    }
     if (end) end = zarbuto.waitFor("\n", end->end - 1);
     if (!end) throw std::runtime_error(std::string("no whole answer to ") + step.command);
     session.answers.push_back(std::chrono::duration<double>(end->at - sent).count());
