@@ -13,7 +13,8 @@
 //   (19 x 19 taps) with clamped edges on the same pixels.
 // With --answers it times instead the map's answers in the zarbuto program of this build,
 // through pipes on the real clock (MapAnswers.h):
-//   map_bench --answers [--sizes 50000,200000] [--runs 3]
+//   map_bench --answers [--sizes 50000,200000] [--runs 3] [--program PATH]
+// (another build of the program, an earlier version say, with --program).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -179,10 +180,12 @@ void registerAll() {
       ->Unit(benchmark::kMillisecond);
 }
 
-// map_bench --answers [--sizes N,N…] [--runs R]
+// map_bench --answers [--sizes N,N…] [--runs R] [--program PATH]
 int answers(int argc, char** argv) {
   std::vector<int> sizes = {50000, 200000};
   int runs = 3;
+  std::string program =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "zarbuto").string();
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--sizes" && i + 1 < argc) {
@@ -190,13 +193,14 @@ int answers(int argc, char** argv) {
       for (const std::string& size : commaSeparated(argv[++i])) sizes.push_back(std::stoi(size));
     } else if (arg == "--runs" && i + 1 < argc) {
       runs = std::max(1, std::stoi(argv[++i]));
+    } else if (arg == "--program" && i + 1 < argc) {
+      program = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s --answers [--sizes N,N…] [--runs R]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s --answers [--sizes N,N…] [--runs R] [--program PATH]\n",
+                   argv[0]);
       return 2;
     }
   }
-  const std::string program =
-      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "zarbuto").string();
   try {
     return map_answers::run(program, sizes, runs);
   } catch (const std::exception& error) {
