@@ -107,12 +107,13 @@ class SKMapView final : public UIView {
   size_t annotationCount() const { return pins_.size(); }
   // The pins' identifiers in drawing order: the first added first.
   std::vector<int32_t> annotationIdentifiersInDrawingOrder() const;
-  // The identifiers of the pins that lie within the view's bounds (isCoordinateVisible), or of
-  // those that do not, ascending.
+  // Inspection for the device's screen walk and a person's inputs (not the kit's own API):
+  // the identifiers of the pins that lie within the view's bounds (isCoordinateVisible), or of
+  // those that do not, ascending; how many lie within them; where the pins lie on the map's plane
+  // (made when first asked for after a change: the app asks for it once its pins are placed, so
+  // that the first look at the map does not wait for it).
   std::vector<int32_t> annotationIdentifiersInView(bool inView) const;
-  // How many pins lie within the view's bounds.
   size_t annotationCountInView() const;
-  // Where the pins lie on the map's plane.
   const PinIndex& pinIndex() const;
   // The settings the pin was added with (test inspection).
   std::optional<SKAnimationSettings> animationSettingsOfAnnotation(int32_t identifier) const;
