@@ -59,7 +59,8 @@ struct Commerce {
 
 // Whether a guide file opens with the benchmark key and holds the expected guide.
 inline bool guideLooksRight(const std::string& path, int places, Commerce commerce,
-                            const std::optional<guide::LongTexts>& longTexts = std::nullopt) {
+                            const std::optional<guide::LongTexts>& longTexts = std::nullopt,
+                            const std::optional<guide::LongTexts>& longCuisines = std::nullopt) {
   if (!std::filesystem::exists(path)) return false;
   RawDatabase db(path, SQLITE_OPEN_READONLY, kBenchGuideKey);
   std::string version;
@@ -83,6 +84,12 @@ inline bool guideLooksRight(const std::string& path, int places, Commerce commer
              [&](sqlite3_stmt* row) { length = sqlite3_column_int64(row, 0); });
     if (length != static_cast<int64_t>(longTexts->characters)) return false;
   }
+  if (longCuisines) {
+    int64_t length = -1;
+    db.query("SELECT length(name) FROM cuisines WHERE id = 1", {},
+             [&](sqlite3_stmt* row) { length = sqlite3_column_int64(row, 0); });
+    if (length != static_cast<int64_t>(longCuisines->characters)) return false;
+  }
   const auto rows = [&](const char* table) {
     int64_t n = -1;
     db.query(std::string("SELECT count(*) FROM ") + table, {},
@@ -97,9 +104,11 @@ inline bool guideLooksRight(const std::string& path, int places, Commerce commer
 }
 
 // The path of the cached synthetic guide of `places` places, built first when missing.
-// `longTexts`: the first place's texts made that long (SyntheticOptions).
+// `longTexts`: the first place's texts made that long; `longCuisines`: every cuisine's names
+// (SyntheticOptions).
 inline std::string cachedGuide(int places, Commerce commerce = {},
-                               const std::optional<guide::LongTexts>& longTexts = std::nullopt) {
+                               const std::optional<guide::LongTexts>& longTexts = std::nullopt,
+                               const std::optional<guide::LongTexts>& longCuisines = std::nullopt) {
   const std::filesystem::path folder = cacheFolder();
   std::filesystem::create_directories(folder);
   std::string name = "guide-" + std::to_string(places) + "-seed" + std::to_string(kSeed) + "-pic" +
@@ -117,8 +126,12 @@ inline std::string cachedGuide(int places, Commerce commerce = {},
     }
     name += std::to_string(longTexts->characters);
   }
+  if (longCuisines) {
+    name += std::string("-cuisines-") + (longCuisines->spaces ? "words" : "word") +
+            std::to_string(longCuisines->characters);
+  }
   const std::string path = (folder / (name + ".db")).string();
-  if (guideLooksRight(path, places, commerce, longTexts)) return path;
+  if (guideLooksRight(path, places, commerce, longTexts, longCuisines)) return path;
   std::fprintf(stderr, "Building the %d-place guide in %s ...\n", places, path.c_str());
   guide::SyntheticOptions options;
   options.places = places;
@@ -130,6 +143,7 @@ inline std::string cachedGuide(int places, Commerce commerce = {},
     options.promotionsPerProvince = commerce.promotionsPerProvince;
   }
   options.longTexts = longTexts;
+  options.longCuisines = longCuisines;
   std::string error;
   if (!guide::buildSyntheticGuide(options, path, std::string(kBenchGuideKey), &error)) {
     throw std::runtime_error("cannot build the benchmark guide: " + error);

@@ -168,7 +168,7 @@ inline Brief brief(RawDatabase& db, const LookupData& lookup, int64_t rid) {
   if (auto own = lookup.cuisinesOf.find(rid); own != lookup.cuisinesOf.end()) {
     for (int64_t cuisine : own->second) {
       if (auto name = lookup.cuisineNames.find(cuisine); name != lookup.cuisineNames.end()) {
-        out.cuisines.push_back(name->second);
+        out.cuisines.push_back(LookupName(name->second));
       }
     }
   }

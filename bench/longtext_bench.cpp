@@ -20,10 +20,16 @@
 // child's (wait4).
 // The figure is the median of the repetitions; the table sets each long-text guide beside the
 // ordinary one: the ratio of times and the difference of peak memory.
+// With --cuisines the long texts are the names of every cuisine instead (so every place has
+// cuisines of such names; "words", 1,000,000 characters unless --characters says otherwise), on
+// the guide of 50,000 places unless --sizes says otherwise, and the scripts are those of the map:
+//   launch   nothing but the first screen
+//   map      the side menu, then the map of all places
+//   pin      then the pin of place 1 (its callout opened)
 // A run over the time limit is killed and marked so (its time is then the limit). Another build
 // of the program (an earlier version, say) is measured with --program.
 // Run: longtext_bench [--sizes 1000,50000] [--repetitions 5] [--characters 100000]
-//                     [--time-limit 120] [--program PATH]
+//                     [--time-limit 120] [--program PATH] [--cuisines]
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -57,16 +63,21 @@ using namespace bench;
 struct Variant {
   const char* name;
   std::optional<guide::LongTexts> longTexts;
+  std::optional<guide::LongTexts> longCuisines;
 };
 
 struct Script {
   const char* name;
   bool search;
   bool card;
+  bool map = false;
+  bool pin = false;
 };
 
 constexpr Script kScripts[] = {
     {"launch", false, false}, {"search", true, false}, {"card", true, true}};
+constexpr Script kMapScripts[] = {
+    {"launch", false, false}, {"map", false, false, true}, {"pin", false, false, true, true}};
 
 struct Measure {
   double seconds = 0;
@@ -143,14 +154,14 @@ Measure runOnce(const Settings& settings, const std::string& guide, const std::s
 // Makes the guides that are not cached yet in a child process: building a guide of 50,000 places
 // takes hundreds of megabytes, and a child's peak memory (wait4) counts the memory of the
 // process it was spawned from.
-void buildGuidesApart(int places, const std::vector<std::optional<guide::LongTexts>>& variants) {
+void buildGuidesApart(int places, const std::vector<Variant>& variants) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("cannot fork");
   if (pid == 0) {
     int status = 0;
     try {
-      for (const auto& longTexts : variants) cachedGuide(places, {}, longTexts);
+      for (const Variant& v : variants) cachedGuide(places, {}, v.longTexts, v.longCuisines);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "longtext_bench: %s\n", error.what());
       status = 1;
@@ -206,10 +217,11 @@ Measure median(std::vector<Measure> runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> sizes = {1000, 50000};
+  std::vector<int> sizes;
   int repetitions = 5;
   Settings settings;
-  size_t characters = 100'000;
+  std::optional<size_t> characters;
+  bool cuisines = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--sizes" && i + 1 < argc) {
@@ -223,19 +235,30 @@ int main(int argc, char** argv) {
       settings.program = argv[++i];
     } else if (arg == "--characters" && i + 1 < argc) {
       characters = static_cast<size_t>(std::stoul(argv[++i]));
+    } else if (arg == "--cuisines") {
+      cuisines = true;
     } else {
       std::fprintf(stderr,
                    "usage: %s [--sizes N,N…] [--repetitions R] [--characters C] "
-                   "[--time-limit SECONDS] [--program PATH]\n",
+                   "[--time-limit SECONDS] [--program PATH] [--cuisines]\n",
                    argv[0]);
       return 2;
     }
   }
   setenv("ZARBUTO_GUIDE_KEY", kBenchGuideKey, 1);
-  const Variant variants[] = {{"ordinary", std::nullopt},
-                              {"one word", guide::LongTexts{characters, false}},
-                              {"words", guide::LongTexts{characters, true}},
-                              {"drawn words", guide::LongTexts{characters, true, 64}}};
+  if (sizes.empty()) sizes = cuisines ? std::vector<int>{50000} : std::vector<int>{1000, 50000};
+  const size_t length = characters.value_or(cuisines ? 1'000'000 : 100'000);
+  std::vector<Variant> variants = {{"ordinary", std::nullopt, std::nullopt}};
+  if (cuisines) {
+    variants.push_back({"long cuisines", std::nullopt, guide::LongTexts{length, true}});
+  } else {
+    variants.push_back({"one word", guide::LongTexts{length, false}, std::nullopt});
+    variants.push_back({"words", guide::LongTexts{length, true}, std::nullopt});
+    variants.push_back({"drawn words", guide::LongTexts{length, true, 64}, std::nullopt});
+  }
+  const std::vector<Script> scripts =
+      cuisines ? std::vector<Script>(std::begin(kMapScripts), std::end(kMapScripts))
+               : std::vector<Script>(std::begin(kScripts), std::end(kScripts));
 
   RunFolder run;
   int serial = 0;
@@ -243,12 +266,11 @@ int main(int argc, char** argv) {
       "\n| places | step | guide | time | × ordinary | CPU time | × ordinary | peak memory | + "
       "ordinary |\n|---:|---|---|---:|---:|---:|---:|---:|---:|\n");
   for (int places : sizes) {
-    std::vector<std::optional<guide::LongTexts>> longTexts;
-    for (const Variant& variant : variants) longTexts.push_back(variant.longTexts);
-    buildGuidesApart(places, longTexts);
+    buildGuidesApart(places, variants);
     std::vector<std::string> guides;
-    for (const auto& texts : longTexts) guides.push_back(cachedGuide(places, {}, texts));
-    for (const Script& step : kScripts) {
+    for (const Variant& v : variants)
+      guides.push_back(cachedGuide(places, {}, v.longTexts, v.longCuisines));
+    for (const Script& step : scripts) {
       std::optional<Measure> ordinary;
       for (size_t v = 0; v < guides.size(); ++v) {
         // Typed, then tapped in the list: the beginning of the name (the field shows the
@@ -264,6 +286,14 @@ int main(int argc, char** argv) {
         if (step.card) {
           script += "index " + firstPlaceInitial(guides[v]) + "\ntap " + part + "\n";
           expected = "nav \"" + part;
+        }
+        if (step.map) {
+          script = "tap [menu]\ntap Map\n";
+          expected = "map 21.350000,-79.370000 zoom 5.1:";
+        }
+        if (step.pin) {
+          script += "pin 1\n";
+          expected = "callout \"" + firstPlaceName(guides[v], 20);
         }
         std::vector<Measure> runs;
         for (int r = 0; r < repetitions; ++r) {

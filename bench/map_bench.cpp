@@ -11,17 +11,24 @@
 //   of the bitmap, clamped, "CIGaussianBlur" of radius 3, rendered over the picture's extent),
 //   a separable kernel. Baseline: the same Gaussian applied as one two-dimensional kernel
 //   (19 x 19 taps) with clamped edges on the same pixels.
+// With --answers it times instead the map's answers in the zarbuto program of this build,
+// through pipes on the real clock (MapAnswers.h):
+//   map_bench --answers [--sizes 50000,200000] [--runs 3] [--program PATH]
+// (another build of the program, an earlier version say, with --program).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchGuides.h"
+#include "MapAnswers.h"
 #include "RatioReporter.h"
 #include "database/Restaurants.h"
 #include "map/MapViewWrapper.h"
@@ -173,10 +180,40 @@ void registerAll() {
       ->Unit(benchmark::kMillisecond);
 }
 
+// map_bench --answers [--sizes N,N…] [--runs R] [--program PATH]
+int answers(int argc, char** argv) {
+  std::vector<int> sizes = {50000, 200000};
+  int runs = 3;
+  std::string program =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "zarbuto").string();
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--sizes" && i + 1 < argc) {
+      sizes.clear();
+      for (const std::string& size : commaSeparated(argv[++i])) sizes.push_back(std::stoi(size));
+    } else if (arg == "--runs" && i + 1 < argc) {
+      runs = std::max(1, std::stoi(argv[++i]));
+    } else if (arg == "--program" && i + 1 < argc) {
+      program = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: %s --answers [--sizes N,N…] [--runs R] [--program PATH]\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+  try {
+    return map_answers::run(program, sizes, runs);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "map_bench: %s\n", error.what());
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("ZARBUTO_GUIDE_KEY", kBenchGuideKey, 1);
+  if (argc > 1 && std::string(argv[1]) == "--answers") return answers(argc, argv);
   platform::makeCurrentThreadMain();
   if (const int status = runBenchmarks(argc, argv, 1.3, registerAll); status != 0) return status;
   fixtures().clear();

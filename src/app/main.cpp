@@ -71,13 +71,7 @@ int main(int argc, char** argv) {
   platform::UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>(), options);
 
   // A person at the terminal chooses the map's pins by the places they stand for.
-  platform::setMapPinNames({[] {
-                              std::vector<platform::MapPinNames::Named> named;
-                              for (auto& [pin, name] : PlacePins::pinNames())
-                                named.push_back({pin, std::move(name)});
-                              return named;
-                            },
-                            &PlacePins::pinOfPlace});
+  platform::setMapPinNames({&PlacePins::namesOfPins, &PlacePins::pinOfPlace});
   // After each command the app settles. A scripted run (manual clock) waits for the shared
   // queue's work and, up to half a minute, for transfers, their deliveries and the copy-in loop,
   // so that what a script sees does not depend on how fast they ran. A person's command is

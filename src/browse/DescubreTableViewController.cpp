@@ -126,7 +126,8 @@ std::shared_ptr<platform::UITableViewCell> DescubreTableViewController::promoCel
       [restaurants = restaurants_, id = promo.promo_id] { return restaurants->promoImage(id); });
   cell->parallaxWithX(0, 0);
   if (auto title = cell->titleLabel.lock()) title->setText(brief ? brief->name : "");
-  const std::string cuisine = brief && !brief->cuisines.empty() ? brief->cuisines.front() : "";
+  const std::string cuisine =
+      brief && !brief->cuisines.empty() ? brief->cuisines.front().str() : "";
   const std::string address = brief ? brief->address : "";
   if (auto subtitle = cell->subtitleLabel.lock()) {
     subtitle->setAttributedText(

@@ -16,9 +16,12 @@ std::shared_ptr<const RichString> rowStyles() {
                            "p { font-name: OpenSans; font-size: 13; }"});
 }
 
-std::string joined(const std::vector<std::string>& names) {
+std::string joined(const std::vector<LookupName>& names) {
   std::string out;
-  for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+  for (const LookupName& name : names) {
+    if (!out.empty()) out += ", ";
+    out += name.str();
+  }
   return out;
 }
 

@@ -13,7 +13,7 @@ void LocalizableTable::load() {
       const int64_t id = rows->longLongIntForColumn(idColumn);
       std::optional<std::string> name = rows->stringForColumn(nameColumn);
       if (name) {
-        contents_[id] = std::move(*name);
+        contents_.insert_or_assign(id, LookupName(std::move(*name)));
       } else {
         contents_.erase(id);
       }
@@ -22,16 +22,28 @@ void LocalizableTable::load() {
 }
 
 std::optional<std::string> LocalizableTable::name(int64_t id) {
+  if (std::optional<LookupName> shared = sharedName(id)) return shared->str();
+  return std::nullopt;
+}
+
+std::optional<LookupName> LocalizableTable::sharedName(int64_t id) {
   if (contents_.empty()) {
     if (!dbq_) return std::nullopt;
     load();
-    if (contents_.empty()) return std::nullopt;
   }
-  return loadedName(id);
+  auto it = contents_.find(id);
+  if (it == contents_.end()) return std::nullopt;
+  return it->second;
 }
 
 std::optional<std::string> LocalizableTable::loadedName(int64_t id) const {
   auto it = contents_.find(id);
   if (it == contents_.end()) return std::nullopt;
-  return it->second;
+  return it->second.str();
+}
+
+std::map<int64_t, std::string> LocalizableTable::contents() const {
+  std::map<int64_t, std::string> names;
+  for (const auto& [id, name] : contents_) names.emplace(id, name.str());
+  return names;
 }

@@ -1,4 +1,5 @@
 // The names of one lookup table of the guide (price ranks, cuisines, …) in one language.
+// Each name is held once (LookupName.h): values that keep a name share it.
 //
 // Loads itself on first use: "SELECT id,name_en,name FROM `<table>`", taking `name` when the
 // language is exactly "es" and `name_en` otherwise; a NULL name leaves the identifier out.
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "database/LookupName.h"
 #include "platform/services/Database.h"
 
 class LocalizableTable final {
@@ -35,19 +37,22 @@ class LocalizableTable final {
   void load();
 
   // The name of an identifier, loading first when nothing is loaded; nothing for an identifier
-  // the table does not hold, for a NULL name, or without a connection.
+  // the table does not hold, for a NULL name, or without a connection. The shared form refers to
+  // the table's own text.
   std::optional<std::string> name(int64_t id);
+  std::optional<LookupName> sharedName(int64_t id);
 
   // The name of an identifier from what is loaded; never loads (safe inside a block).
   std::optional<std::string> loadedName(int64_t id) const;
 
-  // The loaded names; empty until loaded.
-  const std::map<int64_t, std::string>& contents() const { return contents_; }
+  // The loaded names (copies); empty until loaded.
+  std::map<int64_t, std::string> contents() const;
+  bool empty() const { return contents_.empty(); }
   const std::string& tableName() const { return tableName_; }
 
  private:
   const std::string tableName_;
-  std::map<int64_t, std::string> contents_;
+  std::map<int64_t, LookupName> contents_;
   std::shared_ptr<platform::DatabaseQueue> dbq_;
   std::string lang_;
 };

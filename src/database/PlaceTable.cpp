@@ -90,6 +90,29 @@ std::optional<std::string_view> PlaceTable::name(int64_t id) const {
   return names_[row->name].display;
 }
 
+std::vector<std::string_view> PlaceTable::names(std::span<const int64_t> ids) const {
+  std::vector<std::string_view> out;
+  out.reserve(ids.size());
+  size_t from = 0;  // no row before it holds an identifier after the last one looked up
+  for (int64_t id : ids) {
+    if (from > 0 && rows_[from - 1].id >= id) from = 0;  // not ascending: from the start
+    // Galloping from where the last one was found: steps that double, then a binary search
+    // within the last step, so a walk over ascending identifiers costs the table once.
+    size_t low = from, step = 1;
+    while (low + step < rows_.size() && rows_[low + step - 1].id < id) {
+      low += step;
+      step *= 2;
+    }
+    const auto end = rows_.begin() + std::ptrdiff_t(std::min(rows_.size(), low + step));
+    const auto at = std::lower_bound(rows_.begin() + std::ptrdiff_t(low), end, id,
+                                     [](const Row& row, int64_t value) { return row.id < value; });
+    from = size_t(at - rows_.begin());
+    const bool named = at != rows_.end() && at->id == id && at->name != kNone;
+    out.emplace_back(named ? std::string_view(names_[at->name].display) : std::string_view());
+  }
+  return out;
+}
+
 IdSet PlaceTable::restaurantIds(const Filters& filters, bool hideClosed) const {
   // The rows of the chosen municipalities are marked in a bit set over the table, then read in
   // row order, which is identifier order: the answer needs no sorting.

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,6 +71,9 @@ class PlaceTable final {
   // The display name of the place (the guide's text as it is); nothing for a place the table
   // does not hold or one without a name.
   std::optional<std::string_view> name(int64_t id) const;
+  // name() of each of `ids`, in their order ("" where it gives nothing); fastest when they
+  // ascend (one walk of the table).
+  std::vector<std::string_view> names(std::span<const int64_t> ids) const;
 
   // The guide's offers, or nullptr when they were not read with the table.
   const OfferTable* offers() const { return offers_ ? &*offers_ : nullptr; }

@@ -72,8 +72,10 @@ std::optional<Brief> Restaurants::brief(int64_t rid) {
     const std::span<const int64_t> loaded = placeCuisinesLocked().of(rid);
     own.assign(loaded.begin(), loaded.end());
   }
+  // The names are the cuisine table's, shared (not copied): a brief holds no text of its own
+  // for them, however long they are.
   for (int64_t cuisine : own) {
-    if (std::optional<std::string> name = cuisines_.name(cuisine)) {
+    if (std::optional<LookupName> name = cuisines_.sharedName(cuisine)) {
       brief.cuisines.push_back(std::move(*name));
     }
   }

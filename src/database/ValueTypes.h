@@ -1,7 +1,8 @@
 // The records the database object hands to the screens: a place's brief and card data, its
 // further information, offers, promotions and campaigns.
 //
-// Plain values, copied on assignment; they share nothing with the database object. Integers are
+// Plain values, copied on assignment. What they share with the database object is only a brief's
+// cuisine names: the lookup table's own texts, which never change (LookupName.h). Integers are
 // 64-bit identifiers of the guide database, texts UTF-8.
 // Thread contract: values; any thread.
 #pragma once
@@ -13,13 +14,15 @@
 #include <vector>
 
 #include "core/Ad.h"  // the campaign record, which the link actions take
+#include "database/LookupName.h"
 #include "platform/foundation/Clock.h"
 
 // A place as list rows and map callouts show it.
 struct Brief {
   int64_t id = 0;
   std::string name;
-  std::vector<std::string> cuisines;  // cuisine names in the current language, in no set order
+  // The cuisine names in the current language, in no set order: the cuisine table's own texts.
+  std::vector<LookupName> cuisines;
   std::string address;
   bool hasPhone = false;
   bool outOfService = false;

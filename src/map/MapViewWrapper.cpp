@@ -25,6 +25,7 @@ namespace {
 struct MapState {
   std::shared_ptr<SKMapView> view;
   std::unordered_map<int64_t, SKAnnotation> annotations;
+  std::shared_ptr<const PlaceTable> pinsPlaceTable;
   LocationState locationState = LocationState::off;
   std::shared_ptr<PositionRelay> positionRelay = std::make_shared<PositionRelay>();
   std::shared_ptr<Restaurants> restaurants;
@@ -98,6 +99,10 @@ std::shared_ptr<SKMapView> MapViewWrapper::sharedMapView() {
 
 std::unordered_map<int64_t, SKAnnotation>& MapViewWrapper::annotations() {
   return state().annotations;
+}
+
+const std::shared_ptr<const PlaceTable>& MapViewWrapper::pinsPlaceTable() {
+  return state().pinsPlaceTable;
 }
 
 LocationState MapViewWrapper::locationState() {
@@ -188,9 +193,11 @@ void MapViewWrapper::rebuildPins() {
   const uint64_t request = ++state().pinsRequest;
   sharedOperationQueue().addOperation([restaurants = restaurants(), request] {
     restaurants->loadPlaceTable();
-    std::vector<Location> rows = restaurants->locations();
-    std::stable_sort(rows.begin(), rows.end(), coordinateLess);
     auto steps = std::make_shared<PinSteps>();
+    steps->table = restaurants->placeTable();
+    std::vector<Location> rows =
+        steps->table ? steps->table->locations() : restaurants->locations();
+    std::stable_sort(rows.begin(), rows.end(), coordinateLess);
     steps->rows = std::move(rows);
     steps->request = request;
     platform::mainQueue().async([steps] { placePinsStep(steps); });
@@ -219,7 +226,18 @@ void MapViewWrapper::placePinsStep(const std::shared_ptr<PinSteps>& steps) {
   const platform::SKAnimationSettings noAnimation;
   // Room for the whole set at once: growing by rehashing a map of 100,000 pins within one step
   // held the main thread for tens of milliseconds.
-  if (steps->next == 0) s.annotations.reserve(s.annotations.size() + steps->rows.size());
+  if (steps->next == 0) {
+    s.annotations.reserve(s.annotations.size() + steps->rows.size());
+    // The pins name their places from here on from the guide they come from; the table before
+    // (a whole guide's, tens of milliseconds to free) goes on a worker.
+    if (s.pinsPlaceTable != steps->table) {
+      if (s.pinsPlaceTable) {
+        sharedOperationQueue().addOperation(
+            [before = std::move(s.pinsPlaceTable)]() mutable { before.reset(); });
+      }
+      s.pinsPlaceTable = steps->table;
+    }
+  }
   const size_t end = std::min(steps->rows.size(), steps->next + kPinsPerStep);
   const auto started = std::chrono::steady_clock::now();
   for (size_t count = 1; steps->next < end; ++steps->next, ++count) {
@@ -248,6 +266,11 @@ void MapViewWrapper::placePinsStep(const std::shared_ptr<PinSteps>& steps) {
   // (the place's own pin too, which its row put in the same place); when they are as many, they
   // are this set.
   if (s.annotations.size() != steps->placed) removeStalePins(*steps);
+  // The map's index of where its pins lie is made now, while the map may still be moving, rather
+  // than at the first look at the map.
+  platform::mainQueue().async([] {
+    if (const auto& view = state().view) view->pinIndex();
+  });
   if (steps->unpinned > 0) {
     platform::log("Map: " + std::to_string(steps->unpinned) +
                   " places have identifiers too large for a pin and are not on the map");

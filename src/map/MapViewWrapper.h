@@ -19,6 +19,9 @@
 //   opens no card (MapViewController.h). A place whose identifier +
 //   1000 does not fit a pin's 32-bit identifier gets no pin (one console line says how many).
 // - annotations(): the pin of each place, by place identifier.
+// - pinsPlaceTable(): the place table of the guide whose pins are on the map (PlaceTable.h),
+//   from the moment its pins start to go on the map; none before (or for a place's own pin made
+//   before the guide's pins came).
 // - locationState(): the location button's state, off at first and after each build.
 // - positionRelay(): the delegate of the kit's positioner, which map screens join
 //   (PositionRelay.h).
@@ -39,6 +42,7 @@
 #include "platform/services/SKMapView.h"
 #include "text/RichString.h"
 
+class PlaceTable;
 class Restaurants;
 
 class MapViewWrapper final {
@@ -54,6 +58,7 @@ class MapViewWrapper final {
   static bool hasSharedMapView();
   static std::shared_ptr<platform::SKMapView> sharedMapView();
   static std::unordered_map<int64_t, platform::SKAnnotation>& annotations();
+  static const std::shared_ptr<const PlaceTable>& pinsPlaceTable();
   static LocationState locationState();
   static void setLocationState(LocationState state);
   static const std::shared_ptr<PositionRelay>& positionRelay();
@@ -87,8 +92,9 @@ class MapViewWrapper final {
  private:
   // A set of pins on its way to the map, placed in steps on the main thread.
   struct PinSteps {
-    std::vector<Location> rows;  // south first
-    size_t next = 0;             // the first row not placed yet
+    std::vector<Location> rows;               // south first
+    std::shared_ptr<const PlaceTable> table;  // where the rows come from, if loaded
+    size_t next = 0;                          // the first row not placed yet
     size_t unpinned = 0;
     size_t placed = 0;  // pins placed (each place once: identifiers are unique)
     uint64_t request = 0;

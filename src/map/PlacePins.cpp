@@ -1,23 +1,33 @@
 #include "map/PlacePins.h"
 
-#include <algorithm>
-
+#include "database/PlaceTable.h"
 #include "database/Restaurants.h"
 #include "map/MapViewWrapper.h"
 
-std::vector<std::pair<int32_t, std::string>> PlacePins::pinNames() {
-  if (!MapViewWrapper::hasSharedMapView()) return {};
-  std::vector<int64_t> places;
-  for (const auto& [place, pin] : MapViewWrapper::annotations()) places.push_back(place);
-  std::sort(places.begin(), places.end());
-  std::vector<std::pair<int32_t, std::string>> named;
-  auto restaurants = MapViewWrapper::restaurants();
-  for (int64_t place : places) {
-    const auto brief = restaurants->brief(place);
-    if (!brief || brief->name.empty()) continue;
-    named.emplace_back(MapViewWrapper::annotations().at(place).identifier(), brief->name);
+platform::MapPinNames::Names PlacePins::namesOfPins(std::span<const int32_t> pins) {
+  platform::MapPinNames::Names out;
+  if (!MapViewWrapper::hasSharedMapView()) {
+    out.names.resize(pins.size());
+    return out;
   }
-  return named;
+  std::vector<int64_t> places;
+  places.reserve(pins.size());
+  for (int32_t pin : pins) places.push_back(MapViewWrapper::placeOfPin(pin));
+  if (const auto& table = MapViewWrapper::pinsPlaceTable()) {
+    out.owner = table;
+    out.names = table->names(places);
+    return out;
+  }
+  out.names.resize(pins.size());
+  auto owned = std::make_shared<std::vector<std::string>>();
+  owned->reserve(pins.size());  // the views below stay valid
+  for (size_t i = 0; i < places.size(); ++i) {
+    const auto brief = MapViewWrapper::restaurants()->brief(places[i]);
+    owned->push_back(brief ? brief->name : "");
+    out.names[i] = owned->back();
+  }
+  out.owner = std::move(owned);
+  return out;
 }
 
 std::optional<int32_t> PlacePins::pinOfPlace(int64_t place) {

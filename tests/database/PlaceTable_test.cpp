@@ -92,6 +92,29 @@ TEST_F(PlaceTableTest, AnswersAsTheStatementsDo) {
   EXPECT_EQ(table->guideBlockCount(), blocks);
 }
 
+TEST_F(PlaceTableTest, NamesOfManyPlacesAreEachPlacesName) {
+  auto r = openGuide(mixedGuide());
+  r->loadPlaceTable();
+  const auto table = r->placeTable();
+  ASSERT_TRUE(table);
+  // Ascending, with places not in the guide (0, 12, 404) and one without a name (4); then in
+  // another order, with repeats; then none.
+  using Names = std::vector<std::string_view>;
+  auto each = [&](const std::vector<int64_t>& ids) {
+    Names names;
+    for (int64_t id : ids) names.push_back(table->name(id).value_or(""));
+    return names;
+  };
+  const std::vector<int64_t> orders[] = {
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 100, 404},
+      {11, 2, 2, 9, 1, 404, 0, 4, 10, 3, 3},
+      {1, 1, 100},
+      {},
+  };
+  for (const auto& ids : orders) EXPECT_EQ(table->names(ids), each(ids));
+  EXPECT_EQ(table->names(std::vector<int64_t>{2, 4, 12}), (Names{"Café Pepito", "", ""}));
+}
+
 TEST_F(PlaceTableTest, AReloadDropsTheTableUntilItIsLoadedAgain) {
   auto d = mixedGuide();
   auto r = openGuide(d);

@@ -16,7 +16,8 @@ TEST_F(RestaurantsDetailsTest, BriefOfAPlace) {
   d.restaurants[0].oof = 1;
   auto r = openGuide(d);
   r->setLang("es");
-  Brief expected{100, "Casa Pepe", {"Criolla", "Italiana"}, "Calle 100", true, true};
+  Brief expected{100,         "Casa Pepe", {LookupName("Criolla"), LookupName("Italiana")},
+                 "Calle 100", true,        true};
   EXPECT_EQ(r->brief(100), expected);
   const uint64_t blocks = r->guideBlockCount();
   EXPECT_EQ(r->brief(100), expected);
@@ -43,13 +44,50 @@ TEST_F(RestaurantsDetailsTest, ABriefNamesTheSameCuisinesBeforeAndAfterThePlaceT
   ASSERT_FALSE(r->hasPlaceTable());
   const std::optional<Brief> before = r->brief(100);
   ASSERT_TRUE(before);
-  EXPECT_EQ(before->cuisines, (Texts{"Criolla", "Italiana"}));
+  EXPECT_EQ(texts(before->cuisines), (Texts{"Criolla", "Italiana"}));
   r->loadPlaceTable();
   ASSERT_TRUE(r->hasPlaceTable());
   r->setLang("es");  // setting the language drops the briefs read so far
   const std::optional<Brief> after = r->brief(100);
   ASSERT_TRUE(after);
   EXPECT_EQ(after->cuisines, before->cuisines);
+}
+
+// The briefs name their cuisines with the cuisine table's own texts: however long a name, the
+// briefs of all places hold it once between them (copied into each of 4,096 cached briefs, names
+// of 1,000,000 characters held gigabytes). Before and after the place table, and in each language.
+TEST_F(RestaurantsDetailsTest, BriefsShareTheCuisineNamesOfTheGuide) {
+  auto d = test::smallGuide();
+  d.cuisines[1].name = std::string(100'000, 'i');  // Italiana
+  d.cuisines[1].name_en = std::string(100'000, 'I');
+  for (int64_t id = 1; id <= 40; ++id) {
+    d.restaurants.push_back(test::place(id, 10, "Sitio " + std::to_string(id)));
+    d.restaurants_cuisines.push_back({id, 2});
+    d.restaurants_cuisines.push_back({id, 1});
+  }
+  auto r = openGuide(d);
+  for (const bool table : {false, true}) {
+    if (table) r->loadPlaceTable();
+    for (const char* lang : {"en", "es"}) {
+      SCOPED_TRACE(std::string(lang) + (table ? " with the place table" : ""));
+      r->setLang(lang);  // drops the briefs read so far
+      const std::string italian(100'000, lang == std::string("es") ? 'i' : 'I');
+      const std::optional<Brief> first = r->brief(100);
+      ASSERT_TRUE(first);
+      ASSERT_EQ(first->cuisines.size(), 2u);
+      const LookupName& shared = first->cuisines[1];
+      EXPECT_EQ(shared, italian);
+      for (int64_t id = 1; id <= 40; ++id) {
+        for (int pass = 0; pass < 2; ++pass) {  // read, then cached
+          const std::optional<Brief> brief = r->brief(id);
+          ASSERT_TRUE(brief);
+          ASSERT_EQ(brief->cuisines.size(), 2u);
+          EXPECT_TRUE(brief->cuisines[1].sharesTextWith(shared)) << id;
+          EXPECT_TRUE(brief->cuisines[0].sharesTextWith(first->cuisines[0])) << id;
+        }
+      }
+    }
+  }
 }
 
 // Browsing a whole guide does not hold every brief: past 4,096 the one used least recently goes.

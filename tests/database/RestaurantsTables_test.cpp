@@ -86,7 +86,8 @@ TEST_F(RestaurantsTablesTest, SplitCuisineRowsAreAllKept) {
   EXPECT_EQ(r->cuisinesOf(7), (Ids{3}));
   EXPECT_EQ(r->cuisinesOf(100), Ids{});
   r->setLang("es");
-  EXPECT_EQ(r->brief(5)->cuisines, (std::vector<std::string>{"Criolla", "Italiana", "Mariscos"}));
+  EXPECT_EQ(texts(r->brief(5)->cuisines),
+            (std::vector<std::string>{"Criolla", "Italiana", "Mariscos"}));
 }
 
 TEST_F(RestaurantsTablesTest, LookupTablesFollowTheLanguage) {

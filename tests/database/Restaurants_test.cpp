@@ -68,7 +68,7 @@ TEST_F(RestaurantsTest, CreationTakesTheInterfaceLanguage) {
   platform::Localization::shared().setCurrentLanguage("es");
   auto r = openGuide();
   EXPECT_EQ(r->lang(), "es");
-  EXPECT_EQ(r->brief(100)->cuisines, (std::vector<std::string>{"Criolla", "Italiana"}));
+  EXPECT_EQ(texts(r->brief(100)->cuisines), (std::vector<std::string>{"Criolla", "Italiana"}));
   EXPECT_EQ(r->province(1)->name, "La Habana");
 }
 
@@ -88,11 +88,11 @@ TEST_F(RestaurantsTest, LanguageRebuildsBriefsButKeepsPictures) {
   d.restaurants_profiles = {{100, guide::Bytes{1, 2, 3}}};
   auto r = openGuide(d);
   r->setLang("es");
-  EXPECT_EQ(r->brief(100)->cuisines, (std::vector<std::string>{"Criolla", "Italiana"}));
+  EXPECT_EQ(texts(r->brief(100)->cuisines), (std::vector<std::string>{"Criolla", "Italiana"}));
   EXPECT_EQ(r->profileImage(100), (PictureData{1, 2, 3}));
   r->setLang("en");
   EXPECT_EQ(r->lang(), "en");
-  EXPECT_EQ(r->brief(100)->cuisines, (std::vector<std::string>{"Creole", "Italian"}));
+  EXPECT_EQ(texts(r->brief(100)->cuisines), (std::vector<std::string>{"Creole", "Italian"}));
   const uint64_t before = r->guideBlockCount();
   EXPECT_EQ(r->profileImage(100), (PictureData{1, 2, 3}));
   EXPECT_EQ(r->guideBlockCount(), before);  // from the cache

@@ -248,6 +248,24 @@ TEST_F(GuideBuilderTest, LongTextsLengthenTheFirstPlaceOnly) {
   }
 }
 
+TEST_F(GuideBuilderTest, LongCuisinesLengthenTheNameOfEveryCuisineOnly) {
+  const auto ordinary = syntheticDescription({.places = 40, .seed = 3});
+  const LongTexts longCuisines{.characters = 50'000, .spaces = true};
+  const auto d = syntheticDescription({.places = 40, .seed = 3, .longCuisines = longCuisines});
+  ASSERT_EQ(d.cuisines.size(), ordinary.cuisines.size());
+  for (size_t i = 0; i < d.cuisines.size(); ++i) {
+    EXPECT_EQ(d.cuisines[i].name, lengthened(*ordinary.cuisines[i].name, longCuisines));
+    EXPECT_EQ(d.cuisines[i].name_en, lengthened(*ordinary.cuisines[i].name_en, longCuisines));
+    EXPECT_EQ(scalarCount(*d.cuisines[i].name), 50'000u);
+  }
+  // Every place keeps its cuisines (so has names that long); the rest is the ordinary guide's.
+  EXPECT_EQ(d.restaurants_cuisines.size(), ordinary.restaurants_cuisines.size());
+  for (size_t i = 0; i < d.restaurants.size(); ++i)
+    EXPECT_EQ(d.restaurants[i].name, ordinary.restaurants[i].name);
+  EXPECT_EQ(d.counties.front().name, ordinary.counties.front().name);
+  EXPECT_EQ(d.price_ranks.front().name, ordinary.price_ranks.front().name);
+}
+
 TEST_F(GuideBuilderTest, SearchNameFoldsCaseAndAccents) {
   EXPECT_EQ(searchNameFor("Doña Ángela 23"), "dona angela 23");
   EXPECT_EQ(searchNameFor("CAFÉ Güines Ñ"), "cafe guines n");

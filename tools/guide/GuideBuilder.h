@@ -54,6 +54,10 @@ struct SyntheticOptions {
   // the name of its municipality and the names of its first cuisine (both languages) are each
   // that long, made by repeating their ordinary text. Every other row is the same as without.
   std::optional<LongTexts> longTexts{};
+  // When set, the names of every cuisine (both languages) are each that long, made by repeating
+  // their ordinary text, so that every place has cuisines of such names. Every other row is the
+  // same as without.
+  std::optional<LongTexts> longCuisines{};
 };
 
 // The text repeated (with a space between repeats, or with its own spaces left out), or drawn

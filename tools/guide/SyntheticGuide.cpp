@@ -348,6 +348,12 @@ GuideDescription syntheticDescription(const SyntheticOptions& options) {
        {"call", "+5358880001", "+5358880001", "2099-12-31"},
        {"url", "https://ejemplo.cu/viejo", "https://ejemplo.cu/old", "2016-12-31"}}};
   if (options.longTexts) lengthenFirstPlace(d, *options.longTexts);
+  if (options.longCuisines) {
+    for (LookupEntry& cuisine : d.cuisines) {
+      if (cuisine.name) cuisine.name = lengthened(*cuisine.name, *options.longCuisines);
+      if (cuisine.name_en) cuisine.name_en = lengthened(*cuisine.name_en, *options.longCuisines);
+    }
+  }
   int64_t campaignPictureId = 1;
   for (size_t c = 0; c < campaigns.size(); ++c) {
     const int64_t id = static_cast<int64_t>(c + 1);

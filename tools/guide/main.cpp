@@ -31,12 +31,14 @@ constexpr const char* kUsage =
   zarbuto-guide build DESCRIPTION.json OUT [--key-file FILE | --plain]
       Builds the guide a JSON description gives (see resources/sample-guide.json).
   zarbuto-guide synthetic N OUT [--seed S] [--picture-bytes B] [--version-date YYYYMMDD]
-                                [--long-texts CHARACTERS [--long-text-spaces]]
+                                [--long-texts CHARACTERS] [--long-cuisines CHARACTERS]
+                                [--long-text-spaces]
                                 [--key-file FILE | --plain]
       Builds a guide of N invented places (the same for the same seed; default seed 1,
       pictures of 600 bytes, version date 20170301). --long-texts makes the first place's
       name, address and descriptions, its municipality's name and its first cuisine's names
-      that many characters long, each one word (with --long-text-spaces, words with spaces).
+      that many characters long, each one word (with --long-text-spaces, words with spaces);
+      --long-cuisines makes the names of every cuisine (so of every place) that long.
   zarbuto-guide patch FROM TO OUT [--statement SQL]... [--file FILE] [--keep-version-date]
                       [--from GUIDE] [--force] [--key-file FILE]
       Writes a patch from the guide of version date FROM to the one of TO: a plain SQLite file
@@ -159,7 +161,7 @@ int build(int argc, char** argv) {
 
 int synthetic(int argc, char** argv) {
   const Arguments args(argc, argv, {"--plain", "--long-text-spaces"});
-  args.allowOnly({"--seed", "--picture-bytes", "--version-date", "--long-texts",
+  args.allowOnly({"--seed", "--picture-bytes", "--version-date", "--long-texts", "--long-cuisines",
                   "--long-text-spaces", "--key-file", "--plain"});
   const auto& p = args.positional(2);
   guide::SyntheticOptions options;
@@ -174,11 +176,16 @@ int synthetic(int argc, char** argv) {
       throw UsageError{"--version-date " + *date + " is not a date (YYYYMMDD)"};
     options.versionDate = *date;
   }
-  if (const auto characters = args.one("--long-texts")) {
-    options.longTexts = guide::LongTexts{static_cast<size_t>(number(*characters, "--long-texts")),
-                                         args.has("--long-text-spaces")};
-  } else if (args.has("--long-text-spaces")) {
-    throw UsageError{"--long-text-spaces needs --long-texts"};
+  const auto longForm = [&](const char* option) -> std::optional<guide::LongTexts> {
+    const auto characters = args.one(option);
+    if (!characters) return std::nullopt;
+    return guide::LongTexts{static_cast<size_t>(number(*characters, option)),
+                            args.has("--long-text-spaces")};
+  };
+  options.longTexts = longForm("--long-texts");
+  options.longCuisines = longForm("--long-cuisines");
+  if (args.has("--long-text-spaces") && !options.longTexts && !options.longCuisines) {
+    throw UsageError{"--long-text-spaces needs --long-texts or --long-cuisines"};
   }
   const std::string path = output(p[1], guide::guideFileName(options.versionDate));
   const std::optional<std::string> key = keyFrom(args);

@@ -1,6 +1,10 @@
 // What a person does to a map on the simulated device: choose a pin, pinch, drag.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "platform/device/DeviceInput.h"
 #include "platform/device/MapPicture.h"
@@ -44,40 +48,57 @@ struct NamedPin {
   std::string name;
 };
 
-// The pins of the map the text names: a place's identifier first, then the places' names at the
-// first stage that names any (TextMatch.h).
-std::vector<NamedPin> pinsNamed(const SKMapView& map, const std::string& text) {
+MapPinNames::Names namesOf(std::span<const int32_t> pins) {
   const MapPinNames& names = mapPinNames();
-  const std::vector<MapPinNames::Named> all =
-      names.pinNames ? names.pinNames() : std::vector<MapPinNames::Named>{};
-  auto nameOf = [&](int32_t pin) {
-    for (const auto& named : all) {
-      if (named.pin == pin) return named.name;
-    }
-    return std::string();
-  };
-  std::vector<NamedPin> pins;
-  if (auto number = readInteger(text)) {
-    std::optional<int32_t> pin;
-    if (names.pinOfPlace) {
-      pin = names.pinOfPlace(*number);
-    } else if (*number >= INT32_MIN && *number <= INT32_MAX) {
-      pin = int32_t(*number);
-    }
-    if (pin) pins.push_back({*pin, nameOf(*pin)});
-  }
+  MapPinNames::Names found;
+  if (names.namesOfPins) found = names.namesOfPins(pins);
+  found.names.resize(pins.size());
+  return found;
+}
+
+// The first of `pins` (ascending) whose place's name the text names, at the first stage that
+// names any (TextMatch.h): one look at every name as it is, and only when that finds nothing
+// one with case and accents set aside.
+std::optional<NamedPin> firstNamed(const std::vector<int32_t>& pins, const std::string& text) {
+  const MapPinNames::Names named = namesOf(pins);
+  const std::vector<std::string_view>& names = named.names;
   const TextMatcher matcher(text);
-  for (const MatchStage stage : kMatchStages) {
-    bool found = false;
-    for (const auto& named : all) {
-      if (!matcher.matches(named.name, stage)) continue;
-      pins.push_back({named.pin, named.name});
-      found = true;
-    }
-    if (found) break;
+  std::optional<size_t> containing;
+  for (size_t i = 0; i < pins.size(); ++i) {
+    if (names[i].empty()) continue;
+    if (matcher.matches(names[i], MatchStage::exact))
+      return NamedPin{pins[i], std::string(names[i])};
+    if (!containing && matcher.matches(names[i], MatchStage::containing)) containing = i;
   }
-  std::erase_if(pins, [&](const NamedPin& p) { return map.annotationWithID(p.pin) == nullptr; });
-  return pins;
+  if (!containing) {
+    std::string folded;
+    for (size_t i = 0; i < pins.size(); ++i) {
+      if (names[i].empty()) continue;
+      foldForMatching(names[i], folded);
+      if (matcher.matchesFolded(folded, MatchStage::foldedExact)) {
+        return NamedPin{pins[i], std::string(names[i])};
+      }
+      if (!containing && matcher.matchesFolded(folded, MatchStage::foldedContaining))
+        containing = i;
+    }
+  }
+  if (!containing) return std::nullopt;
+  return NamedPin{pins[*containing], std::string(names[*containing])};
+}
+
+// The pin of the place a number names, if the map has it.
+std::optional<int32_t> pinOfNumber(const SKMapView& map, const std::string& text) {
+  const std::optional<int64_t> number = readInteger(text);
+  if (!number) return std::nullopt;
+  const MapPinNames& names = mapPinNames();
+  std::optional<int32_t> pin;
+  if (names.pinOfPlace) {
+    pin = names.pinOfPlace(*number);
+  } else if (*number >= INT32_MIN && *number <= INT32_MAX) {
+    pin = int32_t(*number);
+  }
+  if (!pin || map.annotationWithID(*pin) == nullptr) return std::nullopt;
+  return pin;
 }
 
 }  // namespace
@@ -85,22 +106,30 @@ std::vector<NamedPin> pinsNamed(const SKMapView& map, const std::string& text) {
 InputOutcome DeviceInput::choosePin(const std::string& text) {
   auto map = frontMap();
   if (!map) return refused("pin refused: no map on the screen");
-  const std::vector<NamedPin> pins = pinsNamed(*map, text);
-  if (pins.empty()) return refused("pin refused: no pin on the map is named " + debugForm(text));
-  auto inView = std::find_if(pins.begin(), pins.end(), [&](const NamedPin& p) {
-    return map->isCoordinateVisible(map->annotationWithID(p.pin)->location());
-  });
-  if (inView == pins.end()) {
-    return refused("pin refused: the pin of " + debugForm(text) +
-                   " lies outside the visible region (swipe or zoom out to bring it in)");
+  // A person chooses among the pins they see: the place the number names when its pin is in
+  // view, else the first pin in view whose place the text names. Only when none is, the pins
+  // outside the view are looked at, to say so.
+  const std::optional<int32_t> numbered = pinOfNumber(*map, text);
+  std::optional<NamedPin> chosen;
+  if (numbered && map->isCoordinateVisible(map->annotationWithID(*numbered)->location())) {
+    const std::vector<int32_t> one{*numbered};
+    chosen = NamedPin{*numbered, std::string(namesOf(one).names.front())};
+  }
+  if (!chosen) chosen = firstNamed(map->annotationIdentifiersInView(true), text);
+  if (!chosen) {
+    if (numbered || firstNamed(map->annotationIdentifiersInView(false), text)) {
+      return refused("pin refused: the pin of " + debugForm(text) +
+                     " lies outside the visible region (swipe or zoom out to bring it in)");
+    }
+    return refused("pin refused: no pin on the map is named " + debugForm(text));
   }
   try {
-    SKMapViewInput::tapAnnotation(*map, inView->pin);
+    SKMapViewInput::tapAnnotation(*map, chosen->pin);
   } catch (const InputRefused& refusal) {
     return refused(refusal.what());
   }
-  return done("tapped the pin of " + (inView->name.empty() ? "place " + std::to_string(inView->pin)
-                                                           : debugForm(inView->name)));
+  return done("tapped the pin of " + (chosen->name.empty() ? "place " + std::to_string(chosen->pin)
+                                                           : debugForm(chosen->name)));
 }
 
 InputOutcome DeviceInput::tapMap(SKMapView& map) {

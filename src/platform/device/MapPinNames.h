@@ -2,27 +2,33 @@
 // by the place it stands for.
 //
 // The map kit's pins carry only numbers (SKAnnotation.h); what a pin stands for is the app's
-// knowledge. The program entry installs it here: each pin the app knows with the name of its
-// place (in ascending order of place), and the pin of a place's identifier. The device matches a
-// person's text against the names (TextMatch.h) and answers with the name of the pin it tapped.
-// Without them pins are chosen by their own identifiers alone. The reset hook forgets them.
+// knowledge. The program entry installs it here: the names of the places of the pins it is asked
+// about, and the pin of a place's identifier. The device asks only about the pins it needs (the
+// pins in the visible region first, a chosen pin alone), matches a person's text against their
+// names (TextMatch.h) and answers with the name of the pin it tapped. Without them pins are
+// chosen by their own identifiers alone. The reset hook forgets them.
 // Thread contract: main thread only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
 struct MapPinNames {
-  struct Named {
-    int32_t pin = 0;
-    std::string name;
+  // Names of places: each a view of a text that `owner` keeps (the app's own, not copied).
+  struct Names {
+    std::vector<std::string_view> names;
+    std::shared_ptr<const void> owner;
   };
-  std::function<std::vector<Named>()> pinNames;
+  // The name of the place of each pin, in the order of `pins` ("" for a pin the app names none).
+  std::function<Names(std::span<const int32_t> pins)> namesOfPins;
   std::function<std::optional<int32_t>(int64_t place)> pinOfPlace;
 };
 

@@ -20,15 +20,21 @@ inline constexpr std::array<MatchStage, 4> kMatchStages = {
     MatchStage::exact, MatchStage::containing, MatchStage::foldedExact,
     MatchStage::foldedContaining};
 
-// The text without case and accents, as the folded stages compare it.
+// The text without case and accents, as the folded stages compare it; the second form into
+// `out` (emptied first), so that many texts are set aside in one buffer.
 std::string foldedForMatching(std::string_view text);
+void foldForMatching(std::string_view text, std::string& out);
 
 class TextMatcher {
  public:
   explicit TextMatcher(std::string wanted);
 
   // Whether `shown` matches the wanted text at the stage.
-  bool matches(const std::string& shown, MatchStage stage) const;
+  bool matches(std::string_view shown, MatchStage stage) const;
+  // The same at a stage that sets case and accents aside (foldedExact or foldedContaining), for
+  // a text set aside already (foldedForMatching(shown)): to look at many texts at both stages
+  // and set each aside once.
+  bool matchesFolded(std::string_view foldedShown, MatchStage stage) const;
   const std::string& wanted() const { return wanted_; }
 
  private:

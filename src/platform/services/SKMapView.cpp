@@ -70,17 +70,19 @@ void SKMapView::addAnnotation(const SKAnnotation& annotation,
                               const SKAnimationSettings& animation) {
   requireMainThread("SKMapView::addAnnotation");
   pins_.insert_or_assign(annotation.identifier(), Pin{annotation, animation, ++pinsAdded_});
+  indexCurrent_ = false;
 }
 
 void SKMapView::removeAnnotationWithID(int32_t identifier) {
   requireMainThread("SKMapView::removeAnnotationWithID");
-  pins_.erase(identifier);
+  if (pins_.erase(identifier) > 0) indexCurrent_ = false;
   if (calloutPin_ && calloutPin_->identifier() == identifier) hideCallout();
 }
 
 void SKMapView::clearAllAnnotations() {
   requireMainThread("SKMapView::clearAllAnnotations");
   pins_.clear();
+  indexCurrent_ = false;
   hideCallout();
 }
 
@@ -105,6 +107,46 @@ std::vector<int32_t> SKMapView::annotationIdentifiersInDrawingOrder() const {
   ids.reserve(order.size());
   for (const auto& [when, id] : order) ids.push_back(id);
   return ids;
+}
+
+const PinIndex& SKMapView::pinIndex() const {
+  if (!indexCurrent_) {
+    index_.rebuild([&](std::vector<PinIndex::Pin>& points) {
+      points.reserve(pins_.size());
+      for (const auto& [id, pin] : pins_)
+        points.push_back({mapPointOf(pin.annotation.location()), id});
+    });
+    indexCurrent_ = true;
+  }
+  return index_;
+}
+
+std::vector<int32_t> SKMapView::annotationIdentifiersInView(bool inView) const {
+  const PinIndex& index = pinIndex();
+  std::vector<int32_t> ids;
+  const auto takeAll = [&](std::span<const PinIndex::Pin> pins) {
+    for (const PinIndex::Pin& pin : pins) ids.push_back(pin.identifier);
+  };
+  index.visit([&](const PinIndex::Box& box, std::span<const PinIndex::Pin> pins) {
+    const Overlap overlap = overlapWithView(box);
+    if (overlap == Overlap::some) return PinIndex::Look::open;
+    if ((overlap == Overlap::all) == inView) takeAll(pins);
+    return PinIndex::Look::take;
+  });
+  if (!inView) takeAll(index.nowhere());
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+size_t SKMapView::annotationCountInView() const {
+  size_t count = 0;
+  pinIndex().visit([&](const PinIndex::Box& box, std::span<const PinIndex::Pin> pins) {
+    const Overlap overlap = overlapWithView(box);
+    if (overlap == Overlap::some) return PinIndex::Look::open;
+    if (overlap == Overlap::all) count += pins.size();
+    return PinIndex::Look::take;
+  });
+  return count;
 }
 
 std::optional<SKAnimationSettings> SKMapView::animationSettingsOfAnnotation(
@@ -161,13 +203,21 @@ void SKMapView::setFrame(CGRect frame) {
   placeCallout();
 }
 
-CGPoint SKMapView::pointForCoordinate(CLLocationCoordinate2D coordinate) const {
+MapPoint SKMapView::mapPointOf(CLLocationCoordinate2D coordinate) {
+  return {mercatorX(coordinate.longitude), mercatorY(coordinate.latitude)};
+}
+
+CGPoint SKMapView::pointForMapPoint(MapPoint point) const {
+  // Each step (a difference, a product by the positive world size, a sum) is rounded
+  // monotonically, so a larger x or y never gives a smaller point.
   const double world = worldSize(region_.zoomLevel);
   const CGRect b = bounds();
-  return {b.size.width / 2 +
-              (mercatorX(coordinate.longitude) - mercatorX(region_.center.longitude)) * world,
-          b.size.height / 2 +
-              (mercatorY(coordinate.latitude) - mercatorY(region_.center.latitude)) * world};
+  return {b.size.width / 2 + (point.x - mercatorX(region_.center.longitude)) * world,
+          b.size.height / 2 + (point.y - mercatorY(region_.center.latitude)) * world};
+}
+
+CGPoint SKMapView::pointForCoordinate(CLLocationCoordinate2D coordinate) const {
+  return pointForMapPoint(mapPointOf(coordinate));
 }
 
 CLLocationCoordinate2D SKMapView::coordinateForPoint(CGPoint point) const {
@@ -182,6 +232,20 @@ bool SKMapView::isCoordinateVisible(CLLocationCoordinate2D coordinate) const {
   const CGPoint p = pointForCoordinate(coordinate);
   const CGRect b = bounds();
   return p.x >= 0 && p.y >= 0 && p.x <= b.size.width && p.y <= b.size.height;
+}
+
+SKMapView::Overlap SKMapView::overlapWithView(const PinIndex::Box& box) const {
+  // The box's points lie between those of its corners; the tests are isCoordinateVisible's, so
+  // a box of one point gives that point's answer exactly.
+  const CGPoint low = pointForMapPoint(box.min);
+  const CGPoint high = pointForMapPoint(box.max);
+  const CGRect b = bounds();
+  if (low.x >= 0 && low.y >= 0 && high.x <= b.size.width && high.y <= b.size.height)
+    return Overlap::all;
+  // A box of one point is wholly in or out; a NaN (an endless zoom) fails every test.
+  if (!(high.x >= 0 && high.y >= 0 && low.x <= b.size.width && low.y <= b.size.height))
+    return Overlap::none;
+  return Overlap::some;
 }
 
 std::optional<CLLocationCoordinate2D> SKMapView::knownPosition() const {

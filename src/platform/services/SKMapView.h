@@ -4,7 +4,10 @@
 // Models the SKMaps kit's SKMapView as state and delegate calls, not tiles:
 // - Pins: added with animation settings (recorded), replaced when one of the same identifier is
 //   added, removed one by one or all at once. The map keeps its own copy of each pin and draws
-//   the pins in the order they were added (a pin added again comes on top).
+//   the pins in the order they were added (a pin added again comes on top). It keeps where its
+//   pins lie (PinIndex.h, made again at the first question after the pins changed), so what lies
+//   in the visible region is found at the cost of what lies there, however many pins the map
+//   holds.
 // - Visible region: a centre and a zoom level; pointForCoordinate and coordinateForPoint place
 //   coordinates on the view with the web map's Mercator projection (at zoom z the world is
 //   256 · 2^z points wide), centred on the region's centre. setVisibleRegion applies a region at
@@ -37,6 +40,7 @@
 #include <vector>
 
 #include "platform/services/CLLocation.h"
+#include "platform/services/PinIndex.h"
 #include "platform/services/SKAnnotation.h"
 #include "platform/services/SKCalloutView.h"
 #include "platform/uikit/UIView.h"
@@ -103,6 +107,14 @@ class SKMapView final : public UIView {
   size_t annotationCount() const { return pins_.size(); }
   // The pins' identifiers in drawing order: the first added first.
   std::vector<int32_t> annotationIdentifiersInDrawingOrder() const;
+  // Inspection for the device's screen walk and a person's inputs (not the kit's own API):
+  // the identifiers of the pins that lie within the view's bounds (isCoordinateVisible), or of
+  // those that do not, ascending; how many lie within them; where the pins lie on the map's plane
+  // (made when first asked for after a change: the app asks for it once its pins are placed, so
+  // that the first look at the map does not wait for it).
+  std::vector<int32_t> annotationIdentifiersInView(bool inView) const;
+  size_t annotationCountInView() const;
+  const PinIndex& pinIndex() const;
   // The settings the pin was added with (test inspection).
   std::optional<SKAnimationSettings> animationSettingsOfAnnotation(int32_t identifier) const;
 
@@ -110,9 +122,17 @@ class SKMapView final : public UIView {
   SKCoordinateRegion visibleRegion() const { return region_; }
   void setVisibleRegion(SKCoordinateRegion region);
   CGPoint pointForCoordinate(CLLocationCoordinate2D coordinate) const;
+  // The same for a point of the map's plane: pointForCoordinate(c) is
+  // pointForMapPoint(mapPointOf(c)), to the last bit, and each coordinate of the result grows
+  // with the point's (a box of the plane lies within the box of its corners' points).
+  CGPoint pointForMapPoint(MapPoint point) const;
+  static MapPoint mapPointOf(CLLocationCoordinate2D coordinate);
   CLLocationCoordinate2D coordinateForPoint(CGPoint point) const;
   // Whether the coordinate lies within the view's bounds at the current region.
   bool isCoordinateVisible(CLLocationCoordinate2D coordinate) const;
+  // Whether all, some or none of a box of the map's plane lies within the view's bounds.
+  enum class Overlap { none, some, all };
+  Overlap overlapWithView(const PinIndex::Box& box) const;
 
   // --- The user's position.
   void centerOnCurrentPosition();
@@ -152,6 +172,9 @@ class SKMapView final : public UIView {
   std::shared_ptr<SKCalloutView> callout_;
   std::map<int32_t, Pin> pins_;
   uint64_t pinsAdded_ = 0;
+  // Where pins_ lie; made again when asked for after they changed.
+  mutable PinIndex index_;
+  mutable bool indexCurrent_ = true;
   SKCoordinateRegion region_;
   // Region reports: only the newest move's report is delivered.
   uint64_t regionSerial_ = 0;

@@ -1,8 +1,14 @@
 // The map on the simulated device: what the screen dump shows of a map and its callout, and
-// what a person does to it (choose a pin, pinch, drag).
+// what a person does to it (choose a pin, pinch, drag); the picture, the count in view and the
+// bare spot against the same computed pin by pin.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <span>
 
 #include "platform/device/CommandInterpreter.h"
 #include "platform/device/DeviceInput.h"
@@ -52,6 +58,20 @@ struct MapScreen : SKMapViewDelegate {
   }
 };
 
+// The program's names of pins, from a table of pin and name.
+std::function<MapPinNames::Names(std::span<const int32_t>)> namesOf(
+    std::map<int32_t, std::string> table) {
+  auto names = std::make_shared<const std::map<int32_t, std::string>>(std::move(table));
+  return [names](std::span<const int32_t> pins) {
+    MapPinNames::Names out{{}, names};
+    for (int32_t pin : pins) {
+      const auto named = names->find(pin);
+      out.names.push_back(named == names->end() ? std::string_view() : named->second);
+    }
+    return out;
+  };
+}
+
 std::shared_ptr<MapScreen> showMap() {
   auto s = std::make_shared<MapScreen>();
   s->screen->setTitle("Mapa");
@@ -66,6 +86,69 @@ std::shared_ptr<MapScreen> showMap() {
   s->window = testing_support::showInWindow(s->nav);
   runUntilIdle();
   return s;
+}
+
+// Each pin's cell, as the picture's legend says: how many pins a cell holds, "#" from ten.
+std::vector<std::string> pictureOnePinAtATime(const SKMapView& map, int columns, int rows) {
+  std::vector<std::vector<int>> counts(size_t(rows), std::vector<int>(size_t(columns), 0));
+  const CGRect b = map.bounds();
+  for (const SKAnnotation& a : map.annotations()) {
+    const CGPoint p = map.pointForCoordinate(a.location());
+    if (!map.isCoordinateVisible(a.location())) continue;
+    ++counts[size_t(std::min(rows - 1, int(p.y / b.size.height * rows)))]
+            [size_t(std::min(columns - 1, int(p.x / b.size.width * columns)))];
+  }
+  std::vector<std::string> out{"+" + std::string(size_t(columns), '-') + "+"};
+  for (const auto& row : counts) {
+    std::string line = "|";
+    for (int n : row) line += n == 0 ? ' ' : n == 1 ? 'o' : n < 10 ? char('0' + n) : '#';
+    out.push_back(line + "|");
+  }
+  out.push_back(out.front());
+  return out;
+}
+
+TEST(MapDeviceTest, ThePictureTheCountAndTheBareSpotAreThoseOfEachPinInView) {
+  auto map = std::make_shared<SKMapView>(CGRect::make(0, 0, 320, 504));
+  map->settings().showCurrentPosition = false;
+  std::mt19937_64 draw(5);
+  // A country of many pins, a dense town, and single pins here and there.
+  std::uniform_real_distribution<double> latitude(19.8, 23.2), longitude(-84.9, -74.2);
+  std::normal_distribution<double> town(0, 0.02);
+  int32_t id = 1;
+  for (int i = 0; i < 20'000; ++i)
+    map->addAnnotation(pin(id++, latitude(draw), longitude(draw)), {});
+  for (int i = 0; i < 3'000; ++i)
+    map->addAnnotation(pin(id++, 23.1 + town(draw), -82.4 + town(draw)), {});
+  const SKCoordinateRegion regions[] = {{{21.35, -79.37}, 5.1f}, {{23.1, -82.4}, 9},
+                                        {{23.1, -82.4}, 12},     {{23.1, -82.4}, 15},
+                                        {{22.0, -84.0}, 7},      {{23.1, -82.4}, 19}};
+  for (const SKCoordinateRegion& region : regions) {
+    SCOPED_TRACE(region.toString());
+    map->setVisibleRegion(region);
+    EXPECT_EQ(mapPicture(*map), pictureOnePinAtATime(*map, kMapPictureColumns, kMapPictureRows));
+    EXPECT_EQ(mapPicture(*map, 7, 3), pictureOnePinAtATime(*map, 7, 3));
+    size_t inView = 0;
+    for (const SKAnnotation& a : map->annotations())
+      inView += map->isCoordinateVisible(a.location());
+    EXPECT_EQ(pinsInView(*map), inView);
+    // The bare spot: the middle of the cell without pins nearest the map's middle.
+    const auto picture = pictureOnePinAtATime(*map, kMapPictureColumns, kMapPictureRows);
+    std::optional<CGPoint> bare;
+    double nearest = 0;
+    for (int r = 0; r < kMapPictureRows; ++r) {
+      for (int c = 0; c < kMapPictureColumns; ++c) {
+        if (picture[size_t(r + 1)][size_t(c + 1)] != ' ') continue;
+        const CGPoint p{(c + 0.5) * 320 / kMapPictureColumns, (r + 0.5) * 504 / kMapPictureRows};
+        const double d = (p.x - 160) * (p.x - 160) + (p.y - 252) * (p.y - 252);
+        if (!bare || d < nearest) {
+          bare = p;
+          nearest = d;
+        }
+      }
+    }
+    EXPECT_EQ(bareSpot(*map), bare);
+  }
 }
 
 TEST(MapDeviceTest, TheDumpShowsTheRegionPinsPictureAndCallout) {
@@ -100,9 +183,7 @@ TEST(MapDeviceTest, TheDumpShowsTheRegionPinsPictureAndCallout) {
             "      " +
                 std::string(kMapPictureLegend) + "\n");
   // A chosen pin, the callout and the user's position.
-  setMapPinNames({[] {
-                    return std::vector<MapPinNames::Named>{{1, "Uno"}};
-                  },
+  setMapPinNames({namesOf({{1, "Uno"}}),
                   [](int64_t place) { return std::optional<int32_t>(int32_t(place)); }});
   EXPECT_TRUE(DeviceInput::choosePin("Uno"));
   CLLocationManager::setDeviceLocation(CLLocation::at(23.02, -82.02));
@@ -123,25 +204,28 @@ TEST(MapDeviceTest, APinIsChosenByItsPlacesNameOrIdentifierWhenAFingerCanReachIt
   // Without the program's names, a number names a pin itself.
   EXPECT_TRUE(DeviceInput::choosePin("3"));
   EXPECT_FALSE(DeviceInput::choosePin("Tres"));
-  setMapPinNames({[] {
-                    return std::vector<MapPinNames::Named>{
-                        {1, "El Siete"}, {4, "Casa Lejos"}, {2, "Casa Azul"}};
-                  },
+  s->map->addAnnotation(pin(5, 40.5, -3.5), {});  // far away too
+  setMapPinNames({namesOf({{1, "El Siete"}, {4, "Casa"}, {2, "Casa Azul"}, {5, "Lejos"}}),
                   [](int64_t place) -> std::optional<int32_t> {
                     if (place == 7) return 1;
+                    if (place == 40) return 4;
                     return std::nullopt;
                   }});
   EXPECT_EQ(DeviceInput::choosePin("7").message, "tapped the pin of \"El Siete\"");
-  // Both places' names hold "Casa": the first whose pin is in view. The answer names the place.
+  // A person chooses among the pins they see: "Casa Azul" holds "Casa" and is in view; the
+  // place named exactly "Casa" is not. The answer names the place.
   EXPECT_EQ(DeviceInput::choosePin("Casa").message, "tapped the pin of \"Casa Azul\"");
   // Without regard to case and accents when nothing matches as written.
   EXPECT_EQ(DeviceInput::choosePin("casa AZÚL").message, "tapped the pin of \"Casa Azul\"");
   EXPECT_EQ(s->selected, (std::vector<int32_t>{3, 1, 2, 2}));
-  const InputOutcome far = DeviceInput::choosePin("Lejos");
-  EXPECT_FALSE(far);
-  EXPECT_EQ(far.message,
-            "pin refused: the pin of \"Lejos\" lies outside the visible region (swipe or zoom out "
-            "to bring it in)");
+  // Only pins outside the view are named: said so, by name or by number.
+  for (const char* text : {"Lejos", "lejos", "40"}) {
+    const InputOutcome far = DeviceInput::choosePin(text);
+    EXPECT_FALSE(far);
+    EXPECT_EQ(far.message, "pin refused: the pin of \"" + std::string(text) +
+                               "\" lies outside the visible region (swipe or zoom out to bring it "
+                               "in)");
+  }
   EXPECT_EQ(DeviceInput::choosePin("Nada").message,
             "pin refused: no pin on the map is named \"Nada\"");
   s->map->setHidden(true);

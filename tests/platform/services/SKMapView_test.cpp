@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/CLLocationManager.h"
 #include "platform/services/SKMapViewInput.h"
@@ -98,6 +101,50 @@ TEST(SKMapView, PlacesCoordinatesWithTheWebMercatorProjection) {
   // One zoom level more doubles distances on screen.
   map->setVisibleRegion({kCuba.center, 6.1f});
   EXPECT_NEAR(map->pointForCoordinate({23.11, -82.37}).x - 160, 2 * (havana.x - 160), 1e-3);
+}
+
+TEST(SKMapView, ThePinsOfTheVisibleRegionAreThoseEachPinsOwnTestFinds) {
+  auto map = std::make_shared<SKMapView>(CGRect::make(0, 0, 320, 504));
+  std::mt19937_64 draw(11);
+  std::uniform_real_distribution<double> latitude(19.8, 23.2), longitude(-84.9, -74.2);
+  int32_t id = 1000;
+  for (int i = 0; i < 5000; ++i) map->addAnnotation(pin(id++, latitude(draw), longitude(draw)), {});
+  for (int i = 0; i < 30; ++i) map->addAnnotation(pin(id++, 23.1, -82.4), {});  // one point
+  map->addAnnotation(pin(id++, std::nan(""), -80), {});                         // nowhere
+  // The map's own test, pin by pin, against what its index finds.
+  auto check = [&](const std::string& what) {
+    SCOPED_TRACE(what);
+    std::vector<int32_t> in, out;
+    for (const SKAnnotation& a : map->annotations())
+      (map->isCoordinateVisible(a.location()) ? in : out).push_back(a.identifier());
+    EXPECT_EQ(map->annotationIdentifiersInView(true), in);
+    EXPECT_EQ(map->annotationIdentifiersInView(false), out);
+    EXPECT_EQ(map->annotationCountInView(), in.size());
+  };
+  const SKCoordinateRegion regions[] = {
+      kCuba,       {{23.1, -82.4}, 10}, {{23.1, -82.4}, 16}, {{21.0, -78.0}, 8},
+      {{0, 0}, 0}, {{23.1, -82.4}, 19}, {{40.4, -3.7}, 12}};
+  for (const SKCoordinateRegion& region : regions) {
+    map->setVisibleRegion(region);
+    check(region.toString());
+  }
+  // A pin at a corner of the view, and one just beyond it.
+  map->setVisibleRegion({{21.0, -78.0}, 8});
+  map->addAnnotation(
+      pin(1, map->coordinateForPoint({0, 0}).latitude, map->coordinateForPoint({0, 0}).longitude),
+      {});
+  map->addAnnotation(pin(2, map->coordinateForPoint({320.001, 504}).latitude,
+                         map->coordinateForPoint({320.001, 504}).longitude),
+                     {});
+  check("corners");
+  // The pins change: moved, removed, all gone.
+  map->addAnnotation(pin(1000, 21.0, -78.0), {});
+  map->removeAnnotationWithID(1001);
+  check("changed");
+  map->setFrame(CGRect::make(0, 0, 100, 40));
+  check("smaller");
+  map->clearAllAnnotations();
+  check("none");
 }
 
 TEST(SKMapView, ReportsARegionAfterTheKitsMoveOrOnceItIsInAWindow) {
