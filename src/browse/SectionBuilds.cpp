@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "core/ScreenWork.h"
 #include "core/SerialWorkQueue.h"
 
 SectionBuilds::SectionBuilds()
@@ -11,13 +12,14 @@ SectionBuilds::SectionBuilds()
 void SectionBuilds::request(Build build, Apply apply) {
   assert(platform::isMainThread());
   const uint64_t generation = newest_->fetch_add(1) + 1;
-  queue_->async(
-      [newest = newest_, generation, build = std::move(build), apply = std::move(apply)]() mutable {
-        if (newest->load() != generation) return;  // superseded before its turn
-        std::vector<Section> sections = build();
-        platform::mainQueue().async([newest, generation, apply = std::move(apply),
-                                     sections = std::move(sections)]() mutable {
-          if (newest->load() == generation) apply(std::move(sections));
-        });
-      });
+  // The list's rows are on their way until the build is shown or superseded.
+  queue_->async([newest = newest_, generation, build = std::move(build), apply = std::move(apply),
+                 work = ScreenWork::begin(ScreenWork::kPlaces)]() mutable {
+    if (newest->load() != generation) return;  // superseded before its turn
+    std::vector<Section> sections = build();
+    platform::mainQueue().async([newest, generation, work, apply = std::move(apply),
+                                 sections = std::move(sections)]() mutable {
+      if (newest->load() == generation) apply(std::move(sections));
+    });
+  });
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/NotificationNames.h"
+#include "core/ScreenWork.h"
 #include "core/SharedQueue.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Log.h"
@@ -186,15 +187,18 @@ void MapViewWrapper::rebuildPins() {
   // search screen asks for it too; one load serves both) and put in order there; the main
   // thread only places the pins, a few thousand a task.
   const uint64_t request = ++state().pinsRequest;
-  sharedOperationQueue().addOperation([restaurants = restaurants(), request] {
-    restaurants->loadPlaceTable();
-    std::vector<Location> rows = restaurants->locations();
-    std::stable_sort(rows.begin(), rows.end(), coordinateLess);
-    auto steps = std::make_shared<PinSteps>();
-    steps->rows = std::move(rows);
-    steps->request = request;
-    platform::mainQueue().async([steps] { placePinsStep(steps); });
-  });
+  // The pins are on their way until the last step has placed them (or a newer set took over).
+  sharedOperationQueue().addOperation(
+      [restaurants = restaurants(), request, work = ScreenWork::begin(ScreenWork::kMapPins)] {
+        restaurants->loadPlaceTable();
+        std::vector<Location> rows = restaurants->locations();
+        std::stable_sort(rows.begin(), rows.end(), coordinateLess);
+        auto steps = std::make_shared<PinSteps>();
+        steps->rows = std::move(rows);
+        steps->request = request;
+        steps->work = work;
+        platform::mainQueue().async([steps] { placePinsStep(steps); });
+      });
 }
 
 void MapViewWrapper::removeStalePins(const PinSteps& steps) {

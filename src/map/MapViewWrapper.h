@@ -92,6 +92,7 @@ class MapViewWrapper final {
     size_t unpinned = 0;
     size_t placed = 0;  // pins placed (each place once: identifiers are unique)
     uint64_t request = 0;
+    std::shared_ptr<void> work;  // counts the pins as coming (ScreenWork.h) until they are in
   };
   static void placePinsStep(const std::shared_ptr<PinSteps>& steps);
   // Once a whole set is in: the pins of places not in it leave the map.

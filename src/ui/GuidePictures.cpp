@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/ScreenWork.h"
 #include "core/SerialWorkQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIKitErrors.h"
@@ -70,12 +71,14 @@ void GuidePictures::load(const std::shared_ptr<const void>& target, Make make, S
     state_->latest[key] = load;
   }
   std::weak_ptr<const void> weakTarget = target;
+  // The picture is on its way until it is shown or dropped.
   pictureQueue().async([state = state_, key, load, weakTarget, make = std::move(make),
-                        show = std::move(show)]() mutable {
+                        show = std::move(show),
+                        work = ScreenWork::begin(ScreenWork::kPicture)]() mutable {
     if (!state->isLatest(key, load)) return;
     Picture picture = make();
     platform::mainQueue().async(
-        [state, key, load, weakTarget, picture = std::move(picture), show = std::move(show)] {
+        [state, key, load, weakTarget, work, picture = std::move(picture), show = std::move(show)] {
           if (!state->takeIfLatest(key, load) || weakTarget.expired()) return;
           show(picture);
         });
