@@ -13,6 +13,7 @@
 #include "platform/services/Database.h"
 #include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
+#include "support/ReadmeTranscripts.h"
 #include "support/StaticWebServer.h"
 #include "support/TempDir.h"
 #include "support/ZarbutoProgram.h"
@@ -24,13 +25,6 @@ using testing::HasSubstr;
 using testing::Not;
 
 constexpr const char* kArchivePassword = "t3st-Arch1ve-pw";
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // "\nID NAME" for each place of a guide, in the order of their ids.
 std::string placesOf(const std::string& guide) {
@@ -47,31 +41,6 @@ std::string placesOf(const std::string& guide) {
     }
   });
   return places + "\n";
-}
-
-std::string trimmed(std::string_view line) {
-  const size_t start = line.find_first_not_of(' ');
-  return start == std::string_view::npos ? "" : std::string(line.substr(start));
-}
-
-// The fenced blocks of the README's section on publishing, in order.
-std::vector<std::string> publishingBlocks() {
-  const std::string readme = contents(test::sourceDir() + "/README.md");
-  const size_t start = readme.find("### Publishing and serving an update folder");
-  const size_t end = readme.find("\n## ", start);
-  std::istringstream section(readme.substr(start, end - start));
-  std::vector<std::string> blocks;
-  std::string line;
-  std::optional<std::string> block;
-  while (std::getline(section, line)) {
-    if (line.starts_with("```")) {
-      if (block) blocks.push_back(*block);
-      block = block ? std::nullopt : std::optional<std::string>("");
-    } else if (block) {
-      *block += line + "\n";
-    }
-  }
-  return blocks;
 }
 
 class PublishingTest : public testing::Test {
@@ -150,7 +119,8 @@ TEST_F(PublishingTest, ThePublishersToolRefusesWhatTheAppRefuses) {
 // The README's two walkthroughs: a fresh install downloads the published sample guide, and the
 // sample guide is updated by the published patch to the guide published beside it.
 TEST_F(PublishingTest, TheReadmesWalkthroughsRunWordForWord) {
-  const std::vector<std::string> blocks = publishingBlocks();
+  const std::vector<std::string> blocks =
+      test::readmeBlocks("### Publishing and serving an update folder");
   std::vector<std::string> publishing;
   std::string transcript;
   for (const std::string& block : blocks) {
@@ -207,16 +177,8 @@ TEST_F(PublishingTest, TheReadmesWalkthroughsRunWordForWord) {
   // The second: the sample guide, updated from the second server, with the commands of the
   // README's transcript, whose lines show after them.
   std::string script;
-  std::vector<std::pair<std::string, std::vector<std::string>>> expected;
-  std::istringstream lines(transcript);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("> ")) {
-      script += line.substr(2) + "\n";
-      expected.push_back({line.substr(2), {}});
-    } else if (!expected.empty() && trimmed(line) != "…" && !trimmed(line).empty()) {
-      expected.back().second.push_back(trimmed(line));
-    }
-  }
+  const std::vector<test::TranscriptStep> expected = test::transcriptSteps(transcript);
+  for (const test::TranscriptStep& step : expected) script += step.command + "\n";
   // run-app copies the sample guide in when no server is named, and names port 8000 then; the
   // test names its own port, so it copies the guide in as run-app does.
   ASSERT_EQ(bash("mkdir -p home-update/Documents\n"
@@ -227,10 +189,10 @@ TEST_F(PublishingTest, TheReadmesWalkthroughsRunWordForWord) {
   EXPECT_EQ(update.result.exitCode, 0) << update.result.out << update.result.err;
   ASSERT_EQ(update.steps.size(), expected.size()) << update.result.out;
   for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(update.step(i).command, expected[i].first);
-    for (const std::string& shown : expected[i].second) {
+    EXPECT_EQ(update.step(i).command, expected[i].command);
+    for (const std::string& shown : expected[i].shown) {
       EXPECT_THAT(update.step(i).answer + "\n" + update.step(i).screen, HasSubstr(shown))
-          << expected[i].first;
+          << expected[i].command;
     }
   }
   EXPECT_THAT(update.result.err, Not(HasSubstr("The patch's")));
