@@ -175,32 +175,39 @@ TEST_F(PublishingTest, TheReadmesWalkthroughsRunWordForWord) {
   EXPECT_TRUE(fs::exists(work_.file("home-download/Documents/zarbuto-20170301.db")));
 
   // The second: the sample guide, updated from the second server, with the commands of the
-  // README's transcript, whose lines show after them.
-  std::string script;
-  const std::vector<test::TranscriptStep> expected = test::transcriptSteps(transcript);
-  for (const test::TranscriptStep& step : expected) script += step.command + "\n";
-  // run-app copies the sample guide in when no server is named, and names port 8000 then; the
-  // test names its own port, so it copies the guide in as run-app does.
-  ASSERT_EQ(bash("mkdir -p home-update/Documents\n"
-                 "build/bin/zarbuto-guide build resources/sample-guide.json home-update/Documents")
-                .exitCode,
-            0);
-  const auto update = runApp("home-update", servers[1]->url(), script);
-  EXPECT_EQ(update.result.exitCode, 0) << update.result.out << update.result.err;
-  ASSERT_EQ(update.steps.size(), expected.size()) << update.result.out;
-  for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(update.step(i).command, expected[i].command);
-    for (const std::string& shown : expected[i].shown) {
-      EXPECT_THAT(update.step(i).answer + "\n" + update.step(i).screen, HasSubstr(shown))
-          << expected[i].command;
-    }
+  // README's transcript, whose lines show after them: from a script, and typed.
+  const std::vector<test::TranscriptStep> steps = test::transcriptSteps(transcript);
+  for (const test::TranscriptWay& way : test::kTranscriptWays) {
+    SCOPED_TRACE(way.name);
+    // run-app copies the sample guide in when no server is named, and names port 8000 then;
+    // the test names its own port, so it copies the guide in as run-app does.
+    const std::string home = std::string("home-update-") + (way.typed ? "typed-" : "") +
+                             std::to_string(int(way.pause * 10));
+    ASSERT_EQ(
+        bash("mkdir -p " + home + "/Documents\n" +
+             "build/bin/zarbuto-guide build resources/sample-guide.json " + home + "/Documents")
+            .exitCode,
+        0);
+    test::ProgramRun run;
+    run.path = "/bin/bash";
+    run.args = {"-c", test::transcriptCommandLine(
+                          steps, way,
+                          test::shellQuoted(test::sourceDir() + "/scripts/run-app") + " " +
+                              test::shellQuoted(test::binaryDir()) + " " +
+                              test::shellQuoted(work_.file(home)),
+                          work_.file(home + ".txt"))};
+    run.environment = environment();
+    run.environment.push_back({"ZARBUTO_UPDATE_SERVER_HOST", servers[1]->url()});
+    run.timeLimitSeconds = 120;
+    const test::ScriptedRun update = test::splitOutput(test::runProgram(run));
+    test::expectTranscript(update, steps, way.typed);
+    EXPECT_THAT(update.result.err, Not(HasSubstr("The patch's")));
+    // The patched guide is the guide published beside the patch: a phone that downloads the
+    // whole guide holds the same places.
+    const std::string patched = placesOf(work_.file(home + "/Documents/zarbuto-20170315.db"));
+    EXPECT_THAT(patched, HasSubstr("\n1 La Guarida\n"));
+    EXPECT_EQ(patched, placesOf(work_.file("example-update/site/ios/zarbuto-20170315.db")));
   }
-  EXPECT_THAT(update.result.err, Not(HasSubstr("The patch's")));
-  // The patched guide is the guide published beside the patch: a phone that downloads the
-  // whole guide holds the same places.
-  const std::string patched = placesOf(work_.file("home-update/Documents/zarbuto-20170315.db"));
-  EXPECT_THAT(patched, HasSubstr("\n1 La Guarida\n"));
-  EXPECT_EQ(patched, placesOf(work_.file("example-update/site/ios/zarbuto-20170315.db")));
 }
 
 }  // namespace

@@ -67,60 +67,25 @@ TEST_F(RunAppTest, TheReadmesSessionsShowWhatTheReadmeShowsScriptedAndTyped) {
   }
   ASSERT_EQ(sessions.size(), 2u);  // the short session and the map
 
-  struct Way {
-    const char* name;
-    bool typed;
-    double pause;  // seconds between two typed commands
-  };
-  const Way ways[] = {
-      {"script", false, 0}, {"typed, short pauses", true, 0.3}, {"typed, no pauses", true, 0}};
   for (const auto& steps : sessions) {
-    for (const Way& way : ways) {
+    for (const test::TranscriptWay& way : test::kTranscriptWays) {
       SCOPED_TRACE(steps.front().command + ", " + way.name);
       const test::TempDir home;
       std::filesystem::create_directories(home.file("Documents"));
       std::filesystem::copy_file(sampleGuide(), home.file("Documents/zarbuto-20170301.db"));
-      std::string commands;
-      for (const test::TranscriptStep& step : steps) {
-        if (!commands.empty() && way.pause > 0)
-          commands += "sleep " + std::to_string(way.pause) + "\n";
-        commands += "printf '%s\\n' " + test::shellQuoted(step.command) + "\n";
-      }
       test::ProgramRun run = programRun({});
       run.environment.emplace_back(
           "ZARBUTO_UPDATE_SERVER_HOST",
           "http://127.0.0.1:" + std::to_string(test::TestHTTPServer::closedPort()));
-      // `make run` is scripts/run-app; a script is handed over as a file, typed commands come
-      // through a pipe.
-      const std::string runApp = test::shellQuoted(test::sourceDir() + "/scripts/run-app") + " " +
-                                 test::shellQuoted(test::binaryDir()) + " " +
-                                 test::shellQuoted(home.path());
+      // `make run` is scripts/run-app.
       run.path = "/bin/bash";
-      if (way.typed) {
-        run.args = {"-c", "{\n" + commands + "} | " + runApp};
-      } else {
-        run.args = {"-c", "{\n" + commands + "} > " + home.file("script.txt") + "\n" + runApp +
-                              " --script " + home.file("script.txt")};
-      }
-      const test::ScriptedRun result = test::splitOutput(test::runProgram(run));
-      // A script whose commands were refused (the README shows one) ends with status 1.
-      bool refused = false;
-      for (const test::TranscriptStep& step : steps) {
-        for (const std::string& line : step.shown)
-          refused = refused ||
-                    line.starts_with(step.command.substr(0, step.command.find(' ')) + " refused");
-      }
-      EXPECT_EQ(result.result.exitCode, refused && !way.typed ? 1 : 0) << result.result.err;
-      ASSERT_EQ(result.steps.size(), steps.size()) << result.result.out;
-      for (size_t i = 0; i < steps.size(); ++i) {
-        const test::ProgramStep& step = result.step(i);
-        EXPECT_EQ(step.command, steps[i].command);
-        const std::string answer = step.answer + "\n" + step.screen;
-        if (way.typed && answer.find("\nstill coming: ") != std::string::npos) continue;
-        EXPECT_EQ(answer.find("still coming"), std::string::npos) << answer;
-        for (const std::string& shown : steps[i].shown)
-          EXPECT_THAT(answer, HasSubstr(shown)) << steps[i].command;
-      }
+      run.args = {
+          "-c", test::transcriptCommandLine(
+                    steps, way,
+                    test::shellQuoted(test::sourceDir() + "/scripts/run-app") + " " +
+                        test::shellQuoted(test::binaryDir()) + " " + test::shellQuoted(home.path()),
+                    home.file("script.txt"))};
+      test::expectTranscript(test::splitOutput(test::runProgram(run)), steps, way.typed);
     }
   }
 }

@@ -3,8 +3,13 @@
 // README shows after each (trimmed; "…" and blank lines, which stand for lines left out, are not
 // among them). Lines before a block's first command (a shell command, the launch screen) belong
 // to no command.
-// Header-only. Thread contract: any thread.
+// A transcript runs as a script (the manual clock) or typed through a pipe on the real clock,
+// and each answer is checked against the lines the README shows after its command.
+// Header-only. Thread contract: any thread (the checks: the test's thread).
 #pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <optional>
@@ -14,6 +19,8 @@
 #include <vector>
 
 #include "support/BuildPaths.h"
+#include "support/ProgramRun.h"
+#include "support/ZarbutoProgram.h"
 
 namespace test {
 
@@ -68,6 +75,56 @@ inline std::vector<TranscriptStep> transcriptSteps(const std::string& block) {
     }
   }
   return steps;
+}
+
+// How a transcript's commands reach the app: from a script, or typed through a pipe with
+// `pause` seconds between two commands (0: each is read as soon as the one before is answered).
+struct TranscriptWay {
+  const char* name;
+  bool typed;
+  double pause;
+};
+inline constexpr TranscriptWay kTranscriptWays[] = {
+    {"script", false, 0}, {"typed, short pauses", true, 0.3}, {"typed, no pauses", true, 0}};
+
+// A bash command line that runs `program` (a shell command line that starts the app) on the
+// commands of `steps` as `way` says; a script goes through the file `scriptPath`.
+inline std::string transcriptCommandLine(const std::vector<TranscriptStep>& steps,
+                                         const TranscriptWay& way, const std::string& program,
+                                         const std::string& scriptPath) {
+  std::string commands;
+  for (const TranscriptStep& step : steps) {
+    if (!commands.empty() && way.pause > 0) commands += "sleep " + std::to_string(way.pause) + "\n";
+    commands += "printf '%s\\n' " + shellQuoted(step.command) + "\n";
+  }
+  if (way.typed) return "{\n" + commands + "} | " + program;
+  return "{\n" + commands + "} > " + shellQuoted(scriptPath) + "\n" + program + " --script " +
+         shellQuoted(scriptPath);
+}
+
+// Each answer of `run` shows the lines the README shows after its command. A person's answer
+// that ends saying what is still coming may lack them (it is the one that may: the check is of
+// what answers show, not of how long they took); a script's never says so. A script whose
+// commands were refused (as the README shows) ends with status 1.
+inline void expectTranscript(const ScriptedRun& run, const std::vector<TranscriptStep>& steps,
+                             bool typed) {
+  bool refused = false;
+  for (const TranscriptStep& step : steps) {
+    for (const std::string& line : step.shown)
+      refused =
+          refused || line.starts_with(step.command.substr(0, step.command.find(' ')) + " refused");
+  }
+  EXPECT_EQ(run.result.exitCode, refused && !typed ? 1 : 0) << run.result.err;
+  ASSERT_EQ(run.steps.size(), steps.size()) << run.result.out;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const ProgramStep& step = run.step(i);
+    EXPECT_EQ(step.command, steps[i].command);
+    const std::string answer = step.answer + "\n" + step.screen;
+    if (typed && answer.find("\nstill coming: ") != std::string::npos) continue;
+    EXPECT_EQ(answer.find("still coming"), std::string::npos) << answer;
+    for (const std::string& shown : steps[i].shown)
+      EXPECT_THAT(answer, testing::HasSubstr(shown)) << steps[i].command;
+  }
 }
 
 }  // namespace test
