@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include "core/NotificationNames.h"
 #include "core/ScreenWork.h"
@@ -31,6 +33,8 @@ struct MapState {
   std::shared_ptr<Restaurants> restaurants;
   platform::ObserverToken reloadObserver;
   uint64_t pinsRequest = 0;  // the newest set of pins asked for; an older one in steps stops
+  uint64_t pinsPlaced = 0;   // the newest set of pins whose every pin is in
+  std::vector<std::function<void()>> pinsWaiters;  // whenPinsPlaced
 };
 
 // Pins put on the map per main-queue task at most, and the time a task spends on them at most
@@ -182,6 +186,18 @@ std::optional<SKAnnotation> MapViewWrapper::pinOf(int64_t rid) {
   return pin;
 }
 
+bool MapViewWrapper::pinsComing() {
+  return state().pinsPlaced < state().pinsRequest;
+}
+
+void MapViewWrapper::whenPinsPlaced(std::function<void()> fn) {
+  if (!pinsComing()) {
+    fn();
+    return;
+  }
+  state().pinsWaiters.push_back(std::move(fn));
+}
+
 void MapViewWrapper::rebuildPins() {
   // The places' positions come from the guide's place table, loaded off the main thread (the
   // search screen asks for it too; one load serves both) and put in order there; the main
@@ -255,5 +271,9 @@ void MapViewWrapper::placePinsStep(const std::shared_ptr<PinSteps>& steps) {
   if (steps->unpinned > 0) {
     platform::log("Map: " + std::to_string(steps->unpinned) +
                   " places have identifiers too large for a pin and are not on the map");
+  }
+  s.pinsPlaced = steps->request;
+  if (!pinsComing()) {
+    for (auto& waiter : std::exchange(s.pinsWaiters, {})) waiter();
   }
 }

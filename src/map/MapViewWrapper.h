@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -79,6 +80,10 @@ class MapViewWrapper final {
   // from the place's own row and put on the map at once; nothing for a place without a position
   // or before the map is built.
   static std::optional<platform::SKAnnotation> pinOf(int64_t rid);
+  // Whether a set of pins is on its way to the map (read off the main thread, then placed a few
+  // thousand a task), and a call for when the newest set is in (at once when none is coming).
+  static bool pinsComing();
+  static void whenPinsPlaced(std::function<void()> fn);
   // Places the pins of the guide in use, off the main thread first (at the map's making, and
   // when the guide changed): the pins follow in main-queue tasks later, a few milliseconds'
   // worth a task.
