@@ -101,20 +101,17 @@ std::string AnswerRule::settle() {
   for (;;) {
     runUntilIdle();
     if (script) waitForBackgroundWork();
-    const std::optional<double> end = animationsEnd(runningBefore_);
     const double current = now();
     if (current >= limit) break;
     // A person's answer looks again at the work its screen waits for every few milliseconds,
-    // the main queue running meanwhile, until it ends or the answer is due.
-    const bool waitingForWork =
-        forPerson() && current < answerDue_ && !answerWorkUnderWay().empty();
-    if (waitingForWork) {
-      const double until =
-          std::min({end.value_or(limit), answerDue_, current + kLookInterval, limit});
-      advance(until - current);
+    // the main queue running meanwhile (and with it the ends of animations), until the work
+    // ends or the answer is due.
+    if (forPerson() && current < answerDue_ && !answerWorkUnderWay().empty()) {
+      advance(std::min({answerDue_, current + kLookInterval, limit}) - current);
       continue;
     }
     // Nothing left that time would end.
+    const std::optional<double> end = animationsEnd(runningBefore_);
     if (!end || *end <= current) break;
     advance(std::min(*end, limit) - current);
   }
