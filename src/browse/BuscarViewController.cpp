@@ -335,20 +335,25 @@ void BuscarViewController::doSearch(const Filters& filters) {
   refreshComing_ = true;
   updateListWaiting();
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
-  sharedOperationQueue().addOperation([weak, restaurants = restDb_, filters, province, showClosed,
-                                       search = activeSearch_, results = searchResults_, request,
-                                       work = ScreenWork::begin(ScreenWork::kPlaces)] {
-    PlacesRefresh refresh =
-        refreshPlaces(*restaurants, filters, province, showClosed, search, *results);
-    platform::mainQueue().async(
-        [weak, work, refresh = std::move(refresh), search, request]() mutable {
-          auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock());
-          if (!screen || screen->refreshRequest_ != request) return;
-          screen->refreshComing_ = false;
-          screen->showRefresh(std::move(refresh), search);
-          screen->updateListWaiting();
-        });
-  });
+  sharedOperationQueue().addOperation(
+      [weak, restaurants = restDb_, filters, province, showClosed, search = activeSearch_,
+       results = searchResults_, request,
+       work = ScreenWork::begin(ScreenWork::kPlaces, listOnScreen())] {
+        PlacesRefresh refresh =
+            refreshPlaces(*restaurants, filters, province, showClosed, search, *results);
+        platform::mainQueue().async(
+            [weak, work, refresh = std::move(refresh), search, request]() mutable {
+              auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock());
+              if (!screen || screen->refreshRequest_ != request) return;
+              screen->refreshComing_ = false;
+              screen->showRefresh(std::move(refresh), search);
+              screen->updateListWaiting();
+            });
+      });
+}
+
+std::function<bool()> BuscarViewController::listOnScreen() {
+  return lugaresVC ? lugaresVC->onScreen() : std::function<bool()>([] { return false; });
 }
 
 void BuscarViewController::updateListWaiting() {

@@ -22,6 +22,7 @@
 // Thread contract: main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -142,6 +143,8 @@ class BuscarViewController : public platform::UITabBarController,
   // Tells the places list whether entries are on their way: a text search runs, or the newest
   // refresh is still off the main thread.
   void updateListWaiting();
+  // Whether the places list, which the search and the refreshes fill, is on screen (ScreenWork.h).
+  std::function<bool()> listOnScreen();
   std::shared_ptr<BuscarViewController> self();
 
   platform::NSUserDefaults& defaults_;

@@ -71,6 +71,19 @@ std::vector<Section> LugaresTableViewController::sectionsFor(Restaurants& restau
   return buildSections(restaurants.searchByName(entries, searchTerm));
 }
 
+bool LugaresTableViewController::isOnScreen() const {
+  const platform::UIView* view = viewIfLoaded();
+  return view && view->window() != nullptr;
+}
+
+std::function<bool()> LugaresTableViewController::onScreen() {
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  return [weak] {
+    auto self = std::dynamic_pointer_cast<LugaresTableViewController>(weak.lock());
+    return self && self->isOnScreen();
+  };
+}
+
 void LugaresTableViewController::setEntriesComing(bool coming) {
   lookAfterDelay(loading_.setComing(coming));
   if (loading_.endIfDone()) {
@@ -117,7 +130,8 @@ uint64_t LugaresTableViewController::setEntries(IdSet entries, bool reload,
       [weak, reload, request](std::vector<Section> sections) {
         if (auto self = std::dynamic_pointer_cast<LugaresTableViewController>(weak.lock()))
           self->applySections(std::move(sections), reload, request);
-      });
+      },
+      onScreen());
   return request;
 }
 

@@ -76,6 +76,10 @@ class LugaresTableViewController : public platform::UITableViewController,
   // Whether the embedder has entries on their way (a text search, a refresh off the main
   // thread): the list waits for them as for its own builds (ListLoading.h).
   void setEntriesComing(bool coming);
+  // Whether the list is on screen (its view in a window), and the same question to ask later
+  // (false once the list is gone): what its rows' work is for (ScreenWork.h).
+  bool isOnScreen() const;
+  std::function<bool()> onScreen();
   // Whether the list shows its loading state (a spinner instead of rows) now.
   bool showsLoading() const { return loading_.showing(); }
   // The number of the request whose sections are on screen (0 before the first arrives), so

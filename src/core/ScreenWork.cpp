@@ -2,6 +2,6 @@
 
 #include "platform/foundation/WorkUnderWay.h"
 
-std::shared_ptr<void> ScreenWork::begin(std::string_view kind) {
-  return platform::beginWork(kind);
+std::shared_ptr<void> ScreenWork::begin(std::string_view kind, std::function<bool()> onScreen) {
+  return platform::beginWork(kind, std::move(onScreen));
 }

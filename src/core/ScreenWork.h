@@ -2,11 +2,13 @@
 // for: a text search's query, the places list's refresh and sections, a guide's picture, the
 // map's pins. Each piece is counted by its kind (platform/foundation/WorkUnderWay.h) from the
 // moment it is asked for until its result is on screen, so the device's command line can wait
-// for it before it answers a person (the program's entry names these kinds to it). Work that a
-// screen does not wait for (an update check, a transfer, a patch) is not counted here.
+// for it before it answers a person (the program's entry names these kinds to it), while what it
+// fills is on screen. Work that a screen does not wait for (an update check, a transfer, a
+// patch) is not counted here.
 // Thread contract: any thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -24,6 +26,8 @@ struct ScreenWork {
   static constexpr std::string_view kMapPins = "map pins";
 
   // Starts a piece of work of `kind`; it ends when the last copy of the token goes (hand it on
-  // with the work, into the task that shows the result).
-  static std::shared_ptr<void> begin(std::string_view kind);
+  // with the work, into the task that shows the result). `onScreen` says whether what the work
+  // fills is on screen now (asked on the main thread; empty: always): work for a screen out of
+  // sight is no part of an answer.
+  static std::shared_ptr<void> begin(std::string_view kind, std::function<bool()> onScreen = {});
 };

@@ -203,9 +203,14 @@ void MapViewWrapper::rebuildPins() {
   // search screen asks for it too; one load serves both) and put in order there; the main
   // thread only places the pins, a few thousand a task.
   const uint64_t request = ++state().pinsRequest;
-  // The pins are on their way until the last step has placed them (or a newer set took over).
+  // The pins are on their way until the last step has placed them (or a newer set took over):
+  // work an answer waits for while the map is on screen.
+  auto work = ScreenWork::begin(ScreenWork::kMapPins, [] {
+    const auto& view = state().view;
+    return view && view->window() != nullptr;
+  });
   sharedOperationQueue().addOperation(
-      [restaurants = restaurants(), request, work = ScreenWork::begin(ScreenWork::kMapPins)] {
+      [restaurants = restaurants(), request, work = std::move(work)] {
         restaurants->loadPlaceTable();
         std::vector<Location> rows = restaurants->locations();
         std::stable_sort(rows.begin(), rows.end(), coordinateLess);

@@ -114,6 +114,7 @@ TEST_F(LugaresTest, RowsLateByMoreThanAMomentShowAsTheLoadingState) {
   // The rows are on their way (counted as work the screen waits for) until they show.
   list_->setEntries({101}, true, "");
   EXPECT_EQ(platform::workUnderWay(ScreenWork::kPlaces), 1u);
+  EXPECT_EQ(platform::workAwaited(ScreenWork::kPlaces), 1u);  // the list is on screen
   platform::advance(ListLoading::kDelay / 2);
   EXPECT_EQ(tableState(), "C: 100");  // a moment: the rows it had
   platform::advance(ListLoading::kDelay / 2);

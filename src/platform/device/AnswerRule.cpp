@@ -80,7 +80,7 @@ void AnswerRule::commandCame() {
 std::vector<std::string> AnswerRule::answerWorkUnderWay() const {
   std::vector<std::string> coming;
   for (const AnswerWork& work : background_.answerWork) {
-    if (workUnderWay(work.kind) > 0) coming.push_back(work.stillComing);
+    if (workAwaited(work.kind) > 0) coming.push_back(work.stillComing);
   }
   return coming;
 }

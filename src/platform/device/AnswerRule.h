@@ -17,9 +17,10 @@
 // - A person's answer shows what the command did. It waits, besides the main queue and the
 //   transitions the command brought (an animation that was already running when it came, such
 //   as an update's bouncing bar, is not waited for), for the work of the kinds a screen waits
-//   for (answerWork: a search, a list's sections, a picture, …), until kPersonWait seconds of
-//   clock time after the command came. Work still under way then shows as the screen's loading
-//   state, and the answer ends with a line that names it (stillComing). Other work (an update
+//   for (answerWork: a search, a list's sections, a picture, …, while what it fills is on
+//   screen: WorkUnderWay.h's workAwaited), until kPersonWait seconds of clock time after the
+//   command came. Work still under way then shows as the screen's loading state, and the
+//   answer ends with a line that names it (stillComing). Other work (an update
 //   check, a transfer, a patch) is not waited for: it goes on, what it posts back runs on the
 //   main queue as it comes, and the next command (or `wait`) shows where it stands.
 // Settling stops after kSettleLimit seconds of clock time.
@@ -76,7 +77,7 @@ class AnswerRule final {
   // ends the answer when work is still coming ("" when nothing is).
   std::string settle();
 
-  // The kinds of answer work under way now, as answers name them.
+  // The kinds of answer work under way for what is on screen now, as answers name them.
   std::vector<std::string> answerWorkUnderWay() const;
 
   // The line that names what is still coming ("" for nothing).

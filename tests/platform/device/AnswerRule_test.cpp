@@ -26,8 +26,10 @@ BackgroundWork personsWork() {
 TEST(AnswerRuleTest, APersonsAnswerWaitsForTheWorkItsScreenWaitsForAndNoOther) {
   AnswerRule rule(personsWork());
   // Work that began before the command (a list asked for at launch) counts as well as the
-  // command's own; the update goes on after the answer.
+  // command's own; the update goes on after the answer, and so does a picture for a screen out
+  // of sight.
   auto update = beginWork("update");
+  auto hidden = beginWork("picture", [] { return false; });
   std::vector<std::string> shown;
   rule.commandCame();
   const double came = now();

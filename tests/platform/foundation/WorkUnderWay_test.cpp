@@ -30,4 +30,17 @@ TEST(WorkUnderWayTest, EachKindCountsItsPiecesUntilTheirLastTokenGoes) {
   EXPECT_EQ(workUnderWay("list"), 0u);
 }
 
+TEST(WorkUnderWayTest, WorkThatNothingWaitsForNowIsUnderWayButNotAwaited) {
+  bool listShown = false;
+  auto list = beginWork("list", [&] { return listShown; });
+  auto picture = beginWork("picture");  // awaited always
+  EXPECT_EQ(workUnderWay("list"), 1u);
+  EXPECT_EQ(workAwaited("list"), 0u);  // the list is out of sight
+  EXPECT_EQ(workAwaited("picture"), 1u);
+  listShown = true;
+  EXPECT_EQ(workAwaited("list"), 1u);
+  list.reset();
+  EXPECT_EQ(workAwaited("list"), 0u);
+}
+
 }  // namespace
