@@ -1,7 +1,7 @@
 // A program run as a person's terminal runs it: its standard input and output are pipes, what it
 // prints is read as it comes, each piece stamped with the moment it arrived (the real clock).
-// The benchmark writes a line, then waits for a text to appear in the output and learns when the
-// piece that completed it arrived.
+// The benchmark writes a line, then waits for a text to appear in the output (or for the output
+// to fall quiet after an answer) and learns when the piece that completed it arrived.
 // Thread contract: the benchmark's thread writes and waits; a reader thread of the object reads.
 // Ownership: the child is killed (if still running) and reaped when the object goes.
 #pragma once
@@ -121,6 +121,30 @@ class PipedProgram final {
       }
       if (ended_) return std::nullopt;
       if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) return std::nullopt;
+    }
+  }
+
+  // Waits until the output has grown past `from` and then no piece has come for `quiet`
+  // seconds (at most `limit` seconds in all): the moment the last piece arrived and the
+  // output's end; nothing when nothing came (the program ended or the limit passed). For a
+  // program that prints a whole answer at once and then waits for its next line.
+  std::optional<Found> waitForQuiet(size_t from, double quiet, double limit = 120) {
+    std::unique_lock lock(mutex_);
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(limit));
+    const auto quietFor =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(quiet));
+    for (;;) {
+      if (output_.size() > from) {
+        const Clock::time_point last = arrivals_.rbegin()->second;
+        if (ended_ || Clock::now() >= last + quietFor) return Found{last, output_.size()};
+        changed_.wait_until(lock, std::min(last + quietFor, deadline));
+      } else if (ended_) {
+        return std::nullopt;
+      } else {
+        changed_.wait_until(lock, deadline);
+      }
+      if (Clock::now() >= deadline) return std::nullopt;
     }
   }
 

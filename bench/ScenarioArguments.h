@@ -1,5 +1,6 @@
 // The command line of the whole-app benchmarks (stall_bench, terminal_bench):
-//   --sizes N,N…          the guide sizes (default 50,000 and 200,000 places)
+//   --sizes N,N…          the guide sizes (default 50,000 and 200,000 places, unless the
+//                         program says otherwise)
 //   --only NAME,…         the scenarios to run (default all)
 //   and numeric options of the program's own, each with its default ("--launches" 5).
 // Thread contract: main thread of the benchmark.
@@ -26,9 +27,11 @@ struct ScenarioArguments {
   // Reads the arguments after the program's name; nothing (after a usage line on the error
   // output) when one is unknown or incomplete.
   static std::optional<ScenarioArguments> read(int argc, char** argv,
-                                               std::map<std::string, int> numbers = {}) {
+                                               std::map<std::string, int> numbers = {},
+                                               std::vector<int> sizes = {50000, 200000}) {
     ScenarioArguments out;
     out.numbers = std::move(numbers);
+    out.sizes = std::move(sizes);
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
       const bool hasValue = i + 1 < argc;

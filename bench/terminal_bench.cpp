@@ -1,25 +1,32 @@
 // What a person at the terminal feels: `zarbuto` driven through pipes on the real clock, as a
-// person's terminal drives it (its input and output pipes, commands echoed), on the synthetic
-// guides of 50,000 and 200,000 places. Each answer is timed from the moment its command was
-// written to the moment the answer's first bytes arrived.
+// person's terminal drives it (its input and output pipes, commands echoed), on the sample guide
+// and the synthetic guides of 50,000 and 200,000 places. Each answer is timed from the moment its
+// command was written until the whole answer had arrived (the program prints an answer at once
+// and then waits for its next line: the output falls quiet), and until the right screen: the
+// first answer, the command's own or that of a `screen` sent after it, that says no work is
+// still coming and shows what the command did. An answer that says nothing is coming but shows
+// something else is a wrong screen, and the tables say so.
 //
 // Scenarios, each in a data container of its own (the guide in Documents, its side index
 // current):
-//   first-screen  the program started, until its first screen arrives; beside it the `sqlcipher`
-//                 program started on the same guide with every read the first screen makes
-//                 (FirstScreenReads.h), until it ends. Launches alternate between the two.
-//   typing        right after the first screen: "tap Places", "tap [search]", then "cafete"
-//                 typed a letter a command, a key every 120 ms (the place table is still being
-//                 read); then "clear" and, three seconds later (the table read), "screen" (the
-//                 whole list shown again) and "cafete" again
+//   first-screen  the program started, until its whole first screen has arrived; beside it the
+//                 `sqlcipher` program started on the same guide with every read the first screen
+//                 makes (FirstScreenReads.h), until it ends. Launches alternate between the two.
+//   typing        right after the first screen: "tap Places" (its rows), "tap [search]", then
+//                 "cafete" typed a letter a command (the field and the list of the text so far),
+//                 "delete" and "clear"; then, three seconds later (the place table read), "cafete"
+//                 again. After each right screen the next key comes 120 ms later.
+//   map           right after the first screen: "tap [menu]", "tap Map" (the pins on the map),
+//                 "pin 1" (the place's callout), "screen" and "tap [menu]" over the map
 //   patch         the info screen's update by a 10,000-statement patch from a local
 //                 `python3 -m http.server`: "tap Update", then a command every 250 ms
 //                 ("screen", "tap [menu]", "tap Information" in turn) until the info screen
-//                 shows the patched guide in use; every answer from "tap Update" on
+//                 shows the patched guide in use; every answer from "tap Update" on (synthetic
+//                 guides only)
 //
-// Run: terminal_bench [--sizes 50000,200000] [--only SCENARIO,…] [--launches N]
-// The program is the zarbuto beside this one (build/bin). Guides are cached as the other
-// benchmarks' are (BenchGuides.h).
+// Run: terminal_bench [--sizes 0,50000,200000] [--only SCENARIO,…] [--launches N]
+// Size 0 is the sample guide (resources/sample-guide.json). The program is the zarbuto beside
+// this one (build/bin). Guides are cached as the other benchmarks' are (BenchGuides.h).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +46,7 @@
 #include "ScenarioArguments.h"
 #include "StaticServer.h"
 #include "UpdateSite.h"
+#include "guide/GuideDescription.h"
 
 namespace {
 
@@ -49,12 +57,18 @@ using Clock = PipedProgram::Clock;
 constexpr const char* kWord = "cafete";
 constexpr double kKeyInterval = 0.120;
 constexpr double kCommandInterval = 0.250;
+// The output stays quiet this long after a whole answer.
+constexpr double kQuiet = 0.15;
+// `screen` commands sent at most after an answer that says work is still coming.
+constexpr int kMoreLooks = 200;
+constexpr double kTarget = 0.5;
 
 double seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
 std::string ms(double s) {
+  if (s < 0) return "none";
   char text[32];
   std::snprintf(text, sizeof text, "%.1f ms", s * 1000);
   return text;
@@ -78,39 +92,74 @@ double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-std::string programPath() {
-  return (fs::read_symlink("/proc/self/exe").parent_path() / "zarbuto").string();
+fs::path programFolder() {
+  return fs::read_symlink("/proc/self/exe").parent_path();
 }
+
+bool saysStillComing(const std::string& answer) {
+  return answer.find("\nstill coming: ") != std::string::npos;
+}
+
+// A command's answer as timed: to its own whole answer, and to the right screen.
+struct Timed {
+  std::string command;
+  double answer = 0;
+  double right = -1;   // -1: no right screen came
+  bool wrong = false;  // an answer said nothing was coming and showed something else
+  std::string text;    // the last answer
+
+  // "12.3 ms", "12.3 ms (412.0 ms to the right screen)", or what went wrong.
+  std::string describe() const {
+    if (wrong) return ms(answer) + " (a wrong screen)";
+    if (right < 0) return ms(answer) + " (no right screen)";
+    if (right > answer) return ms(answer) + " (" + ms(right) + " to the right screen)";
+    return ms(answer);
+  }
+  // The time to the right screen, or a time past any target when none came.
+  double toRightScreen() const { return right < 0 || wrong ? 1e9 : right; }
+};
 
 // A session of the program in a data container, as a person's terminal runs it.
 class Session final {
  public:
-  explicit Session(const Home& home, std::vector<std::pair<std::string, std::string>> env = {})
-      : program_({programPath(), "--home", home.root}, withKey(std::move(env))) {}
+  using Shows = std::function<bool(const std::string&)>;
 
-  // The first screen: when it arrived (from the start) and what it shows.
-  double firstScreen() {
-    const auto found = program_.waitFor("\n", 0);
-    if (!found) throw std::runtime_error("the program printed no screen");
-    sleepFor(0.05);  // the rest of the screen
-    position_ = program_.output().size();
-    screen_ = program_.output();
-    return seconds(found->at - program_.started());
+  explicit Session(const Home& home, std::vector<std::pair<std::string, std::string>> env = {})
+      : program_({(programFolder() / "zarbuto").string(), "--home", home.root},
+                 withDefaults(std::move(env))) {}
+
+  // The whole first screen: when it had arrived (from the start) and what it shows.
+  Timed firstScreen() {
+    Timed t;
+    t.command = "(launch)";
+    t.text = awaitAnswer();
+    t.answer = seconds(lastEnd_ - program_.started());
+    if (!saysStillComing(t.text)) t.right = t.answer;
+    return t;
   }
 
-  // Sends a command; returns how long its answer took to begin arriving.
-  double command(const std::string& line) {
+  // Writes the command; times its whole answer, then sends `screen` while answers say work is
+  // still coming, and times the first that shows the right screen (`shows`).
+  Timed command(const std::string& line, const Shows& shows = {}) {
+    Timed t;
+    t.command = line;
     const Clock::time_point sent = Clock::now();
     program_.write(line + "\n");
-    const auto found = program_.waitFor("\n> " + line + "\n", position_);
-    if (!found) throw std::runtime_error("no answer to \"" + line + "\"");
-    position_ = found->end;
-    return seconds(found->at - sent);
+    t.text = awaitAnswer();
+    t.answer = seconds(lastEnd_ - sent);
+    for (int look = 0; look < kMoreLooks && saysStillComing(t.text); ++look) {
+      program_.write("screen\n");
+      t.text = awaitAnswer();
+    }
+    if (!saysStillComing(t.text)) {
+      if (!shows || shows(t.text)) {
+        t.right = seconds(lastEnd_ - sent);
+      } else {
+        t.wrong = true;
+      }
+    }
+    return t;
   }
-
-  // What the last answer showed, once it has arrived whole (call some time after command()).
-  std::string lastAnswer() const { return program_.output().substr(position_); }
-  const std::string& firstScreenText() const { return screen_; }
 
   void quit() {
     program_.write("quit\n");
@@ -119,33 +168,58 @@ class Session final {
   }
 
  private:
-  static std::vector<std::pair<std::string, std::string>> withKey(
+  static std::vector<std::pair<std::string, std::string>> withDefaults(
       std::vector<std::pair<std::string, std::string>> env) {
     env.emplace_back("ZARBUTO_GUIDE_KEY", kBenchGuideKey);
+    env.emplace_back("ZARBUTO_DNSSD", "in-process");
+    // No update server unless the scenario names one: nothing listens on port 1.
+    const bool named = std::any_of(env.begin(), env.end(), [](const auto& variable) {
+      return variable.first == "ZARBUTO_UPDATE_SERVER_HOST";
+    });
+    if (!named) env.emplace_back("ZARBUTO_UPDATE_SERVER_HOST", "http://127.0.0.1:1");
     return env;
+  }
+
+  // The next whole answer.
+  std::string awaitAnswer() {
+    const auto found = program_.waitForQuiet(position_, kQuiet);
+    if (!found) throw std::runtime_error("the program gave no answer");
+    const std::string out = program_.output().substr(position_, found->end - position_);
+    position_ = found->end;
+    lastEnd_ = found->at;
+    return out;
   }
 
   PipedProgram program_;
   size_t position_ = 0;
-  std::string screen_;
+  Clock::time_point lastEnd_;
 };
+
+Session::Shows showing(std::vector<std::string> texts) {
+  return [texts = std::move(texts)](const std::string& answer) {
+    return std::all_of(texts.begin(), texts.end(), [&](const std::string& text) {
+      return answer.find(text) != std::string::npos;
+    });
+  };
+}
+
+// A map whose pins are on it: "map …: N pins" with N above 0.
+bool showsPins(const std::string& answer) {
+  const size_t map = answer.find("\n      map ");
+  if (map == std::string::npos) return false;
+  const size_t colon = answer.find(": ", map);
+  return colon != std::string::npos && answer.compare(colon, 9, ": 0 pins,") != 0;
+}
 
 class SizeRun final {
  public:
   SizeRun(int places, RunFolder& run) : places_(places) {
-    guide_ = cachedGuide(places);
-    folder_ = run.path() + "/" + std::to_string(places);
+    folder_ = run.path() + "/" + label();
     fs::create_directories(folder_);
+    guide_ = places == 0 ? sampleGuide() : cachedGuide(places);
   }
 
-  // A data container with the guide in Documents and a current side index.
-  Home home(const std::string& name) {
-    const std::string root = folder_ + "/" + name;
-    fs::remove_all(root);
-    Home home = makeHome(root, guide_);
-    baseline::openGuide(home);
-    return home;
-  }
+  std::string label() const { return places_ == 0 ? "sample" : std::to_string(places_); }
 
   void firstScreen(int launches) {
     Home h = home("first-screen");
@@ -156,8 +230,9 @@ class SizeRun final {
     for (int i = 0; i < launches; ++i) {
       {
         Session session(h);
-        app.push_back(session.firstScreen());
-        rows = rows && session.firstScreenText().find("row [0,0]") != std::string::npos;
+        const Timed first = session.firstScreen();
+        app.push_back(first.toRightScreen());
+        rows = rows && first.text.find("row [0,0]") != std::string::npos;
         session.quit();
       }
       PipedProgram sqlcipher({"sqlcipher", h.guidePath}, {});
@@ -169,33 +244,56 @@ class SizeRun final {
     std::string each;
     for (size_t i = 0; i < app.size(); ++i)
       each += (i ? ", " : "") + ms(app[i]) + "/" + ms(bare[i]);
-    std::printf("| first-screen/%d | %s | %s | %.2f | %s%s |\n", places_, ms(median(app)).c_str(),
-                ms(median(bare)).c_str(), median(app) / median(bare), each.c_str(),
-                rows ? "" : " (a first screen without rows)");
+    std::printf("| first-screen/%s | %s | %s | %.2f | %s%s |\n", label().c_str(),
+                ms(median(app)).c_str(), ms(median(bare)).c_str(), median(app) / median(bare),
+                each.c_str(), rows ? "" : " (a first screen without rows)");
   }
 
   void typing() {
     Home h = home("typing");
     Session session(h);
     session.firstScreen();
-    session.command("tap Places");
-    session.command("tap [search]");
-    const std::vector<double> early = typeWord(session);
-    session.command("clear");
+    std::vector<Timed> all;
+    all.push_back(session.command("tap Places", showing({"[\"Places\"]", "row [0,0]"})));
+    const Timed places = all.back();
+    all.push_back(session.command("tap [search]", showing({"field \"Search places\""})));
+    const std::vector<Timed> early = typeWord(session);
+    all.insert(all.end(), early.begin(), early.end());
+    const std::string typed(kWord);
+    all.push_back(session.command(
+        "delete", showing({"field \"" + typed.substr(0, typed.size() - 1) + "\""})));
+    all.push_back(session.command("clear", showing({"field \"Search places\"", "row [0,0]"})));
+    const Timed clear = all.back();
     sleepFor(3);
-    // The whole list again, its first rows built (their pictures read and decoded).
-    const double list = session.command("screen");
-    sleepFor(kKeyInterval);
-    const std::vector<double> later = typeWord(session);
-    const bool found = session.lastAnswer().find("row [0,0]") != std::string::npos;
+    all.push_back(session.command("clear", showing({"field \"Search places\""})));
+    const std::vector<Timed> later = typeWord(session);
+    all.insert(all.end(), later.begin(), later.end());
     session.quit();
-    std::printf("| typing/%d | %s | %s | %s | %s | %s%s |\n", places_, ms(early.front()).c_str(),
-                ms(*std::max_element(early.begin(), early.end())).c_str(), ms(list).c_str(),
-                ms(*std::max_element(later.begin(), later.end())).c_str(),
-                keys(early, later).c_str(), found ? "" : " (no place found)");
+    std::printf("| typing/%s | %s | %s | %s | %s | %s | %s |\n", label().c_str(),
+                places.describe().c_str(), all[1].describe().c_str(), longest(early).c_str(),
+                clear.describe().c_str(), longest(later).c_str(), each(all).c_str());
+    record(all);
+  }
+
+  void map() {
+    Home h = home("map");
+    Session session(h);
+    session.firstScreen();
+    std::vector<Timed> all;
+    all.push_back(session.command("tap [menu]", showing({"\"Map\""})));
+    all.push_back(session.command("tap Map", showsPins));
+    all.push_back(session.command("pin 1", showing({"tapped the pin of", "callout "})));
+    all.push_back(session.command("screen", showsPins));
+    all.push_back(session.command("tap [menu]", showing({"\"Map\"", "\"Settings\""})));
+    session.quit();
+    std::printf("| map/%s | %s | %s | %s | %s | %s |\n", label().c_str(), all[0].describe().c_str(),
+                all[1].describe().c_str(), all[2].describe().c_str(), all[3].describe().c_str(),
+                all[4].describe().c_str());
+    record(all);
   }
 
   void patch() {
+    if (places_ == 0) return;  // the synthetic guides only
     Home h = home("patch");
     const std::string site = updateSite(guide_, places_, folder_, true);
     StaticServer server(site);
@@ -204,92 +302,135 @@ class SizeRun final {
                         {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword}});
     session.firstScreen();
     session.command("tap [menu]");
-    session.command("tap Information");
-    for (int i = 0; i < 200; ++i) {
+    Timed info = session.command("tap Information");
+    for (int i = 0; i < 200 && info.text.find("button \"Update\"") == std::string::npos; ++i) {
       sleepFor(kCommandInterval);
-      if (session.lastAnswer().find("button \"Update\"") != std::string::npos) break;
-      session.command("screen");
+      info = session.command("screen");
     }
     const Clock::time_point start = Clock::now();
-    std::vector<std::pair<std::string, double>> answers;
-    answers.emplace_back("tap Update", session.command("tap Update"));
+    std::vector<Timed> answers;
+    answers.push_back(session.command("tap Update"));
     const char* cycle[] = {"screen", "tap [menu]", "tap Information"};
     bool done = false;
     for (size_t i = 0; !done && seconds(Clock::now() - start) < 600; ++i) {
       sleepFor(kCommandInterval);
-      const std::string line = cycle[i % 3];
-      answers.emplace_back(line, session.command(line));
-      sleepFor(0.02);
-      const std::string answer = session.lastAnswer();
+      answers.push_back(session.command(cycle[i % 3]));
+      const std::string& answer = answers.back().text;
       done = answer.find(std::string(".") + kPatchedDate + ")") != std::string::npos &&
              answer.find("up to date") != std::string::npos;
     }
     const double wall = seconds(Clock::now() - start);
     session.quit();
-    double longest = 0, menu = 0, screen = 0;
+    double menu = 0, screen = 0, longestAnswer = 0;
     std::vector<double> all;
-    for (const auto& [line, s] : answers) {
-      longest = std::max(longest, s);
-      all.push_back(s);
-      if (line == "tap [menu]") menu = std::max(menu, s);
-      if (line == "screen") screen = std::max(screen, s);
+    for (const Timed& t : answers) {
+      longestAnswer = std::max(longestAnswer, t.toRightScreen());
+      all.push_back(t.toRightScreen());
+      if (t.command == "tap [menu]") menu = std::max(menu, t.toRightScreen());
+      if (t.command == "screen") screen = std::max(screen, t.toRightScreen());
     }
-    std::printf("| patch/%d | %zu | %s | %s | %s | %s | %.1f s%s |\n", places_, answers.size(),
-                ms(median(all)).c_str(), ms(longest).c_str(), ms(menu).c_str(), ms(screen).c_str(),
-                wall, done ? "" : " (unfinished)");
+    std::printf("| patch/%s | %zu | %s | %s | %s | %s | %.1f s%s |\n", label().c_str(),
+                answers.size(), ms(median(all)).c_str(), ms(longestAnswer).c_str(),
+                ms(menu).c_str(), ms(screen).c_str(), wall, done ? "" : " (unfinished)");
+    record(answers);
   }
 
+  // The answers over the target, to the right screen (or with none).
+  const std::vector<Timed>& late() const { return late_; }
+
  private:
-  std::vector<double> typeWord(Session& session) {
-    std::vector<double> answers;
-    for (char c : std::string(kWord)) {
-      const Clock::time_point at = Clock::now();
-      answers.push_back(session.command("type " + std::string(1, c)));
-      const double left = kKeyInterval - seconds(Clock::now() - at);
-      if (left > 0) sleepFor(left);
+  std::string sampleGuide() const {
+    const std::string out = folder_ + "/zarbuto-" + kVersionDate + ".db";
+    const auto description = guide::GuideDescription::fromJsonFile(
+        (programFolder() / "resources" / "sample-guide.json").string());
+    std::string error;
+    if (!guide::buildGuide(description, out, kBenchGuideKey, &error))
+      throw std::runtime_error("cannot build the sample guide: " + error);
+    return out;
+  }
+
+  // A data container with the guide in Documents and a current side index.
+  Home home(const std::string& name) {
+    const std::string root = folder_ + "/" + name;
+    fs::remove_all(root);
+    Home home = makeHome(root, guide_);
+    baseline::openGuide(home);
+    return home;
+  }
+
+  std::vector<Timed> typeWord(Session& session) {
+    std::vector<Timed> answers;
+    const std::string word(kWord);
+    for (size_t i = 1; i <= word.size(); ++i) {
+      answers.push_back(session.command("type " + word.substr(i - 1, 1),
+                                        showing({"field \"" + word.substr(0, i) + "\""})));
+      sleepFor(kKeyInterval);
     }
     return answers;
   }
 
-  static std::string keys(const std::vector<double>& early, const std::vector<double>& later) {
+  static std::string longest(const std::vector<Timed>& answers) {
+    const auto slowest = std::max_element(
+        answers.begin(), answers.end(),
+        [](const Timed& a, const Timed& b) { return a.toRightScreen() < b.toRightScreen(); });
+    return slowest == answers.end() ? "" : slowest->describe();
+  }
+
+  static std::string each(const std::vector<Timed>& answers) {
     std::string out;
-    for (double s : early) out += (out.empty() ? "" : ", ") + ms(s);
-    out += "; ";
-    for (size_t i = 0; i < later.size(); ++i) out += (i ? ", " : "") + ms(later[i]);
+    for (const Timed& t : answers) {
+      if (t.command.rfind("type ", 0) != 0) continue;
+      out += (out.empty() ? "" : ", ") + t.describe();
+    }
     return out;
+  }
+
+  void record(const std::vector<Timed>& answers) {
+    for (const Timed& t : answers) {
+      if (t.toRightScreen() > kTarget) late_.push_back(t);
+    }
   }
 
   int places_;
   std::string guide_;
   std::string folder_;
+  std::vector<Timed> late_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as it is measured
-  const auto args = ScenarioArguments::read(argc, argv, {{"--launches", 5}});
+  const auto args = ScenarioArguments::read(argc, argv, {{"--launches", 5}}, {0, 50000, 200000});
   if (!args) return 2;
-  const std::vector<int>& sizes = args->sizes;
   const int launches = std::max(1, args->numbers.at("--launches"));
   auto wanted = [&](const char* name) { return args->wanted(name); };
   try {
     RunFolder run;
     std::vector<SizeRun> runs;
-    for (int places : sizes) runs.emplace_back(places, run);  // guides built before any timing
+    for (int places : args->sizes) runs.emplace_back(places, run);  // guides before any timing
     std::printf("load average at the start: %s\n", loadAverage().c_str());
     if (wanted("first-screen")) {
       std::printf(
-          "\n| launch | first screen (median) | sqlcipher, same reads (median) | ratio | each "
-          "launch, app/sqlcipher |\n|---|---:|---:|---:|---|\n");
+          "\n| launch | whole first screen (median) | sqlcipher, same reads (median) | ratio | "
+          "each launch, app/sqlcipher |\n|---|---:|---:|---:|---|\n");
       for (SizeRun& size : runs) size.firstScreen(launches);
+      std::printf("\nload average: %s\n", loadAverage().c_str());
     }
     if (wanted("typing")) {
       std::printf(
-          "\n| typing | first letter | longest key, right after the first screen | `screen` "
-          "after `clear`, 3 s later | longest key after it | each key |\n"
-          "|---|---:|---:|---:|---:|---|\n");
+          "\n| typing | `tap Places` right after the first screen | `tap [search]` | longest "
+          "letter | `clear` | longest letter 3 s later | each letter |\n"
+          "|---|---:|---:|---:|---:|---:|---|\n");
       for (SizeRun& size : runs) size.typing();
+      std::printf("\nload average: %s\n", loadAverage().c_str());
+    }
+    if (wanted("map")) {
+      std::printf(
+          "\n| map | `tap [menu]` | `tap Map` | `pin 1` | `screen` over the map | `tap [menu]` "
+          "over the map |\n|---|---:|---:|---:|---:|---:|\n");
+      for (SizeRun& size : runs) size.map();
+      std::printf("\nload average: %s\n", loadAverage().c_str());
     }
     if (wanted("patch")) {
       std::printf(
@@ -297,7 +438,16 @@ int main(int argc, char** argv) {
           "`screen` | tap Update to the patched guide |\n|---|---:|---:|---:|---:|---:|---:|\n");
       for (SizeRun& size : runs) size.patch();
     }
-    std::printf("\nload average at the end: %s\n", loadAverage().c_str());
+    std::printf("\nAnswers over %.1f s to the right screen:", kTarget);
+    bool any = false;
+    for (const SizeRun& size : runs) {
+      for (const Timed& t : size.late()) {
+        std::printf("\n- %s `%s`: %s", size.label().c_str(), t.command.c_str(),
+                    t.describe().c_str());
+        any = true;
+      }
+    }
+    std::printf("%s\n\nload average at the end: %s\n", any ? "" : " none", loadAverage().c_str());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "terminal_bench: %s\n", error.what());
     return 1;

@@ -11,6 +11,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/ZarbutoWindow.h"
+#include "core/ScreenWork.h"
 #include "core/SharedQueue.h"
 #include "database/PatchGuard.h"
 #include "map/PlacePins.h"
@@ -72,16 +73,22 @@ int main(int argc, char** argv) {
 
   // A person at the terminal chooses the map's pins by the places they stand for.
   platform::setMapPinNames({&PlacePins::namesOfPins, &PlacePins::pinOfPlace});
-  // After each command the app settles. A scripted run (manual clock) waits for the shared
-  // queue's work and, up to half a minute, for transfers, their deliveries and the copy-in loop,
-  // so that what a script sees does not depend on how fast they ran. A person's command is
-  // answered once the main queue is idle and the screen's transitions have ended: background
-  // work goes on and shows in the next answer.
+  // After each command the app settles (platform/device/AnswerRule.h). A scripted run (manual
+  // clock) waits for the shared queue's work and for transfers, their deliveries and the copy-in
+  // loop, up to half a minute in all for one answer, so that what a script sees does not depend
+  // on how fast they ran. A person's answer waits, at most a moment, for the work a screen waits
+  // for (ScreenWork.h); the rest goes on and shows in a later answer.
   platform::BackgroundWork background;
   background.waitForAll = platform::isManualClock();
-  background.waitUntilFinished = [] {
+  background.waitUntilFinished = [](double seconds) {
     sharedOperationQueue().waitUntilAllOperationsAreFinished();
-    platform::waitUntilActivitiesSettle(30);
+    return platform::waitUntilActivitiesSettle(seconds);
+  };
+  background.answerWork = {
+      {std::string(ScreenWork::kSearch), "the search's results"},
+      {std::string(ScreenWork::kPlaces), "the list of places"},
+      {std::string(ScreenWork::kPicture), "pictures"},
+      {std::string(ScreenWork::kMapPins), "the map's pins"},
   };
   platform::CommandSession session(std::move(background));
   const bool atTerminal = !args.script && isatty(STDIN_FILENO) != 0;

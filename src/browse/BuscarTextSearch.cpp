@@ -3,6 +3,7 @@
 #include "browse/BrowseKeys.h"
 #include "browse/BuscarViewController.h"
 #include "browse/LugaresTableViewController.h"
+#include "core/ScreenWork.h"
 #include "database/Restaurants.h"
 #include "platform/uikit/UIFont.h"
 #include "ui/Globals.h"
@@ -117,13 +118,15 @@ void BuscarViewController::startSearching(const std::string& text) {
   std::optional<std::string> now = scheduler_.start(text);
   if (!now) return;
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
-  searchQueue_->async([weak, restaurants = restDb_, query = std::move(*now)] {
+  searchQueue_->async([weak, restaurants = restDb_, query = std::move(*now),
+                       work = ScreenWork::begin(ScreenWork::kSearch, listOnScreen())] {
     IdSet results = restaurants->hasSearchIndex() ? restaurants->fullTextSearch(query) : IdSet();
-    platform::mainQueue().async([weak, results = std::move(results)]() mutable {
+    platform::mainQueue().async([weak, work, results = std::move(results)]() mutable {
       if (auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock()))
         screen->searchCompleted(std::move(results));
     });
   });
+  updateListWaiting();  // the list waits for the results
 }
 
 void BuscarViewController::searchCompleted(IdSet results) {
@@ -133,4 +136,5 @@ void BuscarViewController::searchCompleted(IdSet results) {
   // applies no filters.
   doSearch(searchVisible_ ? *lastFilters_ : Filters());
   if (next) startSearching(*next);
+  updateListWaiting();
 }

@@ -11,6 +11,7 @@
 #include "browse/ProvinceTitle.h"
 #include "browse/ProvincesNavigationViewController.h"
 #include "core/MainThreadObserver.h"
+#include "core/ScreenWork.h"
 #include "core/SerialWorkQueue.h"
 #include "core/SharedQueue.h"
 #include "database/Restaurants.h"
@@ -325,21 +326,38 @@ void BuscarViewController::doSearch(const Filters& filters) {
     showRefresh(refreshPlaces(*restDb_, filters, province, showClosed, activeSearch_,
                               *searchResults_, &filterMemo_),
                 activeSearch_);
+    refreshComing_ = false;  // a refresh still off the main thread is an older one
+    updateListWaiting();
     return;
   }
   // Before the place table is in, the filter statement reads the guide: off the main thread,
-  // and only the newest refresh asked for is shown.
+  // and only the newest refresh asked for is shown. The list waits for it meanwhile.
+  refreshComing_ = true;
+  updateListWaiting();
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
-  sharedOperationQueue().addOperation([weak, restaurants = restDb_, filters, province, showClosed,
-                                       search = activeSearch_, results = searchResults_, request] {
-    PlacesRefresh refresh =
-        refreshPlaces(*restaurants, filters, province, showClosed, search, *results);
-    platform::mainQueue().async([weak, refresh = std::move(refresh), search, request]() mutable {
-      auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock());
-      if (screen && screen->refreshRequest_ == request)
-        screen->showRefresh(std::move(refresh), search);
-    });
-  });
+  sharedOperationQueue().addOperation(
+      [weak, restaurants = restDb_, filters, province, showClosed, search = activeSearch_,
+       results = searchResults_, request,
+       work = ScreenWork::begin(ScreenWork::kPlaces, listOnScreen())] {
+        PlacesRefresh refresh =
+            refreshPlaces(*restaurants, filters, province, showClosed, search, *results);
+        platform::mainQueue().async(
+            [weak, work, refresh = std::move(refresh), search, request]() mutable {
+              auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock());
+              if (!screen || screen->refreshRequest_ != request) return;
+              screen->refreshComing_ = false;
+              screen->showRefresh(std::move(refresh), search);
+              screen->updateListWaiting();
+            });
+      });
+}
+
+std::function<bool()> BuscarViewController::listOnScreen() {
+  return lugaresVC ? lugaresVC->onScreen() : std::function<bool()>([] { return false; });
+}
+
+void BuscarViewController::updateListWaiting() {
+  if (lugaresVC) lugaresVC->setEntriesComing(scheduler_.running() || refreshComing_);
 }
 
 void BuscarViewController::showRefresh(PlacesRefresh refresh, const std::string& search) {

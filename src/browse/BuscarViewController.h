@@ -22,6 +22,7 @@
 // Thread contract: main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,6 +140,11 @@ class BuscarViewController : public platform::UITabBarController,
   void showWaitingList();
   // Hands a refresh to the places list.
   void showRefresh(PlacesRefresh refresh, const std::string& search);
+  // Tells the places list whether entries are on their way: a text search runs, or the newest
+  // refresh is still off the main thread.
+  void updateListWaiting();
+  // Whether the places list, which the search and the refreshes fill, is on screen (ScreenWork.h).
+  std::function<bool()> listOnScreen();
   std::shared_ptr<BuscarViewController> self();
 
   platform::NSUserDefaults& defaults_;
@@ -152,6 +158,7 @@ class BuscarViewController : public platform::UITabBarController,
   bool searchVisible_ = false;
   bool textChangeQueued_ = false;       // a main-queue task will hand the field's text on
   uint64_t refreshRequest_ = 0;         // the newest refresh asked for
+  bool refreshComing_ = false;          // the newest refresh runs off the main thread
   std::optional<Filters> listWaiting_;  // the list's refresh that waits for the place table
   FilterMemo filterMemo_;               // the filter's answer while only the text changes
   std::string activeSearch_;

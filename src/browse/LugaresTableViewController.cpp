@@ -6,6 +6,7 @@
 #include "core/MainThreadObserver.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIStoryboardSegue.h"
@@ -70,10 +71,58 @@ std::vector<Section> LugaresTableViewController::sectionsFor(Restaurants& restau
   return buildSections(restaurants.searchByName(entries, searchTerm));
 }
 
+bool LugaresTableViewController::isOnScreen() const {
+  const platform::UIView* view = viewIfLoaded();
+  return view && view->window() != nullptr;
+}
+
+std::function<bool()> LugaresTableViewController::onScreen() {
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  return [weak] {
+    auto self = std::dynamic_pointer_cast<LugaresTableViewController>(weak.lock());
+    return self && self->isOnScreen();
+  };
+}
+
+void LugaresTableViewController::setEntriesComing(bool coming) {
+  lookAfterDelay(loading_.setComing(coming));
+  if (loading_.endIfDone()) {
+    showLoading(false);
+    tableView().reloadData();
+  }
+}
+
+void LugaresTableViewController::lookAfterDelay(std::optional<uint64_t> wait) {
+  if (!wait) return;
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  platform::mainQueue().asyncAfter(ListLoading::kDelay, [weak, wait = *wait] {
+    auto self = std::dynamic_pointer_cast<LugaresTableViewController>(weak.lock());
+    if (self && self->loading_.delayPassed(wait)) self->showLoading(true);
+  });
+}
+
+void LugaresTableViewController::showLoading(bool loading) {
+  UITableView& table = tableView();
+  if (loading) {
+    if (!spinner_) {
+      spinner_ = std::make_shared<platform::UIActivityIndicatorView>(
+          platform::UIActivityIndicatorViewStyle::gray);
+    }
+    spinner_->setFrame(table.bounds());
+    table.setBackgroundView(spinner_);
+    spinner_->startAnimating();
+    table.reloadData();
+  } else {
+    if (spinner_) spinner_->stopAnimating();
+    table.setBackgroundView(fewerFilters.lock());
+  }
+}
+
 uint64_t LugaresTableViewController::setEntries(IdSet entries, bool reload,
                                                 std::string searchTerm) {
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
   const uint64_t request = builds_.newest() + 1;
+  lookAfterDelay(loading_.requested(request));
   builds_.request(
       [restaurants = restaurants_, entries = std::move(entries), term = std::move(searchTerm)] {
         return sectionsFor(*restaurants, entries, term);
@@ -81,7 +130,8 @@ uint64_t LugaresTableViewController::setEntries(IdSet entries, bool reload,
       [weak, reload, request](std::vector<Section> sections) {
         if (auto self = std::dynamic_pointer_cast<LugaresTableViewController>(weak.lock()))
           self->applySections(std::move(sections), reload, request);
-      });
+      },
+      onScreen());
   return request;
 }
 
@@ -89,26 +139,30 @@ void LugaresTableViewController::applySections(std::vector<Section> sections, bo
                                                uint64_t request) {
   sections_ = std::move(sections);
   shownRequest_ = request;
+  loading_.shown(request);
+  const bool wasLoading = loading_.endIfDone();
+  if (wasLoading) showLoading(false);
   // The rows are handed out again: none is open any more.
   if (!openRows_.empty()) {
     openRows_.clear();
     showSectionIndex();
   }
-  if (reload) tableView().reloadData();
+  if (reload || wasLoading) tableView().reloadData();
   if (sectionsShownCallback) sectionsShownCallback(request);
 }
 
 int LugaresTableViewController::numberOfSectionsInTableView(UITableView&) {
-  return static_cast<int>(sections_.size());
+  return loading_.showing() ? 0 : static_cast<int>(sections_.size());
 }
 
 int LugaresTableViewController::numberOfRowsInSection(UITableView&, int section) {
+  if (loading_.showing()) return 0;
   if (section < 0 || section >= static_cast<int>(sections_.size())) return 0;
   return static_cast<int>(sections_[static_cast<size_t>(section)].ids.size());
 }
 
 std::vector<std::string> LugaresTableViewController::sectionIndexTitlesForTableView(UITableView&) {
-  return indexTitles(sections_);
+  return loading_.showing() ? std::vector<std::string>{} : indexTitles(sections_);
 }
 
 std::shared_ptr<platform::UITableViewCell> LugaresTableViewController::cellForRowAtIndexPath(

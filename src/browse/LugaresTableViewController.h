@@ -6,6 +6,8 @@
 // hands it identifiers and a search term with setEntries, and the list orders and groups them
 // with the database object's name search. Builds run on the list's own serial queue, stamped on
 // the main thread; a build superseded by a newer request is never shown (SectionBuilds.h).
+// Rows on their way for longer than a moment show as the list's loading state: a spinner in
+// place of the rows it had, and no section index (ListLoading.h).
 // Swipe buttons: call (green with a phone, a grey icon without one, which does nothing and
 // stays open), reserve (does nothing), delete (removes the row from what is on screen, then
 // asks deleteCallback). While any row's buttons are open the section index is dimmed; the count
@@ -24,12 +26,14 @@
 #include <string>
 #include <vector>
 
+#include "browse/ListLoading.h"
 #include "browse/PlaceSections.h"
 #include "browse/SectionBuilds.h"
 #include "browse/SwipeButtonType.h"
 #include "database/IdSet.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/services/SwipeTableCell.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UITableViewController.h"
 
 class Restaurants;
@@ -69,6 +73,15 @@ class LugaresTableViewController : public platform::UITableViewController,
   // reloaded when `reload`). The embedders call it with reload true. Answers the request's
   // number: requests are numbered from 1 in the order they are made.
   uint64_t setEntries(IdSet entries, bool reload, std::string searchTerm);
+  // Whether the embedder has entries on their way (a text search, a refresh off the main
+  // thread): the list waits for them as for its own builds (ListLoading.h).
+  void setEntriesComing(bool coming);
+  // Whether the list is on screen (its view in a window), and the same question to ask later
+  // (false once the list is gone): what its rows' work is for (ScreenWork.h).
+  bool isOnScreen() const;
+  std::function<bool()> onScreen();
+  // Whether the list shows its loading state (a spinner instead of rows) now.
+  bool showsLoading() const { return loading_.showing(); }
   // The number of the request whose sections are on screen (0 before the first arrives), so
   // an embedder knows which of its requests the rows on screen come from.
   uint64_t shownRequest() const { return shownRequest_; }
@@ -115,6 +128,11 @@ class LugaresTableViewController : public platform::UITableViewController,
 
  private:
   void applySections(std::vector<Section> sections, bool reload, uint64_t request);
+  // Looks again after ListLoading::kDelay when `wait` began a wait.
+  void lookAfterDelay(std::optional<uint64_t> wait);
+  // Shows the loading state (the spinner behind a table without rows, the table reloaded), or
+  // puts the hint back behind the rows (the caller reloads).
+  void showLoading(bool loading);
   std::shared_ptr<platform::SwipeButton> makeButton(SwipeButtonType type, bool hasPhone);
   bool deleteRow(int64_t rid);
   void animateIndexAlpha(double alpha);
@@ -126,5 +144,7 @@ class LugaresTableViewController : public platform::UITableViewController,
   std::set<const platform::SwipeTableCell*> openRows_;
   SectionBuilds builds_;
   uint64_t shownRequest_ = 0;
+  ListLoading loading_;
+  std::shared_ptr<platform::UIActivityIndicatorView> spinner_;
   platform::ObserverToken languageObserver_;
 };

@@ -28,8 +28,10 @@ class SectionBuilds final {
 
   void setQueue(std::shared_ptr<platform::DispatchQueue> queue) { queue_ = std::move(queue); }
 
+  // `onScreen` says whether the list is on screen (ScreenWork.h): the build is work an answer
+  // waits for while it is.
   // REQUIRES: main thread.
-  void request(Build build, Apply apply);
+  void request(Build build, Apply apply, std::function<bool()> onScreen = {});
   // The generation of the newest request (0 before the first).
   uint64_t newest() const { return newest_->load(); }
 

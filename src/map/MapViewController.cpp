@@ -100,7 +100,14 @@ void MapViewController::loadMapAsync() {
     auto screen = std::static_pointer_cast<MapViewController>(weak.lock());
     if (!screen) return;
     screen->setupMap();
-    if (auto spinner = screen->activityIndicator.lock()) spinner->stopAnimating();
+    // The pins come off the main thread: the spinner shows over the map until they are in.
+    auto spinner = screen->activityIndicator.lock();
+    if (!spinner) return;
+    if (auto* root = spinner->superview()) root->bringSubviewToFront(spinner.get());
+    std::weak_ptr<platform::UIActivityIndicatorView> weakSpinner = spinner;
+    MapViewWrapper::whenPinsPlaced([weakSpinner] {
+      if (auto shown = weakSpinner.lock()) shown->stopAnimating();
+    });
   });
 }
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include "core/NotificationNames.h"
+#include "core/ScreenWork.h"
 #include "core/SharedQueue.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Log.h"
@@ -31,6 +34,8 @@ struct MapState {
   std::shared_ptr<Restaurants> restaurants;
   platform::ObserverToken reloadObserver;
   uint64_t pinsRequest = 0;  // the newest set of pins asked for; an older one in steps stops
+  uint64_t pinsPlaced = 0;   // the newest set of pins whose every pin is in
+  std::vector<std::function<void()>> pinsWaiters;  // whenPinsPlaced
 };
 
 // Pins put on the map per main-queue task at most, and the time a task spends on them at most
@@ -186,22 +191,42 @@ std::optional<SKAnnotation> MapViewWrapper::pinOf(int64_t rid) {
   return pin;
 }
 
+bool MapViewWrapper::pinsComing() {
+  return state().pinsPlaced < state().pinsRequest;
+}
+
+void MapViewWrapper::whenPinsPlaced(std::function<void()> fn) {
+  if (!pinsComing()) {
+    fn();
+    return;
+  }
+  state().pinsWaiters.push_back(std::move(fn));
+}
+
 void MapViewWrapper::rebuildPins() {
   // The places' positions come from the guide's place table, loaded off the main thread (the
   // search screen asks for it too; one load serves both) and put in order there; the main
   // thread only places the pins, a few thousand a task.
   const uint64_t request = ++state().pinsRequest;
-  sharedOperationQueue().addOperation([restaurants = restaurants(), request] {
-    restaurants->loadPlaceTable();
-    auto steps = std::make_shared<PinSteps>();
-    steps->table = restaurants->placeTable();
-    std::vector<Location> rows =
-        steps->table ? steps->table->locations() : restaurants->locations();
-    std::stable_sort(rows.begin(), rows.end(), coordinateLess);
-    steps->rows = std::move(rows);
-    steps->request = request;
-    platform::mainQueue().async([steps] { placePinsStep(steps); });
+  // The pins are on their way until the last step has placed them (or a newer set took over):
+  // work an answer waits for while the map is on screen.
+  auto work = ScreenWork::begin(ScreenWork::kMapPins, [] {
+    const auto& view = state().view;
+    return view && view->window() != nullptr;
   });
+  sharedOperationQueue().addOperation(
+      [restaurants = restaurants(), request, work = std::move(work)] {
+        restaurants->loadPlaceTable();
+        auto steps = std::make_shared<PinSteps>();
+        steps->table = restaurants->placeTable();
+        std::vector<Location> rows =
+            steps->table ? steps->table->locations() : restaurants->locations();
+        std::stable_sort(rows.begin(), rows.end(), coordinateLess);
+        steps->rows = std::move(rows);
+        steps->request = request;
+        steps->work = work;
+        platform::mainQueue().async([steps] { placePinsStep(steps); });
+      });
 }
 
 void MapViewWrapper::removeStalePins(const PinSteps& steps) {
@@ -274,5 +299,9 @@ void MapViewWrapper::placePinsStep(const std::shared_ptr<PinSteps>& steps) {
   if (steps->unpinned > 0) {
     platform::log("Map: " + std::to_string(steps->unpinned) +
                   " places have identifiers too large for a pin and are not on the map");
+  }
+  s.pinsPlaced = steps->request;
+  if (!pinsComing()) {
+    for (auto& waiter : std::exchange(s.pinsWaiters, {})) waiter();
   }
 }

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -84,6 +85,10 @@ class MapViewWrapper final {
   // from the place's own row and put on the map at once; nothing for a place without a position
   // or before the map is built.
   static std::optional<platform::SKAnnotation> pinOf(int64_t rid);
+  // Whether a set of pins is on its way to the map (read off the main thread, then placed a few
+  // thousand a task), and a call for when the newest set is in (at once when none is coming).
+  static bool pinsComing();
+  static void whenPinsPlaced(std::function<void()> fn);
   // Places the pins of the guide in use, off the main thread first (at the map's making, and
   // when the guide changed): the pins follow in main-queue tasks later, a few milliseconds'
   // worth a task.
@@ -98,6 +103,7 @@ class MapViewWrapper final {
     size_t unpinned = 0;
     size_t placed = 0;  // pins placed (each place once: identifiers are unique)
     uint64_t request = 0;
+    std::shared_ptr<void> work;  // counts the pins as coming (ScreenWork.h) until they are in
   };
   static void placePinsStep(const std::shared_ptr<PinSteps>& steps);
   // Once a whole set is in: the pins of places not in it leave the map.

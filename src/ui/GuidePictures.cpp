@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "core/ScreenWork.h"
 #include "core/SerialWorkQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIKitErrors.h"
@@ -103,14 +104,16 @@ void GuidePictures::load(const std::shared_ptr<const void>& target, Make make, S
   const uint64_t load = loads().start(key);
   const uint64_t generation = state_->generation;
   std::weak_ptr<const void> weakTarget = target;
+  // The picture is on its way until it is shown or dropped.
   pictureQueue().async([state = state_, key, load, generation, weakTarget, make = std::move(make),
-                        show = std::move(show)]() mutable {
+                        show = std::move(show),
+                        work = ScreenWork::begin(ScreenWork::kPicture)]() mutable {
     if (state->generation != generation || weakTarget.expired() || !loads().isLatest(key, load)) {
       loads().end(key, load);
       return;
     }
     Picture picture = make();
-    platform::mainQueue().async([state, key, load, generation, weakTarget,
+    platform::mainQueue().async([state, key, load, generation, weakTarget, work,
                                  picture = std::move(picture), show = std::move(show)] {
       const bool latest = loads().end(key, load);
       if (!latest || state->generation != generation || weakTarget.expired()) return;

@@ -10,10 +10,12 @@
 #include "browse/OfertasTableViewController.h"
 #include "browse/ProvincesNavigationViewController.h"
 #include "browse/ProvincesTableViewController.h"
+#include "core/ScreenWork.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/WorkUnderWay.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UserInput.h"
 #include "ui/FiltersTransitioningDelegate.h"
@@ -238,6 +240,29 @@ TEST_F(SearchScreenTest, TypingRunsOneQueryAtATimeAndEndsOnTheNewestText) {
   finishWork();
   EXPECT_EQ(queue->size(), 0u);
   EXPECT_EQ(shown(), "#: 103 | A: 106 | C: 105 100 | L: 101");
+}
+
+TEST_F(SearchScreenTest, AQueryLateByMoreThanAMomentShowsTheListLoadingNotTheEarlierList) {
+  open();
+  auto queue = std::make_shared<test::HeldQueue>();
+  screen_->setSearchQueue(queue);
+  screen_->searchTapped();
+  finishWork();
+  ASSERT_EQ(shown(), "#: 103 | A: 106 | C: 105 100 | L: 101");
+  type("casa");
+  // The query is work the screen waits for until its results are on screen.
+  EXPECT_EQ(platform::workUnderWay(ScreenWork::kSearch), 1u);
+  EXPECT_FALSE(places().showsLoading());
+  platform::advance(ListLoading::kDelay);
+  EXPECT_TRUE(places().showsLoading());
+  EXPECT_EQ(places().tableView().numberOfSections(), 0);
+  queue->runAll();
+  finishWork();
+  EXPECT_EQ(platform::workUnderWay(ScreenWork::kSearch), 0u);
+  EXPECT_EQ(platform::workUnderWay(ScreenWork::kPlaces), 0u);
+  EXPECT_FALSE(places().showsLoading());
+  EXPECT_EQ(shown(), "C: 105 100");
+  EXPECT_EQ(places().tableView().numberOfSections(), 1);
 }
 
 TEST_F(SearchScreenTest, TextWithQuotesBracketsOrOperatorsFindsWhatItsWordsFind) {

@@ -9,8 +9,11 @@
 #include "browse/LugaresTableViewCell.h"
 #include "card/LugarTableViewController.h"
 #include "card/PhoneNumbersViewController.h"
+#include "core/ScreenWork.h"
 #include "guide/Picture.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/WorkUnderWay.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIViewAnimation.h"
 #include "platform/uikit/UserInput.h"
 #include "support/PictureQueueHold.h"
@@ -53,6 +56,23 @@ class LugaresTest : public test::BrowseTest {
     return calls;
   }
 
+  // What the table shows: its sections as "A: 106 | …" text, or "loading" while it shows the
+  // spinner in their place.
+  std::string tableState() {
+    LugaresTableViewController& list = *list_;
+    platform::UITableView& table = list.tableView();
+    auto spinner =
+        std::dynamic_pointer_cast<platform::UIActivityIndicatorView>(table.backgroundView());
+    if (spinner && spinner->isAnimating()) {
+      EXPECT_EQ(table.numberOfSections(), 0);
+      EXPECT_TRUE(table.sectionIndexTitles().empty());
+      return "loading";
+    }
+    EXPECT_EQ(table.backgroundView(), list.fewerFilters.lock());
+    EXPECT_EQ(table.numberOfSections(), int(list.sections().size()));
+    return sectionsText(list.sections());
+  }
+
   std::shared_ptr<LugaresTableViewController> list_;
   std::shared_ptr<platform::UINavigationController> nav_;
 };
@@ -89,6 +109,41 @@ TEST_F(LugaresTest, BuildsTakeEffectInTheOrderRequestedWhateverOrderTheyRunIn) {
   queue->runAll();
   platform::runUntilIdle();
   EXPECT_EQ(sectionsText(list_->sections()), "#: 103");
+}
+
+TEST_F(LugaresTest, RowsLateByMoreThanAMomentShowAsTheLoadingState) {
+  show({100});
+  auto queue = std::make_shared<test::HeldQueue>();
+  list_->setSectionBuildQueue(queue);
+  // The rows are on their way (counted as work the screen waits for) until they show.
+  list_->setEntries({101}, true, "");
+  EXPECT_EQ(platform::workUnderWay(ScreenWork::kPlaces), 1u);
+  EXPECT_EQ(platform::workAwaited(ScreenWork::kPlaces), 1u);  // the list is on screen
+  platform::advance(ListLoading::kDelay / 2);
+  EXPECT_EQ(tableState(), "C: 100");  // a moment: the rows it had
+  platform::advance(ListLoading::kDelay / 2);
+  EXPECT_EQ(tableState(), "loading");  // never the earlier list as the result
+  queue->runAll();
+  platform::runUntilIdle();
+  EXPECT_EQ(tableState(), "L: 101");
+  EXPECT_EQ(platform::workUnderWay(ScreenWork::kPlaces), 0u);
+
+  // Entries the embedder has on their way count the same, until they are shown.
+  list_->setEntriesComing(true);
+  platform::advance(ListLoading::kDelay);
+  EXPECT_EQ(tableState(), "loading");
+  list_->setEntries({103}, true, "");
+  list_->setEntriesComing(false);
+  EXPECT_EQ(tableState(), "loading");
+  queue->runAll();
+  platform::runUntilIdle();
+  EXPECT_EQ(tableState(), "#: 103");
+  // Entries that never come after all: the rows it had come back.
+  list_->setEntriesComing(true);
+  platform::advance(ListLoading::kDelay);
+  list_->setEntriesComing(false);
+  EXPECT_EQ(tableState(), "#: 103");
+  EXPECT_EQ(queue->size(), 0u);
 }
 
 TEST_F(LugaresTest, ARowShowsItsPlaceAndARefillClearsWhatItShowedBefore) {

@@ -3,7 +3,7 @@
 // blocks run in bash with the built programs, each server on a free port of 127.0.0.1 (the one
 // the block names replaced), and the app started as the README's `make run` line starts it
 // (scripts/run-app, with the environment and the make variables that line gives) with the
-// commands the README has a person type.
+// commands the README has a person type, from a script and typed.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "platform/services/Database.h"
 #include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
+#include "support/ReadmeTranscripts.h"
 #include "support/StaticWebServer.h"
 #include "support/TempDir.h"
 #include "support/ZarbutoProgram.h"
@@ -25,13 +26,6 @@ using testing::HasSubstr;
 using testing::Not;
 
 constexpr const char* kArchivePassword = "t3st-Arch1ve-pw";
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // "\nID NAME" for each place of a guide, in the order of their ids.
 std::string placesOf(const std::string& guide) {
@@ -48,31 +42,6 @@ std::string placesOf(const std::string& guide) {
     }
   });
   return places + "\n";
-}
-
-std::string trimmed(std::string_view line) {
-  const size_t start = line.find_first_not_of(' ');
-  return start == std::string_view::npos ? "" : std::string(line.substr(start));
-}
-
-// The fenced blocks of the README's section on publishing, in order.
-std::vector<std::string> publishingBlocks() {
-  const std::string readme = contents(test::sourceDir() + "/README.md");
-  const size_t start = readme.find("### Publishing and serving an update folder");
-  const size_t end = readme.find("\n## ", start);
-  std::istringstream section(readme.substr(start, end - start));
-  std::vector<std::string> blocks;
-  std::string line;
-  std::optional<std::string> block;
-  while (std::getline(section, line)) {
-    if (line.starts_with("```")) {
-      if (block) blocks.push_back(*block);
-      block = block ? std::nullopt : std::optional<std::string>("");
-    } else if (block) {
-      *block += line + "\n";
-    }
-  }
-  return blocks;
 }
 
 class PublishingTest : public testing::Test {
@@ -151,7 +120,8 @@ TEST_F(PublishingTest, ThePublishersToolRefusesWhatTheAppRefuses) {
 // The README's two walkthroughs: a fresh install downloads the published sample guide, and the
 // sample guide is updated by the published patch to the guide published beside it.
 TEST_F(PublishingTest, TheReadmesWalkthroughsRunWordForWord) {
-  const std::vector<std::string> blocks = publishingBlocks();
+  const std::vector<std::string> blocks =
+      test::readmeBlocks("### Publishing and serving an update folder");
   std::vector<std::string> publishing;
   std::vector<std::string> starts;
   std::string transcript;
@@ -193,13 +163,8 @@ TEST_F(PublishingTest, TheReadmesWalkthroughsRunWordForWord) {
   // The start block's `make run` line, as the Makefile runs it: scripts/run-app after the build,
   // with the variables set before `make` in its environment and SAMPLE as RUN_APP_SAMPLE. The
   // server it names is the one the example serves, on the port the test chose.
-  auto runApp = [&](size_t example, const std::string& home, const std::string& script) {
-    const std::string scriptPath = work_.file(home + ".txt");
-    std::ofstream(scriptPath) << script;
-    test::ProgramRun run;
-    run.path = test::sourceDir() + "/scripts/run-app";
-    run.args = {test::binaryDir(), work_.file(home), "--script", scriptPath};
-    run.environment = environment();
+  auto appEnvironment = [&](size_t example) {
+    std::vector<std::pair<std::string, std::string>> variables = environment();
     const std::string& block = starts[example];
     const size_t line = block.find("make run");
     EXPECT_NE(line, std::string::npos) << block;
@@ -221,48 +186,52 @@ TEST_F(PublishingTest, TheReadmesWalkthroughsRunWordForWord) {
         EXPECT_EQ(value, "http://127.0.0.1:" + ports[example]);
         value = servers[example]->url();
       }
-      run.environment.push_back({name, value});
+      variables.push_back({name, value});
     }
+    return variables;
+  };
+  // The app of an example started with the commands of `steps`, as `way` says.
+  auto runApp = [&](size_t example, const std::string& home,
+                    const std::vector<test::TranscriptStep>& steps,
+                    const test::TranscriptWay& way) {
+    test::ProgramRun run;
+    run.path = "/bin/bash";
+    run.args = {"-c", test::transcriptCommandLine(
+                          steps, way,
+                          test::shellQuoted(test::sourceDir() + "/scripts/run-app") + " " +
+                              test::shellQuoted(test::binaryDir()) + " " +
+                              test::shellQuoted(work_.file(home)),
+                          work_.file(home + ".txt"))};
+    run.environment = appEnvironment(example);
     run.timeLimitSeconds = 120;
     return test::splitOutput(test::runProgram(run));
   };
 
   // The first: a fresh container naming the first server downloads the guide.
-  const auto download = runApp(0, "home-download", "tap Download the guide\ntap Start\n");
+  const auto download =
+      runApp(0, "home-download", {{"tap Download the guide", {}}, {"tap Start", {}}},
+             test::kTranscriptWays[0]);
   EXPECT_EQ(download.result.exitCode, 0) << download.result.out << download.result.err;
   EXPECT_THAT(download.lastScreen(), HasSubstr("screen BuscarViewController"));
   EXPECT_TRUE(fs::exists(work_.file("home-download/Documents/zarbuto-20170301.db")));
 
-  // The second: the sample guide, updated from the second server, with the commands of the
-  // README's transcript, whose lines show after them.
-  std::string script;
-  std::vector<std::pair<std::string, std::vector<std::string>>> expected;
-  std::istringstream lines(transcript);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("> ")) {
-      script += line.substr(2) + "\n";
-      expected.push_back({line.substr(2), {}});
-    } else if (!expected.empty() && trimmed(line) != "…" && !trimmed(line).empty()) {
-      expected.back().second.push_back(trimmed(line));
-    }
+  // The second: the sample guide (run-app copies it in), updated from the second server, with
+  // the commands of the README's transcript, whose lines show after them: from a script, and
+  // typed.
+  const std::vector<test::TranscriptStep> steps = test::transcriptSteps(transcript);
+  for (const test::TranscriptWay& way : test::kTranscriptWays) {
+    SCOPED_TRACE(way.name);
+    const std::string home = std::string("home-update-") + (way.typed ? "typed-" : "") +
+                             std::to_string(int(way.pause * 10));
+    const test::ScriptedRun update = runApp(1, home, steps, way);
+    test::expectTranscript(update, steps, way.typed);
+    EXPECT_THAT(update.result.err, Not(HasSubstr("The patch's")));
+    // The patched guide is the guide published beside the patch: a phone that downloads the
+    // whole guide holds the same places.
+    const std::string patched = placesOf(work_.file(home + "/Documents/zarbuto-20170315.db"));
+    EXPECT_THAT(patched, HasSubstr("\n1 La Guarida\n"));
+    EXPECT_EQ(patched, placesOf(work_.file("example-update/site/ios/zarbuto-20170315.db")));
   }
-  // run-app copies the sample guide in.
-  const auto update = runApp(1, "home-update", script);
-  EXPECT_EQ(update.result.exitCode, 0) << update.result.out << update.result.err;
-  ASSERT_EQ(update.steps.size(), expected.size()) << update.result.out;
-  for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(update.step(i).command, expected[i].first);
-    for (const std::string& shown : expected[i].second) {
-      EXPECT_THAT(update.step(i).answer + "\n" + update.step(i).screen, HasSubstr(shown))
-          << expected[i].first;
-    }
-  }
-  EXPECT_THAT(update.result.err, Not(HasSubstr("The patch's")));
-  // The patched guide is the guide published beside the patch: a phone that downloads the
-  // whole guide holds the same places.
-  const std::string patched = placesOf(work_.file("home-update/Documents/zarbuto-20170315.db"));
-  EXPECT_THAT(patched, HasSubstr("\n1 La Guarida\n"));
-  EXPECT_EQ(patched, placesOf(work_.file("example-update/site/ios/zarbuto-20170315.db")));
 }
 
 }  // namespace

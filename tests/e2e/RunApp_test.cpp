@@ -1,12 +1,15 @@
 // Starting the app as the README says: `make run` builds the two programs and starts the app
 // through scripts/run-app, which hands the app the device flags given as ARGS (and copies the
-// sample guide in unless SAMPLE=0; the README's publishing walkthroughs run both ways).
+// sample guide in unless SAMPLE=0); and the README's sessions at the terminal show what the
+// README shows, from a script and typed.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "support/BuildPaths.h"
+#include "support/ReadmeTranscripts.h"
 #include "support/TempDir.h"
 #include "support/TestHTTPServer.h"
 #include "support/ZarbutoProgram.h"
@@ -55,6 +58,43 @@ TEST_F(RunAppTest, TheRunScriptHandsTheAppItsFlags) {
   // A phone on the network of the SMS news that can send texts is invited at launch.
   EXPECT_THAT(result.out, StartsWith("window SubscribeIntroViewController"));
   EXPECT_THAT(result.out, HasSubstr("button \"Yes, sure\""));
+}
+
+// The README's sessions ("Using the app"): each block of commands, run from a fresh container
+// with the sample guide as `make run` starts the app, shows after each command the lines the
+// README shows. From a script (the manual clock), and typed through a pipe on the real clock:
+// with short pauses between the commands, and with none (each read as soon as the one before
+// is answered). A person's answer that ends saying what is still coming may lack them, never
+// silently: the check is of what the answers show, not of how long they took.
+TEST_F(RunAppTest, TheReadmesSessionsShowWhatTheReadmeShowsScriptedAndTyped) {
+  std::vector<std::vector<test::TranscriptStep>> sessions;
+  for (const std::string& block : test::readmeBlocks("## Using the app")) {
+    auto steps = test::transcriptSteps(block);
+    if (!steps.empty()) sessions.push_back(std::move(steps));
+  }
+  ASSERT_EQ(sessions.size(), 2u);  // the short session and the map
+
+  for (const auto& steps : sessions) {
+    for (const test::TranscriptWay& way : test::kTranscriptWays) {
+      SCOPED_TRACE(steps.front().command + ", " + way.name);
+      const test::TempDir home;
+      std::filesystem::create_directories(home.file("Documents"));
+      std::filesystem::copy_file(sampleGuide(), home.file("Documents/zarbuto-20170301.db"));
+      test::ProgramRun run = programRun({});
+      run.environment.emplace_back(
+          "ZARBUTO_UPDATE_SERVER_HOST",
+          "http://127.0.0.1:" + std::to_string(test::TestHTTPServer::closedPort()));
+      // `make run` is scripts/run-app.
+      run.path = "/bin/bash";
+      run.args = {
+          "-c", test::transcriptCommandLine(
+                    steps, way,
+                    test::shellQuoted(test::sourceDir() + "/scripts/run-app") + " " +
+                        test::shellQuoted(test::binaryDir()) + " " + test::shellQuoted(home.path()),
+                    home.file("script.txt"))};
+      test::expectTranscript(test::splitOutput(test::runProgram(run)), steps, way.typed);
+    }
+  }
 }
 
 }  // namespace

@@ -107,4 +107,25 @@ TEST_F(UpdateCheckTest, APersonIsAnsweredWhileTheCheckGoesOnAScriptWaitsForIt) {
   EXPECT_EQ(checks(), 2u);
 }
 
+// A script waits for the check, but for half a minute at most in all for one answer: a server
+// that trickles its answer, a byte at a time, holds no screen longer (each byte's progress comes
+// back to the app), and the answer says that work goes on.
+TEST_F(UpdateCheckTest, AScriptWaitsHalfAMinuteAtMostForAServerThatTricklesItsAnswer) {
+  copyInSampleGuide();
+  test::TestHTTPServer::Answer held;
+  held.body = "20170301|" + server_.url("/ios/zarbuto-20170301.db");
+  held.byteInterval = 1;  // some fifty seconds in all (the address has as many characters)
+  server_.route("/ios/last.txt", held);
+  environment_.push_back({"ZARBUTO_UPDATE_SERVER_HOST", server_.hostSetting()});
+  // The check starts at launch: the first screen comes after half a minute.
+  auto run = runScript("");
+  server_.release();
+  EXPECT_FALSE(run.result.timedOut);
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
+  EXPECT_EQ(checks(), 1u);
+  EXPECT_THAT(run.launchScreen,
+              HasSubstr("\nstill coming: the app's work in the background (screen or wait 1 "
+                        "shows it)\n"));
+}
+
 }  // namespace

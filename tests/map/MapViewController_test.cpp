@@ -64,6 +64,13 @@ class MapViewControllerTest : public test::GuideTest {
   }
   // Lets the map's moves and the screen's work end.
   static void settle() { platform::advance(2); }
+  // The pins, read off the main thread, then placed in main-queue steps.
+  static void finishPins() {
+    while (MapViewWrapper::pinsComing()) {
+      sharedOperationQueue().waitUntilAllOperationsAreFinished();
+      platform::runUntilIdle();
+    }
+  }
 
   // What the location button looks like: "w", "x on white", "x" or "spinner".
   static std::string look(MapViewController& screen) {
@@ -95,11 +102,14 @@ TEST_F(MapViewControllerTest, TheMapOfAllPlacesFirstOpensOnTheDefaultCentreAfter
   screen->view()->addSubview(spinner);
   nav_ = std::make_shared<platform::UINavigationController>(screen);
   window_ = testing_support::showInWindow(nav_);
-  // The view is built one main-queue turn later, behind the spinner.
+  // The view is built one main-queue turn later, behind the spinner, which shows over the map
+  // until its pins are in.
   EXPECT_TRUE(spinner->isAnimating());
   EXPECT_FALSE(MapViewWrapper::hasSharedMapView());
   settle();
+  finishPins();
   EXPECT_FALSE(spinner->isAnimating());
+  EXPECT_EQ(screen->view()->subviews().back(), spinner);
   ASSERT_NE(screen->mapView, nullptr);
   EXPECT_EQ(screen->mapView->superview(), screen->view().get());
   EXPECT_EQ(screen->mapView->frame(), screen->view()->bounds());

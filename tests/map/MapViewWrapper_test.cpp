@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ScreenWork.h"
 #include "core/SharedQueue.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkUnderWay.h"
 #include "support/GuideFixture.h"
 
 namespace {
@@ -113,7 +115,13 @@ TEST_F(MapViewWrapperTest, ManyPinsComeInStepsAndAReloadMeanwhileEndsWithTheNewG
   for (int64_t id = 1000; id < 10000; ++id) many.push_back(at(id, 20 + id * 1e-4, -80));
   writeGuide(guideWith(many));
   auto map = MapViewWrapper::sharedMapView();
+  // The pins are coming (work the screen waits for) until the last step has placed them.
+  int placed = 0;
+  MapViewWrapper::whenPinsPlaced([&] { ++placed; });
+  EXPECT_TRUE(MapViewWrapper::pinsComing());
+  EXPECT_EQ(platform::workUnderWay(ScreenWork::kMapPins), 1u);
   sharedOperationQueue().waitUntilAllOperationsAreFinished();  // the first step is queued
+  EXPECT_TRUE(MapViewWrapper::pinsComing());
   // The update, announced after the first step: it keeps the even places only.
   std::vector<guide::Restaurant> even;
   for (const auto& r : many)
@@ -128,6 +136,12 @@ TEST_F(MapViewWrapperTest, ManyPinsComeInStepsAndAReloadMeanwhileEndsWithTheNewG
   EXPECT_EQ(MapViewWrapper::annotations().size(), even.size() + 1);
   EXPECT_EQ(map->annotationWithID(1000 + 1001), nullptr);
   ASSERT_NE(map->annotationWithID(1000 + 1002), nullptr);
+  // Told once, when the newest set was in; a call when nothing is coming runs at once.
+  EXPECT_FALSE(MapViewWrapper::pinsComing());
+  EXPECT_EQ(placed, 1);
+  EXPECT_EQ(platform::workUnderWay(ScreenWork::kMapPins), 0u);
+  MapViewWrapper::whenPinsPlaced([&] { ++placed; });
+  EXPECT_EQ(placed, 2);
 }
 
 TEST_F(MapViewWrapperTest, AnIdentifierThatDoesNotFitAPinGetsNone) {

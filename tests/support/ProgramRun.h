@@ -30,4 +30,11 @@ struct ProgramRun {
 
 ProgramResult runProgram(const ProgramRun& run);
 
+// `text` as one word of a shell command: in single quotes, a single quote in it written '\''.
+inline std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 }  // namespace test

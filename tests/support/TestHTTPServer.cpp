@@ -212,6 +212,14 @@ void TestHTTPServer::answer(const std::string& path, const std::string& range, v
         --holding_;
       }
     }
+    if (bytes->byteInterval > 0) {
+      std::unique_lock lock(mutex_);
+      if (!released_) {
+        stop = std::min(stop, offset + 1);
+        changed_.wait_for(lock, std::chrono::duration<double>(bytes->byteInterval),
+                          [this] { return released_; });
+      }
+    }
     const std::string data = bytes->file.empty() ? bytes->body.substr(offset, stop - offset)
                                                  : readRange(bytes->file, offset, stop - offset);
     if (!sink.write(data.data(), data.size())) return -1;

@@ -4,7 +4,8 @@
 //
 // Each path answers as its script says: a status, headers, a body (from memory or streamed
 // from a file), with or without an announced length (chunked without), optionally stopping
-// after some bytes until the test releases it, or dropping the connection after some bytes.
+// after some bytes until the test releases it, trickling it a byte at a time, or dropping the
+// connection after some bytes.
 // Unknown paths answer 404. Range requests on answers with an announced length are answered
 // 206 by the library. Every request is logged ("GET /ios/last.txt", with " Range: bytes=N-"
 // when asked), for tests of order.
@@ -46,6 +47,8 @@ class TestHTTPServer final {
     size_t holdAfter = kNever;
     // After this many body bytes the connection is dropped.
     size_t dropAfter = kNever;
+    // Seconds before each byte of the body: a server that trickles its answer (until release()).
+    double byteInterval = 0;
   };
 
   enum class Scheme { http, https };

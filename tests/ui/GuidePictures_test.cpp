@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/ScreenWork.h"
 #include "core/SharedQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkUnderWay.h"
 #include "support/Gate.h"
 #include "support/PictureQueueHold.h"
 
@@ -143,6 +145,19 @@ TEST_F(GuidePicturesTest, AnImageViewShowsNoneUntilItsPictureArrives) {
   finishWork();
   ASSERT_NE(view->image(), nullptr);
   EXPECT_EQ(view->image()->toString(), "image 20x0.5@2");
+}
+
+// A picture on its way is work the screen waits for (a person's answer at the terminal), until
+// it is shown or dropped.
+TEST_F(GuidePicturesTest, APictureOnItsWayCountsAsWorkTheScreenWaitsFor) {
+  GuidePictures pictures;
+  auto view = std::make_shared<int>(1);
+  load(pictures, view, "view", 40);
+  load(pictures, std::make_shared<int>(2), "gone", 10);  // shown nowhere: its target went
+  EXPECT_EQ(platform::workUnderWay(ScreenWork::kPicture), 2u);
+  finishWork();
+  EXPECT_EQ(shown_, std::vector<std::string>{"view:40"});
+  EXPECT_EQ(platform::workUnderWay(ScreenWork::kPicture), 0u);
 }
 
 }  // namespace

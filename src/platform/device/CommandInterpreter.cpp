@@ -1,13 +1,10 @@
 #include "platform/device/CommandInterpreter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <set>
 #include <vector>
 
 #include "platform/device/DeviceInput.h"
@@ -23,7 +20,6 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
-#include "platform/uikit/UIViewAnimation.h"
 
 namespace platform {
 
@@ -100,52 +96,6 @@ std::vector<ScreenElement> visibleElements(
     return a.layer > b.layer;
   });
   return found;
-}
-
-// Whether two animations change a view in common.
-bool shareAView(const RecordedAnimation& a, const RecordedAnimation& b) {
-  for (const AnimatedChange& x : a.changes) {
-    const auto view = x.view.lock();
-    if (!view) continue;
-    for (const AnimatedChange& y : b.changes) {
-      if (y.view.lock() == view) return true;
-    }
-  }
-  return false;
-}
-
-// The animations running now.
-std::set<uint64_t> runningAnimations() {
-  std::set<uint64_t> ids;
-  for (const RecordedAnimation& a : recordedAnimations()) {
-    if (!a.completed) ids.insert(a.id);
-  }
-  return ids;
-}
-
-// When the latest running animation that will end by itself ends (process clock); nothing
-// when none runs. Repeating animations end only when removed, and an animation that a
-// completion of one on the same views started goes on in a loop as far as anyone can tell (a
-// bouncing bar): neither is waited for, nor those in `passedOver`.
-std::optional<double> animationsEnd(const std::set<uint64_t>& passedOver) {
-  const std::vector<RecordedAnimation> all = recordedAnimations();
-  std::map<uint64_t, const RecordedAnimation*> byId;
-  for (const RecordedAnimation& a : all) byId[a.id] = &a;
-  std::optional<double> end;
-  for (const RecordedAnimation& a : all) {
-    if (a.completed || passedOver.count(a.id) > 0) continue;
-    const bool repeats =
-        a.animationsEnabled && (static_cast<unsigned>(a.options) &
-                                static_cast<unsigned>(UIViewAnimationOptions::repeat)) != 0;
-    if (repeats) continue;
-    if (auto parent = byId.find(a.continues);
-        parent != byId.end() && shareAView(a, *parent->second)) {
-      continue;
-    }
-    const double at = a.startTime + (a.animationsEnabled ? a.delay + a.duration : 0);
-    end = std::max(end.value_or(at), at);
-  }
-  return end;
 }
 
 std::string nameOf(Command::Kind kind);
@@ -305,8 +255,7 @@ std::string nameOf(Command::Kind kind) {
 
 }  // namespace
 
-CommandInterpreter::CommandInterpreter(BackgroundWork background)
-    : background_(std::move(background)) {}
+CommandInterpreter::CommandInterpreter(BackgroundWork background) : rule_(std::move(background)) {}
 
 ParsedLine CommandInterpreter::parse(std::string_view line) {
   line = trimmed(line);
@@ -333,9 +282,8 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
   CommandOutcome outcome;
   // What the app hands to the phone to open (a link, a number to dial) shows in the answer.
   const size_t openedBefore = UIApplication::sharedApplication().openedURLs().size();
-  // A person's answer waits for the transitions the command brings, not for what already ran
-  // on screen (the first leg of an update's bouncing bar, started by the update's work).
-  if (!background_.waitForAll) runningBefore_ = runningAnimations();
+  stillComing_.clear();
+  rule_.commandCame();
   try {
     switch (c.kind) {
       case Command::Kind::screen:
@@ -416,7 +364,7 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
       case Command::Kind::quit:
         return {Status::quit, ""};
     }
-    settle();
+    stillComing_ = rule_.settle();
   } catch (const std::exception& error) {
     // The app or the stand-in failed while handling the input: say so and go on.
     outcome = {Status::refused, std::string("the app failed: ") + error.what()};
@@ -428,31 +376,10 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
   return outcome;
 }
 
-void CommandInterpreter::settle() {
-  const double limit = now() + kSettleLimit;
-  // A script waits for the background work; a person's answer does not (what runs on screen, a
-  // transition, still ends before it).
-  const bool waitForWork = background_.waitForAll && bool(background_.waitUntilFinished);
-  for (;;) {
-    runUntilIdle();
-    if (waitForWork) waitForBackgroundWork();
-    const std::optional<double> end = animationsEnd(runningBefore_);
-    const double current = now();
-    // Nothing left that time would end, or the limit reached.
-    if (!end || *end <= current || current >= limit) return;
-    advance(std::min(*end, limit) - current);
-  }
-}
-
-void CommandInterpreter::waitForBackgroundWork() {
-  // Background work and the main-queue tasks it posts may hand over to each other several times
-  // (a query, then the list built from its results): wait until neither is left.
-  for (;;) {
-    background_.waitUntilFinished();
-    const std::optional<double> next = nextMainDeadline();
-    if (!next || *next > now()) return;
-    runUntilIdle();
-  }
+std::string CommandInterpreter::settle() {
+  rule_.commandCame();
+  stillComing_ = rule_.settle();
+  return stillComing_;
 }
 
 CommandOutcome CommandInterpreter::type(const std::string& text) {
@@ -484,7 +411,7 @@ void CommandInterpreter::letTimePass(double seconds) {
     const double stop = wake && *wake < end ? *wake : end;
     advance(std::max(0.0, stop - now()));
     if (now() >= end) return;
-    settle();
+    rule_.settle();
   }
 }
 
@@ -513,9 +440,9 @@ CommandOutcome CommandInterpreter::copyIn(const std::string& path) {
     return bool(out);
   };
   if (!write(bytes.size() / 2)) return {Status::refused, "copy-in failed: cannot write " + target};
-  settle();
+  rule_.settle();
   letTimePass(kCopyInStep);  // the copy takes a while; the app sees the half file meanwhile
-  settle();
+  rule_.settle();
   if (!write(bytes.size())) return {Status::refused, "copy-in failed: cannot write " + target};
   return {Status::done,
           "copied " + name + " into Documents (" + std::to_string(bytes.size()) + " bytes)"};

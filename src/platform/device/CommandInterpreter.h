@@ -62,31 +62,21 @@
 // and its case in perform(); help() prints the table, and the README's table lists the same
 // commands (a test compares them).
 //
-// After each command the app settles: the main queue runs until idle and running animations
-// and transitions are let end, moving the process clock to their ends: with the manual clock
-// this is what makes a scripted run deterministic; with the real clock it waits that long in
-// real time. Animations that never end by themselves are not waited for: repeating ones, and an
-// animation that a completion on the same views started (a bar bouncing to and fro, one leg
-// after the other). Background work the program names (BackgroundWork) is waited for whole in a
-// script (again as long as it leaves main-queue tasks due), so the same script prints the same
-// screens. A person's command does not wait for it: the answer comes as soon as the main queue
-// is idle and the transitions the command brought have ended (an animation that was already
-// running when it came, such as an update's bouncing bar, is not waited for); the work goes on,
-// what it posts back runs on the main queue as it comes, and the next command (or `wait`) shows
-// where it stands.
-// Settling stops after kSettleLimit seconds of clock time.
+// After each command the app settles as AnswerRule.h says: the main queue runs until idle,
+// transitions end, and a script waits for the app's background work while a person's answer
+// waits (briefly) only for the work its screen waits for; what is still coming then ends the
+// answer (stillComing()).
 // Ownership: the interpreter holds no screen object between commands.
 // Thread contract: main thread only.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/device/AnswerRule.h"
 #include "platform/services/MFMessageComposeViewController.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIViewController.h"
@@ -165,21 +155,10 @@ struct CommandOutcome {
   bool showsScreen() const { return status == Status::done || status == Status::refused; }
 };
 
-// What settling knows of the app's work off the main thread.
-struct BackgroundWork {
-  // Blocks until the app's background work has finished. Empty: the app does none.
-  std::function<void()> waitUntilFinished;
-  // Whether a command waits for all of it (a script) or answers without waiting for it (a
-  // person at the terminal).
-  bool waitForAll = true;
-};
-
 class CommandInterpreter final {
  public:
   // Clock seconds between the two halves of a copy-in.
   static constexpr double kCopyInStep = 1.5;
-  // Clock seconds that settling lets pass at most after one command.
-  static constexpr double kSettleLimit = 10;
 
   explicit CommandInterpreter(BackgroundWork background = {});
 
@@ -190,8 +169,13 @@ class CommandInterpreter final {
   // Parses and performs one line; a blank line or comment gives nothing.
   std::optional<CommandOutcome> performLine(std::string_view line);
 
-  // Runs the app until it is idle (see the header comment).
-  void settle();
+  // Runs the app until its screen may be shown, as after a command (at launch: the first
+  // screen). Returns the line that says what is still coming ("" when nothing is).
+  std::string settle();
+
+  // The line that ends the last answer when work its screen waits for was still under way
+  // ("still coming: …", AnswerRule.h); empty when nothing was.
+  const std::string& stillComing() const { return stillComing_; }
 
   // How many commands failed (refused or invalid) so far.
   int failureCount() const { return failures_; }
@@ -210,13 +194,9 @@ class CommandInterpreter final {
   void letTimePass(double seconds);
   CommandOutcome copyIn(const std::string& path);
 
-  // A script's wait for the background work and what it posts back to the main queue.
-  void waitForBackgroundWork();
-
-  const BackgroundWork background_;
+  AnswerRule rule_;
   int failures_ = 0;
-  // A person's command: the animations that were running when it came.
-  std::set<uint64_t> runningBefore_;
+  std::string stillComing_;
 };
 
 }  // namespace platform

@@ -16,8 +16,10 @@ CommandSession::CommandSession(BackgroundWork background) : interpreter_(std::mo
 
 void CommandSession::start(std::ostream& out, bool atTerminal) {
   if (atTerminal) out << kGreeting << "\n" << std::flush;
-  interpreter_.settle();
-  out << dumpScreen() << std::flush;
+  const std::string stillComing = interpreter_.settle();
+  out << dumpScreen();
+  if (!stillComing.empty()) out << stillComing << "\n";
+  out << std::flush;
 }
 
 bool CommandSession::handleLine(const std::string& line, std::ostream& out, bool echo,
@@ -37,7 +39,10 @@ bool CommandSession::handleLine(const std::string& line, std::ostream& out, bool
   if (separate) out << "\n";
   if (echo) out << "> " << line << "\n";
   if (!outcome->message.empty()) out << outcome->message << "\n";
-  out << screen << std::flush;
+  out << screen;
+  if (!screen.empty() && !interpreter_.stillComing().empty())
+    out << interpreter_.stillComing() << "\n";
+  out << std::flush;
   return true;
 }
 

@@ -13,7 +13,8 @@
 //   a pipe or a file) each line is echoed as "> LINE" before its answer. Either way the output
 //   reads as the script mode's.
 // Both end at "quit" or the end of the input. The answers are blocks separated by blank lines:
-// the outcome's line (when there is one), then the screen (ScreenDump.h).
+// the outcome's line (when there is one), then the screen (ScreenDump.h), then, when work the
+// screen waits for is still under way, the line that says what is still coming (AnswerRule.h).
 // Ownership: the session borrows the streams; they must outlive the run.
 // Thread contract: run on the main thread; runInteractive starts and joins its reader thread.
 #pragma once

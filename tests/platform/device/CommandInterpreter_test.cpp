@@ -366,10 +366,11 @@ TEST_F(CommandInterpreterTest, AScriptWaitsForBackgroundWorkAndWhatItPostsBack) 
   // off the main thread: each hand-over is waited for.
   int waits = 0;
   BackgroundWork background;
-  background.waitUntilFinished = [&] {
+  background.waitUntilFinished = [&](double) {
     ++waits;
     if (waits == 1) mainQueue().async([&] { log().push_back("results"); });
     if (waits == 2) mainQueue().async([&] { log().push_back("list built"); });
+    return true;
   };
   CommandInterpreter script(background);
   ASSERT_TRUE(script.performLine("screen"));
@@ -419,8 +420,9 @@ TEST_F(CommandInterpreterTest, APersonIsAnsweredOnceTheScreenSettlesWhileBackgro
   int waits = 0;
   BackgroundWork background;
   background.waitForAll = false;
-  background.waitUntilFinished = [&] {
+  background.waitUntilFinished = [&](double) {
     if (++waits == 1) mainQueue().async([&] { status->setText("Up to date"); });
+    return true;
   };
   CommandInterpreter person(background);
 

@@ -6,6 +6,7 @@
 
 #include "platform/device/ScreenDump.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkUnderWay.h"
 #include "support/SampleScreen.h"
 
 using namespace platform;
@@ -39,6 +40,26 @@ TEST_F(CommandSessionTest, AScriptEchoesEachCommandWithItsAnswerAndTheScreen) {
                             "\n> dance\nunknown command \"dance\" (help lists the commands)\n");
   // Nothing after quit ran.
   EXPECT_EQ(sample_.search->log, std::vector<std::string>{"Filtros"});
+}
+
+TEST_F(CommandSessionTest, AnAnswerEndsWithTheLineSayingWhatIsStillComing) {
+  BackgroundWork background;
+  background.waitForAll = false;
+  background.answerWork = {{"list", "the list"}};
+  CommandSession person(background);
+  auto list = beginWork("list");  // a list that takes longer than an answer waits
+  person.start(out_);
+  const std::string line = "still coming: the list (screen or wait 1 shows it)\n";
+  EXPECT_EQ(out_.str(), dumpScreen() + line);
+  std::istringstream typed("tap Filtros\nhelp\n");
+  person.runScript(typed, out_);
+  EXPECT_EQ(out_.str(), dumpScreen() + line + "\n> tap Filtros\ntapped button \"Filtros\"\n" +
+                            dumpScreen() + line + "\n> help\n" + CommandInterpreter::help() + "\n");
+  // Once the list is in, nothing is said.
+  list.reset();
+  std::istringstream more("screen\n");
+  person.runScript(more, out_);
+  EXPECT_TRUE(out_.str().ends_with("\n> screen\n" + dumpScreen())) << out_.str();
 }
 
 TEST_F(CommandSessionTest, AtATerminalTheFirstLineSaysHowToGoOn) {

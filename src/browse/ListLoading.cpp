@@ -1,0 +1,36 @@
+#include "browse/ListLoading.h"
+
+#include <algorithm>
+
+std::optional<uint64_t> ListLoading::changed(bool waitedBefore) {
+  if (waitedBefore || !waiting()) return std::nullopt;
+  return ++waits_;
+}
+
+std::optional<uint64_t> ListLoading::setComing(bool coming) {
+  const bool before = waiting();
+  coming_ = coming;
+  return changed(before);
+}
+
+std::optional<uint64_t> ListLoading::requested(uint64_t request) {
+  const bool before = waiting();
+  newest_ = std::max(newest_, request);
+  return changed(before);
+}
+
+void ListLoading::shown(uint64_t request) {
+  shown_ = std::max(shown_, request);
+}
+
+bool ListLoading::endIfDone() {
+  if (waiting() || !showing_) return false;
+  showing_ = false;
+  return true;
+}
+
+bool ListLoading::delayPassed(uint64_t wait) {
+  if (!waiting() || wait != waits_ || showing_) return false;
+  showing_ = true;
+  return true;
+}

@@ -1,0 +1,7 @@
+#include "core/ScreenWork.h"
+
+#include "platform/foundation/WorkUnderWay.h"
+
+std::shared_ptr<void> ScreenWork::begin(std::string_view kind, std::function<bool()> onScreen) {
+  return platform::beginWork(kind, std::move(onScreen));
+}

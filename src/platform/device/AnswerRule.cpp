@@ -1,0 +1,140 @@
+#include "platform/device/AnswerRule.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <optional>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkUnderWay.h"
+#include "platform/uikit/UIViewAnimation.h"
+
+namespace platform {
+
+namespace {
+
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Whether two animations change a view in common.
+bool shareAView(const RecordedAnimation& a, const RecordedAnimation& b) {
+  for (const AnimatedChange& x : a.changes) {
+    const auto view = x.view.lock();
+    if (!view) continue;
+    for (const AnimatedChange& y : b.changes) {
+      if (y.view.lock() == view) return true;
+    }
+  }
+  return false;
+}
+
+// The animations running now.
+std::set<uint64_t> runningAnimations() {
+  std::set<uint64_t> ids;
+  for (const RecordedAnimation& a : recordedAnimations()) {
+    if (!a.completed) ids.insert(a.id);
+  }
+  return ids;
+}
+
+// When the latest running animation that will end by itself ends (process clock); nothing
+// when none runs. Repeating animations end only when removed, and an animation that a
+// completion of one on the same views started goes on in a loop as far as anyone can tell (a
+// bouncing bar): neither is waited for, nor those in `passedOver`.
+std::optional<double> animationsEnd(const std::set<uint64_t>& passedOver) {
+  const std::vector<RecordedAnimation> all = recordedAnimations();
+  std::map<uint64_t, const RecordedAnimation*> byId;
+  for (const RecordedAnimation& a : all) byId[a.id] = &a;
+  std::optional<double> end;
+  for (const RecordedAnimation& a : all) {
+    if (a.completed || passedOver.count(a.id) > 0) continue;
+    const bool repeats =
+        a.animationsEnabled && (static_cast<unsigned>(a.options) &
+                                static_cast<unsigned>(UIViewAnimationOptions::repeat)) != 0;
+    if (repeats) continue;
+    if (auto parent = byId.find(a.continues);
+        parent != byId.end() && shareAView(a, *parent->second)) {
+      continue;
+    }
+    const double at = a.startTime + (a.animationsEnabled ? a.delay + a.duration : 0);
+    end = std::max(end.value_or(at), at);
+  }
+  return end;
+}
+
+}  // namespace
+
+AnswerRule::AnswerRule(BackgroundWork background) : background_(std::move(background)) {}
+
+void AnswerRule::commandCame() {
+  // A person's answer waits for the transitions the command brings, not for what already ran
+  // on screen (the first leg of an update's bouncing bar, started by the update's work).
+  if (forPerson()) runningBefore_ = runningAnimations();
+  answerDue_ = now() + kPersonWait;
+  workDue_ = steadySeconds() + kScriptWorkLimit;
+  workCutShort_ = false;
+}
+
+std::vector<std::string> AnswerRule::answerWorkUnderWay() const {
+  std::vector<std::string> coming;
+  for (const AnswerWork& work : background_.answerWork) {
+    if (workAwaited(work.kind) > 0) coming.push_back(work.stillComing);
+  }
+  return coming;
+}
+
+std::string AnswerRule::stillComingLine(const std::vector<std::string>& coming) {
+  if (coming.empty()) return "";
+  std::string line = "still coming: ";
+  for (size_t i = 0; i < coming.size(); ++i) {
+    if (i > 0) line += i + 1 == coming.size() ? " and " : ", ";
+    line += coming[i];
+  }
+  return line + " (screen or wait 1 shows " + (coming.size() == 1 ? "it)" : "them)");
+}
+
+std::string AnswerRule::settle() {
+  const double limit = now() + kSettleLimit;
+  const bool script = background_.waitForAll && bool(background_.waitUntilFinished);
+  for (;;) {
+    runUntilIdle();
+    if (script) waitForBackgroundWork();
+    const double current = now();
+    if (current >= limit) break;
+    // A person's answer looks again at the work its screen waits for every few milliseconds,
+    // the main queue running meanwhile (and with it the ends of animations), until the work
+    // ends or the answer is due.
+    if (forPerson() && current < answerDue_ && !answerWorkUnderWay().empty()) {
+      advance(std::min({answerDue_, current + kLookInterval, limit}) - current);
+      continue;
+    }
+    // Nothing left that time would end.
+    const std::optional<double> end = animationsEnd(runningBefore_);
+    if (!end || *end <= current) break;
+    advance(std::min(*end, limit) - current);
+  }
+  std::vector<std::string> coming = forPerson() ? answerWorkUnderWay() : std::vector<std::string>{};
+  if (coming.empty() && workCutShort_) coming.push_back("the app's work in the background");
+  return stillComingLine(coming);
+}
+
+void AnswerRule::waitForBackgroundWork() {
+  // Background work and the main-queue tasks it posts may hand over to each other several times
+  // (a query, then the list built from its results): wait until neither is left, within the
+  // answer's limit.
+  while (!workCutShort_) {
+    const double left = workDue_ - steadySeconds();
+    if (left <= 0 || !background_.waitUntilFinished(left)) {
+      workCutShort_ = true;
+      runUntilIdle();  // what the work posted meanwhile shows in the answer
+      return;
+    }
+    const std::optional<double> next = nextMainDeadline();
+    if (!next || *next > now()) return;
+    runUntilIdle();
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,101 @@
+// What an answer of the device's command line waits for, and for how long: the one place that
+// decides it. The interpreter (CommandInterpreter.h) tells it when a command comes and asks it
+// to settle before it answers; the program's entry tells it what the app's work is
+// (BackgroundWork), naming the kinds of work a screen waits for, so this layer never knows the
+// app.
+//
+// Every answer waits for the main queue to be idle and for the animations and transitions that
+// end by themselves, moving the process clock to their ends (with the manual clock this is what
+// makes a script deterministic; with the real clock it waits that long in real time).
+// Animations that never end by themselves are not waited for: repeating ones, and an animation
+// that a completion on the same views started (a bar bouncing to and fro, one leg after the
+// other).
+// - A script (waitForAll) waits for all the app's background work and what it posts back, so the
+//   same script prints the same screens; for at most kScriptWorkLimit seconds of real time in
+//   all for one answer (a transfer that trickles in, or one an earlier launch left pending, goes
+//   on after that, and the screen shows it under way).
+// - A person's answer shows what the command did. It waits, besides the main queue and the
+//   transitions the command brought (an animation that was already running when it came, such
+//   as an update's bouncing bar, is not waited for), for the work of the kinds a screen waits
+//   for (answerWork: a search, a list's sections, a picture, …, while what it fills is on
+//   screen: WorkUnderWay.h's workAwaited), until kPersonWait seconds of clock time after the
+//   command came. Work still under way then shows as the screen's loading state, and the
+//   answer ends with a line that names it (stillComing). Other work (an update
+//   check, a transfer, a patch) is not waited for: it goes on, what it posts back runs on the
+//   main queue as it comes, and the next command (or `wait`) shows where it stands.
+// Settling stops after kSettleLimit seconds of clock time.
+// Thread contract: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A kind of the app's work that a screen waits for before it shows what a command asked for.
+struct AnswerWork {
+  std::string kind;         // the app's name for it, as it counts it (WorkUnderWay.h)
+  std::string stillComing;  // how an answer names it while it is under way ("the search's results")
+};
+
+// What settling knows of the app's work off the main thread.
+struct BackgroundWork {
+  // Blocks until the app's background work has finished, or until `seconds` of real time have
+  // passed; answers whether it finished. Empty: the app does none.
+  std::function<bool(double seconds)> waitUntilFinished;
+  // Whether an answer waits for all of it (a script) or for the answer work alone (a person at
+  // the terminal).
+  bool waitForAll = true;
+  // The kinds of work a person's answer waits for.
+  std::vector<AnswerWork> answerWork;
+};
+
+class AnswerRule final {
+ public:
+  // Clock seconds, from the command's coming, that a person's answer waits at most for the
+  // work its screen waits for.
+  static constexpr double kPersonWait = 0.45;
+  // Real seconds that a script's answer waits at most, in all, for the app's background work.
+  static constexpr double kScriptWorkLimit = 30;
+  // Clock seconds that settling lets pass at most for one answer.
+  static constexpr double kSettleLimit = 10;
+  // Clock seconds between two looks at the work a person's answer waits for.
+  static constexpr double kLookInterval = 0.002;
+
+  explicit AnswerRule(BackgroundWork background = {});
+
+  bool forPerson() const { return !background_.waitForAll; }
+
+  // A command came (or the app launched): what runs on screen now is none of its doing, and
+  // its answer's time starts now.
+  void commandCame();
+
+  // Runs the app until the answer may be given (see the header comment). Returns the line that
+  // ends the answer when work is still coming ("" when nothing is).
+  std::string settle();
+
+  // The kinds of answer work under way for what is on screen now, as answers name them.
+  std::vector<std::string> answerWorkUnderWay() const;
+
+  // The line that names what is still coming ("" for nothing).
+  static std::string stillComingLine(const std::vector<std::string>& coming);
+
+ private:
+  // A script's wait for the background work and what it posts back, within its limit.
+  void waitForBackgroundWork();
+
+  const BackgroundWork background_;
+  // The animations that were running when the command came (a person's command).
+  std::set<uint64_t> runningBefore_;
+  // Clock time until which a person's answer waits for answer work.
+  double answerDue_ = 0;
+  // Real time (steady clock seconds) until which a script's answer waits for background work.
+  double workDue_ = 0;
+  // Whether a script's answer stopped waiting for background work at its limit.
+  bool workCutShort_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,137 @@
+#include "platform/device/AnswerRule.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkUnderWay.h"
+
+using namespace platform;
+
+namespace {
+
+// The app's kinds as a program names them: a list and pictures are waited for by a person; an
+// "update" is work no screen waits for.
+BackgroundWork personsWork() {
+  BackgroundWork background;
+  background.waitForAll = false;
+  background.answerWork = {{"list", "the list"}, {"picture", "pictures"}};
+  return background;
+}
+
+TEST(AnswerRuleTest, APersonsAnswerWaitsForTheWorkItsScreenWaitsForAndNoOther) {
+  AnswerRule rule(personsWork());
+  // Work that began before the command (a list asked for at launch) counts as well as the
+  // command's own; the update goes on after the answer, and so does a picture for a screen out
+  // of sight.
+  auto update = beginWork("update");
+  auto hidden = beginWork("picture", [] { return false; });
+  std::vector<std::string> shown;
+  rule.commandCame();
+  const double came = now();
+  auto list = beginWork("list");
+  // The worker hands the rows to the main queue a tenth of a second later; the picture comes
+  // with the next look.
+  mainQueue().asyncAfter(0.1, [&shown, work = std::move(list)] { shown.push_back("rows"); });
+  mainQueue().asyncAfter(0.001,
+                         [&shown, work = beginWork("picture")] { shown.push_back("picture"); });
+  EXPECT_EQ(rule.settle(), "");
+  EXPECT_EQ(shown, (std::vector<std::string>{"picture", "rows"}));
+  // The answer came when the rows did, not at the limit.
+  EXPECT_GE(now(), came + 0.1);
+  EXPECT_LT(now(), came + 0.1 + 2 * AnswerRule::kLookInterval);
+  EXPECT_EQ(workUnderWay("update"), 1u);
+  EXPECT_EQ(rule.answerWorkUnderWay(), std::vector<std::string>{});
+}
+
+TEST(AnswerRuleTest, WorkLongerThanTheWaitIsNamedAtTheEndOfTheAnswer) {
+  AnswerRule rule(personsWork());
+  auto list = beginWork("list");
+  auto picture = beginWork("picture");
+  rule.commandCame();
+  const double came = now();
+  EXPECT_EQ(rule.settle(), "still coming: the list and pictures (screen or wait 1 shows them)");
+  EXPECT_NEAR(now(), came + AnswerRule::kPersonWait, 1e-6);
+
+  // The wait counts from the command's coming: a command that took its time itself waits only
+  // for what is left.
+  picture.reset();
+  rule.commandCame();
+  advance(0.4);
+  EXPECT_EQ(rule.settle(), "still coming: the list (screen or wait 1 shows it)");
+  EXPECT_NEAR(now(), came + AnswerRule::kPersonWait * 2, 1e-6);
+
+  list.reset();
+  rule.commandCame();
+  const double last = now();
+  EXPECT_EQ(rule.settle(), "");
+  EXPECT_EQ(now(), last);
+}
+
+TEST(AnswerRuleTest, AScriptWaitsForAllTheWorkAndWhatItPostsBack) {
+  // A query, then the list built from its results, then the list's own work: each hand-over is
+  // waited for; the script's answer names nothing.
+  int waits = 0;
+  std::vector<std::string> shown;
+  BackgroundWork background;
+  background.waitUntilFinished = [&](double seconds) {
+    EXPECT_LE(seconds, AnswerRule::kScriptWorkLimit);
+    ++waits;
+    if (waits == 1) mainQueue().async([&] { shown.push_back("results"); });
+    if (waits == 2) mainQueue().async([&] { shown.push_back("list built"); });
+    return true;
+  };
+  background.answerWork = {{"list", "the list"}};
+  AnswerRule rule(background);
+  rule.commandCame();
+  EXPECT_EQ(rule.settle(), "");
+  EXPECT_EQ(shown, (std::vector<std::string>{"results", "list built"}));
+  EXPECT_EQ(waits, 3);
+}
+
+TEST(AnswerRuleTest, AScriptWaitsNoLongerThanItsLimitForWorkThatTricklesIn) {
+  // A transfer from a server that sends a byte now and then: it never finishes within the time
+  // it is given, and each byte posts its progress to the main queue.
+  std::vector<double> given;
+  int progress = 0;
+  BackgroundWork background;
+  background.waitUntilFinished = [&](double seconds) {
+    given.push_back(seconds);
+    mainQueue().async([&] { ++progress; });
+    return false;
+  };
+  AnswerRule rule(background);
+  for (int answer = 1; answer <= 2; ++answer) {
+    SCOPED_TRACE(answer);
+    rule.commandCame();
+    EXPECT_EQ(rule.settle(),
+              "still coming: the app's work in the background (screen or wait 1 shows it)");
+    // One wait of at most the limit for the answer, however much progress comes; each answer
+    // has a limit of its own.
+    ASSERT_EQ(given.size(), size_t(answer));
+    EXPECT_LE(given.back(), AnswerRule::kScriptWorkLimit);
+    EXPECT_GT(given.back(), AnswerRule::kScriptWorkLimit - 1);
+    EXPECT_EQ(progress, answer);  // what it posted shows in the answer
+  }
+}
+
+TEST(AnswerRuleTest, TheLineNamesWhatIsStillComing) {
+  struct Case {
+    std::vector<std::string> coming;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"the list of places"}, "still coming: the list of places (screen or wait 1 shows it)"},
+      {{"the search's results", "pictures"},
+       "still coming: the search's results and pictures (screen or wait 1 shows them)"},
+      {{"a", "b", "c"}, "still coming: a, b and c (screen or wait 1 shows them)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AnswerRule::stillComingLine(c.coming), c.line);
+}
+
+}  // namespace

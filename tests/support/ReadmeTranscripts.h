@@ -1,0 +1,130 @@
+// The README's transcripts, read for the end-to-end tests that run them: the fenced blocks of a
+// section, and in a block the commands a person types ("> COMMAND" lines) with the lines the
+// README shows after each (trimmed; "…" and blank lines, which stand for lines left out, are not
+// among them). Lines before a block's first command (a shell command, the launch screen) belong
+// to no command.
+// A transcript runs as a script (the manual clock) or typed through a pipe on the real clock,
+// and each answer is checked against the lines the README shows after its command.
+// Header-only. Thread contract: any thread (the checks: the test's thread).
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/BuildPaths.h"
+#include "support/ProgramRun.h"
+#include "support/ZarbutoProgram.h"
+
+namespace test {
+
+struct TranscriptStep {
+  std::string command;
+  std::vector<std::string> shown;
+};
+
+inline std::string readmeText() {
+  std::ifstream in(sourceDir() + "/README.md", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+inline std::string trimmedLine(std::string_view line) {
+  const size_t start = line.find_first_not_of(' ');
+  return start == std::string_view::npos ? "" : std::string(line.substr(start));
+}
+
+// The fenced blocks of the README's section that starts with the heading line `heading`, up to
+// the next heading (of any level).
+inline std::vector<std::string> readmeBlocks(const std::string& heading) {
+  const std::string readme = readmeText();
+  const size_t start = readme.find("\n" + heading + "\n");
+  if (start == std::string::npos) return {};
+  const size_t end = readme.find("\n#", start + 1);
+  std::istringstream section(readme.substr(start, end - start));
+  std::vector<std::string> blocks;
+  std::string line;
+  std::optional<std::string> block;
+  while (std::getline(section, line)) {
+    if (line.starts_with("```")) {
+      if (block) blocks.push_back(*block);
+      block = block ? std::nullopt : std::optional<std::string>("");
+    } else if (block) {
+      *block += line + "\n";
+    }
+  }
+  return blocks;
+}
+
+// The commands of a block, each with the lines shown after it.
+inline std::vector<TranscriptStep> transcriptSteps(const std::string& block) {
+  std::vector<TranscriptStep> steps;
+  std::istringstream lines(block);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("> ")) {
+      steps.push_back({line.substr(2), {}});
+    } else if (!steps.empty() && trimmedLine(line) != "…" && !trimmedLine(line).empty()) {
+      steps.back().shown.push_back(trimmedLine(line));
+    }
+  }
+  return steps;
+}
+
+// How a transcript's commands reach the app: from a script, or typed through a pipe with
+// `pause` seconds between two commands (0: each is read as soon as the one before is answered).
+struct TranscriptWay {
+  const char* name;
+  bool typed;
+  double pause;
+};
+inline constexpr TranscriptWay kTranscriptWays[] = {
+    {"script", false, 0}, {"typed, short pauses", true, 0.3}, {"typed, no pauses", true, 0}};
+
+// A bash command line that runs `program` (a shell command line that starts the app) on the
+// commands of `steps` as `way` says; a script goes through the file `scriptPath`.
+inline std::string transcriptCommandLine(const std::vector<TranscriptStep>& steps,
+                                         const TranscriptWay& way, const std::string& program,
+                                         const std::string& scriptPath) {
+  std::string commands;
+  for (const TranscriptStep& step : steps) {
+    if (!commands.empty() && way.pause > 0) commands += "sleep " + std::to_string(way.pause) + "\n";
+    commands += "printf '%s\\n' " + shellQuoted(step.command) + "\n";
+  }
+  if (way.typed) return "{\n" + commands + "} | " + program;
+  return "{\n" + commands + "} > " + shellQuoted(scriptPath) + "\n" + program + " --script " +
+         shellQuoted(scriptPath);
+}
+
+// Each answer of `run` shows the lines the README shows after its command. A person's answer
+// that ends saying what is still coming may lack them (it is the one that may: the check is of
+// what answers show, not of how long they took); a script's never says so. A script whose
+// commands were refused (as the README shows) ends with status 1.
+inline void expectTranscript(const ScriptedRun& run, const std::vector<TranscriptStep>& steps,
+                             bool typed) {
+  bool refused = false;
+  for (const TranscriptStep& step : steps) {
+    for (const std::string& line : step.shown)
+      refused =
+          refused || line.starts_with(step.command.substr(0, step.command.find(' ')) + " refused");
+  }
+  EXPECT_EQ(run.result.exitCode, refused && !typed ? 1 : 0) << run.result.err;
+  ASSERT_EQ(run.steps.size(), steps.size()) << run.result.out;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const ProgramStep& step = run.step(i);
+    EXPECT_EQ(step.command, steps[i].command);
+    const std::string answer = step.answer + "\n" + step.screen;
+    if (typed && answer.find("\nstill coming: ") != std::string::npos) continue;
+    EXPECT_EQ(answer.find("still coming"), std::string::npos) << answer;
+    for (const std::string& shown : steps[i].shown)
+      EXPECT_THAT(answer, testing::HasSubstr(shown)) << steps[i].command;
+  }
+}
+
+}  // namespace test
