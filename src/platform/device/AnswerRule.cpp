@@ -39,21 +39,28 @@ std::set<uint64_t> runningAnimations() {
   return ids;
 }
 
+bool hasOption(const RecordedAnimation& a, UIViewAnimationOptions option) {
+  return (static_cast<unsigned>(a.options) & static_cast<unsigned>(option)) != 0;
+}
+
 // When the latest running animation that will end by itself ends (process clock); nothing
 // when none runs. Repeating animations end only when removed, and an animation that a
 // completion of one on the same views started goes on in a loop as far as anyone can tell (a
-// bouncing bar): neither is waited for, nor those in `passedOver`.
-std::optional<double> animationsEnd(const std::set<uint64_t>& passedOver) {
+// bouncing bar): neither is waited for, nor those in `passedOver`. For a person, neither is an
+// animation that lets the person go on while it runs (allowUserInteraction, such as the map's
+// move to a region): the screen already shows where it ends.
+std::optional<double> animationsEnd(const std::set<uint64_t>& passedOver, bool person) {
   const std::vector<RecordedAnimation> all = recordedAnimations();
   std::map<uint64_t, const RecordedAnimation*> byId;
   for (const RecordedAnimation& a : all) byId[a.id] = &a;
   std::optional<double> end;
   for (const RecordedAnimation& a : all) {
     if (a.completed || passedOver.count(a.id) > 0) continue;
-    const bool repeats =
-        a.animationsEnabled && (static_cast<unsigned>(a.options) &
-                                static_cast<unsigned>(UIViewAnimationOptions::repeat)) != 0;
-    if (repeats) continue;
+    if (a.animationsEnabled && hasOption(a, UIViewAnimationOptions::repeat)) continue;
+    if (person && a.animationsEnabled &&
+        hasOption(a, UIViewAnimationOptions::allowUserInteraction)) {
+      continue;
+    }
     if (auto parent = byId.find(a.continues);
         parent != byId.end() && shareAView(a, *parent->second)) {
       continue;
@@ -111,7 +118,7 @@ std::string AnswerRule::settle() {
       continue;
     }
     // Nothing left that time would end.
-    const std::optional<double> end = animationsEnd(runningBefore_);
+    const std::optional<double> end = animationsEnd(runningBefore_, forPerson());
     if (!end || *end <= current) break;
     advance(std::min(*end, limit) - current);
   }

@@ -10,6 +10,8 @@
 // Animations that never end by themselves are not waited for: repeating ones, and an animation
 // that a completion on the same views started (a bar bouncing to and fro, one leg after the
 // other).
+// A person's answer does not wait either for an animation during which the person may go on
+// (allowUserInteraction: the map's move to a region, whose end the screen already shows).
 // - A script (waitForAll) waits for all the app's background work and what it posts back, so the
 //   same script prints the same screens; for at most kScriptWorkLimit seconds of real time in
 //   all for one answer (a transfer that trickles in, or one an earlier launch left pending, goes

@@ -185,9 +185,11 @@ void SKMapView::reportRegion(double delay) {
     mainQueue().async([report] { report(true); });
     return;
   }
-  // The kit's move, as a view animation of the region.
+  // The kit's move, as a view animation of the region. The region is the new one at once, and
+  // a person may go on touching the map while it moves.
   UIView::animateWithDuration(
-      delay, [this] { noteAnimatableChange("visibleRegion", "", region_.toString()); }, report);
+      delay, 0, UIViewAnimationOptions::allowUserInteraction,
+      [this] { noteAnimatableChange("visibleRegion", "", region_.toString()); }, report);
 }
 
 void SKMapView::didMoveToWindow() {

@@ -9,6 +9,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkUnderWay.h"
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/UIViewAnimation.h"
 
 using namespace platform;
 
@@ -116,6 +118,36 @@ TEST(AnswerRuleTest, AScriptWaitsNoLongerThanItsLimitForWorkThatTricklesIn) {
     EXPECT_LE(given.back(), AnswerRule::kScriptWorkLimit);
     EXPECT_GT(given.back(), AnswerRule::kScriptWorkLimit - 1);
     EXPECT_EQ(progress, answer);  // what it posted shows in the answer
+  }
+}
+
+// A person's answer waits for the transition its command brought, but not for a move during
+// which the person may go on (the map's move to a chosen pin): the screen shows where it ends. A
+// script waits for both, so that it runs the same at any speed.
+TEST(AnswerRuleTest, APersonGoesOnWhileAMoveThatAllowsItRuns) {
+  for (const bool person : {true, false}) {
+    SCOPED_TRACE(person ? "person" : "script");
+    clearRecordedAnimations();
+    BackgroundWork background;
+    background.waitForAll = !person;
+    AnswerRule rule(background);
+    auto view = std::make_shared<UIView>();
+    std::vector<std::string> ended;
+    rule.commandCame();
+    const double came = now();
+    UIView::animateWithDuration(
+        0.35, [&] { view->setAlpha(0.5); }, [&](bool) { ended.push_back("transition"); });
+    UIView::animateWithDuration(
+        0.5, 0, UIViewAnimationOptions::allowUserInteraction, [&] { view->setAlpha(1); },
+        [&](bool) { ended.push_back("move"); });
+    EXPECT_EQ(rule.settle(), "");
+    EXPECT_NEAR(now(), came + (person ? 0.35 : 0.5), 1e-6);
+    EXPECT_EQ(ended, person ? std::vector<std::string>{"transition"}
+                            : (std::vector<std::string>{"transition", "move"}));
+    // The move goes on and ends by itself.
+    advance(0.5);
+    runUntilIdle();
+    EXPECT_EQ(ended.back(), "move");
   }
 }
 
