@@ -278,6 +278,87 @@ std::optional<CommandOutcome> CommandInterpreter::performLine(std::string_view l
   return perform(*parsed.command);
 }
 
+namespace {
+
+// Commands that name or point at something on the screen.
+bool actsOnWhatIsShown(Command::Kind kind) {
+  switch (kind) {
+    case Command::Kind::tap:
+    case Command::Kind::doubleTap:
+    case Command::Kind::toggle:
+    case Command::Kind::minus:
+    case Command::Kind::row:
+    case Command::Kind::hold:
+    case Command::Kind::index:
+    case Command::Kind::swipe:
+    case Command::Kind::pin:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+CommandOutcome CommandInterpreter::act(const Command& c) {
+  switch (c.kind) {
+    case Command::Kind::screen:
+      return {Status::done, ""};
+    case Command::Kind::tap:
+      return outcomeOf(DeviceInput::tap(c.text));
+    case Command::Kind::doubleTap:
+      return outcomeOf(DeviceInput::doubleTap(c.text));
+    case Command::Kind::rotate:
+      return outcomeOf(DeviceInput::rotate(c.orientation));
+    case Command::Kind::toggle:
+      return outcomeOf(DeviceInput::toggle(c.text));
+    case Command::Kind::minus:
+      return outcomeOf(DeviceInput::tapDeleteControl(c.text));
+    case Command::Kind::row:
+      return outcomeOf(DeviceInput::tapRow(c.section, c.row));
+    case Command::Kind::hold:
+      return outcomeOf(DeviceInput::hold(c.text));
+    case Command::Kind::index:
+      return outcomeOf(DeviceInput::tapIndexTitle(c.text));
+    case Command::Kind::back:
+      return outcomeOf(DeviceInput::back());
+    case Command::Kind::type:
+      return type(c.text);
+    case Command::Kind::pressReturn:
+      return outcomeOf(DeviceInput::pressReturn());
+    case Command::Kind::deleteBackward:
+      return outcomeOf(DeviceInput::deleteBackward());
+    case Command::Kind::clear:
+      return outcomeOf(DeviceInput::clear());
+    case Command::Kind::swipe:
+      return swipe(c);
+    case Command::Kind::shake:
+      return outcomeOf(DeviceInput::shake());
+    case Command::Kind::move:
+      return outcomeOf(DeviceInput::moveTo(c.latitude, c.longitude));
+    case Command::Kind::network:
+      setNetworkOnline(c.text == "on");
+      return {Status::done, "network " + c.text};
+    case Command::Kind::pin:
+      return outcomeOf(DeviceInput::choosePin(c.text));
+    case Command::Kind::zoom:
+      return outcomeOf(DeviceInput::zoomMap(c.text == "in"));
+    case Command::Kind::alert:
+      return outcomeOf(DeviceInput::answerAlert(c.text));
+    case Command::Kind::sms:
+      return outcomeOf(DeviceInput::answerComposer(c.result));
+    case Command::Kind::copyIn:
+      return copyIn(c.text);
+    case Command::Kind::wait:
+      return wait(c.seconds);
+    case Command::Kind::help:
+      return {Status::info, help()};
+    case Command::Kind::quit:
+      return {Status::quit, ""};
+  }
+  return {Status::refused, "the command is not known"};
+}
+
 CommandOutcome CommandInterpreter::perform(const Command& c) {
   CommandOutcome outcome;
   // What the app hands to the phone to open (a link, a number to dial) shows in the answer.
@@ -285,84 +366,15 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
   stillComing_.clear();
   rule_.commandCame();
   try {
-    switch (c.kind) {
-      case Command::Kind::screen:
-        outcome = {Status::done, ""};
-        break;
-      case Command::Kind::tap:
-        outcome = outcomeOf(DeviceInput::tap(c.text));
-        break;
-      case Command::Kind::doubleTap:
-        outcome = outcomeOf(DeviceInput::doubleTap(c.text));
-        break;
-      case Command::Kind::rotate:
-        outcome = outcomeOf(DeviceInput::rotate(c.orientation));
-        break;
-      case Command::Kind::toggle:
-        outcome = outcomeOf(DeviceInput::toggle(c.text));
-        break;
-      case Command::Kind::minus:
-        outcome = outcomeOf(DeviceInput::tapDeleteControl(c.text));
-        break;
-      case Command::Kind::row:
-        outcome = outcomeOf(DeviceInput::tapRow(c.section, c.row));
-        break;
-      case Command::Kind::hold:
-        outcome = outcomeOf(DeviceInput::hold(c.text));
-        break;
-      case Command::Kind::index:
-        outcome = outcomeOf(DeviceInput::tapIndexTitle(c.text));
-        break;
-      case Command::Kind::back:
-        outcome = outcomeOf(DeviceInput::back());
-        break;
-      case Command::Kind::type:
-        outcome = type(c.text);
-        break;
-      case Command::Kind::pressReturn:
-        outcome = outcomeOf(DeviceInput::pressReturn());
-        break;
-      case Command::Kind::deleteBackward:
-        outcome = outcomeOf(DeviceInput::deleteBackward());
-        break;
-      case Command::Kind::clear:
-        outcome = outcomeOf(DeviceInput::clear());
-        break;
-      case Command::Kind::swipe:
-        outcome = swipe(c);
-        break;
-      case Command::Kind::shake:
-        outcome = outcomeOf(DeviceInput::shake());
-        break;
-      case Command::Kind::move:
-        outcome = outcomeOf(DeviceInput::moveTo(c.latitude, c.longitude));
-        break;
-      case Command::Kind::network:
-        setNetworkOnline(c.text == "on");
-        outcome = {Status::done, "network " + c.text};
-        break;
-      case Command::Kind::pin:
-        outcome = outcomeOf(DeviceInput::choosePin(c.text));
-        break;
-      case Command::Kind::zoom:
-        outcome = outcomeOf(DeviceInput::zoomMap(c.text == "in"));
-        break;
-      case Command::Kind::alert:
-        outcome = outcomeOf(DeviceInput::answerAlert(c.text));
-        break;
-      case Command::Kind::sms:
-        outcome = outcomeOf(DeviceInput::answerComposer(c.result));
-        break;
-      case Command::Kind::copyIn:
-        outcome = copyIn(c.text);
-        break;
-      case Command::Kind::wait:
-        outcome = wait(c.seconds);
-        break;
-      case Command::Kind::help:
-        return {Status::info, help()};
-      case Command::Kind::quit:
-        return {Status::quit, ""};
+    if (c.kind == Command::Kind::help) return {Status::info, help()};
+    if (c.kind == Command::Kind::quit) return {Status::quit, ""};
+    outcome = act(c);
+    // A person who taps what is not on screen yet, while the screen is still filling (the
+    // map's pins, the list's rows), waits for it as the answer does, then taps once more.
+    if (rule_.forPerson() && outcome.status == Status::refused && actsOnWhatIsShown(c.kind) &&
+        !rule_.answerWorkUnderWay().empty()) {
+      rule_.settle();
+      if (rule_.answerWorkUnderWay().empty()) outcome = act(c);
     }
     stillComing_ = rule_.settle();
   } catch (const std::exception& error) {

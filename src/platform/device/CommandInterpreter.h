@@ -186,6 +186,8 @@ class CommandInterpreter final {
   static std::vector<std::string> commandNames();
 
  private:
+  // Delivers the command's input to the app (help and quit are no input).
+  CommandOutcome act(const Command& command);
   CommandOutcome type(const std::string& text);
   CommandOutcome swipe(const Command& command);
   CommandOutcome wait(double seconds);

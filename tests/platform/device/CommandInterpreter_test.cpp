@@ -11,6 +11,7 @@
 #include "platform/device/ScreenDump.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkUnderWay.h"
 #include "platform/services/CLLocationManager.h"
 #include "platform/services/NetworkConditions.h"
 #include "platform/uikit/UILabel.h"
@@ -469,6 +470,43 @@ TEST_F(CommandInterpreterTest, APersonIsAnsweredOnceTheScreenSettlesWhileBackgro
   EXPECT_EQ(status->text(), "Up to date");
   bar->removeFromSuperview();
   runUntilIdle();
+}
+
+// A person who taps what the screen is still filling in (a list's rows, the map's pins) is
+// answered as if they had waited for it to show, within the answer's own wait; past it the tap
+// is refused, and the answer says what is still coming.
+TEST_F(CommandInterpreterTest, ATapOnWhatIsStillComingWaitsForItWithinTheAnswersWait) {
+  BackgroundWork background;
+  background.waitForAll = false;
+  background.answerWork = {{"list", "the list"}};
+  CommandInterpreter person(background);
+  const struct {
+    double comesAfter;
+    CommandOutcome::Status status;
+    const char* stillComing;
+  } cases[] = {
+      {0.1, CommandOutcome::Status::done, ""},
+      {1.0, CommandOutcome::Status::refused, "still coming: the list (screen or wait 1 shows it)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.comesAfter);
+    sample_.search->secret->setHidden(true);
+    log().clear();
+    mainQueue().asyncAfter(c.comesAfter, [secret = sample_.search->secret,
+                                          work = beginWork("list")] { secret->setHidden(false); });
+    const CommandOutcome outcome = *person.performLine("tap Secreto");
+    EXPECT_EQ(outcome.status, c.status) << outcome.message;
+    EXPECT_EQ(person.stillComing(), c.stillComing);
+    EXPECT_EQ(log(), c.status == CommandOutcome::Status::done ? std::vector<std::string>{"Secreto"}
+                                                              : std::vector<std::string>{});
+    ASSERT_TRUE(person.performLine("wait 1"));
+    EXPECT_FALSE(sample_.search->secret->isHidden());
+  }
+  // Nothing under way: a tap on what is not there is refused at once.
+  sample_.search->secret->setHidden(true);
+  const double start = now();
+  EXPECT_EQ(person.performLine("tap Secreto")->status, CommandOutcome::Status::refused);
+  EXPECT_EQ(now(), start);
 }
 
 TEST_F(CommandInterpreterTest, ShakeSwipeMoveAndNetworkReachTheDevice) {
