@@ -208,9 +208,8 @@ TEST_F(PublishingTest, TheReadmesWalkthroughsRunWordForWord) {
   };
 
   // The first: a fresh container naming the first server downloads the guide.
-  const auto download =
-      runApp(0, "home-download", {{"tap Download the guide", {}}, {"tap Start", {}}},
-             test::kTranscriptWays[0]);
+  const auto download = runApp(
+      0, "home-download", {{"tap Download the guide", {}}, {"tap Start", {}}}, test::kScriptWay);
   EXPECT_EQ(download.result.exitCode, 0) << download.result.out << download.result.err;
   EXPECT_THAT(download.lastScreen(), HasSubstr("screen BuscarViewController"));
   EXPECT_TRUE(fs::exists(work_.file("home-download/Documents/zarbuto-20170301.db")));

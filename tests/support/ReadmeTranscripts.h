@@ -84,8 +84,18 @@ struct TranscriptWay {
   bool typed;
   double pause;
 };
+inline constexpr TranscriptWay kScriptWay = {"script", false, 0};
+// The ways a transcript is run. Typed answers are on the real clock, and under the sanitizers
+// the app runs several times slower than the plain build (a fresh container's first list took
+// over two seconds on a busy machine): there a person's answer may rightly say that the list is
+// still coming, and the commands after it meet a screen the README does not show. So the typed
+// ways run in the plain build, and the sanitizer build runs the script.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr TranscriptWay kTranscriptWays[] = {kScriptWay};
+#else
 inline constexpr TranscriptWay kTranscriptWays[] = {
-    {"script", false, 0}, {"typed, short pauses", true, 0.3}, {"typed, no pauses", true, 0}};
+    kScriptWay, {"typed, short pauses", true, 0.3}, {"typed, no pauses", true, 0}};
+#endif
 
 // A bash command line that runs `program` (a shell command line that starts the app) on the
 // commands of `steps` as `way` says; a script goes through the file `scriptPath`.

@@ -368,11 +368,14 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
   try {
     if (c.kind == Command::Kind::help) return {Status::info, help()};
     if (c.kind == Command::Kind::quit) return {Status::quit, ""};
+    // A person acts on the screen as it shows once it has filled in: a command typed while the
+    // screen is still filling (the map's pins, the list's rows of the search typed before) waits
+    // for that work first, within the answer's own wait; and one that finds nothing to act on
+    // while such work began meanwhile waits for it and tries once more.
+    const bool onScreen = rule_.forPerson() && actsOnWhatIsShown(c.kind);
+    if (onScreen && !rule_.answerWorkUnderWay().empty()) rule_.settle();
     outcome = act(c);
-    // A person who taps what is not on screen yet, while the screen is still filling (the
-    // map's pins, the list's rows), waits for it as the answer does, then taps once more.
-    if (rule_.forPerson() && outcome.status == Status::refused && actsOnWhatIsShown(c.kind) &&
-        !rule_.answerWorkUnderWay().empty()) {
+    if (onScreen && outcome.status == Status::refused && !rule_.answerWorkUnderWay().empty()) {
       rule_.settle();
       if (rule_.answerWorkUnderWay().empty()) outcome = act(c);
     }

@@ -474,7 +474,7 @@ TEST_F(CommandInterpreterTest, APersonIsAnsweredOnceTheScreenSettlesWhileBackgro
 
 // A person who taps what the screen is still filling in (a list's rows, the map's pins) is
 // answered as if they had waited for it to show, within the answer's own wait; past it the tap
-// is refused, and the answer says what is still coming.
+// acts on the screen as it is (here it is refused), and the answer says what is still coming.
 TEST_F(CommandInterpreterTest, ATapOnWhatIsStillComingWaitsForItWithinTheAnswersWait) {
   BackgroundWork background;
   background.waitForAll = false;
@@ -502,6 +502,14 @@ TEST_F(CommandInterpreterTest, ATapOnWhatIsStillComingWaitsForItWithinTheAnswers
     ASSERT_TRUE(person.performLine("wait 1"));
     EXPECT_FALSE(sample_.search->secret->isHidden());
   }
+  // A command typed while the screen fills in acts on it once it has: "ar" would tap the field
+  // while "Guardar" is disabled, and taps the button the work enables.
+  mainQueue().asyncAfter(
+      0.1, [save = sample_.search->save, work = beginWork("list")] { save->setEnabled(true); });
+  log().clear();
+  EXPECT_EQ(person.performLine("tap ar")->message, "tapped button \"Guardar\"");
+  EXPECT_EQ(log(), std::vector<std::string>{"Guardar"});
+  sample_.search->save->setEnabled(false);
   // Nothing under way: a tap on what is not there is refused at once.
   sample_.search->secret->setHidden(true);
   const double start = now();
