@@ -21,7 +21,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "guide/GuideBuilder.h"
@@ -41,13 +40,6 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 
 constexpr const char* kArchivePassword = "fault-Arch1ve";
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // The files under a folder (not the folders), relative to it, in order.
 std::vector<std::string> filesUnder(const std::string& folder) {
@@ -158,7 +150,7 @@ class SmallDisk final {
   SmallDisk& operator=(const SmallDisk&) = delete;
 
   bool ready() const { return ready_; }
-  std::string whyNot() const { return "cannot make a small disk: " + contents(log()); }
+  std::string whyNot() const { return "cannot make a small disk: " + test::fileContents(log()); }
   int port() const { return port_; }
   // A path on the disk.
   std::string path(const std::string& name) const {
@@ -251,7 +243,7 @@ TEST_F(PublishingFaultsTest, ADiskThatFillsUpNeverLeavesAPartOrBreaksTheSiteServ
   ASSERT_EQ(first.exitCode, 0) << first.err;
   const Served before = served(disk.port(), scratch_);
   ASSERT_EQ(before.verdict, "20170315 whole");
-  EXPECT_EQ(before.guide, contents(file("zarbuto-20170315.db")));
+  EXPECT_EQ(before.guide, test::fileContents(file("zarbuto-20170315.db")));
   const std::vector<std::string> siteFiles = filesUnder(site);
 
   // A larger guide of the same date, onto a nearly full disk: the site stays as it was.
@@ -279,7 +271,7 @@ TEST_F(PublishingFaultsTest, ADiskThatFillsUpNeverLeavesAPartOrBreaksTheSiteServ
   ASSERT_EQ(again.exitCode, 0) << again.err;
   const Served now = served(disk.port(), scratch_);
   EXPECT_EQ(now.verdict, "20170315 whole");
-  EXPECT_EQ(now.guide, contents(file("larger/zarbuto-20170315.db")));
+  EXPECT_EQ(now.guide, test::fileContents(file("larger/zarbuto-20170315.db")));
   EXPECT_EQ(filesUnder(site), siteFiles);
 }
 
@@ -317,7 +309,7 @@ TEST_F(PublishingFaultsTest, KilledAtEachStepTheSiteServedIsTheOldOrTheNew) {
     ASSERT_EQ(counted.exitCode, 0) << counted.err;
     const Served fresh = served(server.port(), scratch_);
     ASSERT_EQ(fresh.verdict, "20170315 whole");
-    ASSERT_EQ(fresh.guide, contents(c.newGuide));
+    ASSERT_EQ(fresh.guide, test::fileContents(c.newGuide));
     const std::vector<std::string> newFiles = filesUnder(site);
     const long steps = std::stol(counted.out.substr(counted.out.find("steps ") + 6));
     ASSERT_GT(steps, 3) << counted.err;

@@ -14,6 +14,7 @@
 #include "platform/services/Database.h"
 #include "support/BuildPaths.h"
 #include "support/StaticWebServer.h"
+#include "support/TempDir.h"
 #include "support/TestHTTPServer.h"
 #include "support/ZarbutoProgram.h"
 
@@ -24,11 +25,6 @@ using testing::Not;
 using testing::StartsWith;
 
 constexpr const char* kArchivePassword = "t3st-Arch1ve-pw";
-
-std::string fileBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 class UpdatesTest : public test::ZarbutoProgramTest {
  protected:
@@ -307,7 +303,8 @@ TEST_P(BoundedPatchTest, APatchOverItsBoundsIsRefusedAndNotFetchedAgain) {
   EXPECT_FALSE(std::filesystem::exists(home() + "/Documents/zarbuto-20170315.db"));
   // Nothing of the patch is left: the guide in use is the one before it, byte for byte, and
   // Application Support holds no working copy.
-  EXPECT_EQ(fileBytes(home() + "/Documents/zarbuto-20170301.db"), fileBytes(sampleGuide()));
+  EXPECT_EQ(test::fileContents(home() + "/Documents/zarbuto-20170301.db"),
+            test::fileContents(sampleGuide()));
   EXPECT_TRUE(std::filesystem::is_empty(home() + "/Library/Application Support"));
 
   std::filesystem::rename(files_.file("held-back.db"), served);
@@ -528,7 +525,8 @@ TEST_F(QuitDuringAPatchTest, QuittingEndsTheAppAndTheNextLaunchFindsItsGuide) {
     EXPECT_THAT(test::splitOutput(quit).launchScreen, HasSubstr("screen BuscarViewController"));
     EXPECT_THAT(quit.err, HasSubstr("The app ended while the patch was applied: it is applied at "
                                     "the next launch\n"));
-    EXPECT_EQ(fileBytes(home() + "/Documents/zarbuto-20170301.db"), fileBytes(sampleGuide()));
+    EXPECT_EQ(test::fileContents(home() + "/Documents/zarbuto-20170301.db"),
+              test::fileContents(sampleGuide()));
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(support))
       left.push_back(entry.path().filename().string());
@@ -540,7 +538,8 @@ TEST_F(QuitDuringAPatchTest, QuittingEndsTheAppAndTheNextLaunchFindsItsGuide) {
   EXPECT_THAT(next.result.err, HasSubstr("The patch was being applied when the app ended, twice: "
                                          "it is given up\n"));
   EXPECT_TRUE(std::filesystem::is_empty(support));
-  EXPECT_EQ(fileBytes(home() + "/Documents/zarbuto-20170301.db"), fileBytes(sampleGuide()));
+  EXPECT_EQ(test::fileContents(home() + "/Documents/zarbuto-20170301.db"),
+            test::fileContents(sampleGuide()));
 }
 
 }  // namespace

@@ -23,4 +23,7 @@ class TempDir final {
   std::string path_;
 };
 
+// The whole of a file's bytes; empty when it cannot be read (missing, or a folder).
+std::string fileContents(const std::string& path);
+
 }  // namespace test

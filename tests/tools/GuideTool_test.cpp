@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "guide/GuideBuilder.h"
 #include "support/BuildPaths.h"
@@ -23,13 +22,6 @@ using testing::HasSubstr;
 
 constexpr const char* kArchivePassword = "t00l-Arch1ve";
 
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // Every entry under `folder`: "folder", or the file's size and a hash of its bytes.
 std::map<std::string, std::string> snapshot(const std::string& folder) {
   std::map<std::string, std::string> entries;
@@ -39,7 +31,7 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
       entries[name] = "folder";
       continue;
     }
-    const std::string bytes = contents(entry.path().string());
+    const std::string bytes = test::fileContents(entry.path().string());
     entries[name] =
         std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>{}(bytes));
   }
@@ -92,7 +84,7 @@ TEST_F(GuideToolTest, RefusesBeforeWritingAnything) {
   fs::copy_file(g, file("update-20170301-20170321.db"));
   ASSERT_TRUE(guide::buildGuide(test::smallGuide(), file("update-20170301-20170322.db"), ""));
   std::ofstream(file("unreal.json")) << [&] {
-    std::string json = contents(description_);
+    std::string json = test::fileContents(description_);
     json.replace(json.find("\"20170301\""), 10, "\"20171345\"");
     return json;
   }();
@@ -218,8 +210,8 @@ TEST_F(GuideToolTest, PublishNamesWhatItLeavesInTheFolder) {
             "wrote " + site + "/ios/zarbuto-20170315.db\nwrote " + site +
                 "/ios/u2/update-20170301-20170315.zip\nwrote " + site + "/ios/last.txt\nleft in " +
                 site + " as they were, not made by publish: index.html ios/notes.txt ios/old/\n");
-  EXPECT_EQ(contents(site + "/index.html"), "<p>Guides</p>");
-  EXPECT_EQ(contents(site + "/ios/notes.txt"), "notes");
+  EXPECT_EQ(test::fileContents(site + "/index.html"), "<p>Guides</p>");
+  EXPECT_EQ(test::fileContents(site + "/ios/notes.txt"), "notes");
 
   fs::remove_all(site + "/ios/old");
   fs::remove(site + "/ios/notes.txt");
@@ -229,7 +221,8 @@ TEST_F(GuideToolTest, PublishNamesWhatItLeavesInTheFolder) {
   const test::ProgramResult again = tool(publish);
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_THAT(again.out, testing::EndsWith("/ios/last.txt\n"));
-  EXPECT_EQ(contents(site + "/ios/zarbuto-20170315.db"), contents(file("zarbuto-20170315.db")));
+  EXPECT_EQ(test::fileContents(site + "/ios/zarbuto-20170315.db"),
+            test::fileContents(file("zarbuto-20170315.db")));
 }
 
 }  // namespace

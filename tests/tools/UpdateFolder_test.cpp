@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "guide/GuideBuilder.h"
 #include "platform/services/ZipArchive.h"
@@ -17,13 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kPassword = "publish-t3st";
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 class UpdateFolderTest : public testing::Test {
  protected:
@@ -63,13 +55,14 @@ TEST_F(UpdateFolderTest, LaysOutWhatTheAppAsksFor) {
                 "ios", "ios/last.txt", "ios/u2", "ios/u2/update-20170201-20170315.zip",
                 "ios/u2/update-20170301-20170315.zip", "ios/zarbuto-20170315.db"}));
   EXPECT_EQ(written.back(), site_ + "/ios/last.txt");  // last, once the rest is in place
-  EXPECT_EQ(contents(site_ + "/ios/last.txt"),
+  EXPECT_EQ(test::fileContents(site_ + "/ios/last.txt"),
             "20170315|http://127.0.0.1:8000/mirror/ios/zarbuto-20170315.db\n");
-  EXPECT_EQ(contents(site_ + "/ios/zarbuto-20170315.db"), contents(guide_));
+  EXPECT_EQ(test::fileContents(site_ + "/ios/zarbuto-20170315.db"), test::fileContents(guide_));
   const std::string unpacked = dir_.file("unpacked.db");
   ASSERT_TRUE(platform::ZipArchive::unzipEntry(site_ + "/ios/u2/update-20170301-20170315.zip", 1,
                                                unpacked, std::string(kPassword), 1 << 20));
-  EXPECT_EQ(contents(unpacked), contents(dir_.file("update-20170301-20170315.db")));
+  EXPECT_EQ(test::fileContents(unpacked),
+            test::fileContents(dir_.file("update-20170301-20170315.db")));
   EXPECT_FALSE(platform::ZipArchive::unzipEntry(site_ + "/ios/u2/update-20170301-20170315.zip", 1,
                                                 dir_.file("other.db"), std::string("wrong"),
                                                 1 << 20));
@@ -141,7 +134,8 @@ TEST_F(UpdateFolderTest, AFailureLeavesTheSiteAsItWasAndNothingBeside) {
                                   std::string(test::kTestGuideKey), std::string(kPassword)));
   const std::map<std::string, std::string> served = [&] {
     std::map<std::string, std::string> files;
-    for (const std::string& name : listing(site_)) files[name] = contents(site_ + "/" + name);
+    for (const std::string& name : listing(site_))
+      files[name] = test::fileContents(site_ + "/" + name);
     return files;
   }();
   GuideDescription larger = test::smallGuide();
@@ -156,7 +150,8 @@ TEST_F(UpdateFolderTest, AFailureLeavesTheSiteAsItWasAndNothingBeside) {
   EXPECT_EQ(error, "cannot write " + site_ +
                        "/ios/u2/update-20170301-20170315.zip: no patch archive password "
                        "(deployment setting PatchArchivePassword)");
-  for (const auto& [name, bytes] : served) EXPECT_EQ(contents(site_ + "/" + name), bytes) << name;
+  for (const auto& [name, bytes] : served)
+    EXPECT_EQ(test::fileContents(site_ + "/" + name), bytes) << name;
   EXPECT_EQ(listing(site_).size(), served.size());
 
   for (const char* left : {"/ios/zarbuto-20170315.db.tmp-999999999-1",
@@ -173,7 +168,8 @@ TEST_F(UpdateFolderTest, AFailureLeavesTheSiteAsItWasAndNothingBeside) {
   EXPECT_EQ(written, (std::vector<std::string>{site_ + "/ios/zarbuto-20170315.db",
                                                site_ + "/ios/u2/update-20170301-20170315.zip",
                                                site_ + "/ios/last.txt"}));
-  EXPECT_EQ(contents(site_ + "/ios/zarbuto-20170315.db"), contents(largerGuide));
+  EXPECT_EQ(test::fileContents(site_ + "/ios/zarbuto-20170315.db"),
+            test::fileContents(largerGuide));
   std::vector<std::string> expected;
   for (const auto& [name, bytes] : served) expected.push_back(name);
   expected.push_back("ios/notes.txt.tmp-999999999-4");
@@ -187,13 +183,13 @@ TEST_F(UpdateFolderTest, AnOutputThatIsAnInputIsRefused) {
   ASSERT_TRUE(publishUpdateFolder(guide_, site_, "http://h", {}, std::string(test::kTestGuideKey),
                                   std::string(kPassword)));
   const std::string served = site_ + "/ios/zarbuto-20170315.db";
-  const std::string bytes = contents(served);
+  const std::string bytes = test::fileContents(served);
   std::string error;
   EXPECT_FALSE(publishUpdateFolder(served, site_, "http://h", {}, std::string(test::kTestGuideKey),
                                    std::string(kPassword), nullptr, &error));
   EXPECT_EQ(error, "the output " + served + " is the input " + served +
                        " (the same file): nothing is published");
-  EXPECT_EQ(contents(served), bytes);
+  EXPECT_EQ(test::fileContents(served), bytes);
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/foundation/WorkerActivity.h"
 #include "platform/services/BackgroundTransferStore.h"
 #include "platform/services/NSURLSession.h"
+#include "support/TempDir.h"
 #include "updates/DownloaderFixture.h"
 
 namespace {
@@ -18,13 +18,6 @@ namespace {
 using test::DownloaderTest;
 using test::TestHTTPServer;
 using Events = std::vector<std::string>;
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 class DownloaderRestartTest : public DownloaderTest {
  protected:
@@ -66,7 +59,8 @@ TEST_F(DownloaderRestartTest, AGuideDownloadKilledHalfWayIsResumedAndInstalledOn
             (Events{"GET /ios/last.txt", "GET /ios/zarbuto-20170315.db",
                     "GET /ios/zarbuto-20170315.db Range: bytes=" + std::to_string(half) + "-"}));
   EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170315.db"}));
-  EXPECT_TRUE(contents(documentsFile("zarbuto-20170315.db")) == contents(served));
+  EXPECT_TRUE(test::fileContents(documentsFile("zarbuto-20170315.db")) ==
+              test::fileContents(served));
   EXPECT_TRUE(platform::BackgroundTransferStore(Downloader::kBackgroundID).records().empty());
   Restaurants::shared()->open();
   EXPECT_TRUE(Restaurants::shared()->ready());

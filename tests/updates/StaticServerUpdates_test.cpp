@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string_view>
 
 #include "database/DateFormatters.h"
@@ -16,6 +15,7 @@
 #include "platform/services/NetworkConditions.h"
 #include "support/BuildPaths.h"
 #include "support/StaticWebServer.h"
+#include "support/TempDir.h"
 #include "updates/DownloaderFixture.h"
 
 namespace {
@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 
 using test::DownloaderTest;
 using Events = std::vector<std::string>;
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 class StaticServerUpdatesTest : public DownloaderTest {
  protected:
@@ -84,7 +77,8 @@ TEST_F(StaticServerUpdatesTest, AWholeGuideIntoAnEmptyContainer) {
   restaurants->open();
   ASSERT_TRUE(restaurants->ready());
   EXPECT_EQ(dateFormatterA().stringFromDate(*restaurants->databaseVersionDate()), "20170315");
-  EXPECT_TRUE(contents(documentsFile("zarbuto-20170315.db")) == contents(guidePath));
+  EXPECT_TRUE(test::fileContents(documentsFile("zarbuto-20170315.db")) ==
+              test::fileContents(guidePath));
 }
 
 TEST_F(StaticServerUpdatesTest, APatchFromTheSampleGuideToANewerOne) {
@@ -130,7 +124,8 @@ TEST_F(StaticServerUpdatesTest, ADroppedConnectionThenARetry) {
   downloader->checkForUpdate();
   EXPECT_EQ(finalReport().back(), "complete");
   EXPECT_EQ(delegate_->finals, 3u);
-  EXPECT_TRUE(contents(documentsFile("zarbuto-20170315.db")) == contents(guidePath));
+  EXPECT_TRUE(test::fileContents(documentsFile("zarbuto-20170315.db")) ==
+              test::fileContents(guidePath));
 }
 
 // The program is killed in the middle of a background download (a real process, SIGKILL);
@@ -179,7 +174,8 @@ TEST_F(StaticServerUpdatesTest, AProgramKilledInTheMiddleOfADownload) {
   EXPECT_EQ(delegate_->finals, 1u);
   EXPECT_TRUE(pumpUntil([&] { return completionHandlerCalls == 1; }));
   EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170315.db"}));
-  EXPECT_TRUE(contents(documentsFile("zarbuto-20170315.db")) == contents(guidePath));
+  EXPECT_TRUE(test::fileContents(documentsFile("zarbuto-20170315.db")) ==
+              test::fileContents(guidePath));
   EXPECT_TRUE(platform::BackgroundTransferStore(Downloader::kBackgroundID).records().empty());
 }
 

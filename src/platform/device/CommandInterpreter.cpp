@@ -356,7 +356,7 @@ CommandOutcome CommandInterpreter::act(const Command& c) {
     case Command::Kind::quit:
       return {Status::quit, ""};
   }
-  return {Status::refused, "the command is not known"};
+  return {Status::invalid, "unknown command"};  // every kind is handled above
 }
 
 CommandOutcome CommandInterpreter::perform(const Command& c) {
@@ -366,8 +366,8 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
   stillComing_.clear();
   rule_.commandCame();
   try {
-    if (c.kind == Command::Kind::help) return {Status::info, help()};
-    if (c.kind == Command::Kind::quit) return {Status::quit, ""};
+    // Help and quit are no input: nothing settles after them.
+    if (c.kind == Command::Kind::help || c.kind == Command::Kind::quit) return act(c);
     // A person acts on the screen as it shows once it has filled in: a command typed while the
     // screen is still filling (the map's pins, the list's rows of the search typed before) waits
     // for that work first, within the answer's own wait; and one that finds nothing to act on

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/foundation/FileSteps.h"
 #include "platform/foundation/PropertyList.h"
@@ -15,13 +14,6 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 bool writeText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
@@ -53,14 +45,14 @@ TEST(FileReplacement, TheNewFileTakesThePathOnlyWhenCommitted) {
     const std::string temporary = fs::path(file.temporaryPath()).filename().string();
     EXPECT_TRUE(temporary.starts_with("guide.db.tmp-")) << temporary;
     ASSERT_TRUE(file.write([](const std::string& at) { return writeText(at, "new"); }));
-    EXPECT_EQ(contents(path), "old");  // not yet in place
+    EXPECT_EQ(test::fileContents(path), "old");  // not yet in place
     EXPECT_EQ(names(dir.path()), (std::vector<std::string>{"guide.db", temporary}));
     ASSERT_TRUE(file.commit());
     EXPECT_EQ(steps,
               (std::vector<std::string>{"write " + temporary, "move guide.db from " + temporary}));
   }
   setFileStepHook(nullptr);
-  EXPECT_EQ(contents(path), "new");
+  EXPECT_EQ(test::fileContents(path), "new");
   EXPECT_EQ(names(dir.path()), std::vector<std::string>{"guide.db"});
 }
 
@@ -85,11 +77,11 @@ TEST(FileReplacement, AFailureOrNoCommitLeavesTheOldFileAndNothingBeside) {
       EXPECT_EQ(written, !makerFails);
       EXPECT_FALSE(makerFails && file.commit());
     }
-    EXPECT_EQ(contents(path), "old");
+    EXPECT_EQ(test::fileContents(path), "old");
     EXPECT_EQ(names(dir.path()), before);
   }
   ASSERT_TRUE(other.commit());
-  EXPECT_EQ(contents(path), "other");
+  EXPECT_EQ(test::fileContents(path), "other");
 }
 
 // A process killed before its rename leaves its temporary file (and its journal) under the
@@ -103,7 +95,7 @@ TEST(FileReplacement, WhatAKilledWriteLeftIsRemovedByTheNextOwner) {
   ASSERT_TRUE(writeText(dir.file("other.db.tmp-999999999-1"), "not ours"));
   removeInterruptedWrites(path);
   EXPECT_EQ(names(dir.path()), (std::vector<std::string>{"guide.db", "other.db.tmp-999999999-1"}));
-  EXPECT_EQ(contents(path), "old");
+  EXPECT_EQ(test::fileContents(path), "old");
 }
 
 TEST(FileReplacement, ARelativePathIsReplacedInTheWorkingFolder) {
@@ -119,7 +111,7 @@ TEST(FileReplacement, ARelativePathIsReplacedInTheWorkingFolder) {
     EXPECT_TRUE(next.commit());
   }
   fs::current_path(working);
-  EXPECT_EQ(contents(dir.file("plain.txt")), "y");
+  EXPECT_EQ(test::fileContents(dir.file("plain.txt")), "y");
 }
 
 }  // namespace
