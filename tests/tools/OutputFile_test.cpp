@@ -1,0 +1,178 @@
+// The guide tool's outputs and scratch folders on their own: only regular files are written (a
+// link to one is written through), a failure leaves nothing and says the system's reason, and a
+// scratch folder is removed by another run only once the run that made it has ended.
+#include "guide/OutputFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "guide/ScratchFolder.h"
+#include "support/TempDir.h"
+
+namespace guide {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The names in a folder, hidden ones too, in order.
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool writeText(OutputFile& file, const std::string& text) {
+  return file.write([&](const std::string& path, std::string&) {
+    std::ofstream(path, std::ios::binary) << text;
+    return true;
+  });
+}
+
+TEST(OutputFileTest, OnlyARegularFileOrALinkToOneMayBeWritten) {
+  const test::TempDir dir;
+  std::ofstream(dir.file("file")) << "file";
+  fs::create_directory(dir.file("folder"));
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  fs::create_symlink(dir.file("file"), dir.file("to-file"));
+  fs::create_symlink(dir.file("fifo"), dir.file("to-fifo"));
+  fs::create_symlink(dir.file("folder"), dir.file("to-folder"));
+  fs::create_symlink(dir.file("none"), dir.file("to-none"));
+  const std::string nothing = ": nothing is written";
+  struct Case {
+    std::string name;
+    std::optional<std::string> fault;
+  };
+  const std::vector<Case> cases = {
+      {"absent", std::nullopt},
+      {"file", std::nullopt},
+      {"to-file", std::nullopt},
+      {"missing/file", std::nullopt},  // the write says why
+      {"folder", "is a folder, not a regular file" + nothing},
+      {"fifo", "is a FIFO, not a regular file" + nothing},
+      {"to-fifo", "is a link to " + dir.file("fifo") + ", a FIFO, not a regular file" + nothing},
+      {"to-folder",
+       "is a link to " + dir.file("folder") + ", a folder, not a regular file" + nothing},
+      {"to-none", "is a link to nothing (" + dir.file("none") + ")" + nothing},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> fault = outputFault(dir.file(c.name));
+    EXPECT_EQ(fault, c.fault ? std::optional("the output " + dir.file(c.name) + " " + *c.fault)
+                             : std::nullopt)
+        << c.name;
+  }
+  EXPECT_EQ(outputFault("/dev/null"),
+            "the output /dev/null is a character device, not a regular file" + nothing);
+}
+
+TEST(OutputFileTest, ALinkToARegularFileIsWrittenThrough) {
+  const test::TempDir dir;
+  const test::TempDir elsewhere;
+  std::ofstream(elsewhere.file("target")) << "old";
+  fs::create_symlink(elsewhere.file("target"), dir.file("link"));
+  OutputFile file(dir.file("link"));
+  ASSERT_TRUE(writeText(file, "new")) << file.error();
+  // Made beside the file it replaces, in a scratch folder of its own.
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"link"});
+  EXPECT_EQ(namesIn(elsewhere.path()).size(), 2u);
+  ASSERT_TRUE(file.commit()) << file.error();
+  EXPECT_TRUE(fs::is_symlink(dir.file("link")));
+  EXPECT_EQ(test::fileContents(elsewhere.file("target")), "new");
+  EXPECT_EQ(namesIn(elsewhere.path()), std::vector<std::string>{"target"});
+}
+
+// A failure names the path as given with the system's reason, and leaves the old file and
+// nothing beside it; so does a path that has become a FIFO before the rename.
+TEST(OutputFileTest, AFailureSaysWhyAndLeavesNothing) {
+  const test::TempDir dir;
+  {
+    OutputFile missing(dir.file("missing/out"));
+    EXPECT_FALSE(writeText(missing, "x"));
+    EXPECT_EQ(missing.error(),
+              "cannot write " + dir.file("missing/out") + ": No such file or directory");
+  }
+  std::ofstream(dir.file("out")) << "old";
+  {
+    OutputFile failing(dir.file("out"));
+    EXPECT_FALSE(failing.write([](const std::string& path, std::string& reason) {
+      std::ofstream(path) << "half";
+      std::ofstream(path + "-journal") << "half";
+      reason = "No space left on device";
+      return false;
+    }));
+    EXPECT_EQ(failing.error(), "cannot write " + dir.file("out") + ": No space left on device");
+    EXPECT_FALSE(failing.commit());
+  }
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out"});
+  {
+    OutputFile replaced(dir.file("out"));
+    ASSERT_TRUE(writeText(replaced, "new"));
+    fs::remove(dir.file("out"));
+    ASSERT_EQ(::mkfifo(dir.file("out").c_str(), 0644), 0);
+    EXPECT_FALSE(replaced.commit());
+    EXPECT_EQ(replaced.error(), "the output " + dir.file("out") +
+                                    " is a FIFO, not a regular file: nothing is written");
+  }
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out"});
+  EXPECT_TRUE(fs::is_fifo(dir.file("out")));
+
+  std::string reason;
+  EXPECT_FALSE(copyFile(dir.file("absent"), dir.file("copy"), reason));
+  EXPECT_EQ(reason, "No such file or directory");
+  std::ofstream(dir.file("source")) << "bytes";
+  EXPECT_FALSE(copyFile(dir.file("source"), dir.file("source"), reason));
+  EXPECT_EQ(reason, "File exists");
+  ASSERT_TRUE(copyFile(dir.file("source"), dir.file("copy"), reason)) << reason;
+  EXPECT_EQ(test::fileContents(dir.file("copy")), "bytes");
+}
+
+// Scratch folders of ended runs are removed; a live one (its lock held, here by this process) is
+// not, nor anything of another name.
+TEST(OutputFileTest, OnlyEndedRunsScratchFoldersAreRemoved) {
+  const test::TempDir dir;
+  const std::string prefix(kOutputScratchPrefix);
+  {
+    const ScratchFolder live(dir.path(), kOutputScratchPrefix);
+    ASSERT_FALSE(live.path().empty()) << live.error();
+    std::ofstream(live.path() / "half") << "half";
+    fs::create_directories(dir.file(prefix + "ended/inner"));
+    std::ofstream(dir.file(prefix + "ended/inner/half")) << "half";
+    std::ofstream(dir.file(prefix + "a-file")) << "not a folder";
+    fs::create_directory(dir.file("zarbuto-guide-run-other"));
+    removeScratchOfEndedRuns(dir.path(), kOutputScratchPrefix);
+    std::vector<std::string> kept = {prefix + "a-file", live.path().filename().string(),
+                                     "zarbuto-guide-run-other"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(namesIn(dir.path()), kept);
+    EXPECT_EQ(test::fileContents((live.path() / "half").string()), "half");
+  }
+  // Gone with its object.
+  EXPECT_EQ(namesIn(dir.path()),
+            (std::vector<std::string>{prefix + "a-file", "zarbuto-guide-run-other"}));
+}
+
+// A folder's lock is held by one holder at a time, and free again once it goes.
+TEST(OutputFileTest, AFolderIsLockedByOneHolderAtATime) {
+  const test::TempDir dir;
+  {
+    const FolderLock first(dir.path());
+    EXPECT_TRUE(first.held());
+    const FolderLock second(dir.path());
+    EXPECT_FALSE(second.held());
+    EXPECT_EQ(second.error(), "");
+  }
+  EXPECT_TRUE(FolderLock(dir.path()).held());
+  const FolderLock missing(dir.file("missing"));
+  EXPECT_FALSE(missing.held());
+  EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
+}  // namespace
+}  // namespace guide
