@@ -5,8 +5,8 @@
 #include <map>
 #include <set>
 
+#include "guide/OutputFile.h"
 #include "platform/foundation/Deployment.h"
-#include "platform/foundation/FileReplacement.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/services/Database.h"
 
@@ -69,8 +69,10 @@ class Writer {
     if (failed_) return false;
     if (!db_.executeUpdate(sql, std::move(args))) {
       failed_ = true;
-      // The statement text holds no secret: it is the builder's own or the description's.
-      message_ = db_.lastErrorMessage() + " in: " + sql.substr(0, 200);
+      // The statement text holds no secret: it is the builder's own or the description's. It is
+      // named when it failed for itself, not for the file (a full disk).
+      message_ = databaseReason(db_) +
+                 (isFileFailure(db_) ? std::string() : " (in: " + sql.substr(0, 200) + ")");
     }
     return !failed_;
   }
@@ -203,48 +205,44 @@ void fail(std::string* error, std::string message) {
 }
 
 // Writes a new database file for `out` (keyed unless the key is empty) in one transaction,
-// whole under a temporary name beside it, and renames it to `out` once complete; nothing is
-// left behind on a failure (a full disk, a refused statement), nor by an earlier run killed
-// while it wrote `out`.
+// whole in a scratch folder beside it, and renames it to `out` once complete (OutputFile.h);
+// nothing is left behind on a failure (a full disk, a refused statement), nor by an earlier run
+// killed while it wrote into that folder.
 bool writeDatabase(const std::string& out, const std::string& key, std::string* error,
                    const std::function<void(Writer&)>& write) {
-  platform::removeInterruptedWrites(out);
-  platform::FileReplacement file(out);
-  std::string message;
-  const bool written = file.write([&](const std::string& temporary) {
+  platform::removeInterruptedWrites(out);  // what earlier versions of the tool left
+  OutputFile file(out);
+  const bool written = file.write([&](const std::string& path, std::string& reason) {
     platform::NSError openError;
     auto queue = platform::DatabaseQueue::open(
-        temporary, platform::kOpenReadWrite | platform::kOpenCreate, &openError);
+        path, platform::kOpenReadWrite | platform::kOpenCreate, &openError);
     if (!queue) {
-      message = "cannot create " + out + ": " + openError.localizedDescription;
+      reason = openError.localizedDescription;
       return false;
     }
     bool keyed = true;
-    if (!key.empty()) queue->inDatabase([&](Database& db) { keyed = db.setKey(key); });
+    if (!key.empty()) {
+      queue->inDatabase([&](Database& db) {
+        keyed = db.setKey(key);
+        if (!keyed) reason = "cannot key it: " + databaseReason(db);
+      });
+    }
     const bool committed = keyed && queue->inTransaction([&](Database& db, bool& rollback) {
       Writer writer(db);
       write(writer);
       if (writer.failed()) {
-        message = "cannot write " + out + ": " + writer.message();
+        reason = writer.message();
         rollback = true;
       }
     });
-    if (!keyed) {
-      message = "cannot key " + out;
-    } else if (!committed && message.empty()) {  // the commit failed (a full disk)
-      std::string reason;
-      queue->inDatabase([&](Database& db) { reason = db.lastErrorMessage(); });
-      message = "cannot write " + out + (reason.empty() ? "" : ": " + reason);
+    if (keyed && !committed && reason.empty()) {  // the commit failed (a full disk)
+      queue->inDatabase([&](Database& db) { reason = databaseReason(db); });
     }
     queue.reset();
     return committed;
   });
-  if (!written) {
-    fail(error, message.empty() ? "cannot write " + out : message);  // or flush
-    return false;
-  }
-  if (!file.commit()) {
-    fail(error, "cannot move the file to " + out);
+  if (!written || !file.commit()) {
+    fail(error, file.error());
     return false;
   }
   return true;

@@ -2,15 +2,17 @@
 //
 // Guides are SQLCipher files with the default settings of the installed SQLCipher, keyed with
 // the guide key (the deployment setting "GuideKey" unless a key is given; an empty key gives a
-// plain SQLite file). Every file is written whole under a temporary name beside `out` (a guide
-// in one transaction), flushed and renamed over `out` only when complete: a failure (a full
-// disk, a refused statement) leaves `out` as it was and nothing beside it. Every table has INTEGER
+// plain SQLite file). Every file is written as OutputFile.h writes it: only over a regular file
+// (or through a link to one), whole in a scratch folder beside `out` (a guide in one
+// transaction), flushed and renamed over `out` only when complete: a failure (a full disk, a
+// refused statement) leaves `out` as it was and nothing beside it. Every table has INTEGER
 // PRIMARY KEY ids where it has ids, an index on each restaurant_id look-up, and its picture column
 // last. Patches are plain SQLite files with the table `updates` (`number`, `patch`). Patch archives
 // are zip files protected with the patch archive password (the deployment setting
-// "PatchArchivePassword" unless one is given), holding the patch file under its own name.
+// "PatchArchivePassword" unless one is given), holding the patch file.
 // Thread contract: free functions; any thread; distinct output paths may be built at once.
-// Failures answer false and, when `error` is given, say why (never with the key or password).
+// Failures answer false and, when `error` is given, say why (never with the key or password):
+// "cannot write OUT: " and the system's reason for a file that cannot be written.
 #pragma once
 
 #include <cstdint>
@@ -86,32 +88,57 @@ bool buildPatch(const std::vector<PatchRow>& rows, const std::string& out,
 bool buildPatch(const std::vector<std::string>& statements, const std::string& out,
                 std::string* error = nullptr);
 
-// Writes a zip archive at `zipPath` holding the patch file (entry name: its file name),
-// encrypted with the password (traditional PKWARE encryption).
+// Writes a zip archive at `zipPath` holding the patch file as its one entry (named
+// `entryName`, or the patch's file name when that is empty), encrypted with the password
+// (traditional PKWARE encryption).
 bool buildPatchArchive(const std::string& patchPath, const std::string& zipPath,
                        const std::optional<std::string>& password = std::nullopt,
-                       std::string* error = nullptr);
+                       std::string* error = nullptr, const std::string& entryName = {});
+// Makes that archive at `zipPath` itself, a file being made (OutputFile.h); false with the
+// library's and the system's reason.
+bool makePatchArchive(const std::string& patchPath, const std::string& zipPath,
+                      const std::string& entryName, const std::string& password,
+                      std::string& reason);
+
+// What publishing does about the guide that a site already serves (the date its last.txt gives
+// and the guide under that date).
+enum class ServedGuide {
+  replace,  // publishes over it, whatever it is
+  // Refuses a guide older than the one served, and another guide (other bytes) under the served
+  // date: phones that took the one served would keep it, and disagree with fresh downloads.
+  keep,
+};
 
 // Lays out an update folder that any static web server can serve as it is, under
 // `folder`/ios/: "last.txt" holding "YYYYMMDD|" and the guide's absolute address under
 // `baseURL` (baseURL + "/ios/zarbuto-YYYYMMDD.db") and a line break; the guide copied under
 // that dated name (its version date read from the guide with the key); and each patch file
 // (named "…FROM-TO.db", as `patch` writes it) as its password-protected archive
-// "u2/update-FROM-TO.zip", the name the app asks for. `baseURL` must be an absolute http or
-// https address; each patch must lead to the published guide's date (TO), as the app only
-// asks for those; no output may be one of the inputs. Existing files of the same names are
-// replaced: every new file is first made whole under a temporary name, then each is renamed into
-// place, the guide, the archives and "last.txt" last, so the site served before stays whole and
-// served until the new one is complete, and a failure (a full disk) leaves it as it was. A kill
-// leaves either, and temporary files that the next publishing into the folder removes.
-// `written` receives the paths written, in order. What the app makes of the patches is not checked
-// here (PatchCheck.h does it; the program's publish form runs it first), so tests can publish
-// patches the app refuses.
+// "u2/update-FROM-TO.zip", the name the app asks for, holding it as "update-FROM-TO.db" (the
+// archive's name with ".db", the only entry the app takes from it). `baseURL` must be an
+// absolute http or https address; each patch must lead to the published guide's date (TO), as
+// the app only asks for those; no output may be one of the inputs, nor anything else than a
+// regular file. One publishing at a time lays out a folder: it holds the folder's lock
+// (ScratchFolder.h's FolderLock) while it works, and fails at once, changing nothing, when
+// another run holds it. With ServedGuide::keep it refuses what that names. Existing files of
+// the same names are replaced: every new file is first made whole in a scratch folder, then
+// each is renamed into place, the guide, the archives and "last.txt" last, so the site served
+// before stays whole and served until the new one is complete, and a failure (a full disk)
+// leaves it as it was. A kill leaves either, and scratch folders that the next run writing into
+// those folders removes. `written` receives the paths written, in order. What the app makes of
+// the patches is not checked here (PatchCheck.h does it; the program's publish form runs it
+// first), so tests can publish patches the app refuses.
 bool publishUpdateFolder(const std::string& guidePath, const std::string& folder,
                          const std::string& baseURL, const std::vector<std::string>& patches,
                          const std::optional<std::string>& key,
                          const std::optional<std::string>& password,
-                         std::vector<std::string>* written = nullptr, std::string* error = nullptr);
+                         std::vector<std::string>* written = nullptr, std::string* error = nullptr,
+                         ServedGuide servedGuide = ServedGuide::replace);
+// Why publishing the guide at `guidePath`, of version date `date`, into `folder` would go
+// against the guide the folder serves (ServedGuide::keep): it serves a newer one, or another
+// guide under the same date. Nothing when it serves none, an older one or the same bytes.
+std::optional<std::string> servedGuideFault(const std::string& guidePath, const std::string& date,
+                                            const std::string& folder);
 // The version date ("yyyyMMdd") a guide file holds, read with the key (the deployment
 // setting GuideKey unless given); nothing when it cannot be read.
 std::optional<std::string> guideVersionDate(const std::string& guidePath,

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include "guide/ScratchFolder.h"
 #include "platform/foundation/CivilDate.h"
 #include "platform/services/Database.h"
 
@@ -39,6 +40,7 @@ void addOthers(const fs::path& folder, const std::string& prefix,
   for (const auto& entry : fs::directory_iterator(folder, failure)) {
     const std::string name = entry.path().filename().string();
     if (expected.contains(name) || (made != nullptr && made(name))) continue;
+    if (name.starts_with(kOutputScratchPrefix)) continue;  // a run's, while it writes there
     std::error_code ignored;
     found.push_back(prefix + name + (entry.is_directory(ignored) ? "/" : ""));
   }

@@ -41,7 +41,7 @@ bool isPublishingName(std::string_view name);
 // The entries of an update folder that publishing does not make: anything beside "ios" in the
 // folder, beside "last.txt", "u2" and the dated guides in "ios", and beside the dated archives in
 // "ios/u2" (a folder among them is named, not looked into), as paths relative to the folder, in
-// order.
+// order. The scratch folders of runs (ScratchFolder.h) are not named.
 std::vector<std::string> filesNotPublished(const std::string& folder);
 
 }  // namespace guide

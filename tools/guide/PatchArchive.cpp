@@ -2,38 +2,61 @@
 #include <filesystem>
 
 #include "guide/GuideBuilder.h"
+#include "guide/OutputFile.h"
 #include "platform/foundation/Deployment.h"
-#include "platform/foundation/FileReplacement.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/services/ZipArchive.h"
 
 namespace guide {
 
+namespace {
+
+bool fail(std::string* error, std::string message) {
+  if (error != nullptr) *error = std::move(message);
+  return false;
+}
+
+}  // namespace
+
+bool makePatchArchive(const std::string& patchPath, const std::string& zipPath,
+                      const std::string& entryName, const std::string& password,
+                      std::string& reason) {
+  platform::NSError failure;
+  if (platform::ZipArchive::createArchive(zipPath, {{entryName, patchPath, std::nullopt}}, password,
+                                          &failure)) {
+    return true;
+  }
+  // "Cannot write the archive NAME: Write error: No space left on device": what follows the
+  // archive's name is the library's and the system's reason.
+  reason = failure.localizedDescription;
+  const std::string prefix = "Cannot write the archive ";
+  if (const size_t colon = reason.find(": ");
+      reason.starts_with(prefix) && colon != std::string::npos) {
+    reason = reason.substr(colon + 2);
+  }
+  return false;
+}
+
 bool buildPatchArchive(const std::string& patchPath, const std::string& zipPath,
-                       const std::optional<std::string>& password, std::string* error) {
+                       const std::optional<std::string>& password, std::string* error,
+                       const std::string& entryName) {
   const std::optional<std::string> secret =
       password ? password : platform::deploymentSettingIfPresent("PatchArchivePassword");
   if (!secret || secret->empty()) {
-    if (error != nullptr)
-      *error = "no patch archive password (deployment setting PatchArchivePassword)";
-    return false;
+    return fail(error, "no patch archive password (deployment setting PatchArchivePassword)");
   }
   if (!std::filesystem::is_regular_file(patchPath)) {
-    if (error != nullptr) *error = "no patch file at " + patchPath;
-    return false;
+    return fail(error, "no patch file at " + patchPath);
   }
-  const std::string name = std::filesystem::path(patchPath).filename().string();
-  platform::NSError failure;
-  platform::FileReplacement file(zipPath);
-  if (!file.write([&](const std::string& temporary) {
-        return platform::ZipArchive::createArchive(temporary, {{name, patchPath, std::nullopt}},
-                                                   secret, &failure);
+  const std::string name =
+      entryName.empty() ? std::filesystem::path(patchPath).filename().string() : entryName;
+  platform::removeInterruptedWrites(zipPath);  // what earlier versions of the tool left
+  OutputFile file(zipPath);
+  if (!file.write([&](const std::string& path, std::string& reason) {
+        return makePatchArchive(patchPath, path, name, *secret, reason);
       }) ||
       !file.commit()) {
-    if (error != nullptr) {
-      *error = failure.localizedDescription.empty() ? "cannot write " + zipPath
-                                                    : failure.localizedDescription;
-    }
-    return false;
+    return fail(error, file.error());
   }
   return true;
 }

@@ -1,9 +1,6 @@
 // What the app would make of a patch: its rows run on a scratch guide with the app's own code.
 #include "guide/PatchCheck.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
 #include <set>
@@ -13,8 +10,10 @@
 #include "database/PatchRun.h"
 #include "guide/GuideBuilder.h"
 #include "guide/GuideFiles.h"
+#include "guide/OutputFile.h"
+#include "guide/ScratchFolder.h"
 #include "platform/foundation/Deployment.h"
-#include "platform/foundation/FileReplacement.h"
+#include "platform/foundation/FileSteps.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/services/Database.h"
 
@@ -37,31 +36,6 @@ PatchVerdict verdict(Kind kind, std::string message = {}) {
 std::string keyFor(const std::optional<std::string>& key) {
   return (key ? key : platform::deploymentSettingIfPresent("GuideKey")).value_or("");
 }
-
-// A file of the system's temporary folder, removed (with a journal) with the object.
-class ScratchFile final {
- public:
-  ScratchFile() {
-    std::error_code ignored;
-    std::string pattern = (fs::temp_directory_path(ignored) / "zarbuto-guide-XXXXXX").string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) return;
-    ::close(fd);
-    path_ = pattern;
-  }
-  ~ScratchFile() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    fs::remove(path_, ignored);
-    fs::remove(path_ + "-journal", ignored);
-  }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // A guide file opened with the key; nothing when it does not read as a database with it.
 std::shared_ptr<DatabaseQueue> openGuide(const std::string& path, const std::string& key,
@@ -122,31 +96,31 @@ std::optional<std::string> firstDifference(
   return std::nullopt;
 }
 
-// A scratch guide the patch ran on.
+// A guide the patch ran on.
 struct Patched {
-  ScratchFile file;
   std::shared_ptr<DatabaseQueue> guide;  // open on the file, keyed
   PatchVerdict verdict;
   std::string versionDate;  // with a guide to start from: the patched guide's, "yyyyMMdd"
 };
 
-// Runs the patch on a copy of `fromGuide`, or on an empty guide of every table; `name` is the
-// patch's name (its file's, when empty).
+// How runPatch finds the guide to run the patch on.
+enum class Copy { make, made };
+
+// Runs the patch on a copy of `fromGuide` (made at `path`, unless it is `Copy::made` there), or
+// on an empty guide of every table made at `path`; `name` is the patch's name (its file's, when
+// empty).
 void runPatch(const std::string& patchPath, const std::optional<std::string>& fromGuide,
-              const std::string& key, Patched& patched, const std::string& name = {}) {
+              const std::string& key, const std::string& path, Patched& patched,
+              const std::string& name = {}, Copy copy = Copy::make) {
   const auto [from, to] =
       PatchApplier::dateRange(name.empty() ? fs::path(patchPath).filename().string() : name);
-  const std::string& path = patched.file.path();
-  if (path.empty()) {
-    patched.verdict = verdict(Kind::failed, "cannot make a scratch file");
-    return;
-  }
-  std::error_code failure;
   std::string readKey = key;
   if (fromGuide) {
-    fs::copy_file(*fromGuide, path, fs::copy_options::overwrite_existing, failure);
-    if (failure) {
-      patched.verdict = verdict(Kind::failed, "cannot copy " + *fromGuide);
+    std::string reason;
+    if (copy == Copy::make) platform::fileStep("copy", path, *fromGuide);
+    if (copy == Copy::make && !copyFile(*fromGuide, path, reason)) {
+      patched.verdict =
+          verdict(Kind::failed, "cannot copy " + *fromGuide + " to " + path + ": " + reason);
       return;
     }
   } else {
@@ -194,38 +168,60 @@ void runPatch(const std::string& patchPath, const std::optional<std::string>& fr
   patched.verdict = verdict(Kind::accepted);
 }
 
+// A scratch folder of the system's temporary folder for a guide to run a patch on; nothing,
+// and the verdict why, when it cannot be made.
+std::optional<std::string> scratchGuide(const ScratchFolder& scratch, Patched& patched) {
+  if (scratch.path().empty()) {
+    patched.verdict = verdict(Kind::failed, "cannot make a scratch folder in " +
+                                                ScratchFolder::temporaryFolder().string() + ": " +
+                                                scratch.error());
+    return std::nullopt;
+  }
+  return (scratch.path() / "guide.db").string();
+}
+
 }  // namespace
 
 PatchVerdict checkPatch(const std::string& patchPath, const std::optional<std::string>& fromGuide,
                         const std::optional<std::string>& key, const std::string& name) {
+  const ScratchFolder scratch(ScratchFolder::temporaryFolder(), kTemporaryScratchPrefix);
   Patched patched;
-  runPatch(patchPath, fromGuide, keyFor(key), patched, name);
+  if (const auto path = scratchGuide(scratch, patched)) {
+    runPatch(patchPath, fromGuide, keyFor(key), *path, patched, name);
+  }
   if (patched.guide) patched.guide->close();
   return patched.verdict;
 }
 
 PatchVerdict applyPatch(const std::string& guidePath, const std::string& patchPath,
                         const std::string& out, const std::optional<std::string>& key) {
-  Patched patched;
-  runPatch(patchPath, guidePath, keyFor(key), patched);
-  if (patched.guide) patched.guide->close();
-  if (!patched.verdict.accepted()) return patched.verdict;
+  // The app takes a patched guide only of the TO date of the patch's name.
+  const std::string to = PatchApplier::dateRange(fs::path(patchPath).filename().string()).second;
+  if (to.empty() && fs::is_directory(out)) {
+    return verdict(Kind::failed,
+                   "the patch name carries no dates (update-FROM-TO.db): " + patchPath);
+  }
   const std::string target =
-      fs::is_directory(out) ? (fs::path(out) / guideFileName(patched.versionDate)).string() : out;
+      fs::is_directory(out) ? (fs::path(out) / guideFileName(to)).string() : out;
   if (const std::optional<std::string> input = inputAt(target, {guidePath, patchPath})) {
     return verdict(Kind::failed, "the output " + target + " is the input " + *input +
                                      " (the same file): nothing is written");
   }
-  platform::removeInterruptedWrites(target);
-  platform::FileReplacement file(target);
-  std::error_code failure;
-  if (!file.write([&](const std::string& temporary) {
-        fs::copy_file(patched.file.path(), temporary, failure);
-        return !failure;
-      }) ||
-      !file.commit()) {
-    return verdict(Kind::failed, "cannot write " + target);
+  platform::removeInterruptedWrites(target);  // what earlier versions of the tool left
+  // The patch runs on the copy that becomes the output, made beside it.
+  OutputFile file(target);
+  Patched patched;
+  const bool written = file.write([&](const std::string& path, std::string& reason) {
+    if (!copyFile(guidePath, path, reason)) return false;
+    runPatch(patchPath, guidePath, keyFor(key), path, patched, {}, Copy::made);
+    if (patched.guide) patched.guide->close();
+    if (patched.verdict.kind == Kind::failed) reason = patched.verdict.message;
+    return patched.verdict.accepted();
+  });
+  if (!written && patched.verdict.kind != Kind::failed && !patched.verdict.accepted()) {
+    return patched.verdict;
   }
+  if (!written || !file.commit()) return verdict(Kind::failed, file.error());
   patched.verdict.written = target;
   return patched.verdict;
 }
@@ -234,8 +230,11 @@ PatchVerdict checkPatchLeadsTo(const std::string& patchPath, const std::string& 
                                const std::string& publishedGuide,
                                const std::optional<std::string>& key) {
   const std::string guideKey = keyFor(key);
+  const ScratchFolder scratch(ScratchFolder::temporaryFolder(), kTemporaryScratchPrefix);
   Patched patched;
-  runPatch(patchPath, fromGuide, guideKey, patched);
+  if (const auto path = scratchGuide(scratch, patched)) {
+    runPatch(patchPath, fromGuide, guideKey, *path, patched);
+  }
   if (!patched.verdict.accepted()) {
     if (patched.guide) patched.guide->close();
     return patched.verdict;

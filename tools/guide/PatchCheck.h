@@ -13,8 +13,10 @@
 // what they do to the rows of a real guide, nor how much they make a real guide grow (that bound
 // is relative to the guide's size, so it is checked only on the guide the patch starts from).
 // Guides are read with the guide key as GuideBuilder.h reads them (the deployment setting
-// GuideKey unless a key is given; an empty key reads a plain file). Scratch files go to the
-// system's temporary folder and are removed.
+// GuideKey unless a key is given; an empty key reads a plain file). The guide a check runs on
+// is made in a scratch folder of the system's temporary folder (ScratchFolder.h: removed after
+// the check, on SIGINT and SIGTERM, and after a kill by the next run); the guide that applyPatch
+// writes is patched where it is made, beside its output (OutputFile.h).
 // Thread contract: free functions; any thread; distinct output paths may be used at once.
 #pragma once
 
@@ -47,8 +49,10 @@ PatchVerdict checkPatch(const std::string& patchPath,
                         const std::string& name = {});
 
 // Applies the patch to a copy of the guide as the app does and, when the app would use the
-// result, writes it to `out` (a folder: under the name "zarbuto-YYYYMMDD.db" of its version
-// date), replacing a file there (whole or not at all; never a file that is the guide or the patch).
+// result, writes it to `out` (a folder: under the name "zarbuto-YYYYMMDD.db" of the TO date of
+// the patch's name, the only date the app takes a result of), replacing a file there as
+// OutputFile.h does (whole or not at all; never a file that is the guide or the patch, nor
+// anything else than a regular file).
 PatchVerdict applyPatch(const std::string& guidePath, const std::string& patchPath,
                         const std::string& out,
                         const std::optional<std::string>& key = std::nullopt);

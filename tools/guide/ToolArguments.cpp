@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "guide/GuideFiles.h"
+#include "guide/OutputFile.h"
 
 namespace guide {
 
@@ -94,6 +95,28 @@ void refuseOutputOverInput(const std::string& output, const std::vector<std::str
     throw Refusal{"the output " + output + " is the input " + *input +
                   " (the same file): nothing is written"};
   }
+}
+
+void refuseSpecialOutput(const std::string& output) {
+  if (const std::optional<std::string> fault = outputFault(output)) throw Refusal{*fault};
+}
+
+uint64_t wholeNumber(const std::string& text, const std::string& what, uint64_t most) {
+  uint64_t value = 0;
+  bool inRange = !text.empty();
+  for (char c : text) {
+    const auto digit = static_cast<uint64_t>(c - '0');
+    if (c < '0' || c > '9' || digit > most || value > (most - digit) / 10) {
+      inRange = false;
+      break;
+    }
+    value = value * 10 + digit;
+  }
+  if (!inRange) {
+    throw UsageError{what + " must be a whole number from 0 to " + std::to_string(most) + ": " +
+                     text};
+  }
+  return value;
 }
 
 }  // namespace guide

@@ -3,12 +3,14 @@
 //
 // A form's arguments are positional ones and "--name value" options (flags take no value). A
 // file the form reads must be a file (not missing, not a folder); a secret file (a key or a
-// password) must hold its secret on its first line; an output must not be one of the inputs.
+// password) must hold its secret on its first line; an output must not be one of the inputs,
+// nor anything else than a regular file; a number must be in its range.
 // Each check that fails throws: a UsageError for arguments that do not make a form, a Refusal
 // for a file or date the form will not take; each says what was wrong and which file.
 // Thread contract: values; any thread.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -61,5 +63,12 @@ std::vector<std::string> secretFiles(const Arguments& args);
 
 // A Refusal when the file at `output` is one of `inputs` (the same file by identity).
 void refuseOutputOverInput(const std::string& output, const std::vector<std::string>& inputs);
+// A Refusal when something else than a regular file (or a link to one) is at `output`
+// (OutputFile.h's outputFault).
+void refuseSpecialOutput(const std::string& output);
+
+// The whole number `text` (ASCII digits only) when it is at most `most`; otherwise a UsageError
+// naming it as `what` and its range ("N must be a whole number from 0 to 1000000: 4294967297").
+uint64_t wholeNumber(const std::string& text, const std::string& what, uint64_t most);
 
 }  // namespace guide

@@ -1,12 +1,17 @@
 // Update folders: what an update server serves, laid out for any static web server.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <list>
 
 #include "guide/GuideBuilder.h"
 #include "guide/GuideFiles.h"
+#include "guide/OutputFile.h"
+#include "guide/ScratchFolder.h"
 #include "platform/foundation/Deployment.h"
-#include "platform/foundation/FileReplacement.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/services/Database.h"
@@ -22,7 +27,8 @@ bool fail(std::string* error, std::string message) {
   return false;
 }
 
-// Removes what writes to the folder's publishing names left when their process was killed.
+// Removes what writes to the folder's publishing names left when an earlier version of the tool
+// was killed ("<name>.tmp-<pid>-<n>"; this one makes its files in scratch folders).
 void removeInterruptedPublishing(const fs::path& folder) {
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(folder, ignored)) {
@@ -32,6 +38,68 @@ void removeInterruptedPublishing(const fs::path& folder) {
       platform::removeInterruptedWrites((folder / name.substr(0, temporary)).string());
     }
   }
+}
+
+// The date that a site's last.txt gives, read as the app reads it (the text before "|",
+// trimmed); nothing when there is no such file or it gives no date.
+std::optional<std::string> servedDate(const fs::path& ios) {
+  constexpr std::streamsize kMost = 4096;  // as much as the app reads of it
+  std::ifstream in(ios / "last.txt", std::ios::binary);
+  std::string text(kMost, '\0');
+  in.read(text.data(), kMost);
+  text.resize(static_cast<size_t>(in.gcount()));
+  const size_t bar = text.find('|');
+  if (bar == std::string::npos) return std::nullopt;
+  std::string date = text.substr(0, bar);
+  const char* const blanks = " \t\r\n";
+  date.erase(0, date.find_first_not_of(blanks));
+  date.erase(date.find_last_not_of(blanks) + 1);
+  if (!isCalendarDate(date)) return std::nullopt;
+  return date;
+}
+
+// Whether the two files hold the same bytes (read a piece at a time).
+bool sameBytes(const fs::path& one, const fs::path& other) {
+  std::error_code failure;
+  if (fs::file_size(one, failure) != fs::file_size(other, failure) || failure) return false;
+  std::ifstream a(one, std::ios::binary);
+  std::ifstream b(other, std::ios::binary);
+  std::string pieceA(1 << 20, '\0');
+  std::string pieceB(1 << 20, '\0');
+  while (a && b) {
+    a.read(pieceA.data(), std::streamsize(pieceA.size()));
+    b.read(pieceB.data(), std::streamsize(pieceB.size()));
+    if (a.gcount() != b.gcount() ||
+        pieceA.compare(0, size_t(a.gcount()), pieceB, 0, size_t(b.gcount())) != 0) {
+      return false;
+    }
+  }
+  return a.eof() && b.eof();
+}
+
+// Writes the bytes to a new file at `path`.
+bool writeNewFile(const std::string& path, const std::string& bytes, std::string& reason) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    reason = systemReason(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      reason = systemReason(wrote < 0 ? errno : EIO);
+      ::close(fd);
+      return false;
+    }
+    done += size_t(wrote);
+  }
+  if (::close(fd) != 0) {
+    reason = systemReason(errno);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -53,11 +121,32 @@ std::optional<std::string> guideVersionDate(const std::string& guidePath,
   return date;
 }
 
+std::optional<std::string> servedGuideFault(const std::string& guidePath, const std::string& date,
+                                            const std::string& folder) {
+  const fs::path ios = fs::path(folder) / "ios";
+  const std::optional<std::string> served = servedDate(ios);
+  if (!served) return std::nullopt;
+  if (*served > date) {
+    return "the site " + folder + " serves the guide of " + *served + ", and " + guidePath +
+           " is the guide of " + date + ", an older one";
+  }
+  const fs::path servedGuide = ios / guideFileName(date);
+  std::error_code failure;
+  if (*served == date && fs::is_regular_file(servedGuide, failure) &&
+      !sameBytes(servedGuide, guidePath)) {
+    return "the site " + folder + " serves another guide under " + date + " (" +
+           servedGuide.string() + " is not " + guidePath +
+           "): phones that took it would keep it, so a changed guide needs a new date";
+  }
+  return std::nullopt;
+}
+
 bool publishUpdateFolder(const std::string& guidePath, const std::string& folder,
                          const std::string& baseURL, const std::vector<std::string>& patches,
                          const std::optional<std::string>& key,
                          const std::optional<std::string>& password,
-                         std::vector<std::string>* written, std::string* error) {
+                         std::vector<std::string>* written, std::string* error,
+                         ServedGuide servedGuide) {
   const std::optional<platform::NSURL> base = platform::NSURL::URLWithString(baseURL);
   if (!base || (base->scheme() != "http" && base->scheme() != "https") || base->host().empty() ||
       base->query() || base->fragment()) {
@@ -89,52 +178,83 @@ bool publishUpdateFolder(const std::string& guidePath, const std::string& folder
   }
   std::vector<fs::path> outputs = {guide, info};
   for (const auto& [patch, archive] : archives) outputs.push_back(archive);
-  for (const fs::path& output : outputs) {
-    if (const auto input = inputAt(output.string(), inputs)) {
-      return fail(error, "the output " + output.string() + " is the input " + *input +
-                             " (the same file): nothing is published");
+  const auto refuseOutputs = [&]() -> std::optional<std::string> {
+    for (const fs::path& output : outputs) {
+      if (const auto input = inputAt(output.string(), inputs)) {
+        return "the output " + output.string() + " is the input " + *input +
+               " (the same file): nothing is published";
+      }
+      if (const auto fault = outputFault(output.string())) return *fault;
+    }
+    return std::nullopt;
+  };
+  if (const auto refused = refuseOutputs()) return fail(error, *refused);
+
+  // One run at a time lays out a site: the lock is the kernel's, released when the run ends
+  // however it ends, so a run never finds another's files half made, nor removes them.
+  std::error_code failure;
+  fs::create_directories(folder, failure);
+  if (failure) return fail(error, "cannot make the folder " + folder + ": " + failure.message());
+  const FolderLock lock(folder);
+  if (!lock.held()) {
+    return fail(error, lock.error().empty()
+                           ? "another run is publishing into " + folder +
+                                 " (it holds the folder's lock): nothing is published"
+                           : "cannot lock the folder " + folder + ": " + lock.error());
+  }
+  if (servedGuide == ServedGuide::keep) {
+    if (const auto fault = servedGuideFault(guidePath, *date, folder)) {
+      return fail(error, *fault + ": nothing is published (--force publishes it anyway)");
     }
   }
-
-  std::error_code failure;
+  // Checked again under the lock: another program may have put something there meanwhile.
+  if (const auto refused = refuseOutputs()) return fail(error, *refused);
   fs::create_directories(ios / "u2", failure);
-  if (failure) return fail(error, "cannot make the folder " + (ios / "u2").string());
+  if (failure) {
+    return fail(error,
+                "cannot make the folder " + (ios / "u2").string() + ": " + failure.message());
+  }
   removeInterruptedPublishing(ios);
   removeInterruptedPublishing(ios / "u2");
 
-  // Every file is made whole under a temporary name first, so a full disk or a failure changes
-  // nothing that is served; then each is renamed into place, last.txt last, so the site served
-  // before stays whole and served until the new one is complete.
-  std::list<platform::FileReplacement> files;
-  platform::FileReplacement& guideFile = files.emplace_back(guide.string());
-  if (!guideFile.write([&](const std::string& temporary) {
-        fs::copy_file(guidePath, temporary, failure);
-        return !failure;
+  // Every file is made whole first (OutputFile.h), so a full disk or a failure changes nothing
+  // that is served; then each is renamed into place, last.txt last, so the site served before
+  // stays whole and served until the new one is complete.
+  std::list<OutputFile> files;
+  OutputFile& guideFile = files.emplace_back(guide.string());
+  if (!guideFile.write([&](const std::string& path, std::string& reason) {
+        return copyFile(guidePath, path, reason);
       })) {
-    return fail(error, "cannot copy the guide to " + guide.string() +
-                           (failure ? ": " + failure.message() : ""));
+    return fail(error, guideFile.error());
   }
+  const std::optional<std::string> secret =
+      password ? password : platform::deploymentSettingIfPresent("PatchArchivePassword");
   for (const auto& [patch, archive] : archives) {
-    std::string reason;
-    if (!files.emplace_back(archive.string()).write([&](const std::string& temporary) {
-          return buildPatchArchive(patch, temporary, password, &reason);
+    const auto dates = patchNameDates(fs::path(patch).filename().string());
+    OutputFile& file = files.emplace_back(archive.string());
+    if (!file.write([&](const std::string& path, std::string& reason) {
+          if (!secret || secret->empty()) {
+            reason = "no patch archive password (deployment setting PatchArchivePassword)";
+            return false;
+          }
+          // The entry is the patch under the name the app takes from this archive.
+          return makePatchArchive(patch, path, patchFileName(dates->first, dates->second), *secret,
+                                  reason);
         })) {
-      return fail(error, "cannot write " + archive.string() + ": " + reason);
+      return fail(error, file.error());
     }
   }
   std::string root = base->absoluteString();
   while (root.ends_with('/')) root.pop_back();
   const std::string line = *date + "|" + root + "/ios/" + guideFileName(*date) + "\n";
-  if (!files.emplace_back(info.string()).write([&](const std::string& temporary) {
-        std::ofstream out(temporary, std::ios::binary);
-        out << line;
-        out.close();
-        return !out.fail();
+  OutputFile& infoFile = files.emplace_back(info.string());
+  if (!infoFile.write([&](const std::string& path, std::string& reason) {
+        return writeNewFile(path, line, reason);
       })) {
-    return fail(error, "cannot write " + info.string());
+    return fail(error, infoFile.error());
   }
-  for (platform::FileReplacement& file : files) {
-    if (!file.commit()) return fail(error, "cannot move " + file.path() + " into place");
+  for (OutputFile& file : files) {
+    if (!file.commit()) return fail(error, file.error());
     if (written != nullptr) written->push_back(file.path());
   }
   return true;
