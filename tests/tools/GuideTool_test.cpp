@@ -1,6 +1,7 @@
 // The zarbuto-guide program as a publisher runs it: what it refuses, it refuses before writing
-// anything (every file of the working folder keeps its bytes), saying what was wrong and which
-// file, with a status that is not 0.
+// anything (every file of the working folder keeps its bytes, and nothing is left in its
+// temporary folder), saying what was wrong and which file, with status 2 for arguments that make
+// no form and 1 for a refusal; a file it cannot write is named with the system's reason.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
+using testing::Not;
 
 constexpr const char* kArchivePassword = "t00l-Arch1ve";
 
@@ -51,21 +53,38 @@ class GuideToolTest : public testing::Test {
         std::vector<std::string>{"UPDATE extras SET val='20170315' WHERE key='version_date'"},
         file("update-20170301-20170315.db")));
     fs::create_directory(file("folder"));
+    fs::create_directory(file("tmp"));
     std::ofstream(file("empty"));
     std::ofstream(file("key")) << test::kTestGuideKey << "\n";
+    // A site serving the guide of 15 March, and another guide of that date.
+    ASSERT_TRUE(guide::publishUpdateFolder(
+        file("zarbuto-20170315.db"), file("served"), "http://127.0.0.1:8000", {},
+        std::string(test::kTestGuideKey), std::string(kArchivePassword)));
+    sample.extraStatements = {"UPDATE restaurants SET name='La Guarida' WHERE id=1"};
+    ASSERT_TRUE(guide::buildGuide(sample, file("other/zarbuto-20170315.db"), test::kTestGuideKey));
   }
 
-  std::string file(const std::string& name) const { return dir_.file(name); }
+  std::string file(const std::string& name) const {
+    fs::create_directories(fs::path(dir_.file(name)).parent_path());
+    return dir_.file(name);
+  }
 
-  test::ProgramResult tool(const std::vector<std::string>& args) const {
+  // The program, its temporary folder (TMPDIR) in the working folder; `prefix` runs before it
+  // (a shell line that limits it, a program that runs it as another user).
+  test::ProgramResult tool(const std::vector<std::string>& args,
+                           const std::vector<std::string>& prefix = {}) const {
     test::ProgramRun run;
-    run.path = test::binaryDir() + "/bin/zarbuto-guide";
-    run.args = args;
+    run.path = prefix.empty() ? program() : prefix.front();
+    if (!prefix.empty()) run.args.assign(prefix.begin() + 1, prefix.end());
+    if (!prefix.empty()) run.args.push_back(program());
+    run.args.insert(run.args.end(), args.begin(), args.end());
     run.environment = {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},
-                       {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword}};
+                       {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword},
+                       {"TMPDIR", dir_.file("tmp")}};
     run.timeLimitSeconds = 120;
     return test::runProgram(run);
   }
+  static std::string program() { return test::binaryDir() + "/bin/zarbuto-guide"; }
 
   test::TempDir dir_;
   std::string description_;
@@ -90,8 +109,17 @@ TEST_F(GuideToolTest, RefusesBeforeWritingAnything) {
   }();
   ASSERT_TRUE(
       guide::buildPatch(std::vector<std::string>{"DELETE FROM offers"}, file("nodates.db")));
+  // A patch to a far date, and the name of an archive of other dates.
+  ASSERT_TRUE(guide::buildPatch(
+      std::vector<std::string>{"UPDATE extras SET val='99991231' WHERE key='version_date'"},
+      file("update-20300101-99991231.db")));
+  const std::string otherDates = file("served/ios/u2/update-20300101-20300201.zip");
+  const std::string served = file("served");
+  const std::string other = file("other/zarbuto-20170315.db");
+  const std::string url = "http://127.0.0.1:8000";
   const std::string out = file("out.db");
   const std::string same = " (the same file): nothing is written";
+  const std::string form = "\n(zarbuto-guide --help lists the forms)";
   auto notAPatch = [](const std::string& path, const std::string& why) {
     return path + " is not a patch (a plain SQLite file with its table of statements " +
            "updates(number, patch)): " + why;
@@ -180,6 +208,83 @@ TEST_F(GuideToolTest, RefusesBeforeWritingAnything) {
       {{"archive", file("update-20170301-20170322.db"), dir_.path()},
        1,
        notAPatch(file("update-20170301-20170322.db"), "it has no table updates")},
+      // Names that do not carry the patch's dates: apply, publish and phones read them.
+      {{"archive", file("update-20300101-99991231.db"), otherDates},
+       1,
+       "the archive " + otherDates +
+           " is not named update-20300101-99991231.zip, the name the app asks for the patch " +
+           file("update-20300101-99991231.db") +
+           " and the only one it takes its entry from: name it so, or give a folder"},
+      {{"archive", p, file("p.zip")},
+       1,
+       "the archive " + file("p.zip") +
+           " is not named update-20170301-20170315.zip, the name the app asks for the patch " + p +
+           " and the only one it takes its entry from: name it so, or give a folder"},
+      {{"archive", file("nodates.db"), file("update-20170301-20170315.zip")},
+       1,
+       "the patch name carries no dates (update-FROM-TO.db): " + file("nodates.db")},
+      {{"patch", "20170301", "20170315", file("p.db")},
+       1,
+       "the name of " + file("p.db") +
+           " does not carry the patch's dates (it must end in 20170301-20170315.db, as "
+           "update-20170301-20170315.db does): apply, publish and the app read a patch's dates "
+           "from its name; name it so, or give a folder"},
+      {{"patch", "20170301", "20170315", file("update-20170301-20170401.db")},
+       1,
+       "the name of " + file("update-20170301-20170401.db") +
+           " does not carry the patch's dates (it must end in 20170301-20170315.db, as "
+           "update-20170301-20170315.db does): apply, publish and the app read a patch's dates "
+           "from its name; name it so, or give a folder"},
+      // What the site serves: not an older guide, not another guide under the served date.
+      {{"publish", g, served, "--base-url", url},
+       1,
+       "the site " + served + " serves the guide of 20170315, and " + g +
+           " is the guide of 20170301, an older one: nothing is published (--force publishes "
+           "it anyway)"},
+      {{"publish", other, served, "--base-url", url},
+       1,
+       "the site " + served + " serves another guide under 20170315 (" + served +
+           "/ios/zarbuto-20170315.db is not " + other +
+           "): phones that took it would keep it, so a changed guide needs a new date: nothing "
+           "is published (--force publishes it anyway)"},
+      // A publish whose --from is no guide, or starts no patch, is refused; a --base-url that
+      // is no http or https address makes no form.
+      {{"publish", later, served, "--base-url", url, "--patch", p, "--from", description_},
+       1,
+       "cannot read the version date of " + description_ + " (not a guide, or another key)"},
+      {{"publish", later, served, "--base-url", url, "--from", g},
+       1,
+       "--from " + g + " is the guide of 20170301, which none of the patches starts from"},
+      {{"publish", later, served, "--base-url", "ftp://x"},
+       2,
+       "--base-url must be an http or https address: ftp://x" + form},
+      // Numbers out of their range make no form.
+      {{"synthetic", "4294967297", out},
+       2,
+       "N must be a whole number from 0 to 1000000: 4294967297"},
+      {{"synthetic", "2147483648", out},
+       2,
+       "N must be a whole number from 0 to 1000000: 2147483648"},
+      {{"synthetic", "-1", out}, 2, "N must be a whole number from 0 to 1000000: -1"},
+      {{"synthetic", " 3", out}, 2, "N must be a whole number from 0 to 1000000:  3"},
+      {{"synthetic", "3", out, "--picture-bytes", "99999999999"},
+       2,
+       "--picture-bytes must be a whole number from 0 to 16777216: 99999999999"},
+      {{"synthetic", "1000", out, "--picture-bytes", "16777216"},
+       2,
+       "N × --picture-bytes must be at most 1073741824 (a synthetic guide's pictures are made "
+       "in memory): 1000 × 16777216 is 16777216000"},
+      {{"synthetic", "3", out, "--long-texts", "99999999999"},
+       2,
+       "--long-texts must be a whole number from 0 to 10000000: 99999999999"},
+      {{"synthetic", "3", out, "--long-cuisines", "1e9"},
+       2,
+       "--long-cuisines must be a whole number from 0 to 10000000: 1e9"},
+      {{"synthetic", "3", out, "--seed", "18446744073709551616"},
+       2,
+       "--seed must be a whole number from 0 to 18446744073709551615: 18446744073709551616"},
+      {{"build", description_, out, "--bogus", "x"}, 2, "unknown option --bogus" + form},
+      {{"patch", "20170301", "20170315"}, 2, "wrong number of arguments" + form},
   };
   const auto before = snapshot(dir_.path());
   for (const Case& c : cases) {
@@ -192,6 +297,142 @@ TEST_F(GuideToolTest, RefusesBeforeWritingAnything) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(snapshot(dir_.path()), before);
   }
+}
+
+// What a run leaves: scratch folders anywhere under `folder`, and the entries of its temporary
+// folder.
+std::vector<std::string> leftBehind(const std::string& folder) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    const std::string parent = entry.path().parent_path().filename().string();
+    if (name.starts_with(".zarbuto-guide-run-") || parent == "tmp") {
+      left.push_back(entry.path().string());
+    }
+  }
+  return left;
+}
+
+// A file that cannot be written (no such folder, a file-size limit, no permission) is named as the
+// publisher gave it, with the system's reason; the status is 1, and nothing is left beside it or
+// in the temporary folder.
+TEST_F(GuideToolTest, AWriteFailureNamesTheFileAndTheSystemsReason) {
+  const std::string g = file("zarbuto-20170301.db");
+  const std::string p = file("update-20170301-20170315.db");
+  const std::string later = file("zarbuto-20170315.db");
+  const std::string url = "http://127.0.0.1:8000";
+  const std::string missing = dir_.path() + "/missing";
+  std::ofstream(file("notafolder")) << "a file";
+  // sh's ulimit -f counts blocks of 512 bytes: 32 KiB, less than a guide.
+  const std::vector<std::string> limited = {"/bin/sh", "-c", "ulimit -f 64 && exec \"$0\" \"$@\""};
+  // A folder the program may not write into: as root, it runs as nobody.
+  fs::create_directory(file("locked"));
+  fs::permissions(file("locked"), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+  fs::permissions(dir_.path(),
+                  fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                      fs::perms::others_exec,
+                  fs::perm_options::add);
+  const std::vector<std::string> other =
+      ::geteuid() == 0 ? std::vector<std::string>{"/usr/bin/setpriv", "--reuid=65534",
+                                                  "--regid=65534", "--clear-groups", "--"}
+                       : std::vector<std::string>{};
+  if (::geteuid() != 0)
+    fs::permissions(file("locked"), fs::perms::owner_write, fs::perm_options::remove);
+  const std::string locked = file("locked");
+  const std::string absent = ": No such file or directory\n";
+  const std::string tooLarge = ": File too large\n";
+  const std::string denied = ": Permission denied\n";
+
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> prefix;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"build", description_, missing + "/g.db"},
+       {},
+       "cannot write " + missing + "/g.db" + absent},
+      {{"synthetic", "3", missing + "/s.db"}, {}, "cannot write " + missing + "/s.db" + absent},
+      {{"patch", "20170301", "20170315", missing + "/update-20170301-20170315.db"},
+       {},
+       "cannot write " + missing + "/update-20170301-20170315.db" + absent},
+      {{"apply", g, p, missing + "/new.db"}, {}, "cannot write " + missing + "/new.db" + absent},
+      {{"archive", p, missing + "/update-20170301-20170315.zip"},
+       {},
+       "cannot write " + missing + "/update-20170301-20170315.zip" + absent},
+      {{"publish", later, file("notafolder") + "/site", "--base-url", url},
+       {},
+       "cannot make the folder " + file("notafolder") + "/site: Not a directory\n"},
+      {{"build", description_, file("big.db")},
+       limited,
+       "cannot write " + file("big.db") + tooLarge},
+      {{"synthetic", "300", file("big.db")}, limited, "cannot write " + file("big.db") + tooLarge},
+      {{"apply", g, p, file("big.db")}, limited, "cannot write " + file("big.db") + tooLarge},
+      {{"publish", later, file("site"), "--base-url", url},
+       limited,
+       "cannot write " + file("site") + "/ios/zarbuto-20170315.db" + tooLarge},
+      // The copy that a check runs on, in the temporary folder: no reason to force anything.
+      {{"patch", "20170301", "20170315", dir_.path(), "--from", g},
+       limited,
+       "the patch " + dir_.path() + "/update-20170301-20170315.db cannot be checked: cannot copy " +
+           g + " to " + file("tmp") + "/zarbuto-guide-run-"},
+      {{"build", description_, locked + "/g.db"},
+       other,
+       "cannot write " + locked + "/g.db" + denied},
+      {{"apply", g, p, locked + "/new.db"}, other, "cannot write " + locked + "/new.db" + denied},
+      {{"archive", p, locked},
+       other,
+       "cannot write " + locked + "/update-20170301-20170315.zip" + denied},
+      {{"publish", later, locked + "/site", "--base-url", url},
+       other,
+       "cannot make the folder " + locked + "/site" + denied},
+  };
+  for (const Case& c : cases) {
+    std::string command;
+    for (const std::string& arg : c.args) command += " " + arg;
+    SCOPED_TRACE(command);
+    const test::ProgramResult result = tool(c.args, c.prefix);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("zarbuto-guide: " + c.says));
+    EXPECT_THAT(result.err, Not(HasSubstr("--force")));
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(file("big.db")));
+    EXPECT_EQ(leftBehind(dir_.path()), std::vector<std::string>{});
+  }
+}
+
+// A site goes forward: the guide it serves may be published again, but an older guide, or
+// another guide under the date it serves, only with --force, which says what it does.
+TEST_F(GuideToolTest, ASiteGoesBackOrChangesUnderItsDateOnlyWithForce) {
+  const std::string served = file("served");
+  const std::string url = "http://127.0.0.1:8000";
+  const std::string other = file("other/zarbuto-20170315.db");
+  const test::ProgramResult again =
+      tool({"publish", file("zarbuto-20170315.db"), served, "--base-url", url});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+
+  const test::ProgramResult changed =
+      tool({"publish", other, served, "--base-url", url, "--force"});
+  EXPECT_EQ(changed.exitCode, 0) << changed.err;
+  EXPECT_EQ(changed.err, "zarbuto-guide: warning: the site " + served +
+                             " serves another guide under 20170315 (" + served +
+                             "/ios/zarbuto-20170315.db is not " + other +
+                             "): phones that took it would keep it, so a changed guide needs a "
+                             "new date (--force)\n");
+  EXPECT_EQ(test::fileContents(served + "/ios/zarbuto-20170315.db"), test::fileContents(other));
+
+  const std::string older = file("zarbuto-20170301.db");
+  const test::ProgramResult back = tool({"publish", older, served, "--base-url", url, "--force"});
+  EXPECT_EQ(back.exitCode, 0) << back.err;
+  EXPECT_EQ(back.err, "zarbuto-guide: warning: the site " + served +
+                          " serves the guide of 20170315, and " + older +
+                          " is the guide of 20170301, an older one (--force)\n");
+  EXPECT_EQ(test::fileContents(served + "/ios/last.txt"),
+            "20170301|" + url + "/ios/zarbuto-20170301.db\n");
+  EXPECT_EQ(leftBehind(dir_.path()), std::vector<std::string>{});
 }
 
 // publish leaves the files of the folder that it did not make as they are and names them;
