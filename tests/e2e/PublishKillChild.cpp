@@ -1,11 +1,18 @@
-// A program the publishing tests start to publish an update folder as `zarbuto-guide publish`
-// does once its checks have passed (the same library call), and that ends itself with SIGKILL at
-// a chosen step of its file work (platform/foundation/FileSteps.h).
+// A program the publishing tests start to do a publisher's work and to end itself at a chosen
+// step of its file work (platform/foundation/FileSteps.h), in one of two ways:
 //   publish_kill_child GUIDE FOLDER BASE_URL STEP [PATCH]...
-// STEP 0 publishes to the end and prints "steps N" (N the steps taken) on standard output and
-// each step on standard error; STEP N > 0 ends the process at the Nth step, before it is taken,
-// after writing "cut N WHAT PATH" to standard error. The guide key and the archive password are
-// the deployment settings (ZARBUTO_GUIDE_KEY, ZARBUTO_PATCH_ARCHIVE_PASSWORD).
+// publishes an update folder as `zarbuto-guide publish` does once its checks have passed (the
+// same library call) and, at step STEP > 0, ends with SIGKILL before the step is taken, after
+// writing "cut N WHAT PATH" to standard error. The guide key and the archive password are the
+// deployment settings (ZARBUTO_GUIDE_KEY, ZARBUTO_PATCH_ARCHIVE_PASSWORD).
+//   publish_kill_child --tool SIGNAL STEP FORM [ARGUMENT]...
+// runs `zarbuto-guide FORM ARGUMENT...` (the program's own code, set up as the program sets up
+// its process) and, at step STEP > 0, sends itself SIGNAL (a number: SIGINT, SIGTERM, SIGKILL…)
+// before the step is taken, after writing "cut N WHAT PATH" to standard error; the step waits
+// then, so the signal ends the run there, as it ends the program. Its status is the program's.
+// In both ways, STEP 0 runs to the end and prints "steps N" (N the steps taken) on standard
+// output and each step on standard error.
+#include <signal.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,23 +22,46 @@
 #include <vector>
 
 #include "guide/GuideBuilder.h"
+#include "guide/ToolForms.h"
 #include "platform/foundation/FileSteps.h"
 
+namespace {
+
+// Counts the steps and ends the process with `signal` at the step `cutAt` (none for 0).
+void cutAt(long step, int signal, long& steps) {
+  platform::setFileStepHook([&steps, step, signal](std::string_view what, const std::string& path,
+                                                   const std::string& from) {
+    ++steps;
+    const std::string line = "cut " + std::to_string(steps) + " " + std::string(what) + " " + path +
+                             (from.empty() ? "" : " from " + from) + "\n";
+    if (steps == step) {
+      if (::write(STDERR_FILENO, line.data(), line.size()) < 0) std::_Exit(4);
+      ::kill(::getpid(), signal);
+      for (;;) ::pause();  // until the signal ends the process
+    }
+    if (step == 0) std::cerr << line.substr(4);
+  });
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  long steps = 0;
+  if (argc >= 5 && std::string(argv[1]) == "--tool") {
+    guide::prepareToolProcess();
+    const long step = std::atol(argv[3]);
+    cutAt(step, std::atoi(argv[2]), steps);
+    // The form's arguments as the program gets them: argv[1] is the form.
+    std::vector<char*> args = {argv[0]};
+    args.insert(args.end(), argv + 4, argv + argc);
+    args.push_back(nullptr);
+    const int status = guide::runTool(static_cast<int>(args.size() - 1), args.data());
+    if (step == 0) std::cout << "steps " << steps << "\n";
+    return status;
+  }
   if (argc < 5) return 2;
   const long killAt = std::atol(argv[4]);
-  long steps = 0;
-  platform::setFileStepHook(
-      [&](std::string_view what, const std::string& path, const std::string& from) {
-        ++steps;
-        const std::string line = "cut " + std::to_string(steps) + " " + std::string(what) + " " +
-                                 path + (from.empty() ? "" : " from " + from) + "\n";
-        if (steps == killAt) {
-          if (::write(STDERR_FILENO, line.data(), line.size()) < 0) std::_Exit(4);
-          std::raise(SIGKILL);
-        }
-        if (killAt == 0) std::cerr << line.substr(4);
-      });
+  cutAt(killAt, SIGKILL, steps);
   const std::vector<std::string> patches(argv + 5, argv + argc);
   std::string error;
   if (!guide::publishUpdateFolder(argv[1], argv[2], argv[3], patches, std::nullopt, std::nullopt,

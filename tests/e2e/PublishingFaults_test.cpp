@@ -9,11 +9,23 @@
 // - A kill at each step of publishing's file work (the library call `publish` makes, in a child
 //   that ends itself at the step): the site served is the old one or the new one, whole, and
 //   the next publishing leaves nothing of the killed one behind.
+// - Outputs that are not regular files (a FIFO, a socket, a folder, links to them or to nothing;
+//   device nodes on a tmpfs of a private mount namespace) are refused and stay as they were; a
+//   link to a regular file is written through.
+// - SIGINT, SIGTERM or SIGKILL at each step of every form (the program's own code in a child
+//   that sends itself the signal at the step), with the temporary folder (TMPDIR) a folder of
+//   the test: SIGINT and SIGTERM leave nothing anywhere, and after any of them one more run
+//   leaves nothing but its outputs.
+// - One publish at a time in a site: a run finds the site's lock held (here by the test) and
+//   changes nothing; a live run's scratch folders stay, an ended run's go.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +36,7 @@
 #include <thread>
 
 #include "guide/GuideBuilder.h"
+#include "guide/ScratchFolder.h"
 #include "platform/services/Database.h"
 #include "support/BuildPaths.h"
 #include "support/GuideFixture.h"
@@ -38,6 +51,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
+using testing::Not;
 
 constexpr const char* kArchivePassword = "fault-Arch1ve";
 
@@ -48,6 +62,31 @@ std::vector<std::string> filesUnder(const std::string& folder) {
   for (const auto& entry : fs::recursive_directory_iterator(folder, ignored)) {
     // Not fs::relative: it would resolve /proc/PID/root in this process's own view.
     if (!entry.is_directory()) names.push_back(entry.path().string().substr(folder.size() + 1));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Every entry under a folder, relative to it (a folder with "/", a link with " -> " and where it
+// leads, a FIFO, socket or device with its kind), in order; hidden ones too.
+std::vector<std::string> entriesUnder(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, ignored)) {
+    std::string name = entry.path().string().substr(folder.size() + 1);
+    const fs::file_status status = entry.symlink_status(ignored);
+    if (fs::is_symlink(status)) {
+      name += " -> " + fs::read_symlink(entry.path(), ignored).string();
+    } else if (fs::is_directory(status)) {
+      name += "/";
+    } else if (fs::is_fifo(status)) {
+      name += " (FIFO)";
+    } else if (fs::is_socket(status)) {
+      name += " (socket)";
+    } else if (!fs::is_regular_file(status)) {
+      name += " (device)";
+    }
+    names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -199,14 +238,24 @@ class PublishingFaultsTest : public testing::Test {
     return files_.file(name);
   }
 
-  test::ProgramResult run(const std::string& program, const std::vector<std::string>& args) {
+  // Runs a program of the build, its temporary folder `temporary` (the test's own by default).
+  test::ProgramResult run(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& temporary = {}) {
     test::ProgramRun run;
-    run.path = test::binaryDir() + "/bin/" + program;
+    run.path = program.starts_with("/") ? program : test::binaryDir() + "/bin/" + program;
     run.args = args;
     run.environment = {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},
-                       {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword}};
+                       {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword},
+                       {"TMPDIR", temporary.empty() ? temporary_ : temporary}};
     run.timeLimitSeconds = 120;
     return test::runProgram(run);
+  }
+
+  // zarbuto-guide ARGS in a child that sends itself `signal` at the step `step` (0: none).
+  test::ProgramResult toolCutAt(int signal, long step, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"--tool", std::to_string(signal), std::to_string(step)};
+    all.insert(all.end(), args.begin(), args.end());
+    return run("publish_kill_child", all);
   }
 
   test::ProgramResult publish(const std::string& guide, const std::string& site,
@@ -220,6 +269,8 @@ class PublishingFaultsTest : public testing::Test {
       "UPDATE restaurants SET name='La Guarida', search_name='la guarida' WHERE id=1";
   test::TempDir files_;
   test::TempDir scratch_;
+  test::TempDir temporaryFolder_;  // the programs' TMPDIR
+  const std::string temporary_ = temporaryFolder_.path();
 };
 
 TEST_F(PublishingFaultsTest, ADiskThatFillsUpNeverLeavesAPartOrBreaksTheSiteServed) {
@@ -232,8 +283,8 @@ TEST_F(PublishingFaultsTest, ADiskThatFillsUpNeverLeavesAPartOrBreaksTheSiteServ
   disk.leave(200'000);
   const test::ProgramResult full = publish(file("zarbuto-20170315.db"), site, patch);
   EXPECT_EQ(full.exitCode, 1);
-  EXPECT_THAT(full.err, HasSubstr("zarbuto-guide: cannot copy the guide to " + site +
-                                  "/ios/zarbuto-20170315.db"));
+  EXPECT_EQ(full.err, "zarbuto-guide: cannot write " + site +
+                          "/ios/zarbuto-20170315.db: No space left on device\n");
   EXPECT_EQ(filesUnder(site), std::vector<std::string>{});
   EXPECT_EQ(served(disk.port(), scratch_).verdict, "no last.txt");
 
@@ -246,11 +297,14 @@ TEST_F(PublishingFaultsTest, ADiskThatFillsUpNeverLeavesAPartOrBreaksTheSiteServ
   EXPECT_EQ(before.guide, test::fileContents(file("zarbuto-20170315.db")));
   const std::vector<std::string> siteFiles = filesUnder(site);
 
-  // A larger guide of the same date, onto a nearly full disk: the site stays as it was.
+  // A larger guide of the same date (forced), onto a nearly full disk: the site stays as it was.
+  std::vector<std::string> forced = patch;
+  forced.push_back("--force");
   disk.leave(400'000);
-  const test::ProgramResult larger = publish(file("larger/zarbuto-20170315.db"), site, patch);
+  const test::ProgramResult larger = publish(file("larger/zarbuto-20170315.db"), site, forced);
   EXPECT_EQ(larger.exitCode, 1);
-  EXPECT_THAT(larger.err, HasSubstr("zarbuto-guide: cannot copy the guide to "));
+  EXPECT_THAT(larger.err, HasSubstr("zarbuto-guide: cannot write " + site +
+                                    "/ios/zarbuto-20170315.db: No space left on device\n"));
   const Served after = served(disk.port(), scratch_);
   EXPECT_EQ(after.verdict, "20170315 whole");
   EXPECT_EQ(after.info, before.info);
@@ -262,12 +316,31 @@ TEST_F(PublishingFaultsTest, ADiskThatFillsUpNeverLeavesAPartOrBreaksTheSiteServ
   const test::ProgramResult synthetic =
       run("zarbuto-guide", {"synthetic", "2000", disk.path("made")});
   EXPECT_EQ(synthetic.exitCode, 1);
-  EXPECT_THAT(synthetic.err, HasSubstr(disk.path("made/zarbuto-20170301.db")));
-  EXPECT_EQ(filesUnder(disk.path("made")), std::vector<std::string>{});
+  EXPECT_EQ(synthetic.err, "zarbuto-guide: cannot write " + disk.path("made/zarbuto-20170301.db") +
+                               ": No space left on device\n");
+  EXPECT_EQ(entriesUnder(disk.path("made")), std::vector<std::string>{});
+
+  // A temporary folder with no room for the copy that a check runs on: the publisher learns
+  // which copy and why, is not told to force it, and nothing is left there.
+  fs::create_directory(disk.path("tmp"));
+  disk.leave(100'000);
+  const test::ProgramResult check =
+      run("zarbuto-guide",
+          {"publish", file("zarbuto-20170315.db"), site, "--base-url", "http://127.0.0.1:1",
+           "--patch", file("update-20170301-20170315.db"), "--from", file("zarbuto-20170301.db")},
+          disk.path("tmp"));
+  EXPECT_EQ(check.exitCode, 1);
+  EXPECT_THAT(check.err,
+              HasSubstr("zarbuto-guide: the patch " + file("update-20170301-20170315.db") +
+                        " cannot be checked: cannot copy " + file("zarbuto-20170301.db") + " to " +
+                        disk.path("tmp") + "/zarbuto-guide-run-"));
+  EXPECT_THAT(check.err, testing::EndsWith("/guide.db: No space left on device\n"
+                                           "Nothing is published.\n"));
+  EXPECT_EQ(entriesUnder(disk.path("tmp")), std::vector<std::string>{});
 
   // With room again, the larger guide is served whole.
   disk.leave(3'000'000);
-  const test::ProgramResult again = publish(file("larger/zarbuto-20170315.db"), site, patch);
+  const test::ProgramResult again = publish(file("larger/zarbuto-20170315.db"), site, forced);
   ASSERT_EQ(again.exitCode, 0) << again.err;
   const Served now = served(disk.port(), scratch_);
   EXPECT_EQ(now.verdict, "20170315 whole");
@@ -336,6 +409,275 @@ TEST_F(PublishingFaultsTest, KilledAtEachStepTheSiteServedIsTheOldOrTheNew) {
       EXPECT_EQ(served(server.port(), scratch_).guide, fresh.guide);
     }
   }
+}
+
+// Outputs that are not regular files are refused before anything is written, and stay what they
+// were: a FIFO, a socket, a folder, a link to a FIFO or to nothing, as OUT or under the name a
+// form gives a file in the folder OUT, and a file that publish writes. A link to a regular file
+// is written through: the file it leads to is replaced, the link stays.
+TEST_F(PublishingFaultsTest, OnlyRegularFilesAreWritten) {
+  const std::string special = files_.file("special");
+  const std::string site = files_.file("site");
+  fs::create_directories(special + "/zarbuto-20170301.db");
+  fs::create_directories(site + "/ios");
+  for (const std::string& fifo :
+       {special + "/fifo", special + "/update-20170301-20170315.db", site + "/ios/last.txt"}) {
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0) << fifo;
+  }
+  for (const std::string& path : {special + "/socket", special + "/update-20170301-20170315.zip"}) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0) << path;
+    ::close(fd);
+  }
+  fs::create_symlink(special + "/fifo", special + "/to-fifo");
+  fs::create_symlink(special + "/fifo", special + "/zarbuto-20170315.db");
+  fs::create_symlink(special + "/missing", special + "/nowhere");
+  const std::vector<std::string> before = entriesUnder(special);
+  const std::vector<std::string> siteBefore = entriesUnder(site);
+
+  const std::string g = file("zarbuto-20170301.db");
+  const std::string p = file("update-20170301-20170315.db");
+  const std::string json = test::sourceDir() + "/resources/sample-guide.json";
+  const std::string notRegular = ", not a regular file: nothing is written\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"synthetic", "3", special + "/fifo"},
+       "the output " + special + "/fifo is a FIFO" + notRegular},
+      {{"build", json, special + "/socket"},
+       "the output " + special + "/socket is a socket" + notRegular},
+      {{"apply", g, p, special + "/to-fifo"},
+       "the output " + special + "/to-fifo is a link to " + special + "/fifo, a FIFO" + notRegular},
+      {{"synthetic", "3", special + "/nowhere"},
+       "the output " + special + "/nowhere is a link to nothing (" + special +
+           "/missing): nothing is written\n"},
+      {{"build", json, special},
+       "the output " + special + "/zarbuto-20170301.db is a folder" + notRegular},
+      {{"patch", "20170301", "20170315", special, "--from", g, "--statement", kRename},
+       "the output " + special + "/update-20170301-20170315.db is a FIFO" + notRegular},
+      {{"archive", p, special},
+       "the output " + special + "/update-20170301-20170315.zip is a socket" + notRegular},
+      {{"apply", g, p, special},
+       "the output " + special + "/zarbuto-20170315.db is a link to " + special + "/fifo, a FIFO" +
+           notRegular},
+      {{"publish", file("zarbuto-20170315.db"), site, "--base-url", "http://127.0.0.1:1", "--patch",
+        p},
+       "the output " + site + "/ios/last.txt is a FIFO" + notRegular},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const test::ProgramResult result = run("zarbuto-guide", c.args);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "zarbuto-guide: " + c.says);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(entriesUnder(special), before);
+    EXPECT_EQ(entriesUnder(site), siteBefore);
+    EXPECT_EQ(entriesUnder(temporary_), std::vector<std::string>{});
+  }
+
+  // Written through links to regular files, in another folder.
+  const std::string real = files_.file("real");
+  fs::create_directories(real);
+  std::ofstream(real + "/guide.db") << "old";
+  std::ofstream(real + "/last.txt") << "old";
+  fs::create_symlink(real + "/guide.db", special + "/link.db");
+  fs::remove(site + "/ios/last.txt");
+  fs::create_symlink(real + "/last.txt", site + "/ios/last.txt");
+  const test::ProgramResult made = run("zarbuto-guide", {"synthetic", "3", special + "/link.db"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_EQ(made.out, "wrote " + special + "/link.db\n");
+  const test::ProgramResult published = publish(file("zarbuto-20170315.db"), site, {"--patch", p});
+  ASSERT_EQ(published.exitCode, 0) << published.err;
+  EXPECT_TRUE(fs::is_symlink(special + "/link.db"));
+  EXPECT_TRUE(fs::is_symlink(site + "/ios/last.txt"));
+  EXPECT_EQ(test::fileContents(real + "/guide.db").substr(0, 4).size(), 4u);
+  EXPECT_NE(test::fileContents(real + "/guide.db"), "old");
+  EXPECT_EQ(test::fileContents(real + "/last.txt"),
+            "20170315|http://127.0.0.1:1/ios/zarbuto-20170315.db\n");
+  EXPECT_EQ(entriesUnder(real), (std::vector<std::string>{"guide.db", "last.txt"}));
+  EXPECT_EQ(entriesUnder(temporary_), std::vector<std::string>{});
+}
+
+// Device nodes, made on a tmpfs of a private mount namespace (so that a fault could harm no
+// device of the machine): as OUT, through a link, under the name a form gives a file in the
+// folder OUT, and as a file that publish writes. Each is refused and stays the device it was.
+TEST_F(PublishingFaultsTest, ADeviceIsNeverWrittenOver) {
+  const std::string disk = files_.file("devices");
+  fs::create_directories(disk);
+  const std::string g = file("zarbuto-20170301.db");
+  const std::string p = file("update-20170301-20170315.db");
+  const std::string tool = test::binaryDir() + "/bin/zarbuto-guide";
+  const std::string json = test::sourceDir() + "/resources/sample-guide.json";
+  const std::vector<std::vector<std::string>> commands = {
+      {"synthetic", "3", disk + "/null"},
+      {"build", json, disk + "/link"},
+      {"apply", g, p, disk},
+      {"patch", "20170301", "20170315", disk},
+      {"archive", p, disk},
+      {"publish", file("zarbuto-20170315.db"), disk + "/site", "--base-url", "http://127.0.0.1:1"},
+  };
+  const std::string d = test::shellQuoted(disk);
+  std::string script =
+      "mount -t tmpfs zarbuto-test-devices " + d +
+      " || { echo 'skip: cannot mount a tmpfs'; exit 0; }\n"
+      "cd " +
+      d +
+      " && mkdir -p site/ios && mknod null c 1 3 && mknod zarbuto-20170315.db c 1 5 "
+      "&& mknod update-20170301-20170315.db c 1 3 && mknod update-20170301-20170315.zip c 1 3 "
+      "&& mknod site/ios/zarbuto-20170315.db c 1 3 && ln -s " +
+      d +
+      "/null link "
+      "|| { echo 'skip: cannot make a device node'; exit 0; }\n";
+  for (const auto& command : commands) {
+    script += test::shellQuoted(tool);
+    for (const std::string& arg : command) script += " " + test::shellQuoted(arg);
+    script += " 2>&1; echo \"status $?\"\n";
+  }
+  script += "find . | sort | while read -r f; do stat -c '%n %F %t,%T' \"$f\"; done\n";
+  const test::ProgramResult result = run(
+      "/usr/bin/unshare", {"--mount", "--propagation", "private", "--", "/bin/sh", "-c", script});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  if (result.out.starts_with("skip: ")) GTEST_SKIP() << result.out << result.err;
+  const std::string notRegular = ", not a regular file: nothing is written\nstatus 1\n";
+  const std::string device = "character special file 1,3\n";
+  EXPECT_EQ(
+      result.out,
+      "zarbuto-guide: the output " + disk + "/null is a character device" + notRegular +
+          "zarbuto-guide: the output " + disk + "/link is a link to " + disk +
+          "/null, a character device" + notRegular + "zarbuto-guide: the output " + disk +
+          "/zarbuto-20170315.db is a character device" + notRegular + "zarbuto-guide: the output " +
+          disk + "/update-20170301-20170315.db is a character device" + notRegular +
+          "zarbuto-guide: the output " + disk +
+          "/update-20170301-20170315.zip is a character device" + notRegular +
+          "zarbuto-guide: the output " + disk +
+          "/site/ios/zarbuto-20170315.db is a character device" + notRegular +
+          ". directory 0,0\n./link symbolic link 0,0\n./null " + device +
+          "./site directory 0,0\n./site/ios directory 0,0\n./site/ios/zarbuto-20170315.db " +
+          device + "./update-20170301-20170315.db " + device + "./update-20170301-20170315.zip " +
+          device + "./zarbuto-20170315.db character special file 1,5\n");
+  EXPECT_EQ(entriesUnder(temporary_), std::vector<std::string>{});
+}
+
+// SIGINT, SIGTERM or SIGKILL at each step of each form's file work (one of them at each step, in
+// turn), the temporary folder a folder of the test. SIGINT and SIGTERM leave nothing: no scratch
+// folder beside the outputs, nothing in the temporary folder. After SIGKILL, one more run of the
+// form leaves its outputs and nothing else, anywhere. (About 50 runs of the program: it takes
+// seconds.)
+TEST_F(PublishingFaultsTest, AnInterruptedRunLeavesNothingOnceAnotherHasRun) {
+  const std::string out = files_.file("out");
+  const std::string g = file("zarbuto-20170301.db");
+  const std::string p = file("update-20170301-20170315.db");
+  struct Form {
+    std::string name;
+    std::vector<std::string> args;
+  };
+  const std::vector<Form> forms = {
+      {"publish --from",
+       {"publish", file("zarbuto-20170315.db"), out + "/site", "--base-url", "http://127.0.0.1:1",
+        "--patch", p, "--from", g}},
+      {"apply", {"apply", g, p, out}},
+      {"patch --from", {"patch", "20170301", "20170315", out, "--from", g, "--statement", kRename}},
+      {"archive", {"archive", p, out}},
+      {"build", {"build", test::sourceDir() + "/resources/sample-guide.json", out}},
+      {"synthetic", {"synthetic", "20", out}},
+  };
+  const int signals[] = {SIGINT, SIGTERM, SIGKILL};
+  const auto fresh = [&] {
+    fs::remove_all(out);
+    fs::create_directories(out);
+  };
+  const auto scratchUnder = [&](const std::string& folder) {
+    std::vector<std::string> scratch;
+    for (const std::string& entry : entriesUnder(folder)) {
+      if (entry.find(".zarbuto-guide-run-") != std::string::npos) scratch.push_back(entry);
+    }
+    return scratch;
+  };
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    fresh();
+    const test::ProgramResult counted = toolCutAt(0, 0, form.args);
+    ASSERT_EQ(counted.exitCode, 0) << counted.err;
+    const std::vector<std::string> outputs = entriesUnder(out);
+    const long steps = std::stol(counted.out.substr(counted.out.find("steps ") + 6));
+    ASSERT_GT(steps, 1) << counted.err;
+    for (long step = 1; step <= steps; ++step) {
+      const int signal = signals[step % 3];
+      fresh();
+      const test::ProgramResult cut = toolCutAt(signal, step, form.args);
+      SCOPED_TRACE(cut.err);
+      ASSERT_EQ(cut.signal, signal);
+      if (signal != SIGKILL) {
+        EXPECT_EQ(scratchUnder(out), std::vector<std::string>{});
+        EXPECT_EQ(entriesUnder(temporary_), std::vector<std::string>{});
+      }
+      if (signal != SIGKILL) continue;  // nothing is left for another run to remove
+      const test::ProgramResult next = run("zarbuto-guide", form.args);
+      ASSERT_EQ(next.exitCode, 0) << next.err;
+      EXPECT_EQ(entriesUnder(out), outputs);
+      EXPECT_EQ(entriesUnder(temporary_), std::vector<std::string>{});
+    }
+  }
+}
+
+// One publish at a time in a site: while the site's lock is held (here by the test, as a run
+// holds it), a publish changes nothing and says so. A run never removes a live run's scratch
+// folders (held here by the test), beside the files it writes or in the temporary folder; those
+// that ended runs left, it removes.
+TEST_F(PublishingFaultsTest, OnePublishAtATimeAndALiveRunsFilesStay) {
+  const std::string site = files_.file("site");
+  const std::vector<std::string> patch = {"--patch", file("update-20170301-20170315.db"), "--from",
+                                          file("zarbuto-20170301.db")};
+  ASSERT_EQ(publish(file("zarbuto-20170301.db"), site).exitCode, 0);
+  const std::vector<std::string> old = entriesUnder(site);
+  const std::string oldInfo = test::fileContents(site + "/ios/last.txt");
+  {
+    const guide::FolderLock held(site);
+    ASSERT_TRUE(held.held()) << held.error();
+    const test::ProgramResult waiting = publish(file("zarbuto-20170315.db"), site, patch);
+    EXPECT_EQ(waiting.exitCode, 1);
+    EXPECT_EQ(waiting.err, "zarbuto-guide: another run is publishing into " + site +
+                               " (it holds the folder's lock): nothing is published\n");
+    EXPECT_EQ(entriesUnder(site), old);
+    EXPECT_EQ(test::fileContents(site + "/ios/last.txt"), oldInfo);
+    EXPECT_EQ(entriesUnder(temporary_), std::vector<std::string>{});
+  }
+
+  const guide::ScratchFolder liveIos(site + "/ios", guide::kOutputScratchPrefix);
+  const guide::ScratchFolder liveU2(site + "/ios/u2", guide::kOutputScratchPrefix);
+  const guide::ScratchFolder liveTemporary(temporary_, guide::kTemporaryScratchPrefix);
+  for (const auto* live : {&liveIos, &liveU2, &liveTemporary}) {
+    ASSERT_FALSE(live->path().empty()) << live->error();
+    std::ofstream(live->path() / "half") << "half";
+  }
+  for (const std::string& ended :
+       {site + "/ios/.zarbuto-guide-run-ended", site + "/ios/u2/.zarbuto-guide-run-ended",
+        temporary_ + "/zarbuto-guide-run-ended"}) {
+    fs::create_directories(ended);
+    std::ofstream(ended + "/half") << "half";
+  }
+  const test::ProgramResult published = publish(file("zarbuto-20170315.db"), site, patch);
+  ASSERT_EQ(published.exitCode, 0) << published.err;
+  EXPECT_THAT(published.out, Not(HasSubstr("left in")));
+  for (const auto* live : {&liveIos, &liveU2, &liveTemporary}) {
+    EXPECT_EQ(test::fileContents((live->path() / "half").string()), "half");
+  }
+  const std::string ios = liveIos.path().filename().string();
+  const std::string u2 = liveU2.path().filename().string();
+  EXPECT_EQ(entriesUnder(site), (std::vector<std::string>{
+                                    "ios/", "ios/" + ios + "/", "ios/" + ios + "/half",
+                                    "ios/last.txt", "ios/u2/", "ios/u2/" + u2 + "/",
+                                    "ios/u2/" + u2 + "/half", "ios/u2/update-20170301-20170315.zip",
+                                    "ios/zarbuto-20170301.db", "ios/zarbuto-20170315.db"}));
+  const std::string temporary = liveTemporary.path().filename().string();
+  EXPECT_EQ(entriesUnder(temporary_),
+            (std::vector<std::string>{temporary + "/", temporary + "/half"}));
 }
 
 }  // namespace
