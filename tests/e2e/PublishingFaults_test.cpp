@@ -678,6 +678,14 @@ TEST_F(PublishingFaultsTest, OnePublishAtATimeAndALiveRunsFilesStay) {
   const std::string temporary = liveTemporary.path().filename().string();
   EXPECT_EQ(entriesUnder(temporary_),
             (std::vector<std::string>{temporary + "/", temporary + "/half"}));
+
+  // A publish without patches removes what an ended run left among the archives too.
+  fs::create_directories(site + "/ios/u2/.zarbuto-guide-run-ended");
+  std::ofstream(site + "/ios/u2/.zarbuto-guide-run-ended/update-20170301-20170315.zip") << "half";
+  const test::ProgramResult again = publish(file("zarbuto-20170315.db"), site);
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_FALSE(fs::exists(site + "/ios/u2/.zarbuto-guide-run-ended"));
+  EXPECT_TRUE(fs::exists(liveU2.path() / "half"));
 }
 
 }  // namespace

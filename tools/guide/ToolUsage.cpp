@@ -17,11 +17,10 @@ constexpr std::string_view kUsage =
       Builds a guide of N invented places (N from 0 to 1000000; the same for the same seed S,
       from 0 to 18446744073709551615, default 1; pictures of B bytes, from 0 to 16777216,
       default 600, and N × B at most 1073741824, as the pictures are made in memory; version
-      date 20170301 unless given). --long-texts makes the first place's
-      name, address and descriptions, its municipality's name and its first cuisine's names
-      that many characters long (from 0 to 10000000), each one word (with --long-text-spaces,
-      words with spaces); --long-cuisines makes the names of every cuisine (so of every place)
-      that long.
+      date 20170301 unless given). --long-texts makes the first place's name, address and
+      descriptions, its municipality's name and its first cuisine's names that many characters
+      long (from 0 to 10000000), each one word (with --long-text-spaces, words with spaces);
+      --long-cuisines makes the names of every cuisine (so of every place) that long.
   zarbuto-guide patch FROM TO OUT [--statement SQL]... [--file FILE] [--keep-version-date]
                       [--from GUIDE] [--force] [--key-file FILE]
       Writes a patch from the guide of version date FROM to the one of TO: a plain SQLite file

@@ -216,6 +216,9 @@ bool publishUpdateFolder(const std::string& guidePath, const std::string& folder
   }
   removeInterruptedPublishing(ios);
   removeInterruptedPublishing(ios / "u2");
+  // What killed runs left in both folders, whether or not this one writes archives.
+  removeScratchOfEndedRuns(ios, kOutputScratchPrefix);
+  removeScratchOfEndedRuns(ios / "u2", kOutputScratchPrefix);
 
   // Every file is made whole first (OutputFile.h), so a full disk or a failure changes nothing
   // that is served; then each is renamed into place, last.txt last, so the site served before
