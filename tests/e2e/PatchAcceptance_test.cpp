@@ -1,6 +1,6 @@
 // What the app takes as a patch, updating from a real static server (python3 -m http.server
-// serving a folder laid out by the guide builder): only the patch it asked for, and a patch that
-// could not be installed is not fetched again. Each
+// serving a folder laid out by the guide builder): only the patch it asked for, only a result
+// whose tables are tables, and a patch that could not be installed is not fetched again. Each
 // case reproduces an update that, taken as it came, stopped updates or disabled the app.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -201,6 +201,39 @@ TEST_F(PatchAcceptanceTest, APatchThatCannotBeInstalledIsNotFetchedAgain) {
   EXPECT_EQ(third.result.exitCode, 0) << third.result.out << third.result.err;
   EXPECT_THAT(third.step(2).screen, HasSubstr(upToDate("20170315")));
   EXPECT_EQ(documentsListing(), std::vector<std::string>{"zarbuto-20170315.db"});
+}
+
+// A guide without offers (an optional table); the patch makes `offers` a view over a cross join
+// of a table it fills afterwards. Installed, every read of the offers ran that join: quitting
+// took over a minute and every launch tens of seconds. It is refused whole, and the whole guide
+// is taken.
+TEST_F(PatchAcceptanceTest, APatchThatPutsAViewWhereTheAppReadsATableIsRefused) {
+  std::filesystem::create_directories(home() + "/Documents");
+  const std::string inUse = home() + "/Documents/zarbuto-20170301.db";
+  ASSERT_NO_FATAL_FAILURE(buildSample("20170301", inUse, false));
+  const std::string before = test::fileContents(inUse);
+  std::string fill = "INSERT INTO big VALUES (0)";
+  for (int i = 1; i < 2000; ++i) fill += ",(" + std::to_string(i) + ")";
+  publish("20170315",
+          {patch("20170301", "20170315",
+                 {"CREATE TABLE big(x)",
+                  "CREATE VIEW offers AS SELECT r.id AS restaurant_id, r.name AS name, r.name AS "
+                  "name_en, '' AS description, '' AS description_en, (SELECT count(*) FROM big a, "
+                  "big b, big c) AS price, '2000-01-01' AS valid_from, '2999-12-31' AS valid_to "
+                  "FROM restaurants r",
+                  fill, setDate("20170315")})});
+
+  const auto run = runScript(kUpdate);
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
+  EXPECT_FALSE(run.result.timedOut);
+  EXPECT_THAT(run.result.err, HasSubstr("The patch's result is refused (offers is a view, not a "
+                                        "table): the patch is not applied\n"));
+  // The whole guide followed at once.
+  EXPECT_THAT(run.step(2).screen, HasSubstr(upToDate("20170315")));
+  EXPECT_EQ(documentsListing(), std::vector<std::string>{"zarbuto-20170315.db"});
+  EXPECT_EQ(test::fileContents(home() + "/Documents/zarbuto-20170315.db"),
+            test::fileContents(files_.file("guide-20170315.db")));
+  EXPECT_NE(test::fileContents(home() + "/Documents/zarbuto-20170315.db"), before);
 }
 
 }  // namespace
