@@ -136,7 +136,7 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   Unreadable whyUnreadable(const std::string& path) const;
   // Verifies a downloaded file and compares its date with the guide in use. A file that holds
   // anything but a real table under the name of a table the app reads (GuideSchema.h) is not
-  // opened as a guide: `openError`, which the console says why.
+  // opened as a guide: `openError`, with a console line that says why.
   VerificationResult verifyDownloaded(const std::string& path) const;
   // Opens the newest candidate that passes the probe (applying a pending patch first, off the
   // main thread); older files are deleted only once it is open, unless "dev-keep-old-dbs" is set.
