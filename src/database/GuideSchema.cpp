@@ -65,6 +65,26 @@ Schema schemaOf(platform::Database& db) {
   return found;
 }
 
+std::optional<std::string> firstNotATable(platform::Database& db) {
+  auto rows = db.executeQuery("SELECT name, type, rootpage FROM main.sqlite_master");
+  if (!rows) return "the guide's schema cannot be read";
+  while (rows->next()) {
+    const std::string name = platform::asciiLowercased(rows->stringForColumn(0).value_or(""));
+    if (!readSchema().contains(name)) continue;
+    const std::string type = rows->stringForColumn(1).value_or("");
+    if (type == "table" && rows->longLongIntForColumn(2) > 0) continue;
+    // The type is named only when it is one the engine makes: it is outside text otherwise.
+    const char* kind = type == "table"     ? "a virtual table"
+                       : type == "view"    ? "a view"
+                       : type == "index"   ? "an index"
+                       : type == "trigger" ? "a trigger"
+                                           : "another object";
+    return name + " is " + kind + ", not a table";
+  }
+  if (rows->failed()) return "the guide's schema cannot be read";
+  return std::nullopt;
+}
+
 std::optional<std::string> firstMissing(const Schema& before, const Schema& after) {
   for (const auto& [table, columns] : before) {
     auto kept = after.find(table);

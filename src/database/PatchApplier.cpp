@@ -31,10 +31,10 @@ std::string rangeOf(std::string_view from, std::string_view to) {
   return std::string(from) + "-" + std::string(to);
 }
 
-// Records the patch at `patchPath` as given up (by its dates), the latest last.
-void recordGivenUp(const std::string& patchPath) {
-  const auto [from, to] = PatchApplier::dateRange(patchPath);
-  if (to.empty()) return;
+}  // namespace
+
+void PatchApplier::giveUp(std::string_view from, std::string_view to) {
+  if (from.empty() || to.empty()) return;
   const std::string range = rangeOf(from, to);
   platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
   platform::PlistArray kept;
@@ -47,6 +47,8 @@ void recordGivenUp(const std::string& patchPath) {
     kept.erase(kept.begin(), kept.end() - PatchApplier::kGivenUpKept);
   defaults.setObject(PatchApplier::kPatchesGivenUpKey, platform::PlistValue(std::move(kept)));
 }
+
+namespace {
 
 void dropPendingPatch(const std::string& patchPath) {
   platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
@@ -106,39 +108,50 @@ bool PatchApplier::wasGivenUp(std::string_view from, std::string_view to) {
 }
 
 PatchApplier::Outcome PatchApplier::fail(const std::string& working, const std::string& patchPath,
-                                         const char* message, bool wholeGuide) const {
+                                         const char* message, PatchFailedAction action) const {
   // Recorded before anyone hears of it: the full download the delegate may start at once must
-  // not be overtaken by another fetch of the same patch.
-  if (wholeGuide) recordGivenUp(patchPath);
+  // not be overtaken by another fetch of the same patch. Whatever the failure, the same patch
+  // would meet it again: the next update takes the whole guide.
+  const auto [from, to] = dateRange(patchPath);
+  giveUp(from, to);
   dropPendingPatch(patchPath);
-  platform::NSFileManager::defaultManager().removeItem(working);
-  if (delegate_) {
-    delegate_->patchFailed(
-        message, wholeGuide ? PatchFailedAction::downloadFullDB : PatchFailedAction::doNothing);
-  }
+  if (!working.empty()) platform::NSFileManager::defaultManager().removeItem(working);
+  if (delegate_) delegate_->patchFailed(message, action);
   return {Outcome::Kind::failed, "", {}};
 }
 
 PatchApplier::Outcome PatchApplier::apply(platform::NSDate versionDate,
                                           const std::string& currentPath) {
+  constexpr PatchFailedAction wholeGuide = PatchFailedAction::downloadFullDB;
   const std::optional<std::string> patchPath = pendingPatch(versionDate);
   if (!patchPath) return {};
+  const std::string leftWorking = workingPath(versionDate);
   if (countAttempt(*patchPath) >= kMaxAttemptsCutShort) {
     // Its application ended the process each time: the whole guide is the way forward.
     platform::log("The patch was being applied when the app ended, twice: it is given up");
-    const std::string leftWorking = platform::applicationSupportPath() + "/zarbuto-" +
-                                    dateFormatterA().stringFromDate(versionDate) + ".db";
-    return fail(leftWorking, *patchPath, "failed to apply patches", true);
+    return fail(leftWorking, *patchPath, "failed to apply patches", wholeGuide);
+  }
+  const auto [from, to] = dateRange(*patchPath);
+  if (to <= from) {
+    // Its result could only be the guide in use again, or an older one.
+    platform::log("The patch leads from " + from + " to " + to +
+                  ", not to a later guide: the patch is not applied");
+    return fail(leftWorking, *patchPath, "failed to apply patches", wholeGuide);
   }
   const std::optional<std::string> working = makeWorkingCopy(currentPath, versionDate);
-  if (!working) return {};
+  if (!working) {
+    // Without a copy to patch the patch cannot be had; the whole guide needs none.
+    platform::log("The guide in use cannot be copied to be patched: the patch is not applied");
+    return fail(leftWorking, *patchPath, "failed to apply patches", wholeGuide);
+  }
 
   auto patch = platform::DatabaseQueue::open(*patchPath, platform::kOpenReadOnly);
   auto copy = platform::DatabaseQueue::open(*working, platform::kOpenReadWrite);
   bool keyed = false;
   if (copy) copy->inDatabase([&](platform::Database& db) { keyed = db.setKey(key_); });
-  if (!patch || !copy || !keyed) return fail(*working, *patchPath, "failed to apply patches", true);
-  const PatchRun::Outcome outcome = runPatch(*patch, *copy, dateRange(*patchPath).second);
+  if (!patch || !copy || !keyed)
+    return fail(*working, *patchPath, "failed to apply patches", wholeGuide);
+  const PatchRun::Outcome outcome = runPatch(*patch, *copy, to);
   patch->close();
   if (outcome.refused == PatchRun::Outcome::Refused::stopped) {
     // The app is ending: the patch stays pending, its attempt counted as one cut short.
@@ -150,7 +163,7 @@ PatchApplier::Outcome PatchApplier::apply(platform::NSDate versionDate,
   // The patch is given up either way; after a failure the full download is the way forward.
   if (!outcome.applied()) {
     copy->close();
-    return fail(*working, *patchPath, "failed to apply patches", true);
+    return fail(*working, *patchPath, "failed to apply patches", wholeGuide);
   }
   // The patch stays pending until its result is in Documents: a run cut short before then
   // applies it again at its next launch.
@@ -189,13 +202,17 @@ std::optional<std::string> PatchApplier::pendingPatch(platform::NSDate versionDa
   return pending;
 }
 
+std::string PatchApplier::workingPath(platform::NSDate versionDate) {
+  const std::string support = platform::applicationSupportPath();
+  if (support.empty()) return "";
+  return support + "/zarbuto-" + dateFormatterA().stringFromDate(versionDate) + ".db";
+}
+
 std::optional<std::string> PatchApplier::makeWorkingCopy(const std::string& currentPath,
                                                          platform::NSDate versionDate) {
-  const std::string support = platform::applicationSupportPath();
-  if (support.empty()) return std::nullopt;
+  const std::string working = workingPath(versionDate);
+  if (working.empty()) return std::nullopt;
   platform::NSFileManager& files = platform::NSFileManager::defaultManager();
-  const std::string working =
-      support + "/zarbuto-" + dateFormatterA().stringFromDate(versionDate) + ".db";
   files.removeItem(working);
   if (!files.copyItem(currentPath, working)) return std::nullopt;
   if (!files.setPosixPermissions(working, 0644)) return std::nullopt;
@@ -230,17 +247,22 @@ PatchApplier::Outcome PatchApplier::install(platform::DatabaseQueue& copy,
   const std::string documents = platform::documentsPath();
   if (documents.empty()) {
     copy.close();
-    return fail(working, patchPath, "Couldn't find Documents to move new db into", false);
+    return fail(working, patchPath, "Couldn't find Documents to move new db into",
+                PatchFailedAction::doNothing);
   }
   // The patched copy must be a sound guide before it may replace the one in use. The check
   // runs on the connection that wrote it, already keyed, once the transaction has committed.
   const std::optional<platform::NSDate> newDate = PatchRun::checkedVersionDate(copy);
   copy.close();
-  if (!newDate) return fail(working, patchPath, "Couldn't read version from new db", true);
+  if (!newDate) {
+    return fail(working, patchPath, "Couldn't read version from new db",
+                PatchFailedAction::downloadFullDB);
+  }
   const std::string target =
       documents + "/zarbuto-" + dateFormatterA().stringFromDate(*newDate) + ".db";
   if (!platform::NSFileManager::defaultManager().moveItem(working, target)) {
-    return fail(working, patchPath, "Couldn't move new db to Documents", false);
+    return fail(working, patchPath, "Couldn't move new db to Documents",
+                PatchFailedAction::doNothing);
   }
   excludeFromBackup(target);
   return {Outcome::Kind::installed, target, *newDate};

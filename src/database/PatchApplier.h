@@ -10,14 +10,17 @@
 // one transaction, checks the result (version date, probe, "PRAGMA quick_check") on the
 // connection that wrote it, and moves it into Documents under the name of its new version date.
 // The pending patch ("patch-available") is dropped once tried, whatever the outcome: a patch
-// that failed is recovered from by the whole guide, as the delegate is told. Its result must
-// carry the version date that ends its name (the TO date): any other is a refused patch. It
-// stays pending until its result is in Documents, so a run killed while applying it applies it
-// again at the next launch, and so does a run that ends while its statements run (they stop at
-// once: PatchGuard::stopAll); one whose application was cut short twice is given up as a failed
-// one. A patch
-// given up or refused is recorded by its dates ("patches-given-up"): the downloader takes the
-// whole guide instead of fetching it again.
+// that failed is recovered from by the whole guide, as the delegate is told. A patch must lead
+// to a later guide (its TO date after its FROM date), and its result must carry the version date
+// that ends its name (the TO date): any other is a refused patch. It stays pending until its
+// result is in Documents, so a run killed while applying it applies it again at the next launch,
+// and so does a run that ends while its statements run (they stop at once:
+// PatchGuard::stopAll); one whose application was cut short twice is given up as a failed one.
+// A patch that fails for any reason once tried (refused, given up, no copy of the guide to patch,
+// or a result that cannot be installed, such as one whose name in Documents is taken) is
+// recorded by its dates ("patches-given-up"): the downloader takes the whole guide instead of
+// fetching it again. Where the result was sound but could not be installed, the delegate is
+// told so and left to do nothing more now; the next update takes the whole guide.
 // A pending patch whose name carries no dates is forgotten, and its file removed when it lies
 // in Application Support (nothing outside it is ever opened or removed). The delegate hears
 // progress (at most every 0.05 s), and the failure or nothing: success is for the caller to
@@ -76,11 +79,16 @@ class PatchApplier final {
 
   // Whether the patch from `from` to `to` ("yyyyMMdd") was given up or refused here.
   static bool wasGivenUp(std::string_view from, std::string_view to);
+  // Records the patch from `from` to `to` ("yyyyMMdd") as given up, the latest last (also for
+  // an archive that holds no patch of those dates); nothing when either is empty.
+  static void giveUp(std::string_view from, std::string_view to);
 
  private:
   // The path of the pending patch when it starts at `versionDate`; a pending patch that is gone
   // is forgotten, one for another date is dropped, one without dates forgotten and removed.
   static std::optional<std::string> pendingPatch(platform::NSDate versionDate);
+  // Where the copy of the guide dated `versionDate` is patched ("" without Application Support).
+  static std::string workingPath(platform::NSDate versionDate);
   // A copy of the guide at `currentPath` in Application Support, to patch; nothing when there is
   // no Application Support or the copy fails.
   static std::optional<std::string> makeWorkingCopy(const std::string& currentPath,
@@ -92,10 +100,10 @@ class PatchApplier final {
   // Checks the patched copy and moves it into Documents under its new date (closes `copy`).
   Outcome install(platform::DatabaseQueue& copy, const std::string& working,
                   const std::string& patchPath) const;
-  // Drops the pending patch at `patchPath` (recording it as given up when the whole guide is
-  // the way forward) and the working copy, then tells the delegate.
+  // Drops the pending patch at `patchPath`, recording it as given up, and the working copy (when
+  // named), then tells the delegate the message and what to do.
   Outcome fail(const std::string& working, const std::string& patchPath, const char* message,
-               bool wholeGuide) const;
+               PatchFailedAction action) const;
 
   const std::string key_;
   const std::shared_ptr<PatchDelegate> delegate_;

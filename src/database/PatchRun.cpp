@@ -109,7 +109,8 @@ std::optional<std::string> versionProblem(platform::Database& db, const std::str
   return std::nullopt;
 }
 
-// The result's lacks (a table or column the copy had that the app reads), then its version date.
+// The result's lacks (a table or column the copy had that the app reads), then what stands under
+// the names of the tables the app reads, then its version date.
 void checkResult(platform::Database& target, const guide_schema::Schema& before,
                  const std::string& versionDate, Run& run) {
   Outcome& outcome = run.outcome;
@@ -121,6 +122,13 @@ void checkResult(platform::Database& target, const guide_schema::Schema& before,
     if (auto dropped = run.droppedBy.find(table); dropped != run.droppedBy.end())
       outcome.row = dropped->second;
     outcome.reason = std::move(*missing);
+    return;
+  }
+  // A view (or any object but a table) where the app reads a table runs what it likes at each
+  // read, also under the name of a table the guide did not have.
+  if (std::optional<std::string> other = guide_schema::firstNotATable(target)) {
+    outcome.refused = Outcome::Refused::shape;
+    outcome.reason = std::move(*other);
     return;
   }
   if (versionDate.empty()) return;
@@ -143,6 +151,8 @@ std::string PatchRun::Outcome::description() const {
     case Refused::result:
       if (!row.empty()) return "statement " + row + " removed " + reason + ", which the app reads";
       return "result lacks " + reason + ", which the app reads";
+    case Refused::shape:
+      return "result is refused (" + reason + ")";
     case Refused::version:
       return "result " + reason;
     case Refused::copy:

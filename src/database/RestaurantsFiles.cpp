@@ -6,10 +6,12 @@
 
 #include "core/DefaultKeys.h"
 #include "database/DateFormatters.h"
+#include "database/GuideSchema.h"
 #include "database/Restaurants.h"
 #include "database/RestaurantsInternal.h"
 #include "database/SearchIndex.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
@@ -190,6 +192,11 @@ Restaurants::VerificationResult Restaurants::verifyDownloaded(const std::string&
       return;
     }
     probe->close();
+    if (std::optional<std::string> other = guide_schema::firstNotATable(db)) {
+      platform::log("The downloaded guide is not used: " + *other);
+      result = VerificationResult::openError();
+      return;
+    }
     auto rows = db.executeQuery(kVersionDateQuery);
     if (!rows) return;
     while (rows->next()) {
@@ -198,7 +205,9 @@ Restaurants::VerificationResult Restaurants::verifyDownloaded(const std::string&
     }
   });
   queue->close();
-  if (result.kind == VerificationResult::Kind::cipherError || !date) return result;
+  if (result.kind == VerificationResult::Kind::cipherError ||
+      result.kind == VerificationResult::Kind::openError || !date)
+    return result;
   const std::optional<platform::NSDate> current = databaseVersionDate();
   if (current && date->timeIntervalSinceDate(*current) <= 0) {
     return VerificationResult::outdated(*date);
@@ -211,6 +220,12 @@ bool Restaurants::passesProbe(platform::DatabaseQueue& queue) const {
   queue.inDatabase([&](platform::Database& db) {
     auto probe = db.executeQuery(kProbe);
     passed = probe && probe->next();
+    if (!passed) return;
+    probe->close();
+    if (std::optional<std::string> other = guide_schema::firstNotATable(db)) {
+      platform::log("A guide file of Documents is not used: " + *other);
+      passed = false;
+    }
   });
   return passed;
 }

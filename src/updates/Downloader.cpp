@@ -241,7 +241,7 @@ void Downloader::downloadDidFinish(NSURLSessionTask& task, const std::string& lo
       return;
     }
     toDelegate([](DownloaderDelegate& d) { d.patchStarted(); });
-    unzipPatch(location);
+    unzipPatch(location, task.originalRequest().URL);
     return;
   }
   if (!arrived) {

@@ -20,13 +20,14 @@
 // Only http and https addresses are fetched (redirects too, TLS verified); update info must come
 // with a 2xx status and hold at most 4 KB; downloads stop at the size cap (the user default
 // "max-download-size", 2 GB when unset), failing with kNSURLErrorDataLengthExceedsMaximum. Only the
-// archive's first entry is unpacked, and only when its name is a bare patch file name
-// ("…YYYYMMDD-YYYYMMDD.db"); an archive that does not give one up whole (a wrong password, a
-// damaged or oversized entry, another name) is not used, and the whole guide is downloaded instead.
-// A patch the database object refused or gave up (PatchApplier.h) is not fetched again for the same
-// two dates: the whole guide is downloaded instead. The platform's completion handler for
-// background events is called once, on the main queue, when the session has delivered all its
-// events, then forgotten.
+// archive's first entry is unpacked, and only when it is the patch that was asked for: its name
+// is the name of the archive the app asked for with ".db" ("update-FROM-TO.db", the same two
+// dates); an archive that does not give that up whole (a wrong password, a damaged or oversized
+// entry, another name or other dates) is no patch: the whole guide is downloaded instead, and the
+// archive is not fetched again. A patch the database object refused or gave up (PatchApplier.h) is
+// not fetched again for the same two dates either: the whole guide is downloaded instead. The
+// platform's completion handler for background events is called once, on the main queue, when the
+// session has delivered all its events, then forgotten.
 //
 // Errors reach the delegate in the domain "Zarbuto" with these codes: 1 the lookup failed at
 // its last address (the localised sentence that names that address and why, which a console
@@ -169,7 +170,9 @@ class Downloader final : public PatchDelegate,
   // The finished transfers (delegate queue).
   void verifyNewDB(const std::string& location);
   void moveNewDB(const std::string& location, platform::NSDate date);
-  void unzipPatch(const std::string& location);
+  // Unpacks the patch of the archive at `location`, fetched from `archive` (the address asked
+  // for, whatever redirects followed): only the patch that address names is taken.
+  void unzipPatch(const std::string& location, const platform::NSURL& archive);
   // The kind of a transfer: its task description, else the stored state.
   DownloadState kindOf(const platform::NSURLSessionTask& task) const;
   void setState(DownloadState state);

@@ -77,17 +77,16 @@ class PrivateFolder final {
   std::string path_;
 };
 
-// The patch file of the archive, unpacked into `folder`; its path, or nothing when the archive
-// gives up no usable patch file.
-std::optional<std::string> unpackPatchFile(const std::string& archive, const std::string& folder,
-                                           uint64_t maximumSize) {
-  if (folder.empty()) return std::nullopt;
+// The patch file `name` of the archive, unpacked into `folder`; its path, or nothing when the
+// archive gives up no such patch file (its first entry is another, or does not unpack whole).
+std::optional<std::string> unpackPatchFile(const std::string& archive, const std::string& name,
+                                           const std::string& folder, uint64_t maximumSize) {
+  if (folder.empty() || !isPatchFileName(name)) return std::nullopt;
   const std::optional<std::vector<platform::ZipEntryInfo>> entries =
       platform::ZipArchive::entries(archive);
-  if (!entries || entries->empty() || !isPatchFileName((*entries)[0].name)) return std::nullopt;
+  if (!entries || entries->empty() || (*entries)[0].name != name) return std::nullopt;
   PrivateFolder staging;
   if (staging.path().empty()) return std::nullopt;
-  const std::string name = (*entries)[0].name;
   const std::string unpacked = staging.path() + "/" + name;
   if (!platform::ZipArchive::unzipEntry(
           archive, 1, unpacked, platform::deploymentSetting("PatchArchivePassword"), maximumSize)) {
@@ -116,11 +115,23 @@ void Downloader::removeLeftovers() {
   }
 }
 
-void Downloader::unzipPatch(const std::string& location) {
-  const std::optional<std::string> path = unpackPatchFile(
-      location, platform::applicationSupportPath(), static_cast<uint64_t>(maxDownloadSize()));
+void Downloader::unzipPatch(const std::string& location, const platform::NSURL& archive) {
+  // The patch asked for, by the address asked for: a patch of other dates (a later TO that would
+  // stop every later update, a TO equal to FROM that cannot be installed) is no patch.
+  const std::optional<std::string> name = patchFileNameOfArchive(archive.path());
+  const std::optional<std::string> path =
+      name ? unpackPatchFile(location, *name, platform::applicationSupportPath(),
+                             static_cast<uint64_t>(maxDownloadSize()))
+           : std::nullopt;
   if (!path) {
-    // An archive that gives up no patch file is no patch: the whole guide instead.
+    // An archive that gives up no such patch file is no patch: the whole guide instead, now and
+    // at the next update.
+    if (name) {
+      const auto [from, to] = PatchApplier::dateRange(*name);
+      PatchApplier::giveUp(from, to);
+      platform::log("The archive of the patch from " + from + " to " + to + " holds no patch " +
+                    *name + ": the whole guide is downloaded instead");
+    }
     downloadFullDB();
     return;
   }

@@ -484,6 +484,47 @@ TEST_F(PatchRunTest, ARefusedResultNamesTheStatementThatRemovedWhatTheAppReads) 
   }
 }
 
+// Under the name of every table the app reads, optional ones included, a result holds a real
+// table or nothing: a view there would run its query at every read (here a cross join of a table
+// the patch fills after making the view), and an index of that name is no table either.
+TEST_F(PatchRunTest, WhereTheAppReadsATableTheResultHoldsATable) {
+  guide::GuideDescription withoutOptionals = test::smallGuide();
+  withoutOptionals.hasOffersTable = false;
+  withoutOptionals.hasPromotionsTable = false;
+  guide_ = writeGuide(withoutOptionals, "without-optionals.db");
+  const std::string crossJoin =
+      "CREATE VIEW offers AS SELECT id AS restaurant_id, (SELECT count(*) FROM big a, big b, "
+      "big c) AS price FROM restaurants";
+  const struct {
+    std::vector<std::string> statements;
+    std::string outcome;
+  } cases[] = {
+      {{"CREATE TABLE big(x)", crossJoin, "INSERT INTO big VALUES (1), (2), (3)"},
+       "result is refused (offers is a view, not a table)"},
+      {{"CREATE VIEW Restaurants_Promoted AS SELECT id, id AS restaurant_id FROM restaurants"},
+       "result is refused (restaurants_promoted is a view, not a table)"},
+      {{"CREATE INDEX offers ON restaurants(name)"},
+       "result is refused (offers is an index, not a table)"},
+      // A view that stands in for a table the guide has is the table removed.
+      {{"DROP TABLE menu", "CREATE VIEW menu AS SELECT * FROM restaurants"},
+       "statement 1 removed menu, which the app reads"},
+      // Real tables under those names are what a patch adds.
+      {{"CREATE TABLE offers(restaurant_id, name, name_en, description, description_en, price, "
+        "valid_from, valid_to)",
+        "CREATE TABLE restaurants_promoted(id, restaurant_id, valid_to, data)"},
+       "statements are applied"},
+      // Views under other names are the patch's own business.
+      {{"CREATE VIEW offers_of_today AS SELECT * FROM restaurants"}, "statements are applied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outcome);
+    EXPECT_EQ(run(c.statements).description(), c.outcome);
+  }
+  // Refused whole: nothing of the last refused patch is left in the copy.
+  run({"CREATE TABLE big(x)", crossJoin});
+  EXPECT_EQ(read("SELECT count(*) FROM sqlite_master WHERE name IN ('big', 'offers')"), "0");
+}
+
 // The app ending stops a patch where it stands, between statements or inside one; the copy is
 // as it was, and nothing of the patch is at fault.
 TEST_F(PatchRunTest, APatchStopsWhenTheAppEnds) {

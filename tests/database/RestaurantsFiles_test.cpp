@@ -6,6 +6,7 @@
 
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -177,6 +178,40 @@ TEST_F(RestaurantsFilesTest, ANewestGuideDamagedInsideNeverCostsTheOlderOne) {
   // Alone, the damaged guide is opened without the full check (what the probe sees is sound).
   platform::NSFileManager::defaultManager().removeItem(documentsFile("zarbuto-20170101.db"));
   EXPECT_TRUE(openGuide()->ready());
+}
+
+// Under the name of every table the app reads, a guide holds a real table or nothing: a guide
+// with a view there (which would run its own query at every read of the offers) is passed over
+// and kept, as a damaged one is, and a downloaded one is not taken. A guide without the optional
+// tables, or with views of other names, is a guide as before.
+TEST_F(RestaurantsFilesTest, AGuideWithAViewWhereTheAppReadsATableIsNotUsed) {
+  writeGuideDated(test::smallGuide(), "20170101");
+  auto withView = test::smallGuide();
+  withView.hasOffersTable = false;
+  withView.extraStatements = {
+      "CREATE VIEW offers AS SELECT id AS restaurant_id, name, name AS name_en FROM restaurants"};
+  writeGuideDated(withView, "20170301");
+  {
+    platform::LogCapture console;
+    auto r = openGuide();
+    EXPECT_TRUE(r->ready());
+    EXPECT_EQ(name(r->databasePath()), "zarbuto-20170101.db");
+    EXPECT_TRUE(inDocuments("zarbuto-20170301.db"));  // passed over, kept
+    EXPECT_EQ(console.text(),
+              "A guide file of Documents is not used: offers is a view, not a table");
+    console.clear();
+    EXPECT_EQ(r->verifyDownloaded(documentsFile("zarbuto-20170301.db")).toString(), "openError");
+    EXPECT_EQ(console.text(), "The downloaded guide is not used: offers is a view, not a table");
+  }
+  std::filesystem::remove(documentsFile("zarbuto-20170301.db"));
+  auto plain = test::smallGuide();
+  plain.hasOffersTable = false;
+  plain.hasPromotionsTable = false;
+  plain.extraStatements = {"CREATE VIEW offers_today AS SELECT * FROM restaurants"};
+  writeGuideDated(plain, "20170301");
+  auto r = openGuide();
+  EXPECT_TRUE(r->ready());
+  EXPECT_EQ(name(r->databasePath()), "zarbuto-20170301.db");
 }
 
 // A probe that yields no row is a failure: the object stays not ready.

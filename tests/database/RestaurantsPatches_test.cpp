@@ -10,6 +10,7 @@
 #include "database/PatchGuard.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/FileSteps.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -450,8 +451,9 @@ TEST_F(RestaurantsPatchesTest, APatchMayAddAColumn) {
 }
 
 // A patch refused (or given up) is recorded by its dates, so that the next update takes the
-// whole guide instead of it; one that failed for want of room in Documents is not. The record
-// keeps the latest sixteen.
+// whole guide instead of it; so is one whose sound result could not be installed (its name in
+// Documents taken), which would meet the same obstacle again. The record keeps the latest
+// sixteen.
 TEST_F(RestaurantsPatchesTest, ARefusedPatchIsRecordedByItsDates) {
   platform::PlistArray earlier;
   for (int day = 1; day <= 16; ++day)
@@ -464,15 +466,67 @@ TEST_F(RestaurantsPatchesTest, ARefusedPatchIsRecordedByItsDates) {
        "update-20170301-20170310.db");
   reloadOnWorker();
   EXPECT_EQ(delegate_->events().back(), "failed: Couldn't move new db to Documents / doNothing");
-  EXPECT_FALSE(PatchApplier::wasGivenUp("20170301", "20170310"));  // not its failure
+  EXPECT_TRUE(PatchApplier::wasGivenUp("20170301", "20170310"));
+  EXPECT_FALSE(pending());
+  EXPECT_FALSE(std::filesystem::exists(workingCopy()));
+  EXPECT_EQ(guideName(), "zarbuto-20170301.db");
   pend({"UPDATE no_such_table SET a = 1", kNewVersion});
   reloadOnWorker();
   EXPECT_TRUE(PatchApplier::wasGivenUp("20170301", "20170315"));
   EXPECT_FALSE(PatchApplier::wasGivenUp("20170301", "20170316"));
   const platform::PlistArray kept = *defaults().arrayForKey("patches-given-up");
   ASSERT_EQ(kept.size(), 16u);
-  EXPECT_EQ(kept.front().tryString(), "20160101-20160202");
+  EXPECT_EQ(kept.front().tryString(), "20160101-20160203");
+  EXPECT_EQ(kept[14].tryString(), "20170301-20170310");
   EXPECT_EQ(kept.back().tryString(), "20170301-20170315");
+}
+
+// A patch must lead to a later guide: one whose TO date is its FROM date (its result could only
+// be the guide in use again, whose name it would take) or an earlier one is refused before it
+// runs, given up, and the whole guide is the way forward.
+TEST_F(RestaurantsPatchesTest, APatchThatLeadsToNoLaterGuideIsRefused) {
+  for (const char* to : {"20170301", "20170201"}) {
+    SCOPED_TRACE(to);
+    auto delegate = std::make_shared<RecordingPatchDelegate>();
+    r_->setPatchDelegate(delegate);
+    const std::string patch =
+        pend({"UPDATE restaurants SET name='X' WHERE id=100",
+              "UPDATE extras SET val='" + std::string(to) + "' WHERE key='version_date'"},
+             "update-20170301-" + std::string(to) + ".db");
+    platform::LogCapture console;
+    reloadOnWorker();
+    EXPECT_EQ(console.text(), "The patch leads from 20170301 to " + std::string(to) +
+                                  ", not to a later guide: the patch is not applied");
+    EXPECT_EQ(delegate->events(), (Events{"failed: failed to apply patches / downloadFullDB"}));
+    EXPECT_TRUE(PatchApplier::wasGivenUp("20170301", to));
+    EXPECT_FALSE(pending());
+    EXPECT_FALSE(std::filesystem::exists(patch));
+    EXPECT_FALSE(std::filesystem::exists(workingCopy()));
+    EXPECT_EQ(guideName(), "zarbuto-20170301.db");
+    EXPECT_EQ(r_->brief(100)->name, "Casa Pepe");
+  }
+}
+
+// Without a copy of the guide to patch (here a file stands where the copy is made), the patch
+// cannot be had: it is given up, and the whole guide, which needs no copy, is the way forward.
+TEST_F(RestaurantsPatchesTest, APatchWithoutACopyToPatchIsGivenUp) {
+  const std::string patch = pend({kNewVersion});
+  const std::string working = workingCopy();
+  platform::setFileStepHook(
+      [working](std::string_view what, const std::string& path, const std::string&) {
+        if (what == "copy" && path == working) std::ofstream(path) << "in the way";
+      });
+  platform::LogCapture console;
+  reloadOnWorker();
+  platform::setFileStepHook(nullptr);
+  EXPECT_EQ(console.text(),
+            "The guide in use cannot be copied to be patched: the patch is not applied");
+  EXPECT_EQ(delegate_->events(), (Events{"failed: failed to apply patches / downloadFullDB"}));
+  EXPECT_TRUE(PatchApplier::wasGivenUp("20170301", "20170315"));
+  EXPECT_FALSE(pending());
+  EXPECT_FALSE(std::filesystem::exists(patch));
+  EXPECT_FALSE(std::filesystem::exists(working));
+  EXPECT_EQ(guideName(), "zarbuto-20170301.db");
 }
 
 // A patch's result must be of the date that ends its name: any other (kept, earlier, far later)

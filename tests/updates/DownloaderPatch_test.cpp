@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "database/DateFormatters.h"
+#include "database/PatchApplier.h"
 #include "platform/foundation/NSFileManager.h"
 #include "updates/DownloaderFixture.h"
 #include "updates/PatchFileName.h"
@@ -67,9 +68,12 @@ TEST_F(DownloaderPatchTest, UnusablePatchesFallBackToTheWholeGuide) {
   struct Case {
     std::string name;
     std::function<void()> serve;
+    // Whether the next update takes the whole guide for these dates instead of the archive: not
+    // when the server had none.
+    bool givenUp = true;
   };
   const std::vector<Case> cases = {
-      {"not on the server", [] {}},
+      {"not on the server", [] {}, false},
       {"wrong password",
        [&] { publishPatch("20170301", "20170315", {kToNewer}, "", "not-the-password"); }},
       {"entry leaves the folder",
@@ -82,6 +86,22 @@ TEST_F(DownloaderPatchTest, UnusablePatchesFallBackToTheWholeGuide) {
        }},
       {"entry that is no patch",
        [&] { publishPatch("20170301", "20170315", {kToNewer}, "readme.txt"); }},
+      // The patch must be the one asked for: the archive's name with ".db", the same two dates.
+      {"a patch to a far later guide",
+       [&] {
+         publishPatch("20170301", "20170315",
+                      {"UPDATE extras SET val='99991231' WHERE key='version_date'"},
+                      "update-20170301-99991231.db");
+       }},
+      {"a patch to the guide in use",
+       [&] {
+         publishPatch("20170301", "20170315", {"UPDATE restaurants SET name='x' WHERE id=100"},
+                      "update-20170301-20170301.db");
+       }},
+      {"a patch from another guide",
+       [&] { publishPatch("20170301", "20170315", {kToNewer}, "update-20170201-20170315.db"); }},
+      {"the patch under another name",
+       [&] { publishPatch("20170301", "20170315", {kToNewer}, "patch-20170301-20170315.db"); }},
       {"statements that fail",
        [&] {
          publishPatch("20170301", "20170315", {"UPDATE nowhere SET x=1", kToNewer});
@@ -116,11 +136,13 @@ TEST_F(DownloaderPatchTest, UnusablePatchesFallBackToTheWholeGuide) {
     EXPECT_EQ(applicationSupportListing(), Events{}) << c.name;
     EXPECT_FALSE(platform::NSUserDefaults::standardUserDefaults().stringForKey("patch-available"))
         << c.name;
+    EXPECT_EQ(PatchApplier::wasGivenUp("20170301", "20170315"), c.givenUp) << c.name;
     // Back to the old guide alone for the next case; the database object never moved.
     platform::NSFileManager::defaultManager().removeItem(documentsFile("zarbuto-20170315.db"));
     EXPECT_EQ(restaurants_->databasePath(), documentsFile("zarbuto-20170301.db")) << c.name;
   }
   EXPECT_FALSE(std::filesystem::exists(documentsFile("zarbuto-29991231.db")));
+  EXPECT_FALSE(std::filesystem::exists(documentsFile("zarbuto-99991231.db")));
 }
 
 // A patch the database object refused leads to the whole guide, and the next update for the same
@@ -160,33 +182,44 @@ TEST_F(DownloaderPatchTest, TheShippedArchivePasswordOpensTheServersArchives) {
   EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170315.db"}));
 }
 
-TEST_F(DownloaderPatchTest, PatchesTheDatabaseObjectRefusesEndWithAFailure) {
-  struct Case {
-    std::string name;
-    std::string entry;
-    std::string takenName;  // a file in Documents under that name, no guide
-    std::string report;
-  };
-  const std::vector<Case> cases = {
-      // The patched copy's file name is taken.
-      {"name taken", "", "zarbuto-20170315.db", "patchFailed Couldn't move new db to Documents"},
-      {"another starting guide", "update-20170201-20170315.db", "",
-       "patchFailed the patch does not apply to the guide in use"},
-  };
-  for (const Case& c : cases) {
-    publishPatch("20170301", "20170315", {kToNewer}, c.entry);
-    if (!c.takenName.empty()) std::ofstream(documentsFile(c.takenName)) << "no guide";
-    delegate_->events.clear();
-    downloader()->checkForUpdate();
-    EXPECT_EQ(finalReport().back(), c.report) << c.name;
-    EXPECT_EQ(delegate_->events.front(), "progress") << c.name;
-    EXPECT_TRUE(restaurants_->ready()) << c.name;
-    EXPECT_EQ(restaurants_->databasePath(), documentsFile("zarbuto-20170301.db")) << c.name;
-    EXPECT_EQ(applicationSupportListing(), Events{}) << c.name;
-    if (!c.takenName.empty())
-      platform::NSFileManager::defaultManager().removeItem(documentsFile(c.takenName));
-  }
-  EXPECT_EQ(delegate_->finals, cases.size());
+// A patch whose sound result cannot be installed (the name it would take in Documents is held by
+// a file that is no guide) ends with the failure; it is given up as a refused one is, so the
+// next update takes the whole guide instead of fetching and applying it again.
+TEST_F(DownloaderPatchTest, APatchThatCannotBeInstalledEndsWithAFailureAndIsNotFetchedAgain) {
+  publishPatch("20170301", "20170315", {kToNewer});
+  std::ofstream(documentsFile("zarbuto-20170315.db")) << "no guide";
+  downloader()->checkForUpdate();
+  EXPECT_EQ(finalReport().back(), "patchFailed Couldn't move new db to Documents");
+  EXPECT_EQ(delegate_->events.front(), "progress");
+  EXPECT_TRUE(restaurants_->ready());
+  EXPECT_EQ(restaurants_->databasePath(), documentsFile("zarbuto-20170301.db"));
+  EXPECT_EQ(applicationSupportListing(), Events{});
+  EXPECT_EQ(delegate_->finals, 1u);
+
+  platform::NSFileManager::defaultManager().removeItem(documentsFile("zarbuto-20170315.db"));
+  delegate_->events.clear();
+  const size_t before = server_.requests().size();
+  downloader()->checkForUpdate();
+  EXPECT_EQ(finalReport().back(), "complete");
+  const Events requests = server_.requests();
+  EXPECT_EQ(Events(requests.begin() + before, requests.end()),
+            (Events{"GET /ios/last.txt", "GET /ios/zarbuto-20170315.db"}));
+  EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170301.db", "zarbuto-20170315.db"}));
+}
+
+// The patch asked for is the one named by the address the app asked for, whatever redirect the
+// server answers with: an archive of other dates reached by a redirect gives up no patch.
+TEST_F(DownloaderPatchTest, ARedirectLeadsToNoOtherPatch) {
+  publishPatch("20170301", "99991231",
+               {"UPDATE extras SET val='99991231' WHERE key='version_date'"});
+  test::TestHTTPServer::Answer redirect;
+  redirect.status = 302;
+  redirect.headers = {{"Location", server_.url("/ios/u2/update-20170301-99991231.zip")}};
+  server_.route("/ios/u2/update-20170301-20170315.zip", redirect);
+  downloader()->checkForUpdate();
+  EXPECT_EQ(finalReport().back(), "complete");
+  EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170301.db", "zarbuto-20170315.db"}));
+  EXPECT_TRUE(PatchApplier::wasGivenUp("20170301", "20170315"));
 }
 
 TEST(PatchFileNameTest, OnlyBareNamesEndingInTwoDates) {
@@ -200,6 +233,17 @@ TEST(PatchFileNameTest, OnlyBareNamesEndingInTwoDates) {
                            "/tmp/update-20170301-20170315.db", "C:update-20170301-20170315.db",
                            ".update-20170301-20170315.db", "update-20170301-20170315.db/"}) {
     EXPECT_FALSE(isPatchFileName(name)) << name;
+  }
+}
+
+TEST(PatchFileNameTest, TheArchiveNamesItsPatch) {
+  EXPECT_EQ(patchFileNameOfArchive("/ios/u2/update-20170301-20170315.zip"),
+            "update-20170301-20170315.db");
+  EXPECT_EQ(patchFileNameOfArchive("update-20170301-20170315.zip"), "update-20170301-20170315.db");
+  for (const char* path : {"/ios/u2/update-20170301-20170315.db", "/ios/u2/update.zip", "/ios/u2/",
+                           "", "/ios/u2/update-20170301-2017031.zip",
+                           "/ios/u2/.20170301-20170315.zip", "/ios/u2/a\\20170301-20170315.zip"}) {
+    EXPECT_EQ(patchFileNameOfArchive(path), std::nullopt) << path;
   }
 }
 

@@ -1,0 +1,239 @@
+// What the app takes as a patch, updating from a real static server (python3 -m http.server
+// serving a folder laid out by the guide builder): only the patch it asked for, only a result
+// whose tables are tables, and a patch that could not be installed is not fetched again. Each
+// case reproduces an update that, taken as it came, stopped updates or disabled the app.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "guide/GuideBuilder.h"
+#include "platform/services/ZipArchive.h"
+#include "support/BuildPaths.h"
+#include "support/StaticWebServer.h"
+#include "support/TempDir.h"
+#include "support/ZarbutoProgram.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr const char* kArchivePassword = "t3st-Arch1ve-pw";
+constexpr const char* kUpdate = "tap [menu]\ntap Information\ntap Update\n";
+
+std::string upToDate(const std::string& date) {
+  return "row [0,1] \"Zarbuto App v1.0\" \"The guide is up to date\\n(version 1.0." + date +
+         ")\" \"\u2713\"\n";
+}
+
+std::string setDate(const std::string& date) {
+  return "UPDATE extras SET val='" + date + "' WHERE key='version_date'";
+}
+
+class PatchAcceptanceTest : public test::ZarbutoProgramTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(web_.start()) << "python3 -m http.server did not start";
+    environment_ = {{"ZARBUTO_UPDATE_SERVER_HOST", web_.url()},
+                    {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword}};
+  }
+
+  // The sample guide dated `date` at `path`, with or without its table of offers.
+  static void buildSample(const std::string& date, const std::string& path, bool offers = true) {
+    guide::GuideDescription description =
+        guide::GuideDescription::fromJsonFile(test::sourceDir() + "/resources/sample-guide.json");
+    description.setVersionDate(date);
+    description.hasOffersTable = offers;
+    if (!offers) description.offers.clear();
+    std::string error;
+    ASSERT_TRUE(guide::buildGuide(description, path, std::string(test::kTestGuideKey), &error))
+        << error;
+  }
+
+  // The site serves the guide of `date` (the sample's), with these patches ("…FROM-TO.db").
+  void publish(const std::string& date, const std::vector<std::string>& patches = {}) {
+    const std::string guide = files_.file("guide-" + date + ".db");
+    if (!std::filesystem::exists(guide)) {
+      ASSERT_NO_FATAL_FAILURE(buildSample(date, guide));
+    }
+    std::string error;
+    ASSERT_TRUE(guide::publishUpdateFolder(guide, site_.path(), web_.url(), patches,
+                                           std::string(test::kTestGuideKey),
+                                           std::string(kArchivePassword), nullptr, &error))
+        << error;
+  }
+
+  // A patch file of the statements, named for FROM and TO, in the test's files.
+  std::string patch(const std::string& from, const std::string& to,
+                    const std::vector<std::string>& statements) {
+    const std::string path = files_.file(guide::patchFileName(from, to));
+    std::filesystem::remove(path);
+    EXPECT_TRUE(guide::buildPatch(statements, path));
+    return path;
+  }
+
+  // Serves `patchPath` under its own entry name in the archive the app asks for to go from FROM
+  // to TO, whatever the entry's dates (the publisher's tool would refuse to).
+  void serveArchive(const std::string& from, const std::string& to, const std::string& patchPath) {
+    const std::string archive = site_.path() + "/ios/u2/" + guide::patchArchiveName(from, to);
+    std::filesystem::create_directories(site_.path() + "/ios/u2");
+    platform::NSError error;
+    ASSERT_TRUE(platform::ZipArchive::createArchive(
+        archive, {{std::filesystem::path(patchPath).filename().string(), patchPath, std::nullopt}},
+        std::string(kArchivePassword), &error))
+        << error.localizedDescription;
+  }
+
+  // Takes the whole guide of `date` off the site (a 404), or puts it back.
+  void holdBackGuide(const std::string& date) {
+    std::filesystem::rename(site_.path() + "/ios/" + guide::guideFileName(date),
+                            files_.file("held-back.db"));
+  }
+  void restoreGuide(const std::string& date) {
+    std::filesystem::rename(files_.file("held-back.db"),
+                            site_.path() + "/ios/" + guide::guideFileName(date));
+  }
+
+  std::vector<std::string> documentsListing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home() + "/Documents"))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  test::TempDir files_;
+  test::TempDir site_;
+  test::StaticWebServer web_{site_.path()};
+};
+
+// The archive the app asks for holds a patch of other dates. Taken as it came, a later TO was
+// installed under its date and no later guide was ever offered; a TO equal to FROM failed to
+// install at every update, fetching the same archive again. It is no patch: the whole guide is
+// taken, and the archive is not fetched again; a later guide then comes by its patch as usual.
+struct OtherPatch {
+  const char* name;
+  const char* entryTo;  // the TO date of the entry's name (its FROM is the guide in use's)
+  const char* resultDate;
+};
+
+class OtherPatchTest : public PatchAcceptanceTest,
+                       public testing::WithParamInterface<OtherPatch> {};
+
+TEST_P(OtherPatchTest, AnArchiveHoldingAnotherPatchIsNoPatch) {
+  copyInSampleGuide();
+  publish("20170315");
+  serveArchive("20170301", "20170315",
+               patch("20170301", GetParam().entryTo,
+                     {"UPDATE restaurants SET name='Not Asked For' WHERE id=1",
+                      setDate(GetParam().resultDate)}));
+  holdBackGuide("20170315");
+
+  const auto first = runScript(kUpdate);
+  EXPECT_FALSE(first.result.timedOut);
+  EXPECT_THAT(first.result.err,
+              HasSubstr("The archive of the patch from 20170301 to 20170315 holds no patch "
+                        "update-20170301-20170315.db: the whole guide is downloaded instead\n"));
+  EXPECT_THAT(first.step(2).screen, HasSubstr("download finished with code 404"));
+  EXPECT_EQ(documentsListing(), std::vector<std::string>{"zarbuto-20170301.db"});
+  EXPECT_EQ(test::fileContents(home() + "/Documents/zarbuto-20170301.db"),
+            test::fileContents(sampleGuide()));
+
+  // The next update takes the whole guide without fetching the archive again.
+  restoreGuide("20170315");
+  const auto second = runScript(kUpdate);
+  EXPECT_EQ(second.result.exitCode, 0) << second.result.out << second.result.err;
+  EXPECT_THAT(second.result.err,
+              HasSubstr("The patch from 20170301 to 20170315 was given up: the whole guide is "
+                        "downloaded instead\n"));
+  EXPECT_THAT(second.result.err, Not(HasSubstr("holds no patch")));
+  EXPECT_THAT(second.step(2).screen, HasSubstr(upToDate("20170315")));
+
+  // A later guide is published: once six hours have passed, finding the network checks again,
+  // the guide is offered and comes by its patch.
+  publish("20170401", {patch("20170315", "20170401", {setDate("20170401")})});
+  const auto third = runScript(std::string("wait 21700\nnetwork off\nnetwork on\n") + kUpdate);
+  EXPECT_EQ(third.result.exitCode, 0) << third.result.out << third.result.err;
+  EXPECT_THAT(third.step(4).screen, HasSubstr("A newer guide is available"));
+  EXPECT_THAT(third.step(5).screen, HasSubstr(upToDate("20170401")));
+  EXPECT_THAT(third.result.err, Not(HasSubstr("whole guide")));
+  EXPECT_EQ(documentsListing(), std::vector<std::string>{"zarbuto-20170401.db"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Updates, OtherPatchTest,
+    testing::Values(OtherPatch{"a_far_later_guide", "99991231", "99991231"},
+                    OtherPatch{"the_guide_in_use_again", "20170301", "20170301"},
+                    OtherPatch{"a_later_guide_than_asked", "20170401", "20170401"}),
+    [](const testing::TestParamInfo<OtherPatch>& info) { return std::string(info.param.name); });
+
+// The patch asked for applies, but its result cannot be installed: the name of the guide it
+// makes is taken in Documents by a file that is no guide. The person hears why; the patch is
+// given up as a refused one is, so the next update takes the whole guide (which names the file
+// in its way) instead of fetching and applying the same patch again, and once that file is gone
+// the whole guide comes in.
+TEST_F(PatchAcceptanceTest, APatchThatCannotBeInstalledIsNotFetchedAgain) {
+  copyInSampleGuide();
+  publish("20170315", {patch("20170301", "20170315", {setDate("20170315")})});
+  const std::string taken = home() + "/Documents/zarbuto-20170315.db";
+  std::ofstream(taken) << "no guide";
+
+  const auto first = runScript(kUpdate);
+  EXPECT_EQ(first.result.exitCode, 0) << first.result.out << first.result.err;
+  EXPECT_THAT(first.step(2).screen, HasSubstr("Couldn't move new db to Documents"));
+  EXPECT_EQ(test::fileContents(home() + "/Documents/zarbuto-20170301.db"),
+            test::fileContents(sampleGuide()));
+  EXPECT_TRUE(std::filesystem::is_empty(home() + "/Library/Application Support"));
+
+  const auto second = runScript(kUpdate);
+  EXPECT_THAT(second.result.err,
+              HasSubstr("The patch from 20170301 to 20170315 was given up: the whole guide is "
+                        "downloaded instead\n"));
+  EXPECT_THAT(second.step(2).screen, Not(HasSubstr("Couldn't move new db to Documents")));
+  EXPECT_THAT(second.step(2).screen, HasSubstr("file zarbuto-20170315.db already exists"));
+
+  std::filesystem::remove(taken);
+  const auto third = runScript(kUpdate);
+  EXPECT_EQ(third.result.exitCode, 0) << third.result.out << third.result.err;
+  EXPECT_THAT(third.step(2).screen, HasSubstr(upToDate("20170315")));
+  EXPECT_EQ(documentsListing(), std::vector<std::string>{"zarbuto-20170315.db"});
+}
+
+// A guide without offers (an optional table); the patch makes `offers` a view over a cross join
+// of a table it fills afterwards. Installed, every read of the offers ran that join: quitting
+// took over a minute and every launch tens of seconds. It is refused whole, and the whole guide
+// is taken.
+TEST_F(PatchAcceptanceTest, APatchThatPutsAViewWhereTheAppReadsATableIsRefused) {
+  std::filesystem::create_directories(home() + "/Documents");
+  const std::string inUse = home() + "/Documents/zarbuto-20170301.db";
+  ASSERT_NO_FATAL_FAILURE(buildSample("20170301", inUse, false));
+  const std::string before = test::fileContents(inUse);
+  std::string fill = "INSERT INTO big VALUES (0)";
+  for (int i = 1; i < 2000; ++i) fill += ",(" + std::to_string(i) + ")";
+  publish("20170315",
+          {patch("20170301", "20170315",
+                 {"CREATE TABLE big(x)",
+                  "CREATE VIEW offers AS SELECT r.id AS restaurant_id, r.name AS name, r.name AS "
+                  "name_en, '' AS description, '' AS description_en, (SELECT count(*) FROM big a, "
+                  "big b, big c) AS price, '2000-01-01' AS valid_from, '2999-12-31' AS valid_to "
+                  "FROM restaurants r",
+                  fill, setDate("20170315")})});
+
+  const auto run = runScript(kUpdate);
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
+  EXPECT_FALSE(run.result.timedOut);
+  EXPECT_THAT(run.result.err, HasSubstr("The patch's result is refused (offers is a view, not a "
+                                        "table): the patch is not applied\n"));
+  // The whole guide followed at once.
+  EXPECT_THAT(run.step(2).screen, HasSubstr(upToDate("20170315")));
+  EXPECT_EQ(documentsListing(), std::vector<std::string>{"zarbuto-20170315.db"});
+  EXPECT_EQ(test::fileContents(home() + "/Documents/zarbuto-20170315.db"),
+            test::fileContents(files_.file("guide-20170315.db")));
+  EXPECT_NE(test::fileContents(home() + "/Documents/zarbuto-20170315.db"), before);
+}
+
+}  // namespace
