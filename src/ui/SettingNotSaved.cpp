@@ -29,6 +29,17 @@ std::shared_ptr<platform::UIAlertController> alert(SetResult why) {
   return alert;
 }
 
+void tell(platform::UIViewController& screen, SetResult why) {
+  if (why == SetResult::stored) return;
+  platform::UIViewController* front = &screen;
+  while (platform::UIViewController* parent = front->parentViewController()) front = parent;
+  while (std::shared_ptr<platform::UIViewController> shown = front->presentedViewController()) {
+    if (shown->isBeingDismissed()) break;
+    front = shown.get();
+  }
+  front->presentViewController(alert(why), true);
+}
+
 SetResult firstFailure(std::initializer_list<SetResult> results) {
   for (SetResult result : results) {
     if (result != SetResult::stored) return result;

@@ -11,6 +11,7 @@
 
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIViewController.h"
 
 namespace setting_not_saved {
 
@@ -20,6 +21,10 @@ const char* messageKey(platform::NSUserDefaults::SetResult why);
 
 // "The change was not saved", the reason, and OK; in the current language.
 std::shared_ptr<platform::UIAlertController> alert(platform::NSUserDefaults::SetResult why);
+
+// When `why` is not `stored`: shows the alert over whatever is frontmost above `screen` (the
+// screen itself, or a sheet it presents), where the person who made the change is looking.
+void tell(platform::UIViewController& screen, platform::NSUserDefaults::SetResult why);
 
 // The first of the answers that is not `stored`, else `stored`.
 platform::NSUserDefaults::SetResult firstFailure(
