@@ -138,6 +138,10 @@ TEST_F(ProvincesTest, AProvinceTheSettingsCannotTakeIsSaidAndNotChosen) {
             "notes to make room, then try again.");
   EXPECT_TRUE(recorder_->calls.empty());
   EXPECT_EQ(defaults.integerForKey(browsekeys::kProvince), before);
+  platform::advance(1);  // the alert has risen
+  platform::UserInput::tapAlertAction(*alert, *alert->actions().front()->title());
+  platform::advance(1);
+  EXPECT_EQ(nav_->presentedViewController(), nullptr);
 }
 
 }  // namespace
