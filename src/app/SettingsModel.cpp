@@ -59,8 +59,8 @@ SettingsModel::Tap SettingsModel::tap(std::size_t row, const std::string& curren
       if (currentLanguage == r.value) {
         if (++devtaps_ < kDeveloperTaps) return {};
         devtaps_ = 0;
-        defaults_.setBool(appkeys::kDeveloperModeEnabled,
-                          !defaults_.boolForKey(appkeys::kDeveloperModeEnabled));
+        lastSave_ = defaults_.setBool(appkeys::kDeveloperModeEnabled,
+                                      !defaults_.boolForKey(appkeys::kDeveloperModeEnabled));
         return {TapEffect::developerModeFlipped, {}};
       }
       devtaps_ = 0;
@@ -77,7 +77,7 @@ SettingsModel::Tap SettingsModel::tap(std::size_t row, const std::string& curren
 }
 
 SettingsModel::ToggleEffect SettingsModel::toggleChanged(const std::string& key, bool on) {
-  defaults_.setBool(key, on);
+  lastSave_ = defaults_.setBool(key, on);
   if (key == appkeys::kShowClosedPlaces) return ToggleEffect::reloadRestaurants;
   if (key == appkeys::kAnalyticsEnabled) return ToggleEffect::analytics;
   if (key == appkeys::kDevUpdateAlwaysEnabled) return ToggleEffect::reloadInfoScreen;

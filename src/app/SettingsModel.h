@@ -17,10 +17,7 @@
 #include <vector>
 
 #include "app/SettingsRow.h"
-
-namespace platform {
-class NSUserDefaults;
-}
+#include "platform/foundation/NSUserDefaults.h"
 
 // What one cell of the settings table shows.
 struct SettingsCell {
@@ -83,9 +80,13 @@ class SettingsModel {
   Tap tap(std::size_t row, const std::string& currentLanguage);
   // Stores the switch's state under its key and says what else must happen.
   ToggleEffect toggleChanged(const std::string& key, bool on);
+  // What became of the last setting the model stored (a switch, developer mode); the screen
+  // tells the person when it is not `stored`.
+  platform::NSUserDefaults::SetResult lastSave() const { return lastSave_; }
 
  private:
   platform::NSUserDefaults& defaults_;
   std::vector<SettingsRow> rows_;
   int devtaps_ = 0;
+  platform::NSUserDefaults::SetResult lastSave_ = platform::NSUserDefaults::SetResult::stored;
 };

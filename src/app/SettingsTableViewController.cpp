@@ -16,6 +16,7 @@
 #include "ui/Globals.h"
 #include "ui/IconFont.h"
 #include "ui/MenuButton.h"
+#include "ui/SettingNotSaved.h"
 
 using platform::Localization;
 using platform::NSIndexPath;
@@ -137,12 +138,19 @@ void SettingsTableViewController::didSelectRowAtIndexPath(platform::UITableView&
     case SettingsModel::TapEffect::developerModeFlipped:
       populateCells();
       table.reloadData();
+      setting_not_saved::tell(*this, model_.lastSave());
       break;
-    case SettingsModel::TapEffect::changeLanguage:
+    case SettingsModel::TapEffect::changeLanguage: {
       // The database object first: the helper's notification makes screens read it again.
       restaurants_->setLang(tap.value);
-      Localization::shared().setCurrentLanguage(tap.value);
+      const platform::NSUserDefaults::SetResult saved =
+          Localization::shared().setCurrentLanguage(tap.value);
+      // A language the settings could not take stays unchosen, in the guide's texts too.
+      const std::string current = Localization::shared().currentLanguage();
+      if (current != tap.value) restaurants_->setLang(current);
+      setting_not_saved::tell(*this, saved);
       break;
+    }
     case SettingsModel::TapEffect::openProvinceSelection:
       openProvinceSelection();
       break;
@@ -193,7 +201,15 @@ void SettingsTableViewController::confirmDatabaseDeletion() {
 void SettingsTableViewController::toggleChanged(platform::UIControl& sender) {
   auto* toggle = dynamic_cast<SettingSwitch*>(&sender);
   if (!toggle) return;
-  switch (model_.toggleChanged(toggle->setting_name(), toggle->isOn())) {
+  const SettingsModel::ToggleEffect effect =
+      model_.toggleChanged(toggle->setting_name(), toggle->isOn());
+  if (model_.lastSave() != platform::NSUserDefaults::SetResult::stored) {
+    // Refused: the switch shows what the setting still holds. Not written: it holds for now.
+    if (model_.lastSave() != platform::NSUserDefaults::SetResult::notWritten)
+      toggle->setOn(!toggle->isOn(), true);
+    setting_not_saved::tell(*this, model_.lastSave());
+  }
+  switch (effect) {
     case SettingsModel::ToggleEffect::none:
       break;
     case SettingsModel::ToggleEffect::reloadRestaurants:

@@ -24,6 +24,7 @@
 #include "ui/Globals.h"
 #include "ui/IconFont.h"
 #include "ui/OpaqueNavigationBar.h"
+#include "ui/SettingNotSaved.h"
 #include "ui/TopDownAnimator.h"
 
 using platform::Localization;
@@ -304,7 +305,10 @@ void BuscarViewController::filter() {
 }
 
 void BuscarViewController::filtersChanged(const std::shared_ptr<Filters>& filters) {
-  defaults_.setObject(browsekeys::kFilters, platform::PlistValue(filters->asDictionary()));
+  // The list follows the filters at once; kept for later only when the settings take them.
+  setting_not_saved::tell(
+      *this,
+      defaults_.setObject(browsekeys::kFilters, platform::PlistValue(filters->asDictionary())));
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
   platform::mainQueue().async([weak, filters] {
     if (auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock()))

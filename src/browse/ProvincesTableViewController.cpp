@@ -9,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UILabel.h"
 #include "ui/IconFont.h"
+#include "ui/SettingNotSaved.h"
 
 using platform::NSIndexPath;
 using platform::UITableView;
@@ -88,7 +89,13 @@ void ProvincesTableViewController::didSelectRowAtIndexPath(UITableView& table,
   const auto entry = list_.at(static_cast<size_t>(indexPath.row));
   if (!entry) return;
   auto cell = table.cellForRowAtIndexPath(indexPath);
-  defaults_.setInteger(browsekeys::kProvince, entry->id);
+  const platform::NSUserDefaults::SetResult saved =
+      defaults_.setInteger(browsekeys::kProvince, entry->id);
+  if (saved != platform::NSUserDefaults::SetResult::stored) {
+    setting_not_saved::tell(*this, saved);
+    // Refused: the province stays as it was, and the list stays for another choice.
+    if (saved != platform::NSUserDefaults::SetResult::notWritten) return;
+  }
   if (cell) cell->contentView().setBackgroundColor(platform::UIColor::colorWithWhite(1, 0.2));
   auto* nav = dynamic_cast<ProvincesNavigationViewController*>(navigationController());
   if (nav && nav->provincesDelegate) nav->provincesDelegate->provinceSelected(entry->id);

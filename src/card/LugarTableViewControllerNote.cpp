@@ -43,12 +43,15 @@ void LugarTableViewController::textViewDidEndEditing(platform::UITextView& view)
   const place_note::Saved saved =
       place_note::save(defaults_, restInfo->id, view.text(), view.textLength());
   if (saved == place_note::Saved::saved) return;
-  // Refused: the note saved before stays, and the text stays on screen to be shortened.
+  // Not saved. On a card that stays, the text stays on screen to be shortened; a card on its way
+  // off the screen (editing ended as it left) can no longer be acted on: the alert says what
+  // became of the note on this place, and shows over whatever the window shows now.
+  const bool cardStays = isAppeared() && !isMovingFromParentViewController();
   const platform::Localization& texts = platform::Localization::shared();
   auto alert = platform::UIAlertController::alertControllerWithTitle(
       texts.localized("lugar_note_not_saved"),
-      texts.localized(saved == place_note::Saved::tooLong ? "lugar_note_too_long"
-                                                          : "lugar_note_no_room"),
+      lugar_texts::replacingAll(texts.localized(place_note::alertMessageKey(saved, cardStays)),
+                                "{RESTAURANT_NAME}", restInfo->name),
       platform::UIAlertControllerStyle::alert);
   alert->addAction(platform::UIAlertAction::actionWithTitle(
       texts.localized("lugar_note_not_saved_ok"), platform::UIAlertActionStyle::cancel, nullptr));

@@ -22,8 +22,9 @@ std::set<int64_t> readMyPlacesList(const platform::NSUserDefaults& defaults, MyP
   return places;
 }
 
-void writeMyPlacesList(platform::NSUserDefaults& defaults, MyPlacesList list,
-                       const std::set<int64_t>& places) {
+platform::NSUserDefaults::SetResult writeMyPlacesList(platform::NSUserDefaults& defaults,
+                                                      MyPlacesList list,
+                                                      const std::set<int64_t>& places) {
   platform::PlistArray array(places.begin(), places.end());
-  defaults.setObject(myPlacesKey(list), std::move(array));
+  return defaults.setObject(myPlacesKey(list), std::move(array));
 }

@@ -25,5 +25,7 @@ inline constexpr std::array<MyPlacesList, 3> kMyPlacesLists = {
 const char* myPlacesKey(MyPlacesList list);
 
 std::set<int64_t> readMyPlacesList(const platform::NSUserDefaults& defaults, MyPlacesList list);
-void writeMyPlacesList(platform::NSUserDefaults& defaults, MyPlacesList list,
-                       const std::set<int64_t>& places);
+// Stores the list whole; the answer tells whether the settings file holds it.
+platform::NSUserDefaults::SetResult writeMyPlacesList(platform::NSUserDefaults& defaults,
+                                                      MyPlacesList list,
+                                                      const std::set<int64_t>& places);

@@ -23,6 +23,7 @@
 #include "ui/IconFont.h"
 #include "ui/MenuButton.h"
 #include "ui/OpaqueNavigationBar.h"
+#include "ui/SettingNotSaved.h"
 
 using platform::Localization;
 
@@ -277,8 +278,12 @@ bool MyPlacesViewController::deleteCallback(int64_t rid) {
   if (isSegment(segment)) {
     std::set<int64_t>& places = set(segment);
     places.erase(rid);
-    writeMyPlacesList(platform::NSUserDefaults::standardUserDefaults(),
-                      kSegments[static_cast<size_t>(segment)].list, places);
+    const platform::NSUserDefaults::SetResult written =
+        writeMyPlacesList(platform::NSUserDefaults::standardUserDefaults(),
+                          kSegments[static_cast<size_t>(segment)].list, places);
+    // A removal never needs more room; a file that cannot be written is said, never silent.
+    if (written != platform::NSUserDefaults::SetResult::stored)
+      presentViewController(setting_not_saved::alert(written), true);
   }
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
   platform::mainQueue().asyncAfter(kReloadDelay, [weak] {

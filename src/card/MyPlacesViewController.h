@@ -10,7 +10,8 @@
 // the stored identifiers stay); its builds take effect in the order they were asked for, so
 // the list ends with the segment chosen last. A delete (by the row's swipe button, or in editing
 // mode) removes the place from the list its rows came from (the selected segment, unless a segment
-// change has not reached the screen yet) and writes that list only. The selected segment and
+// change has not reached the screen yet) and writes that list only; a list the settings file
+// could not take is said in an alert (SettingNotSaved.h). The selected segment and
 // the editing mode are kept between visits. The edit button (right) puts the list into its
 // editing mode, always animated; the menu button (left) opens the side menu; the explore
 // button posts "MyPlacesExplore" and sends the side menu back to the search screen.

@@ -7,6 +7,7 @@
 #include "text/RichString.h"
 #include "text/StringParser.h"
 #include "ui/Globals.h"
+#include "ui/SettingNotSaved.h"
 
 using platform::UIControlState;
 
@@ -34,15 +35,39 @@ void SaveToMyPlacesViewController::viewDidLoad() {
 }
 
 void SaveToMyPlacesViewController::loadDefaults() {
-  favoritos.merge(readMyPlacesList(defaults_, MyPlacesList::favoritos));
-  visitados.merge(readMyPlacesList(defaults_, MyPlacesList::visitados));
-  porVisitar.merge(readMyPlacesList(defaults_, MyPlacesList::porVisitar));
+  readFavoritos_ = readMyPlacesList(defaults_, MyPlacesList::favoritos);
+  readVisitados_ = readMyPlacesList(defaults_, MyPlacesList::visitados);
+  readPorVisitar_ = readMyPlacesList(defaults_, MyPlacesList::porVisitar);
+  favoritos.insert(readFavoritos_.begin(), readFavoritos_.end());
+  visitados.insert(readVisitados_.begin(), readVisitados_.end());
+  porVisitar.insert(readPorVisitar_.begin(), readPorVisitar_.end());
 }
 
-void SaveToMyPlacesViewController::saveDefaults() {
-  writeMyPlacesList(defaults_, MyPlacesList::favoritos, favoritos);
-  writeMyPlacesList(defaults_, MyPlacesList::visitados, visitados);
-  writeMyPlacesList(defaults_, MyPlacesList::porVisitar, porVisitar);
+platform::NSUserDefaults::SetResult SaveToMyPlacesViewController::saveDefaults() {
+  using SetResult = platform::NSUserDefaults::SetResult;
+  const struct {
+    MyPlacesList list;
+    const std::set<int64_t>& wanted;
+    const std::set<int64_t>& read;
+  } lists[] = {{MyPlacesList::favoritos, favoritos, readFavoritos_},
+               {MyPlacesList::visitados, visitados, readVisitados_},
+               {MyPlacesList::porVisitar, porVisitar, readPorVisitar_}};
+  SetResult result = SetResult::stored;
+  for (size_t i = 0; i < std::size(lists); ++i) {
+    const SetResult written = writeMyPlacesList(defaults_, lists[i].list, lists[i].wanted);
+    if (written == SetResult::notWritten) {
+      // Kept in memory like the rest, which the file gets with a later change that it can take.
+      if (result == SetResult::stored) result = written;
+      continue;
+    }
+    if (written != SetResult::stored) {
+      // Refused (no room): the lists go back to what the sheet read, so the person's change is
+      // kept whole or not at all (going back only makes the file smaller).
+      for (size_t j = 0; j < i; ++j) writeMyPlacesList(defaults_, lists[j].list, lists[j].read);
+      return written;
+    }
+  }
+  return result;
 }
 
 void SaveToMyPlacesViewController::updateButtons() {
@@ -89,8 +114,17 @@ void SaveToMyPlacesViewController::toVisitButtonTouched() {
 }
 
 void SaveToMyPlacesViewController::actionButtonTouched() {
-  saveDefaults();
-  dismissViewControllerAnimated(true);
+  const platform::NSUserDefaults::SetResult saved = saveDefaults();
+  if (saved == platform::NSUserDefaults::SetResult::stored) {
+    dismissViewControllerAnimated(true);
+    return;
+  }
+  // Said over the card once the sheet is gone (nothing presents over a screen on its way out).
+  std::weak_ptr<platform::UIViewController> card = presentingViewController();
+  dismissViewControllerAnimated(true, [card, saved] {
+    if (auto presenter = card.lock())
+      presenter->presentViewController(setting_not_saved::alert(saved), true);
+  });
 }
 
 void SaveToMyPlacesViewController::shareButtonTouched() {

@@ -9,7 +9,9 @@
 // later toggles restore the starting lists. The action button, whatever it reads, writes all
 // three lists and closes the sheet; any other way out (a tap or a downward swipe on the dimming
 // view, the share button) leaves the stored lists as they were. The share button runs
-// `shareCallback`.
+// `shareCallback`. Lists that cannot all be stored (the settings file is full or cannot be
+// written) are stored as they were read, and once the sheet has closed an alert over the card
+// says so (SettingNotSaved.h): the person's act never fails silently.
 // Ownership: the outlets are weak references to views the sheet's view owns; the callback is
 // the card's (it holds the card and the sheet weakly).
 // Thread contract: main thread only.
@@ -20,15 +22,13 @@
 #include <memory>
 #include <set>
 
+#include "platform/foundation/NSUserDefaults.h"
+
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
 
 class RichString;
-
-namespace platform {
-class NSUserDefaults;
-}
 
 class SaveToMyPlacesViewController : public platform::UIViewController {
  public:
@@ -55,7 +55,9 @@ class SaveToMyPlacesViewController : public platform::UIViewController {
   void viewDidLoad() override;
   void updateButtons();
   void loadDefaults();
-  void saveDefaults();
+  // Stores the three lists: all, or (when one cannot be stored) none changed, as far as the
+  // settings file can be written. The answer is the first failure, else `stored`.
+  platform::NSUserDefaults::SetResult saveDefaults();
   void showDone();
 
   // Actions.
@@ -71,6 +73,11 @@ class SaveToMyPlacesViewController : public platform::UIViewController {
 
  private:
   void toggle(std::set<int64_t>& list);
+
+  // The lists as read when the view loaded.
+  std::set<int64_t> readFavoritos_;
+  std::set<int64_t> readVisitados_;
+  std::set<int64_t> readPorVisitar_;
 
   platform::NSUserDefaults& defaults_;
   const std::shared_ptr<const RichString> R_;

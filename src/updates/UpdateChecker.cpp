@@ -54,8 +54,24 @@ NSDate UpdateChecker::installedVersionDate() const {
 }
 
 bool UpdateChecker::hasNewerDatabase() const {
+  const NSDate installed = installedVersionDate();
   const std::optional<NSDate> newest = defaults_.dateForKey(DefaultKeys::newestDatabaseKnown);
-  return newest && *newest > installedVersionDate();
+  return (newest && *newest > installed) || (newestNotStored_ && *newestNotStored_ > installed);
+}
+
+void UpdateChecker::record(NSDate versionDate) {
+  using SetResult = platform::NSUserDefaults::SetResult;
+  if (versionDate > installedVersionDate() &&
+      setNewestDatabaseKnown(versionDate) != SetResult::stored) {
+    // What was learned is not in the settings file: this run knows it, and no check is recorded
+    // as made, so no later launch takes an earlier check's date for a guide known to be current.
+    if (!newestNotStored_ || versionDate > *newestNotStored_) newestNotStored_ = versionDate;
+    if (defaults_.removeObjectForKey(DefaultKeys::lastInternetUpdateCheck) != SetResult::stored) {
+      platform::log("The time of the last update check could not be cleared from the settings");
+    }
+    return;
+  }
+  setLastInternetUpdateCheck(NSDate::now());
 }
 
 void UpdateChecker::checkForUpdate(double minInterval) {
@@ -75,8 +91,7 @@ void UpdateChecker::checkForUpdate(double minInterval) {
       [weak](NSDate versionDate, const platform::NSURL&) {
         std::shared_ptr<UpdateChecker> self = weak.lock();
         if (!self) return;
-        if (versionDate > self->installedVersionDate()) self->setNewestDatabaseKnown(versionDate);
-        self->setLastInternetUpdateCheck(NSDate::now());
+        self->record(versionDate);
         self->checkEnded(true);
       },
       [weak](const std::string& failure) {
@@ -182,12 +197,12 @@ void UpdateChecker::logFailure(std::string_view what, std::string_view failure) 
                 " names the update server, such as http://127.0.0.1:8000)");
 }
 
-void UpdateChecker::setNewestDatabaseKnown(NSDate date) {
-  defaults_.setObject(DefaultKeys::newestDatabaseKnown, platform::PlistValue(date));
+platform::NSUserDefaults::SetResult UpdateChecker::setNewestDatabaseKnown(NSDate date) {
+  return defaults_.setObject(DefaultKeys::newestDatabaseKnown, platform::PlistValue(date));
 }
 
-void UpdateChecker::setLastInternetUpdateCheck(NSDate date) {
-  defaults_.setObject(DefaultKeys::lastInternetUpdateCheck, platform::PlistValue(date));
+platform::NSUserDefaults::SetResult UpdateChecker::setLastInternetUpdateCheck(NSDate date) {
+  return defaults_.setObject(DefaultKeys::lastInternetUpdateCheck, platform::PlistValue(date));
 }
 
 namespace {

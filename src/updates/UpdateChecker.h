@@ -22,6 +22,10 @@
 // "last-internet-update-check" (only a successful check writes it) counts as a success, and no
 // stored date as no check. Each check posts kCheckChangedNotification when it starts and when
 // it ends.
+// What a check learned never turns into a false "up to date": a newer guide's date that the
+// settings file cannot take (full, or not written) is kept for the rest of the run
+// (hasNewerDatabase answers with it), and the time of the check is then not recorded (an earlier
+// one is removed), so the next launch does not take the guide for current and checks again.
 //
 // Thread contract: main thread only (the monitor's reports and the HTTP answers arrive there).
 // Ownership: owned by a shared_ptr (the app delegate's); the monitor's block holds the checker
@@ -38,6 +42,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSURL.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/services/HTTPSessionManager.h"
 
 #include "app/UpdateMachinery.h"
@@ -45,7 +50,6 @@
 class Restaurants;
 
 namespace platform {
-class NSUserDefaults;
 class Reachability;
 }  // namespace platform
 
@@ -132,8 +136,8 @@ class UpdateChecker final : public UpdateMonitor,
   // answer arrived (2xx, at most 4 KB of text) and read as update info.
   void fetchUpdateInfo(const platform::NSURL& url, UpdateInfoCompletion completion);
 
-  void setNewestDatabaseKnown(platform::NSDate date);
-  void setLastInternetUpdateCheck(platform::NSDate date);
+  platform::NSUserDefaults::SetResult setNewestDatabaseKnown(platform::NSDate date);
+  platform::NSUserDefaults::SetResult setLastInternetUpdateCheck(platform::NSDate date);
 
   // The monitor once started (nothing before, or without an update-server host).
   const std::shared_ptr<platform::Reachability>& monitor() const { return monitor_; }
@@ -153,6 +157,9 @@ class UpdateChecker final : public UpdateMonitor,
              std::function<void(const std::string& failure)> failed);
   // A check of this run ended.
   void checkEnded(bool succeeded);
+  // Records what a check read: the version date when newer than the installed guide's, and the
+  // time of the check (see the header's comment for a date the settings cannot take).
+  void record(platform::NSDate versionDate);
 
   // Constant after construction.
   platform::NSUserDefaults& defaults_;
@@ -162,9 +169,10 @@ class UpdateChecker final : public UpdateMonitor,
   std::shared_ptr<platform::HTTPSessionManager> ephemeralManager_;
   std::shared_ptr<platform::Reachability> monitor_;
   int checksRunning_ = 0;
-  std::optional<bool> lastCheckSucceeded_;  // nothing before a check of this run ended
-  std::string lastFailure_;                 // why the last failed check failed
-  bool failureSaid_ = false;                // sayWhyNotChecked printed it
+  std::optional<bool> lastCheckSucceeded_;           // nothing before a check of this run ended
+  std::string lastFailure_;                          // why the last failed check failed
+  bool failureSaid_ = false;                         // sayWhyNotChecked printed it
+  std::optional<platform::NSDate> newestNotStored_;  // a newer date the settings could not take
 };
 
 // The app delegate's update checker (nothing without an app delegate or its checker). Main

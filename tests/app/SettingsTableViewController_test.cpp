@@ -174,6 +174,43 @@ TEST_F(SettingsTest, SwitchesWriteAtOnceAndAnnounceWhatFollows) {
   EXPECT_EQ(reloads, 2);
 }
 
+// A setting the settings file cannot take is never silent: the person is told why, and a
+// switch or a language that was refused shows what the settings still hold.
+TEST_F(SettingsTest, ASettingTheFileCannotTakeIsSaidAndNotShownAsChosen) {
+  open();
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  defaults.setString("notes_1", "");
+  const size_t room =
+      NSUserDefaults::kMaxFileBytes - std::filesystem::file_size(defaults.filePath()) - 4;
+  ASSERT_EQ(defaults.setString("notes_1", std::string(room, 'a')),
+            NSUserDefaults::SetResult::stored);
+  const auto alertShown = [&]() -> std::string {
+    auto alert = std::dynamic_pointer_cast<platform::UIAlertController>(
+        delegate_->drawer()->presentedViewController());
+    if (!alert) return "";
+    std::string text = alert->title().value_or("") + " | " + alert->message().value_or("");
+    UserInput::tapAlertAction(*alert, *alert->actions().front()->title());
+    settle();
+    return text;
+  };
+  const std::string full =
+      "The change was not saved | The app's settings are full, so this change was not kept. "
+      "Shorten or empty some notes to make room, then try again.";
+  const int closed = rowOf("toggle(Show closed places,show-closed-places)");
+  UserInput::tap(*toggle(closed));
+  settle();
+  EXPECT_EQ(alertShown(), full);
+  EXPECT_FALSE(toggle(closed)->isOn());
+  EXPECT_FALSE(defaults.boolForKey(appkeys::kShowClosedPlaces));
+
+  tap(1);  // Español
+  settle();
+  EXPECT_EQ(alertShown(), full);
+  EXPECT_EQ(Localization::shared().currentLanguage(), "en");
+  EXPECT_EQ(Restaurants::shared()->lang(), "en");
+  EXPECT_EQ(label(0, 1), "LANGUAGE");
+}
+
 TEST_F(SettingsTest, SubscriptionRowPushesTheProvincesAndTheirEndPopsThem) {
   useSubscribingPhone();
   open();

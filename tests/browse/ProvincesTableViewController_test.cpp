@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "BrowseFixture.h"
 #include "browse/BrowseKeys.h"
 #include "browse/ProvincesNavigationViewController.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UserInput.h"
 
@@ -113,6 +116,32 @@ TEST_F(ProvincesTest, FollowsAGuideReloadThatAddsAndRemovesProvinces) {
                                               "Matanzas | 1 place"}));
   platform::UserInput::tapRow(chooser_->tableView(), {0, 0});
   EXPECT_EQ(recorder_->calls, (std::vector<std::string>{"7 stored 7"}));
+}
+
+// A province the settings file cannot take is said over the list, which stays for another
+// choice; the province in use stays.
+TEST_F(ProvincesTest, AProvinceTheSettingsCannotTakeIsSaidAndNotChosen) {
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  const int64_t before = defaults.integerForKey(browsekeys::kProvince);
+  defaults.setString("notes_1", "");
+  const size_t room =
+      NSUserDefaults::kMaxFileBytes - std::filesystem::file_size(defaults.filePath()) - 1;
+  ASSERT_EQ(defaults.setString("notes_1", std::string(room, 'a')),
+            NSUserDefaults::SetResult::stored);
+  open();
+  platform::UserInput::tapRow(chooser_->tableView(), {0, 4});  // Zaragoza: a new key, more bytes
+  auto alert =
+      std::dynamic_pointer_cast<platform::UIAlertController>(nav_->presentedViewController());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->message(),
+            "The app's settings are full, so this change was not kept. Shorten or empty some "
+            "notes to make room, then try again.");
+  EXPECT_TRUE(recorder_->calls.empty());
+  EXPECT_EQ(defaults.integerForKey(browsekeys::kProvince), before);
+  platform::advance(1);  // the alert has risen
+  platform::UserInput::tapAlertAction(*alert, *alert->actions().front()->title());
+  platform::advance(1);
+  EXPECT_EQ(nav_->presentedViewController(), nullptr);
 }
 
 }  // namespace

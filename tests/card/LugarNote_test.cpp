@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <set>
+
 #include "CardFixture.h"
+#include "card/MyPlacesLists.h"
 #include "card/PlaceNote.h"
 #include "platform/foundation/Localization.h"
 #include "platform/uikit/UIAlertController.h"
@@ -131,23 +136,144 @@ TEST_F(NoteTest, ANoteTooLargeToKeepIsRefusedAndSaidAndTheOneSavedBeforeStays) {
       settle();
     }
   }
+}
 
-  // Notes that fill the settings file: the next one, short enough, finds no room.
-  platform::Localization::shared().setCurrentLanguage("en");
+// Notes never crowd out the other settings: together they take at most their own bound of the
+// settings file, and a note that would pass it is refused and said, while My places still fit.
+// A note that makes the notes smaller is taken even past the bound (a file an earlier version
+// filled). Every other way a note can fail to be stored is said with its own reason.
+TEST_F(NoteTest, NotesNeverCrowdOutTheOtherSettingsAndEveryRefusalSaysItsTrueReason) {
   NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
-  for (int64_t rid = 1000;; ++rid) {
-    const std::string key = "notes_" + std::to_string(rid);
-    defaults.setString(key, atBound);
-    if (!stored(key)) break;
+  const std::string atBound(place_note::kMaxNoteLength, '&');  // 5 MB in the file
+  auto card = openCard(100);
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    std::string note;
+    std::string alert;  // "" for none: the note is stored
+  };
+  const Case cases[] = {
+      {"the notes together would pass their bound",
+       [&] {
+         defaults.setString("notes_1000", atBound);
+         defaults.setString("notes_1001", atBound);
+       },
+       std::string(place_note::kMaxNoteLength, '<'),
+       "The note was not saved | Your notes together fill the room the app keeps for notes. "
+       "Shorten this note or empty others to save it; the note saved before is kept. | OK"},
+      {"a shorter note is taken past the bound",
+       [&] {
+         for (const char* key : {"notes_1000", "notes_1001", "notes_1002"})
+           defaults.setString(key, atBound);
+       },
+       "Mesa 4", ""},
+      {"the settings file is full",
+       [&] { defaults.setString("ajeno", std::string(NSUserDefaults::kMaxFileBytes - 3000, 'a')); },
+       std::string(3000, 'x'),
+       "The note was not saved | The app's settings are full. Shorten this note or empty others "
+       "to save it; the note saved before is kept. | OK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [key, value] : defaults.persistentDomain()) defaults.removeObjectForKey(key);
+    writeNote(*card, "Pedir mesa");
+    c.setUp();
+    writeNote(*card, c.note);
+    EXPECT_EQ(alertOf(*card), c.alert);
+    EXPECT_TRUE(stored("notes_100") == (c.alert.empty() ? c.note : "Pedir mesa"));
+    if (auto alert = std::dynamic_pointer_cast<platform::UIAlertController>(presented(*card))) {
+      UserInput::tapAlertAction(*alert, *alert->actions().front()->title());
+      settle();
+    }
+    if (c.alert.empty()) continue;
+    NSUserDefaults::resetStandardUserDefaults();  // as a new process reads them
+    EXPECT_EQ(stored("notes_100"), "Pedir mesa");
   }
-  writeNote(*card, std::string(bound, '<'));
-  EXPECT_EQ(alertOf(*card),
-            "The note was not saved | Your notes fill the room the app keeps for its settings. "
-            "Shorten this note or empty others to save it; the note saved before is kept. | OK");
-  EXPECT_EQ(stored("notes_100"), "Pedir mesa");
+
+  // Notes at their bound leave My places their room: a list of 250,000 places fits beside them.
+  for (const auto& [key, value] : defaults.persistentDomain()) defaults.removeObjectForKey(key);
+  defaults.setString("notes_1000", atBound);
+  defaults.setString("notes_1001", atBound);
+  const std::string half(place_note::kMaxNoteLength / 2, '&');
+  writeNote(*card, half);
+  EXPECT_EQ(alertOf(*card), "");
+  writeNote(*openCard(101), std::string(200'000, '&'));
+  EXPECT_NE(alertOf(*openCard(101)), "") << "the notes are full";
+  EXPECT_GT(defaults.storedBytesOfKeysWithPrefix("notes_"), 12'400'000u);
+  std::set<int64_t> many;
+  for (int64_t rid = 1; rid <= 250'000; ++rid) many.insert(rid);
+  EXPECT_EQ(writeMyPlacesList(defaults, MyPlacesList::favoritos, many),
+            NSUserDefaults::SetResult::stored);
   NSUserDefaults::resetStandardUserDefaults();  // as a new process reads them
-  EXPECT_EQ(stored("notes_100"), "Pedir mesa");
-  EXPECT_TRUE(stored("notes_1000") == atBound);
+  EXPECT_EQ(readMyPlacesList(defaults, MyPlacesList::favoritos).size(), 250'000u);
+  EXPECT_TRUE(stored("notes_100") == half);
+}
+
+// A note the settings file cannot be written with is kept while the app runs, and the person
+// is told so, not that it was refused.
+TEST_F(NoteTest, ANoteTheSettingsCannotBeWrittenWithIsSaid) {
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  auto card = openCard(100);
+  writeNote(*card, "Pedir mesa");
+  const std::string path = defaults.filePath();
+  std::filesystem::remove(path);
+  std::filesystem::create_directories(path + "/in-the-way");  // the rename onto it fails
+  writeNote(*card, "Mesa 4");
+  EXPECT_EQ(alertOf(*card),
+            "The note was not saved | The app could not write its settings to the phone's "
+            "storage. The note is kept while the app runs; end editing again to try to save it. "
+            "| OK");
+  EXPECT_EQ(stored("notes_100"), "Mesa 4");
+  std::filesystem::remove_all(path);
+}
+
+// A note holds any character a person can type, those the settings file escapes included, and
+// shows again exactly after a restart.
+TEST_F(NoteTest, ANoteWithControlCharactersIsStoredAndShownExactly) {
+  for (const std::string& text :
+       {std::string("Line one\vLine two"), std::string("\x01"), std::string("a\x1b[0m\x7f\t")}) {
+    writeNote(*openCard(100), text);
+    EXPECT_EQ(alertOf(*openCard(100)), "");
+    NSUserDefaults::resetStandardUserDefaults();  // as a new process reads them
+    EXPECT_EQ(noteOf(*openCard(100))->text(), text);
+  }
+}
+
+// Editing that ends because the card goes away (back, without the return key) cannot be acted
+// on: the alert says what became of the note on that place, over what the window shows now.
+TEST_F(NoteTest, ANoteRefusedAsTheCardLeavesSaysWhatWasKeptNotWhatToDo) {
+  const struct {
+    const char* language;
+    std::string alert;
+  } cases[] = {
+      {"en",
+       "The note was not saved | Your note on Casa Pepe held more than a million characters, the "
+       "most a note holds; the note saved before is kept. | OK"},
+      {"es",
+       "La nota no se ha guardado | Tu nota sobre Casa Pepe tenía más de un millón de "
+       "caracteres, lo máximo que admite una nota; se conserva la nota guardada antes. | "
+       "Aceptar"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    platform::Localization::shared().setCurrentLanguage(c.language);
+    auto card = openCard(100);
+    writeNote(*card, "Pedir mesa");
+    auto note = noteOf(*card);
+    UserInput::tap(*note);
+    UserInput::pasteText(*note, std::string(place_note::kMaxNoteLength + 1, 'x'));
+    card->navigationController()->popViewControllerAnimated(true);
+    settle();
+    auto shown =
+        std::dynamic_pointer_cast<platform::UIAlertController>(nav_->presentedViewController());
+    ASSERT_TRUE(shown);
+    std::string text = shown->title().value_or("") + " | " + shown->message().value_or("");
+    for (const auto& action : shown->actions()) text += " | " + action->title().value_or("");
+    EXPECT_EQ(text, c.alert);
+    EXPECT_EQ(stored("notes_100"), "Pedir mesa");
+    UserInput::tapAlertAction(*shown, *shown->actions().front()->title());
+    settle();
+  }
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "../browse/BrowseFixture.h"
 #include "browse/LugaresTableViewCell.h"
 #include "browse/LugaresTableViewController.h"
 #include "card/MyPlacesLists.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIViewAnimation.h"
 #include "platform/uikit/UserInput.h"
 #include "ui/Globals.h"
@@ -150,6 +153,27 @@ TEST_F(MyPlacesTest, ADeleteRemovesThePlaceFromThatListOnlyAndTheEmptyViewFollow
   // The callback answers true, also for a place not in the list.
   EXPECT_TRUE(screen_->deleteCallback(12345));
   platform::advance(1);
+}
+
+// A delete the settings file cannot be written with is said, not silent.
+TEST_F(MyPlacesTest, ADeleteTheSettingsCannotBeWrittenWithIsSaid) {
+  store("favoritos", {100, 101});
+  open();
+  const std::string path = NSUserDefaults::standardUserDefaults().filePath();
+  std::filesystem::remove(path);
+  std::filesystem::create_directories(path + "/in-the-way");  // the rename onto it fails
+  deleteRow(100);
+  finishWork();
+  auto alert =
+      std::dynamic_pointer_cast<platform::UIAlertController>(nav_->presentedViewController());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "The change was not saved");
+  EXPECT_EQ(alert->message(),
+            "The app could not write its settings to the phone's storage: this change is kept "
+            "only while the app runs.");
+  std::filesystem::remove_all(path);
+  platform::advance(MyPlacesViewController::kReloadDelay);
+  finishWork();
 }
 
 TEST_F(MyPlacesTest, TheListEndsWithTheSegmentChosenLastWhateverOrderItsBuildsRunIn) {

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "CardFixture.h"
 #include "browse/LugaresTableViewController.h"
 #include "card/MyPlacesLists.h"
 #include "card/MyPlacesViewController.h"
 #include "core/SharedQueue.h"
+#include "platform/foundation/XmlPropertyList.h"
 #include "platform/uikit/UIActivityViewController.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UserInput.h"
 #include "ui/DimmingPresentationController.h"
 #include "ui/Globals.h"
@@ -90,6 +94,36 @@ TEST_F(SaveSheetTest, TogglesChangeOnlyTheSheetUntilItsActionButtonSavesAllThree
   EXPECT_EQ(myPlaces->porVisitar, std::set<int64_t>{100});
   ASSERT_EQ(myPlaces->lugares->sections().size(), 1u);
   EXPECT_EQ(myPlaces->lugares->sections()[0].ids, std::vector<int64_t>{100});
+}
+
+// A change the settings cannot take is never silent: the lists stay as they were, all three
+// (the favourite that fitted goes back when the visited list does not), and once the sheet has
+// closed an alert over the card says why.
+TEST_F(SaveSheetTest, ListsTheSettingsCannotTakeAreKeptAsTheyWereAndSaid) {
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  for (MyPlacesList which : kMyPlacesLists) writeMyPlacesList(defaults, which, {});
+  defaults.setString("ajeno", "");
+  // Room for the favourite, not for the visited place too.
+  const size_t favourite = platform::xmlPlistEntrySize("favoritos", PlistArray{100}) -
+                           platform::xmlPlistEntrySize("favoritos", PlistArray{});
+  const size_t room =
+      NSUserDefaults::kMaxFileBytes - std::filesystem::file_size(defaults.filePath()) - favourite;
+  ASSERT_EQ(defaults.setString("ajeno", std::string(room, 'a')), NSUserDefaults::SetResult::stored);
+  auto sheet = openSheet(100);
+  tap(sheet->favoriteButton);
+  tap(sheet->visitedButton);
+  tap(sheet->actionButton);
+  settle();
+  auto alert = std::dynamic_pointer_cast<platform::UIAlertController>(
+      card_->navigationController()->presentedViewController());
+  ASSERT_TRUE(alert) << "said over the card";
+  EXPECT_EQ(alert->title(), "The change was not saved");
+  EXPECT_EQ(alert->message(),
+            "The app's settings are full, so this change was not kept. Shorten or empty some "
+            "notes to make room, then try again.");
+  for (MyPlacesList which : kMyPlacesLists) EXPECT_TRUE(list(which).empty());
+  NSUserDefaults::resetStandardUserDefaults();  // as a new process reads them
+  for (MyPlacesList which : kMyPlacesLists) EXPECT_TRUE(list(which).empty());
 }
 
 TEST_F(SaveSheetTest, ClosingTheSheetAnyOtherWayKeepsTheStoredLists) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -91,6 +92,40 @@ TEST_F(UpdateCheckerTest, AFirstLaunchWithoutAGuideChecksOnceTheHostIsReachable)
   platform::advance(UpdateChecker::kMonitorInterval * 2);
   networkOffThenOn();
   EXPECT_EQ(asked(), 1u);
+}
+
+// What a check learned that the settings cannot take never turns into "up to date": the newer
+// guide is known for the rest of the run, and no time of a check is left stored (an earlier one
+// is removed), so the next launch checks again instead of taking the guide for current.
+TEST_F(UpdateCheckerTest, ANewerGuideTheSettingsCannotTakeIsNeverCalledUpToDate) {
+  writeGuide(test::smallGuide());  // version date 20170301; the server offers 20170315
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  store(DefaultKeys::lastInternetUpdateCheck, NSDate::now().addingTimeInterval(-7 * 3600));
+  // The settings file has no room for another date (an earlier version's notes fill it).
+  defaults.setString("notes_1", "");
+  const size_t full =
+      NSUserDefaults::kMaxFileBytes - std::filesystem::file_size(defaults.filePath()) - 10;
+  ASSERT_EQ(defaults.setString("notes_1", std::string(full, 'a')),
+            NSUserDefaults::SetResult::stored);
+  auto checker = makeChecker();
+  checker->startMonitoring();
+  settle();
+  EXPECT_EQ(asked(), 1u);
+  EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "none");
+  EXPECT_TRUE(checker->hasNewerDatabase()) << "known for this run";
+  EXPECT_EQ(checker->lastCheck(), UpdateChecker::CheckStatus::succeeded);
+  EXPECT_EQ(stored(DefaultKeys::lastInternetUpdateCheck), std::nullopt);
+
+  // A new process: nothing says the guide was found current, and the launch checks again.
+  NSUserDefaults::resetStandardUserDefaults();
+  checker_.reset();
+  auto next = makeChecker();
+  EXPECT_FALSE(next->hasNewerDatabase());
+  EXPECT_EQ(next->lastCheck(), UpdateChecker::CheckStatus::none);
+  next->startMonitoring();
+  settle();
+  EXPECT_EQ(asked(), 2u);
+  EXPECT_TRUE(next->hasNewerDatabase());
 }
 
 TEST_F(UpdateCheckerTest, TheMonitorChecksAtMostEverySixHours) {

@@ -69,13 +69,15 @@ std::string Localization::currentLanguage() const {
   return defaultLanguage();
 }
 
-void Localization::setCurrentLanguage(std::string language) {
+NSUserDefaults::SetResult Localization::setCurrentLanguage(std::string language) {
   if (!contains(availableLanguages(), language)) language = defaultLanguage();
   std::string before = currentLanguage();
-  NSUserDefaults::standardUserDefaults().setString(kCurrentLanguageKey, language);
-  if (language != before) {
+  const NSUserDefaults::SetResult saved =
+      NSUserDefaults::standardUserDefaults().setString(kCurrentLanguageKey, language);
+  if (currentLanguage() != before) {
     NSNotificationCenter::defaultCenter().post(kLanguageChangeNotification);
   }
+  return saved;
 }
 
 void Localization::resetCurrentLanguageToDefault() {

@@ -15,6 +15,8 @@
 // caller's thread (the main thread in the app).
 #pragma once
 
+#include "platform/foundation/NSUserDefaults.h"
+
 #include <string>
 #include <vector>
 
@@ -36,8 +38,9 @@ class Localization final {
   // The stored choice, else the default language.
   std::string currentLanguage() const;
   // Stores the language (an unavailable one is replaced by the default language) and, when
-  // that changes the current language, posts kLanguageChangeNotification.
-  void setCurrentLanguage(std::string language);
+  // that changes the current language, posts kLanguageChangeNotification. The answer is the
+  // store's: a language the settings could not take leaves the current one as it was.
+  NSUserDefaults::SetResult setCurrentLanguage(std::string language);
   // Forgets the stored choice; posts the notification when the current language changes.
   void resetCurrentLanguageToDefault();
 

@@ -171,9 +171,9 @@ std::string NSUserDefaults::encodedLocked() {
   return encoded;
 }
 
-void NSUserDefaults::write(std::unique_lock<std::mutex>& lock, std::string encoded) {
+bool NSUserDefaults::write(std::unique_lock<std::mutex>& lock, std::string encoded) {
   dirty_ = true;
-  if (writeBlocked_) return;
+  if (writeBlocked_) return false;
   // The file is written outside the store's lock, so that reads (the main thread's, as a rule)
   // never wait for another thread's write to reach the disk. Writers take turns; each writes the
   // application domain as it was at its change, unless a later one is on disk already.
@@ -203,6 +203,7 @@ void NSUserDefaults::write(std::unique_lock<std::mutex>& lock, std::string encod
   } else if (changes_ == change) {
     dirty_ = false;  // no change since this one
   }
+  return written;
 }
 
 const PlistValue* NSUserDefaults::lookupLocked(const std::string& key) const {
@@ -220,18 +221,19 @@ std::optional<PlistValue> NSUserDefaults::objectForKey(const std::string& key) c
   return value ? std::optional<PlistValue>(*value) : std::nullopt;
 }
 
-void NSUserDefaults::setObject(const std::string& key, PlistValue value) {
+NSUserDefaults::SetResult NSUserDefaults::setObject(const std::string& key, PlistValue value) {
   if (!value.isStorable() || !isPlistText(key)) {
     log("Attempt to set a value that cannot be stored in a property list for key " + key);
-    return;
+    return SetResult::notStorable;
   }
   bool changed = false;
+  bool written = false;
   {
     std::unique_lock lock(mutex_);
     const PlistValue* current = lookupLocked(key);
     changed = !current || *current != value;
     auto it = app_.find(key);
-    if (it != app_.end() && it->second == value && !dirty_) return;
+    if (it != app_.end() && it->second == value && !dirty_) return SetResult::stored;
     std::optional<PlistValue> before;
     if (it != app_.end()) before = std::move(it->second);
     app_[key] = std::move(value);
@@ -246,27 +248,45 @@ void NSUserDefaults::setObject(const std::string& key, PlistValue value) {
       log("The value for key " + key + " is not stored: the user defaults file would hold " +
           std::to_string(encoded.size()) + " bytes, over its " + std::to_string(kMaxFileBytes) +
           "-byte bound");
-      return;
+      return SetResult::noRoom;
     }
-    write(lock, std::move(encoded));
+    written = write(lock, std::move(encoded));
   }
   if (changed) notify({key});
+  return written ? SetResult::stored : SetResult::notWritten;
 }
 
-void NSUserDefaults::removeObjectForKey(const std::string& key) {
+NSUserDefaults::SetResult NSUserDefaults::removeObjectForKey(const std::string& key) {
   bool changed = false;
+  bool written = false;
   {
     std::unique_lock lock(mutex_);
     ensureLoadedLocked();
     auto it = app_.find(key);
-    if (it == app_.end()) return;
+    if (it == app_.end()) {
+      // Nothing to remove; a file behind the memory (a failed write) is written now.
+      if (!dirty_) return SetResult::stored;
+      return write(lock, encodedLocked()) ? SetResult::stored : SetResult::notWritten;
+    }
     const PlistValue removed = std::move(it->second);
     app_.erase(it);
     const PlistValue* after = lookupLocked(key);
     changed = !after || *after != removed;
-    write(lock, encodedLocked());
+    written = write(lock, encodedLocked());
   }
   if (changed) notify({key});
+  return written ? SetResult::stored : SetResult::notWritten;
+}
+
+size_t NSUserDefaults::storedBytesOfKeysWithPrefix(std::string_view prefix) const {
+  std::lock_guard lock(mutex_);
+  ensureLoadedLocked();
+  size_t bytes = 0;
+  for (auto it = app_.lower_bound(std::string(prefix));
+       it != app_.end() && it->first.starts_with(prefix); ++it) {
+    bytes += xmlPlistEntrySize(it->first, it->second);
+  }
+  return bytes;
 }
 
 bool NSUserDefaults::boolForKey(const std::string& key) const {

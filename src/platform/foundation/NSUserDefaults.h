@@ -11,11 +11,16 @@
 // "<file>.corrupt-20270115-2", …; never overwritten), one console line says so, and the app
 // starts from its registered defaults.
 // The file is at most kMaxFileBytes, a bound for memory far above what the app keeps there
-// (settings, lists of places, a person's notes): the reader takes every file up to that size,
-// so whatever the store writes reads back; a change that would make the file larger is refused
-// before anything is written (the key keeps what it held, one console line says so), so that
-// no value can make the settings unreadable. Whoever sets a value that may be that large reads
-// it back to know whether it was kept.
+// (settings, lists of places, a person's notes, which have a smaller bound of their own so that
+// they never take the room of the rest; files of earlier versions, bounded at 16 MB, always
+// leave room too): the reader takes every file up to that size, so whatever the store writes
+// reads back; a change that would make the file larger is refused before anything is written
+// (the key keeps what it held, one console line says so), so that no value can make the
+// settings unreadable.
+// Every change tells what became of it (SetResult): in the file, refused (nothing changed), or
+// kept in memory only because the file could not be written (a later change, or synchronize,
+// writes it with the rest). Whoever sets a value that a person made, or that later decisions
+// rest on, looks at the answer: a setting never fails silently.
 //
 // Typed reads coerce as the platform does (absent → false / 0 / 0.0 / nothing):
 //   boolForKey:    Boolean; integer ≠ 0; real ≠ 0; text "YES"/"true" (any case) → true,
@@ -44,6 +49,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/NSNotificationCenter.h"
@@ -65,14 +71,23 @@ class NSUserDefaults final {
   NSUserDefaults& operator=(const NSUserDefaults&) = delete;
 
   // The largest file of the application domain.
-  static constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
+  static constexpr size_t kMaxFileBytes = 20 * 1024 * 1024;
+
+  // What became of a change (a set or a removal).
+  enum class SetResult {
+    stored,       // the file holds it
+    notStorable,  // refused, nothing changed: a date beyond the year 9999, a text that is not
+                  // UTF-8 (PlistValue::isStorable)
+    noRoom,       // refused, nothing changed: the file would grow past kMaxFileBytes
+    notWritten,   // kept in memory, but the file could not be written (it keeps what it held)
+  };
 
   std::optional<PlistValue> objectForKey(const std::string& key) const;
   // Sets a value in the application domain. A value that cannot be stored (a date beyond the
-  // year 9999, a text with a control character; PlistValue::isStorable), or that would make the
-  // file larger than kMaxFileBytes, is refused with one console line.
-  void setObject(const std::string& key, PlistValue value);
-  void removeObjectForKey(const std::string& key);
+  // year 9999, a text that is not UTF-8; PlistValue::isStorable), or that would make the file
+  // larger than kMaxFileBytes, is refused with one console line; so is a failed write.
+  SetResult setObject(const std::string& key, PlistValue value);
+  SetResult removeObjectForKey(const std::string& key);
 
   bool boolForKey(const std::string& key) const;
   int64_t integerForKey(const std::string& key) const;
@@ -83,12 +98,22 @@ class NSUserDefaults final {
   std::optional<PlistData> dataForKey(const std::string& key) const;
   std::optional<NSDate> dateForKey(const std::string& key) const;
 
-  void setBool(const std::string& key, bool value) { setObject(key, PlistValue(value)); }
-  void setInteger(const std::string& key, int64_t value) { setObject(key, PlistValue(value)); }
-  void setDouble(const std::string& key, double value) { setObject(key, PlistValue(value)); }
-  void setString(const std::string& key, std::string value) {
-    setObject(key, PlistValue(std::move(value)));
+  SetResult setBool(const std::string& key, bool value) {
+    return setObject(key, PlistValue(value));
   }
+  SetResult setInteger(const std::string& key, int64_t value) {
+    return setObject(key, PlistValue(value));
+  }
+  SetResult setDouble(const std::string& key, double value) {
+    return setObject(key, PlistValue(value));
+  }
+  SetResult setString(const std::string& key, std::string value) {
+    return setObject(key, PlistValue(std::move(value)));
+  }
+
+  // The bytes that the application domain's keys starting with `prefix`, with their values,
+  // take in the file (linear in their size).
+  size_t storedBytesOfKeysWithPrefix(std::string_view prefix) const;
 
   // Adds (or replaces) values of the registration domain; other registered keys stay.
   void registerDefaults(const PlistDictionary& defaults);
@@ -118,9 +143,10 @@ class NSUserDefaults final {
   void ensureLoadedLocked() const;
   // The XML form of the application domain. REQUIRES: mutex_ held.
   std::string encodedLocked();
-  // Writes the application domain, in its XML form `encoded`, to its file after a change.
-  // REQUIRES: `lock` holds mutex_; it is let go during the write and held again at the end.
-  void write(std::unique_lock<std::mutex>& lock, std::string encoded);
+  // Writes the application domain, in its XML form `encoded`, to its file after a change; true
+  // when the file holds it. REQUIRES: `lock` holds mutex_; it is let go during the write and
+  // held again at the end.
+  bool write(std::unique_lock<std::mutex>& lock, std::string encoded);
   void unload();
   void notify(const std::vector<std::string>& changedKeys);
 

@@ -11,7 +11,8 @@
 // (keyed-archive) values, unsigned integers above INT64_MAX (they read as their 64-bit
 // pattern).
 // Dates in files carry whole seconds and lie in the years 0 to 9999; texts (and keys) must be
-// valid UTF-8 without the control characters XML forbids; see isStorable().
+// valid UTF-8, and hold any character (XmlPropertyList.h escapes what XML cannot hold); see
+// isStorable().
 // Thread contract: values are plain values; the file functions may run on any thread.
 #pragma once
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Base64.h"
@@ -18,29 +19,77 @@ namespace {
 
 // --- Writing ---
 
-void appendEscaped(std::string& out, std::string_view text) {
-  // Runs without a character to escape go in whole.
-  for (size_t special = text.find_first_of("&<>\r"); special != std::string_view::npos;
-       special = text.find_first_of("&<>\r")) {
-    out.append(text.substr(0, special));
-    const char c = text[special];
-    text.remove_prefix(special + 1);
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:  // '\r'
-        out += "&#13;";  // a raw one would read back as a line feed
-        break;
-    }
+// The character XML cannot hold that starts at text[i] (a C0 control other than tab, line feed
+// and carriage return, or U+FFFE, U+FFFF), with its width in bytes; nothing for any other.
+// REQUIRES: text is well-formed UTF-8.
+std::optional<std::pair<uint32_t, size_t>> unholdableAt(std::string_view text, size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return std::pair<uint32_t, size_t>{c, 1};
+  if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+      static_cast<unsigned char>(text[i + 2]) >= 0xBE) {
+    return std::pair<uint32_t, size_t>{0xFFFEu + (static_cast<unsigned char>(text[i + 2]) - 0xBEu),
+                                       3};
   }
-  out.append(text);
+  return std::nullopt;
+}
+
+bool isUnholdable(uint32_t code) {
+  return (code < 0x20 && code != '\t' && code != '\n' && code != '\r') || code == 0xFFFE ||
+         code == 0xFFFF;
+}
+
+// Hands the escaped form of a text to `sink` piece by piece: "&", "<" and ">" as entities, a
+// carriage return as a character reference (a raw one would read back as a line feed), and each
+// run of characters XML cannot hold, even as references, as one <chars> element of their code
+// points in hex, one blank between them ("<chars>B 1</chars>"). Runs without a character to
+// escape go in whole.
+template <typename Sink>
+void escape(std::string_view text, Sink&& sink) {
+  size_t plain = 0;  // where the run not yet handed on starts
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    const char* entity = c == '&'    ? "&amp;"
+                         : c == '<'  ? "&lt;"
+                         : c == '>'  ? "&gt;"
+                         : c == '\r' ? "&#13;"
+                                     : nullptr;
+    std::optional<std::pair<uint32_t, size_t>> unholdable;
+    if (!entity) unholdable = unholdableAt(text, i);
+    if (!entity && !unholdable) {
+      ++i;
+      continue;
+    }
+    sink(text.substr(plain, i - plain));
+    if (entity) {
+      sink(std::string_view(entity));
+      ++i;
+    } else {
+      sink(std::string_view("<chars>"));
+      bool first = true;
+      while (unholdable) {
+        char hex[8];
+        const int n = std::snprintf(hex, sizeof hex, first ? "%X" : " %X", unholdable->first);
+        sink(std::string_view(hex, static_cast<size_t>(n)));
+        first = false;
+        i += unholdable->second;
+        unholdable = i < text.size() ? unholdableAt(text, i) : std::nullopt;
+      }
+      sink(std::string_view("</chars>"));
+    }
+    plain = i;
+  }
+  sink(text.substr(plain));
+}
+
+void appendEscaped(std::string& out, std::string_view text) {
+  escape(text, [&out](std::string_view piece) { out.append(piece); });
+}
+
+size_t escapedSize(std::string_view text) {
+  size_t size = 0;
+  escape(text, [&size](std::string_view piece) { size += piece.size(); });
+  return size;
 }
 
 std::string realText(double v) {
@@ -115,6 +164,8 @@ struct TreeBuilder {
   Element root;  // a holder: the document element is its one child
   std::vector<Element*> open{&root};
   bool failed = false;
+  bool inChars = false;  // inside a <chars> element of a text
+  std::string chars;     // its text so far
 
   void fail() {
     failed = true;
@@ -122,9 +173,48 @@ struct TreeBuilder {
   }
 };
 
-void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char**) {
+// The characters a <chars> element names: code points in hex, one blank between them, each one
+// that XML cannot hold. Nothing for any other text.
+std::optional<std::string> charsFrom(std::string_view text) {
+  std::string out;
+  for (;;) {
+    const size_t blank = text.find(' ');
+    const std::string_view token = text.substr(0, blank);
+    uint32_t code = 0;
+    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), code, 16);
+    if (token.empty() || token.size() > 4 || ec != std::errc() ||
+        end != token.data() + token.size() || !isUnholdable(code)) {
+      return std::nullopt;
+    }
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else {  // U+FFFE, U+FFFF
+      out += "\xEF\xBF";
+      out += static_cast<char>(0xBE + (code - 0xFFFE));
+    }
+    if (blank == std::string_view::npos) return out;
+    text.remove_prefix(blank + 1);
+  }
+}
+
+void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto* b = static_cast<TreeBuilder*>(data);
   if (b->failed) return;
+  if (std::string_view(name) == "chars") {
+    // Escaped characters inside a text: no attributes, nothing nested.
+    const std::string& parent = b->open.back()->name;
+    if (b->inChars || (parent != "string" && parent != "key") || attributes[0] != nullptr) {
+      b->fail();
+      return;
+    }
+    b->inChars = true;
+    b->chars.clear();
+    return;
+  }
+  if (b->inChars) {
+    b->fail();
+    return;
+  }
   // The new element's level below <plist>: at most kMaxPlistDepth containers, and a leaf
   // inside the deepest.
   const size_t level = b->open.size() - 1;
@@ -141,12 +231,24 @@ void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char**) {
 
 void XMLCALL endElement(void* data, const XML_Char*) {
   auto* b = static_cast<TreeBuilder*>(data);
-  if (!b->failed) b->open.pop_back();
+  if (b->failed) return;
+  if (b->inChars) {
+    b->inChars = false;
+    std::optional<std::string> decoded = charsFrom(b->chars);
+    if (!decoded) {
+      b->fail();
+      return;
+    }
+    b->open.back()->text += *decoded;
+    return;
+  }
+  b->open.pop_back();
 }
 
 void XMLCALL characters(void* data, const XML_Char* text, int length) {
   auto* b = static_cast<TreeBuilder*>(data);
-  if (!b->failed && length > 0) b->open.back()->text.append(text, static_cast<size_t>(length));
+  if (b->failed || length <= 0) return;
+  (b->inChars ? b->chars : b->open.back()->text).append(text, static_cast<size_t>(length));
 }
 
 void XMLCALL entityDeclaration(void* data, const XML_Char*, int, const XML_Char*, int,
@@ -284,9 +386,8 @@ std::optional<std::string> plistDateText(NSDate date) {
   const CivilDay day = civilFromDays(days);
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02lld:%02lld:%02lldZ", day.year, day.month,
-                day.day,
-                static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
-                static_cast<long long>(rest % 60));
+                day.day, static_cast<long long>(rest / 3600),
+                static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
   return std::string(buffer);
 }
 
@@ -314,17 +415,17 @@ std::optional<NSDate> plistDateFromText(std::string_view text) {
 }
 
 bool isPlistText(std::string_view text) {
-  if (!isWellFormedUTF8(text)) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
-    // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are not XML characters either.
-    if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-        static_cast<unsigned char>(text[i + 2]) >= 0xBE) {
-      return false;
-    }
+  return isWellFormedUTF8(text);
+}
+
+size_t xmlPlistEntrySize(std::string_view key, const PlistValue& value) {
+  size_t size = std::string_view("\t<key></key>\n").size() + escapedSize(key);
+  if (value.isString()) {
+    return size + std::string_view("\t<string></string>\n").size() + escapedSize(value.asString());
   }
-  return true;
+  std::string out;
+  write(out, value, 1);
+  return size + out.size();
 }
 
 std::string writeXmlPlist(const PlistValue& value) {

@@ -6,6 +6,12 @@
 // guide or a server names can be kept (no 32-bit seconds in between). Data is base64 (line
 // breaks and blanks inside are ignored when reading). Reals are written in their shortest exact
 // form ("nan", "+infinity", "-infinity" for the special values).
+// Texts (and keys) hold any character: "&", "<", ">" are written as entities and a carriage
+// return as "&#13;"; characters XML cannot hold even as references (the C0 controls other than
+// tab, line feed and carriage return, U+FFFE and U+FFFF) are written, each run of them, as one
+// element inside the text, <chars>, of their code points in hex with one blank between them
+// ("Line one<chars>B</chars>Line two"). Files without it read as they always did: the reader
+// refused any element inside a text before.
 // Reading is strict: the document must be well-formed XML in UTF-8, declare no entities (a
 // document that does is refused before any is expanded), nest at most kMaxPlistDepth
 // containers, and hold only the elements above; anything else reads as nothing. A bare value
@@ -14,6 +20,7 @@
 // Thread contract: pure functions; any thread.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,8 +39,11 @@ std::string writeXmlPlist(const PlistValue& value);
 std::optional<std::string> plistDateText(NSDate date);
 // The date such a text names; nothing for any other text.
 std::optional<NSDate> plistDateFromText(std::string_view text);
-// True when a text can stand in an XML property list and read back the same: valid UTF-8
-// without the control characters XML forbids (tab, line feed and carriage return are fine).
+// True when a text can stand in an XML property list and read back the same: valid UTF-8 (what
+// XML cannot hold as it is is escaped, above).
 bool isPlistText(std::string_view text);
+// The bytes that `key` and `value` take as one entry of the top-level dictionary of the form
+// writeXmlPlist writes. REQUIRES: value.isStorable().
+size_t xmlPlistEntrySize(std::string_view key, const PlistValue& value);
 
 }  // namespace platform

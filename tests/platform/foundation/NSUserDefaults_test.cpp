@@ -304,12 +304,15 @@ TEST(NSUserDefaults, UnstorableValuesAreRefusedWithOneLine) {
   test::ScopedContainer container;
   NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
   LogCapture console;
-  defaults.setObject("far", PlistArray{NSDate{1e13}});  // beyond the year 9999
+  // beyond the year 9999
+  EXPECT_EQ(defaults.setObject("far", PlistArray{NSDate{1e13}}),
+            NSUserDefaults::SetResult::notStorable);
   EXPECT_EQ(console.lines(),
             std::vector<std::string>{
                 "Attempt to set a value that cannot be stored in a property list for key far"});
   EXPECT_EQ(defaults.objectForKey("far"), std::nullopt);
-  defaults.setInteger("near", 1);
+  EXPECT_EQ(defaults.setString("broken", "a\xFF"), NSUserDefaults::SetResult::notStorable);
+  EXPECT_EQ(defaults.setInteger("near", 1), NSUserDefaults::SetResult::stored);
   EXPECT_TRUE(defaults.synchronize());
 }
 
@@ -342,7 +345,7 @@ TEST(NSUserDefaults, EveryFileTheStoreWritesReadsBackAndAChangeOverItsBoundIsRef
   for (const Case& c : refused) {
     SCOPED_TRACE(c.key);
     LogCapture console;
-    defaults.setString(c.key, c.value);
+    EXPECT_EQ(defaults.setString(c.key, c.value), NSUserDefaults::SetResult::noRoom);
     ASSERT_EQ(console.lines().size(), 1u);
     EXPECT_TRUE(console.lines().front().starts_with("The value for key " + std::string(c.key) +
                                                     " is not stored: the user defaults file "
@@ -366,6 +369,49 @@ TEST(NSUserDefaults, EveryFileTheStoreWritesReadsBackAndAChangeOverItsBoundIsRef
   EXPECT_EQ(defaults.stringForKey("notes_20"), std::string(8192, 'b'));
 }
 
+// A person's text holds any character, those XML cannot hold included: the file keeps it,
+// escaped, and a new process reads it back exactly. A file written before the escape reads as
+// it did.
+TEST(NSUserDefaults, AnyTextIsStoredAndReadBackExactlyAfterAReload) {
+  test::ScopedContainer container;
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  const std::vector<std::string> texts = {"Line one\vLine two", "\x01",
+                                          std::string("a\0b\r\n\x1f", 6), "\xEF\xBF\xBE<&>"};
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(defaults.setString("notes_" + std::to_string(i), texts[i]),
+              NSUserDefaults::SetResult::stored);
+  }
+  EXPECT_EQ(readFile(defaults.filePath()).find('\0'), std::string::npos);
+  NSUserDefaults::resetStandardUserDefaults();  // as a new process would start
+  LogCapture console;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(defaults.stringForKey("notes_" + std::to_string(i)), texts[i]) << i;
+  }
+  EXPECT_TRUE(console.lines().empty());
+
+  writeFile(defaults.filePath(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+            "\t<key>notes_1</key>\n\t<string>a &lt;chars&gt;1&lt;/chars&gt;\tb&#13;</string>\n"
+            "</dict>\n</plist>\n");
+  NSUserDefaults::resetStandardUserDefaults();
+  EXPECT_EQ(defaults.stringForKey("notes_1"), "a <chars>1</chars>\tb\r");
+}
+
+// What the keys of a kind take in the file is what they add to it.
+TEST(NSUserDefaults, TheBytesOfKeysWithAPrefixAreWhatTheyTakeInTheFile) {
+  test::ScopedContainer container;
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  defaults.setObject("favoritos", PlistArray{int64_t{1}});
+  defaults.setString("notes", "not a note of a place");
+  const uintmax_t before = std::filesystem::file_size(defaults.filePath());
+  EXPECT_EQ(defaults.storedBytesOfKeysWithPrefix("notes_"), 0u);
+  defaults.setString("notes_1", "<&>\x01\x02 x");
+  defaults.setString("notes_22", std::string(1000, 'a'));
+  defaults.setInteger("notes_3", 3);
+  EXPECT_EQ(defaults.storedBytesOfKeysWithPrefix("notes_"),
+            std::filesystem::file_size(defaults.filePath()) - before);
+}
+
 TEST(NSUserDefaults, FollowsTheContainer) {
   test::ScopedContainer first;
   NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
@@ -387,13 +433,19 @@ TEST(NSUserDefaults, AFailedWriteIsReportedAndRetriedBySynchronize) {
   NSUserDefaults own(folder + "/own.plist");
   {
     LogCapture console;
-    own.setInteger("k", 1);
+    EXPECT_EQ(own.setInteger("k", 1), NSUserDefaults::SetResult::notWritten);
     EXPECT_EQ(console.lines(), std::vector<std::string>{"Cannot write the user defaults file " +
                                                         folder + "/own.plist"});
     EXPECT_EQ(own.integerForKey("k"), 1);  // kept in memory meanwhile
     EXPECT_FALSE(own.synchronize());
+    // Every later change says so too, the same value and removals included.
+    EXPECT_EQ(own.setInteger("k", 1), NSUserDefaults::SetResult::notWritten);
+    EXPECT_EQ(own.removeObjectForKey("absent"), NSUserDefaults::SetResult::notWritten);
+    EXPECT_EQ(own.removeObjectForKey("k"), NSUserDefaults::SetResult::notWritten);
+    EXPECT_EQ(own.setInteger("k", 1), NSUserDefaults::SetResult::notWritten);
   }
   std::filesystem::remove(folder);
+  EXPECT_EQ(own.removeObjectForKey("absent"), NSUserDefaults::SetResult::stored);
   EXPECT_TRUE(own.synchronize());
   NSUserDefaults reread(folder + "/own.plist");
   EXPECT_EQ(reread.integerForKey("k"), 1);

@@ -97,16 +97,66 @@ TEST(PropertyList, DatesOfAnyYearAreStored) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("far.plist")));
 }
 
-// A text XML cannot hold (a control character, broken UTF-8) cannot be written; it would make
-// the whole file unreadable.
-TEST(PropertyList, TextsXmlCannotHoldAreNotStorable) {
-  EXPECT_TRUE(PlistValue("tab\tline\nreturn\r").isStorable());
-  EXPECT_EQ(readPlist(*toXmlPlist("a\r\nb")), PlistValue("a\r\nb"));
-  for (const std::string& text : {std::string("bell\a"), std::string("nul\0x", 5),
-                                  std::string("\xC3"), std::string("\xEF\xBF\xBF")}) {
+// A text may hold any character a person can type, those XML cannot hold included (a pasted
+// vertical tab, a control character, U+FFFE): they are escaped where they stand, in texts and
+// keys alike, and read back exactly. Only broken UTF-8, which is no text, cannot be written.
+TEST(PropertyList, TextsHoldAnyCharacterAndOnlyBrokenUTF8IsNotStorable) {
+  struct Case {
+    std::string text;
+    std::string written;  // what stands between <string> and </string>
+  };
+  const Case cases[] = {
+      {"tab\tline\nreturn\r", "tab\tline\nreturn&#13;"},
+      {"Line one\vLine two", "Line one<chars>B</chars>Line two"},
+      {"\x01", "<chars>1</chars>"},
+      {std::string("nul\0x", 5), "nul<chars>0</chars>x"},
+      {"a\x1b\x1f\x02<b\a", "a<chars>1B 1F 2</chars>&lt;b<chars>7</chars>"},
+      {"\xEF\xBF\xBE\xEF\xBF\xBF\x0c\xEF\xBF\xBD", "<chars>FFFE FFFF C</chars>\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    const PlistValue value(c.text);
+    EXPECT_TRUE(value.isStorable());
+    const std::optional<std::string> xml = toXmlPlist(value);
+    ASSERT_TRUE(xml);
+    EXPECT_NE(xml->find("<string>" + c.written + "</string>"), std::string::npos) << *xml;
+    EXPECT_EQ(readPlist(*xml), value);
+    const PlistValue keyed(PlistDictionary{{c.text, c.text}});
+    EXPECT_EQ(readPlist(*toXmlPlist(keyed)), keyed);
+    // The size the store counts for an entry is the size it writes.
+    const std::string one = writeXmlPlist(PlistDictionary{{"other", 1}});
+    const std::string two = writeXmlPlist(PlistDictionary{{"other", 1}, {c.text, c.text}});
+    EXPECT_EQ(xmlPlistEntrySize(c.text, value), two.size() - one.size());
+    EXPECT_EQ(xmlPlistEntrySize("other", PlistValue(1)),
+              std::string("\t<key>other</key>\n\t<integer>1</integer>\n").size());
+  }
+  for (const std::string& text : {std::string("\xC3"), std::string("a\xFF")}) {
     EXPECT_FALSE(PlistValue(text).isStorable());
     EXPECT_FALSE(PlistValue(PlistDictionary{{text, 1}}).isStorable());
   }
+}
+
+// The escape is read only where the writer puts it, and only for what needs it: files written
+// before it (none holds an element inside a text, which was refused) read as they did.
+TEST(PropertyList, EscapedCharactersAreReadOnlyInTheirOwnForm) {
+  const std::string head = "<?xml version=\"1.0\"?><plist>";
+  EXPECT_EQ(readPlist(head + "<dict><key>k<chars>1</chars></key><string><chars>b 1f</chars>"
+                             "</string></dict></plist>"),
+            PlistValue(PlistDictionary{{"k\x01", "\x0b\x1f"}}));
+  EXPECT_EQ(readPlist(head + "<string>chars &lt;chars&gt;</string></plist>"),
+            PlistValue("chars <chars>"));
+  for (const std::string& inner :
+       {std::string("<chars>41</chars>"), std::string("<chars>9</chars>"),
+        std::string("<chars>A</chars>"), std::string("<chars>D</chars>"),
+        std::string("<chars></chars>"), std::string("<chars>1  2</chars>"),
+        std::string("<chars> 1</chars>"), std::string("<chars>10000</chars>"),
+        std::string("<chars>FFFD</chars>"), std::string("<chars>x</chars>"),
+        std::string("<chars><chars>1</chars></chars>"), std::string("<chars a=\"1\">1</chars>"),
+        std::string("<true/>")}) {
+    EXPECT_FALSE(readPlist(head + "<string>a" + inner + "b</string></plist>")) << inner;
+  }
+  EXPECT_FALSE(readPlist(head + "<array><chars>1</chars></array></plist>"));
+  EXPECT_FALSE(readPlist(head + "<integer>1<chars>1</chars></integer></plist>"));
 }
 
 // The app writes and ships the XML form only. A binary list is refused before any parser sees
