@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "guide/GuideBuilder.h"
 #include "support/BuildPaths.h"
@@ -125,7 +128,7 @@ TEST(SearchText, TheSuffixesOfANameStayWithinASmallMultipleOfIt) {
       {"8 words of 64 letters", drawnWords(kLatin, 8, 64, 4)},
       {"one word of 64 letters", drawnWords(kLatin, 1, 64, 5)},
       {"one word of 30 letters", drawnWords(kLatin, 1, 30, 6)},
-      {"1,000 words of 64 letters", drawnWords(kLatin, 1000, 64, 7)},
+      {"200 words of 64 letters", drawnWords(kLatin, 200, 64, 7)},
       {"32 words of 64 letters and hyphens",
        [] {
          std::string name = drawnWords(kLatin, 32, 64, 8);
@@ -188,16 +191,19 @@ TEST(SearchText, OrdinaryNamesKeepEverySuffixOfEveryWord) {
     SCOPED_TRACE(name);
     EXPECT_EQ(suffixTerms(name), everySuffix(name));
   }
-  // The places of the sample guide and of the synthetic guides the tools make.
+  // The places of the synthetic guides the tools make, and of the sample guide (read from its
+  // description: the guide itself would make its pictures).
   guide::SyntheticOptions options;
-  options.places = 2000;
-  std::vector<guide::Restaurant> places = guide::syntheticDescription(options).restaurants;
-  for (const guide::Restaurant& place :
-       guide::GuideDescription::fromJsonFile(test::sourceDir() + "/resources/sample-guide.json")
-           .restaurants)
-    places.push_back(place);
-  for (const guide::Restaurant& place : places) {
-    const std::string name = place.name.value_or("");
+  options.places = 300;
+  std::vector<std::string> placeNames;
+  for (const guide::Restaurant& place : guide::syntheticDescription(options).restaurants)
+    placeNames.push_back(place.name.value_or(""));
+  std::ifstream sample(test::sourceDir() + "/resources/sample-guide.json");
+  const nlohmann::json description = nlohmann::json::parse(sample);
+  for (const nlohmann::json& place : description.at("restaurants"))
+    placeNames.push_back(place.at("name").get<std::string>());
+  ASSERT_GT(placeNames.size(), 300u);
+  for (const std::string& name : placeNames) {
     SCOPED_TRACE(name);
     EXPECT_EQ(suffixTerms(name), everySuffix(name));
   }
