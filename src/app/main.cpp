@@ -13,7 +13,7 @@
 #include "app/ZarbutoWindow.h"
 #include "core/ScreenWork.h"
 #include "core/SharedQueue.h"
-#include "database/PatchGuard.h"
+#include "database/AppEnding.h"
 #include "map/PlacePins.h"
 #include "platform/device/CommandSession.h"
 #include "platform/device/IconNames.h"
@@ -100,8 +100,9 @@ int main(int argc, char** argv) {
     session.runInteractive(std::cin, std::cout, atTerminal);
   }
   std::cout.flush();
-  // The session is over and the process ends: a patch being applied stops now (it stays pending
-  // for the next launch) instead of holding the end back until its bounds stop it.
-  PatchGuard::stopAll();
+  // The session is over and the process ends: the database object's work in the background (a
+  // patch being applied, which stays pending for the next launch, a side index being built, the
+  // place table being read) stops now instead of holding the end back.
+  AppEnding::begin();
   return status;
 }

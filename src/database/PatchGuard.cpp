@@ -3,18 +3,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <functional>
-#include <mutex>
 #include <string_view>
 #include <utility>
 
+#include "database/AppEnding.h"
 #include "database/PatchAuthorizer.h"
 #include "database/PatchCosts.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "platform/foundation/TestHooks.h"
 #include "platform/services/Database.h"
 
 namespace {
@@ -63,14 +61,6 @@ constexpr size_t kCostlyCount = std::size(kCostly);
 
 int clampedLength(int64_t bytes) {
   return static_cast<int>(std::clamp<int64_t>(bytes, 1, INT32_MAX));
-}
-
-// Set once the app is ending (PatchGuard::stopAll); cleared only between tests.
-std::atomic<bool> stoppingAll{false};
-
-void clearStoppingAllBetweenTests() {
-  static std::once_flag once;
-  std::call_once(once, [] { platform::addResetHook([] { stoppingAll = false; }); });
 }
 
 // Clears the interruption of a heap bound when the work it covers ends.
@@ -176,9 +166,7 @@ PatchGuard::PatchGuard(const PatchLimits& limits)
       heap_(limits.memoryBytes),
       scratch_(limits.valueBytes),
       schema_(limits.schemaBytes),
-      stepsLeft_(limits.work) {
-  clearStoppingAllBetweenTests();
-}
+      stepsLeft_(limits.work) {}
 
 PatchGuard::~PatchGuard() = default;
 
@@ -211,7 +199,7 @@ PatchGuard::Scope::~Scope() {
 
 bool PatchGuard::mustStop() {
   if (stopped_ != Bound::none) return true;
-  if (stoppingAll.load(std::memory_order_relaxed)) {
+  if (AppEnding::hasBegun()) {
     stop(Bound::app);
     return true;
   }
@@ -225,12 +213,11 @@ bool PatchGuard::timeIsUp() {
 }
 
 void PatchGuard::stopAll() {
-  clearStoppingAllBetweenTests();
-  stoppingAll = true;
+  AppEnding::begin();
 }
 
 bool PatchGuard::isStoppingAll() {
-  return stoppingAll;
+  return AppEnding::hasBegun();
 }
 
 std::vector<std::string> PatchGuard::takeDroppedTables() {

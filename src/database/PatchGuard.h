@@ -26,7 +26,7 @@
 // the text costs time linear in its length); a statement that only reads is refused, and so is
 // one that makes the schema more than `schemaBytes` larger than it was (PatchSchemaWatch.h).
 // `stopAll()` stops every patch of the process as a bound would, now and from then on: the app
-// is ending, and its patch stays pending for the next launch (PatchApplier.h).
+// is ending (AppEnding.h), and its patch stays pending for the next launch (PatchApplier.h).
 // Thread contract: a guard and its scopes are made, used and destroyed on one thread, which runs
 // every guarded statement; `stopAll` and `isStoppingAll` on any thread.
 // Ownership: the guard owns its scratch connection; a scope borrows its guard and connection,
@@ -123,7 +123,7 @@ class PatchGuard final {
   // The tables of the main schema dropped by the statements run since the last call.
   std::vector<std::string> takeDroppedTables();
 
-  // Stops every patch of the process, and every one that starts later.
+  // Stops every patch of the process, and every one that starts later: AppEnding::begin().
   static void stopAll();
   static bool isStoppingAll();
 

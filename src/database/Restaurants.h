@@ -18,6 +18,8 @@
 // queue; bulk reads (the place table, the side index, name search from workers) run on read
 // connections of their own, so the screens' statements never wait behind them. Side-index
 // builds run on a thread of the object; a text search waits for the build of the guide in use.
+// Once the app is ending (AppEnding.h) the object's work in the background stops at its next
+// check: patches, side-index builds and place-table reads.
 // "RestaurantsDidReload" is posted through the main queue. Nothing that holds the exclusion
 // waits for the main thread or for a change of guide.
 // Ownership: one instance per process lives in the slot shared() for the rest of the process;
@@ -241,7 +243,8 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   // and locations answer from memory, with the same answers. Takes a moment on a large guide
   // (one read of every place and offer, on a read connection of its own, and the preparation of
   // the names), during which the other queries go on. One table per guide: a call while another
-  // loads it waits for that load. Nothing without a guide, or when one was installed meanwhile.
+  // loads it waits for that load. Nothing without a guide, when one was installed meanwhile, or
+  // once the app is ending (AppEnding.h: the read stops at the next place).
   // REQUIRES: not the main thread.
   void loadPlaceTable();
   bool hasPlaceTable() const;

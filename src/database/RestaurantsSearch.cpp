@@ -6,6 +6,7 @@
 #include <future>
 #include <span>
 
+#include "database/AppEnding.h"
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
 #include "database/RestaurantsInternal.h"
@@ -285,6 +286,9 @@ void Restaurants::loadPlaceTable() {
         return rows->doubleForColumn(column);
       };
       while (rows->next()) {
+        // The app is ending: the table would serve nothing (a guide of long texts takes a
+        // while to read and prepare).
+        if (AppEnding::hasBegun()) return;
         PlaceTable::Source place;
         place.id = rows->longLongIntForColumn(0);
         place.municipality = optionalInteger(1);
@@ -302,7 +306,7 @@ void Restaurants::loadPlaceTable() {
     reader->close();
   }
   std::shared_ptr<const PlaceTable> table;
-  if (!failed) {
+  if (!failed && !AppEnding::hasBegun()) {
     static const PlaceCuisines kNone;
     table = PlaceTable::build(std::move(places), cuisines ? cuisines->get() : kNone, generation,
                               std::move(offers));

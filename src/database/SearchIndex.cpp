@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "database/AppEnding.h"
 #include "database/DateFormatters.h"
 #include "database/RestaurantsInternal.h"
 #include "database/SearchText.h"
@@ -20,6 +21,14 @@ constexpr const char* kCreateIndexTables =
     "CREATE TABLE extras(key TEXT, val TEXT); "
     "CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts4(terms, tokenize=unicode61, "
     "prefix=\"1,2,3\", content=\"\")";
+
+// Steps of the engine between two looks at whether the app is ending, within one statement (an
+// insert that flushes or merges the index's segments, the commit).
+constexpr int kStepsPerCheck = 1000;
+
+int stopWhenTheAppEnds(void*) {
+  return AppEnding::hasBegun() ? 1 : 0;
+}
 
 // One prepared statement reused for every row (the wrapper prepares per call).
 class Statement final {
@@ -75,6 +84,7 @@ void SearchIndex::removeLeftovers(const std::string& target) {
 
 bool SearchIndex::build(platform::DatabaseQueue& guide, const std::string& target,
                         const std::string& versionText) {
+  if (AppEnding::hasBegun()) return false;
   platform::NSFileManager& files = platform::NSFileManager::defaultManager();
   removeLeftovers(target);
   const std::string part = target + kIndexBuildSuffix;
@@ -85,42 +95,57 @@ bool SearchIndex::build(platform::DatabaseQueue& guide, const std::string& targe
     return false;
   }
   bool created = false;
+  bool stopped = false;
   index->inDatabase([&](platform::Database& db) {
+    // The app ending stops the build within a row, or within a statement of the engine.
+    sqlite3_progress_handler(db.handle(), kStepsPerCheck, stopWhenTheAppEnds, nullptr);
     created = db.executeStatements(kBuildSettings) && db.executeStatements(kCreateIndexTables);
-    if (!created) platform::debugLog("Error creating tables in fts db: " + db.lastErrorMessage());
+    stopped = AppEnding::hasBegun();
+    if (!created && !stopped)
+      platform::debugLog("Error creating tables in fts db: " + db.lastErrorMessage());
   });
   // Rows and, last, the version row go in one transaction.
   bool built = false;
-  if (created) {
+  if (created && !stopped) {
     guide.inDatabase([&](platform::Database& source) {
       const bool committed = index->inTransaction([&](platform::Database& db, bool& rollback) {
         rollback = true;
+        // What failed because the app is ending is no error: the build stops, and the next
+        // launch builds the index.
+        auto failed = [&](const char* message, const std::string& error) {
+          stopped = AppEnding::hasBegun();
+          if (!stopped) platform::debugLog(message + error);
+        };
         auto rows = source.executeQuery("SELECT id,name,address FROM restaurants");
         if (!rows) {
-          platform::debugLog("ERROR inserting into fts db: " + source.lastErrorMessage());
+          failed("ERROR inserting into fts db: ", source.lastErrorMessage());
           return;
         }
         Statement insert(db.handle(), "INSERT INTO fts(docid, terms) VALUES(?, ?)");
         if (!insert.valid()) {
-          platform::debugLog("ERROR inserting into fts db: " + insert.error());
+          failed("ERROR inserting into fts db: ", insert.error());
           return;
         }
         std::string text;
         while (rows->next()) {
+          if (AppEnding::hasBegun()) {
+            stopped = true;
+            return;
+          }
           text = search_text::indexText(rows->stringForColumn(1).value_or(""),
                                         rows->stringForColumn(2).value_or(""));
           if (!insert.insert(rows->longLongIntForColumn(0), text)) {
-            platform::debugLog("ERROR inserting into fts db: " + insert.error());
+            failed("ERROR inserting into fts db: ", insert.error());
             return;
           }
         }
         if (rows->failed()) {
-          platform::debugLog("ERROR inserting into fts db: " + source.lastErrorMessage());
+          failed("ERROR inserting into fts db: ", source.lastErrorMessage());
           return;
         }
         if (!db.executeUpdate("INSERT INTO extras VALUES(?, ?)",
                               {std::string("version_date"), versionText})) {
-          platform::debugLog("Error creating tables in fts db: " + db.lastErrorMessage());
+          failed("Error creating tables in fts db: ", db.lastErrorMessage());
           return;
         }
         rollback = false;

@@ -5,7 +5,9 @@
 // An index is built whole, apart, and only then put where it is read: build() writes a new file
 // beside the target (its name + ".part"), rows and, last, the version row in one transaction,
 // and renames it over the target once complete. A build that fails or is cut short leaves no
-// index that looks complete (a ".part" file, which the next build removes).
+// index that looks complete (a ".part" file, which the next build removes). A build stops, within
+// a row or a few thousand steps of the engine, once the app is ending (AppEnding.h), and removes
+// what it wrote.
 // Thread contract: the functions run on the caller's thread; one build per target at a time.
 #pragma once
 
@@ -25,7 +27,8 @@ class SearchIndex final {
   // Builds the index of the places that `guide` (a keyed connection) reads into `target`, with
   // `versionText` in its version row. True when the index is in place. A failure prints one
   // console line, "Error creating tables in fts db: " or "ERROR inserting into fts db: "
-  // followed by the error, and leaves the target as it was.
+  // followed by the error, and leaves the target as it was; a build stopped because the app is
+  // ending prints nothing and leaves the target as it was too.
   static bool build(platform::DatabaseQueue& guide, const std::string& target,
                     const std::string& versionText);
 

@@ -127,10 +127,15 @@ std::vector<std::string_view> splitWords(std::string_view text) {
   return words;
 }
 
+size_t suffixBudget(size_t nameBytes) {
+  return std::max(kSuffixBytesPerNameByte * nameBytes, kLeastSuffixBytes);
+}
+
 std::string suffixTerms(std::string_view name) {
   std::vector<std::string_view> terms;
   std::vector<size_t> starts;
   size_t wordCount = 0;
+  size_t budget = suffixBudget(name.size());
   for (std::string_view word : splitWords(name)) {
     // A word longer than any real one, or a word of a name longer than any real one, is indexed
     // as itself: their suffixes would cost the square of the name's length.
@@ -143,6 +148,15 @@ std::string suffixTerms(std::string_view name) {
       terms.push_back(word);
       continue;
     }
+    // So is a word whose suffixes the name's budget no longer holds: the index stays within a
+    // small multiple of the names it holds, whatever their words.
+    size_t bytes = 0;
+    for (size_t start : starts) bytes += word.size() - start + 1;
+    if (bytes > budget) {
+      terms.push_back(word);
+      continue;
+    }
+    budget -= bytes;
     for (size_t start : starts) terms.push_back(word.substr(start));
   }
   std::sort(terms.begin(), terms.end());

@@ -29,13 +29,24 @@ inline constexpr size_t kLongestSuffixedWordBytes = 4 * kLongestSuffixedWord;
 // A name of more words than this is far longer than any real one: its words after these are
 // kept whole, so a name of many ordinary words costs the index no more than one of this many.
 inline constexpr size_t kMostSuffixedWords = 32;
+// The suffixes of a name's words, each counted with the space that follows it, take at most
+// this many times the name's bytes, or kLeastSuffixBytes, whichever is more. A real name stays
+// far within it (a name of one word of 40 letters takes 860 bytes, one of four words of 12
+// letters 360); a name of long words drawn apart (32 words of 64 letters: 68,608 bytes of
+// suffixes for a name of 2,079) would make the side index dozens of times the text it indexes.
+inline constexpr size_t kSuffixBytesPerNameByte = 4;
+inline constexpr size_t kLeastSuffixBytes = 1024;
+
+// The bytes suffixTerms may spend on the suffixes of the words of a name of `nameBytes` bytes.
+size_t suffixBudget(size_t nameBytes);
 
 // Every suffix, at user-perceived character boundaries, of every white-space separated word of
 // the name, each once, joined with single spaces (sorted, so the result is reproducible).
 // "Casa Pepe" gives the terms Casa asa sa a Pepe epe pe e. A longer word than the bounds above
 // gives only itself: it is found by its beginning, as an address word is; so do the words of a
-// name after its first kMostSuffixedWords. The result holds at most the name's bytes plus the
-// suffixes of kMostSuffixedWords words of kLongestSuffixedWordBytes.
+// name after its first kMostSuffixedWords, and each word whose suffixes would pass the name's
+// budget (suffixBudget, spent on the words in their order). The result holds at most the name's
+// bytes plus its budget.
 std::string suffixTerms(std::string_view name);
 
 // The text the side index holds for a place: suffixTerms(name) + " " + address.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/AppEnding.h"
 #include "database/Restaurants.h"
 #include "support/GuideFixture.h"
 
@@ -131,6 +132,18 @@ TEST_F(PlaceTableTest, AReloadDropsTheTableUntilItIsLoadedAgain) {
   r->loadPlaceTable();
   EXPECT_TRUE(r->hasPlaceTable());
   EXPECT_TRUE(r->restaurantIds(f, false).contains(12));
+}
+
+// Once the app is ending the table is not read (a guide of long texts takes a while to read and
+// prepare, and the end would wait for it); the queries answer through their statements.
+TEST_F(PlaceTableTest, NothingOnceTheAppIsEnding) {
+  auto r = openGuide(mixedGuide());
+  AppEnding::begin();
+  r->loadPlaceTable();
+  EXPECT_FALSE(r->hasPlaceTable());
+  Filters f;
+  f.municipalities = {10};
+  EXPECT_TRUE(r->restaurantIds(f, false).contains(11));
 }
 
 TEST_F(PlaceTableTest, NothingWithoutAGuide) {

@@ -4,10 +4,13 @@
 // platform reset) and launches the app as the process entry does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/SharedQueue.h"
+#include "database/AppEnding.h"
 #include "database/PatchApplier.h"
 #include "database/Restaurants.h"
 #include "guide/GuideBuilder.h"
@@ -197,6 +200,7 @@ TEST_F(LaunchAfterKillTest, ALaunchRemovesWhatAKilledRunLeft) {
       support + "/update-20170215-20170301.db",
       caches + "/fts-next.db",
       caches + "/fts-next.db.part",
+      caches + "/fts.db.part",
       caches + "/fts.db.part-journal",
       temporary + "/patch-Ab12Cd/update-20170301-20170315.db",
       sessions + "/tasks.plist.tmp-999999-3",
@@ -210,10 +214,59 @@ TEST_F(LaunchAfterKillTest, ALaunchRemovesWhatAKilledRunLeft) {
 
   auto delegate = launch();
   EXPECT_EQ(rootClass(*delegate), "SideMenuContainer");
+  // (The launch builds the side index, beside "fts.db" while it runs.)
+  Restaurants::shared()->waitForBackgroundWork();
   for (const std::string& path : debris) EXPECT_FALSE(fs::exists(path)) << path;
   EXPECT_FALSE(fs::exists(temporary + "/patch-Ab12Cd"));
   EXPECT_TRUE(fs::exists(otherFile));
   EXPECT_TRUE(inDocuments("zarbuto-20170301.db"));
+}
+
+// The files of the side index in Caches ("fts.db", "fts-next.db", what a build writes beside
+// them).
+std::vector<std::string> indexFiles() {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(platform::cachesPath(), ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("fts")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The app ending stops the side index being built, for the guide in use or for one prepared
+// ahead of its install (after a patch or a download): nothing of it is left, and the next launch
+// builds the index of the guide it opens. (The build stops at the next place it reads whatever
+// is left: SearchIndex_test; what a killed build leaves goes at the next launch: above.)
+TEST_F(LaunchAfterKillTest, TheAppEndingStopsSideIndexBuildsAndTheNextLaunchBuildsIt) {
+  writeGuide(test::smallGuide());
+  auto delegate = launch();
+  std::shared_ptr<Restaurants> restaurants = Restaurants::shared();
+  restaurants->waitForBackgroundWork();
+  ASSERT_EQ(restaurants->fullTextSearch("pepe"), (IdSet{100}));
+  ASSERT_EQ(indexFiles(), (std::vector<std::string>{"fts.db"}));
+  guide::GuideDescription newer = test::smallGuide();
+  newer.restaurants[0].name = "Casa Paco";
+  writeGuideDated(newer, "20170315");
+
+  AppEnding::begin();
+  // The newer guide is prepared without its index; the index of the guide in use is not built
+  // again.
+  std::thread([&] { restaurants->prepareReload(); }).join();
+  restaurants->openSearchIndex(true);
+  restaurants->waitForBackgroundWork();
+  EXPECT_EQ(indexFiles(), std::vector<std::string>{});
+  EXPECT_EQ(restaurants->fullTextSearch("pepe"), IdSet{});
+  restaurants.reset();
+
+  endProgram();
+  delegate = launch();
+  EXPECT_EQ(rootClass(*delegate), "SideMenuContainer");
+  Restaurants::shared()->waitForBackgroundWork();
+  EXPECT_EQ(fs::path(Restaurants::shared()->databasePath()).filename(), "zarbuto-20170315.db");
+  EXPECT_EQ(Restaurants::shared()->fullTextSearch("paco"), (IdSet{100}));
+  EXPECT_EQ(indexFiles(), (std::vector<std::string>{"fts.db"}));
 }
 
 // A patch whose application ended the process twice is given up (the guide in use stays) and
