@@ -284,6 +284,9 @@ TEST_F(GuideToolTest, RefusesBeforeWritingAnything) {
        2,
        "--seed must be a whole number from 0 to 18446744073709551615: 18446744073709551616"},
       {{"build", description_, out, "--bogus", "x"}, 2, "unknown option --bogus" + form},
+      // An option without its value at the end: an unknown one is said as unknown.
+      {{"synthetic", "3", out, "--bogus"}, 2, "unknown option --bogus" + form},
+      {{"synthetic", "3", out, "--seed"}, 2, "missing value for --seed" + form},
       {{"patch", "20170301", "20170315"}, 2, "wrong number of arguments" + form},
   };
   const auto before = snapshot(dir_.path());
@@ -297,6 +300,38 @@ TEST_F(GuideToolTest, RefusesBeforeWritingAnything) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(snapshot(dir_.path()), before);
   }
+}
+
+// The help comes for --help or -h anywhere (after a form too), with status 0 and nothing
+// written; help that cannot be written is a write failure, with the system's reason.
+TEST_F(GuideToolTest, HelpIsGivenWhereverItIsAskedForAndAFailedWriteIsSaid) {
+  const std::string g = file("zarbuto-20170301.db");
+  const auto before = snapshot(dir_.path());
+  const std::vector<std::vector<std::string>> asks = {
+      {"--help"},
+      {"-h"},
+      {"help"},
+      {"build", "--help"},
+      {"publish", g, file("site"), "--base-url", "http://127.0.0.1:8000", "-h"},
+      {"synthetic", "3", file("out.db"), "--help"},
+  };
+  for (const auto& args : asks) {
+    SCOPED_TRACE(args.front() + " " + args.back());
+    const test::ProgramResult result = tool(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out, testing::StartsWith("zarbuto-guide: makes guide database files"));
+    EXPECT_THAT(result.out, HasSubstr("\nThe exit status is 0 when every file was written;"));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(snapshot(dir_.path()), before);
+  }
+
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to write the help into";
+  const test::ProgramResult full =
+      tool({"--help"}, {"/bin/sh", "-c", "exec \"$0\" \"$@\" > /dev/full"});
+  EXPECT_EQ(full.exitCode, 1);
+  EXPECT_EQ(full.err,
+            "zarbuto-guide: cannot write the help to the standard output: No space left on "
+            "device\n");
 }
 
 // What a run leaves: scratch folders anywhere under `folder`, and the entries of its temporary

@@ -20,13 +20,15 @@ Arguments::Arguments(int argc, char** argv, const std::vector<std::string>& flag
       options_.push_back({arg, ""});
     } else if (i + 1 < argc) {
       options_.push_back({arg, argv[++i]});
-    } else {
-      throw UsageError{"missing value for " + arg};
+    } else if (!missingValue_) {
+      // Said once the form's options are known: an option the form does not take is said so.
+      missingValue_ = arg;
     }
   }
 }
 
 const std::vector<std::string>& Arguments::positional(size_t expected) const {
+  if (missingValue_) throw UsageError{"missing value for " + *missingValue_};
   if (positional_.size() != expected) throw UsageError{"wrong number of arguments"};
   return positional_;
 }
@@ -51,6 +53,10 @@ void Arguments::allowOnly(const std::vector<std::string>& names) const {
       throw UsageError{"unknown option " + key};
     }
   }
+  if (missingValue_ && std::find(names.begin(), names.end(), *missingValue_) == names.end()) {
+    throw UsageError{"unknown option " + *missingValue_};
+  }
+  if (missingValue_) throw UsageError{"missing value for " + *missingValue_};
 }
 
 const std::string& inputFile(const std::string& path, const std::string& what) {

@@ -29,18 +29,22 @@ struct Refusal {
 class Arguments final {
  public:
   // The arguments after the form's name (argv[2] on); `flags` are the options without a value.
+  // An option that ends them without its value is said by allowOnly (an unknown option as
+  // unknown) or positional.
   Arguments(int argc, char** argv, const std::vector<std::string>& flags);
 
-  // The positional arguments; a UsageError unless there are `expected` of them.
+  // The positional arguments; a UsageError unless there are `expected` of them, or when an
+  // option lacks its value.
   const std::vector<std::string>& positional(size_t expected) const;
   std::vector<std::string> all(const std::string& name) const;
   // The last value of the option.
   std::optional<std::string> one(const std::string& name) const;
   bool has(const std::string& name) const { return !all(name).empty(); }
-  // A UsageError for an option not among `names`.
+  // A UsageError for an option not among `names`, then for an option without its value.
   void allowOnly(const std::vector<std::string>& names) const;
 
  private:
+  std::optional<std::string> missingValue_;  // the first option given without its value
   std::vector<std::string> positional_;
   std::vector<std::pair<std::string, std::string>> options_;
 };

@@ -3,6 +3,9 @@
 
 #include <signal.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -377,6 +381,17 @@ int publish(int argc, char** argv) {
   return 0;
 }
 
+// Whether the command line asks for the help: the form "help", or --help or -h anywhere
+// (`zarbuto-guide publish --help`).
+bool asksForHelp(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "help") return true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void prepareToolProcess() {
@@ -388,8 +403,17 @@ void prepareToolProcess() {
 
 int runTool(int argc, char** argv) {
   const std::string form = argc > 1 ? argv[1] : "";
-  if (form == "--help" || form == "-h" || form == "help") {
-    std::cout << toolUsage();
+  if (asksForHelp(argc, argv)) {
+    // Help that does not reach its reader (a full disk, a closed pipe) is a write that failed.
+    errno = 0;
+    std::cout << toolUsage() << std::flush;
+    if (!std::cout) {
+      const int reason = errno;
+      std::cerr << "zarbuto-guide: cannot write the help to the standard output"
+                << (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string())
+                << "\n";
+      return 1;
+    }
     return 0;
   }
   try {

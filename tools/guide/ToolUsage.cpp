@@ -67,7 +67,8 @@ constexpr std::string_view kUsage =
             --patch update-20170301-20170315.db --from old/zarbuto-20170301.db
         python3 -m http.server 8000 --bind 127.0.0.1 --directory site
   zarbuto-guide --help
-      Prints this text.
+      Prints this text (so does --help or -h among a form's arguments: zarbuto-guide
+      publish --help), with status 0, or 1 when the text cannot be written.
 
 OUT may be a folder: the file then takes the name the app expects, "zarbuto-YYYYMMDD.db" for a
 guide (its version date), "update-FROM-TO.db" for a patch and "update-FROM-TO.zip" for the
