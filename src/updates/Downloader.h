@@ -25,7 +25,11 @@
 // dates); an archive that does not give that up whole (a wrong password, a damaged or oversized
 // entry, another name or other dates) is no patch: the whole guide is downloaded instead, and the
 // archive is not fetched again. A patch the database object refused or gave up (PatchApplier.h) is
-// not fetched again for the same two dates either: the whole guide is downloaded instead. The
+// not fetched again for the same two dates either: the whole guide is downloaded instead. A whole
+// guide that comes in place of the guide in use (the update's patch given up, refused or not
+// served) must carry the version date the update asked for (the patch's TO date, the date of
+// the update info); a guide of another date is not installed, so no server takes phones back or
+// forward under that request: the guide in use stays, with a console line and error 10. The
 // platform's completion handler for background events is called once, on the main queue, when the
 // session has delivered all its events, then forgotten.
 //
@@ -39,7 +43,9 @@
 // 5 "failed to decipher new DB"; 6 "couldn't open new DB"; 7 "something unexpected happened";
 // 8 "DB file has no version information" or "couldn't move temporary DB to final path.";
 // 9 "file zarbuto-YYYYMMDD.db already exists" (only when that file is the guide in use: a sound
-// guide of the same date already installed ends the download as a guide installed); any other code
+// guide of the same date already installed ends the download as a guide installed);
+// 10 the whole guide that came in place of a patch carries another version date than the one
+// the update asked for ("new DB is of YYYYMMDD, not of YYYYMMDD as asked"); any other code
 // is the platform's transfer error
 // (-999 cancelled, -1001 timed out, -1004 cannot connect, -1103 over the size cap, …).
 //
@@ -86,6 +92,9 @@ class Downloader final : public PatchDelegate,
   // The user default that caps download sizes (bytes), and its value when unset.
   static constexpr const char* kMaxDownloadSizeKey = "max-download-size";
   static constexpr int64_t kDefaultMaxDownloadSize = int64_t{2} * 1024 * 1024 * 1024;
+  // The user default that holds the version date (YYYYMMDD) the whole guide at "full-db-url"
+  // must carry: set while an update would replace a guide in use, absent otherwise.
+  static constexpr const char* kFullDBDateKey = "full-db-date";
 
   // Where the lookup finds the local update servers; by default the app delegate's service
   // centre (none without an app delegate).

@@ -1,8 +1,10 @@
-// The whole guide: the transfer, the verification by the database object and the move into
-// Documents under the guide's dated name.
+// The whole guide: the transfer, the verification by the database object (of the date asked
+// for, when it replaces a guide in use) and the move into Documents under the guide's dated name.
 #include "core/DefaultKeys.h"
 #include "core/Helpers.h"
+#include "database/DateFormatters.h"
 #include "database/Restaurants.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -25,6 +27,18 @@ void Downloader::downloadFullDB(const std::optional<platform::NSURL>& address) {
 void Downloader::verifyNewDB(const std::string& location) {
   using Kind = Restaurants::VerificationResult::Kind;
   const Restaurants::VerificationResult result = restaurants_->verifyDownloaded(location);
+  if (result.date && (result.kind == Kind::ok || result.kind == Kind::outdated)) {
+    const std::optional<std::string> asked =
+        platform::NSUserDefaults::standardUserDefaults().stringForKey(kFullDBDateKey);
+    const std::string carried = dateFormatterA().stringFromDate(*result.date);
+    if (asked && *asked != carried) {
+      platform::log("The whole guide downloaded in place of the guide in use is of " + carried +
+                    ", not of " + *asked +
+                    " as the update asked: it is not installed, and the guide in use stays");
+      finishWithError(10, "new DB is of " + carried + ", not of " + *asked + " as asked");
+      return;
+    }
+  }
   switch (result.kind) {
     case Kind::ok:
       moveNewDB(location, *result.date);

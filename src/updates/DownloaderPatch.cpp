@@ -23,6 +23,9 @@
 #include "updates/PatchFileName.h"
 
 void Downloader::downloadPatch(platform::NSDate versionDate, const platform::NSURL& address) {
+  platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
+  // The date asked for by an earlier update is no longer the one asked for.
+  defaults.removeObjectForKey(kFullDBDateKey);
   if (!restaurants_->ready()) {
     downloadFullDB(address);
     return;
@@ -31,6 +34,9 @@ void Downloader::downloadPatch(platform::NSDate versionDate, const platform::NSU
       platform::NSDate::dateWithTimeIntervalSince1970(0));
   const std::string fromText = dateFormatterA().stringFromDate(from);
   const std::string toText = dateFormatterA().stringFromDate(versionDate);
+  // A whole guide that comes in place of this patch replaces the guide in use: only the guide
+  // of the date asked for does.
+  defaults.setString(kFullDBDateKey, toText);
   if (PatchApplier::wasGivenUp(fromText, toText)) {
     // That patch was refused, or given up after it ended the app twice: the whole guide, as
     // the failed patch asked.
@@ -46,8 +52,7 @@ void Downloader::downloadPatch(platform::NSDate versionDate, const platform::NSU
     finishWithError(1, "invalid URL");
     return;
   }
-  platform::NSUserDefaults::standardUserDefaults().setString(DefaultKeys::fullDBURL,
-                                                             address.absoluteString());
+  defaults.setString(DefaultKeys::fullDBURL, address.absoluteString());
   startDownload(*archive, DownloadState::DownloadingPatch);
 }
 

@@ -171,6 +171,60 @@ INSTANTIATE_TEST_SUITE_P(
                     OtherPatch{"a_later_guide_than_asked", "20170401", "20170401"}),
     [](const testing::TestParamInfo<OtherPatch>& info) { return std::string(info.param.name); });
 
+// The patch asked for is given up (its archive holds another patch), and the whole guide served
+// in its place is of another date than the update asked for: an earlier one that is still newer
+// than the guide in use (a server taking phones back), or a far later one (taking them forward,
+// so that no later guide would ever be offered). It is not installed, now or at the next update;
+// the guide in use stays, and the console and the Information screen say why. Once the guide of
+// the date asked for is served, it is taken.
+TEST_F(PatchAcceptanceTest, TheWholeGuideInPlaceOfAPatchMustBeOfTheDateAskedFor) {
+  for (const std::string served : {"20170310", "99991231"}) {
+    SCOPED_TRACE(served);
+    for (const auto& entry : std::filesystem::directory_iterator(home()))
+      std::filesystem::remove_all(entry.path());
+    copyInSampleGuide();
+    std::filesystem::remove_all(site_.path() + "/ios");
+    publish("20170315");
+    serveArchive("20170301", "20170315", patch("20170301", "20170310", {setDate("20170310")}));
+    const std::string other = files_.file("guide-" + served + ".db");
+    if (!std::filesystem::exists(other)) {
+      ASSERT_NO_FATAL_FAILURE(buildSample(served, other));
+    }
+    holdBackGuide("20170315");
+    std::filesystem::copy_file(other, site_.path() + "/ios/" + guide::guideFileName("20170315"));
+    const std::string refused = "The whole guide downloaded in place of the guide in use is of " +
+                                served +
+                                ", not of 20170315 as the update asked: it is not installed, and "
+                                "the guide in use stays\n";
+    const std::string error = "\"Error: new DB is of " + served + ", not of 20170315 as asked\"";
+
+    const auto first = runScript(kUpdate);
+    EXPECT_EQ(first.result.exitCode, 0) << first.result.out << first.result.err;
+    EXPECT_THAT(first.result.err, HasSubstr("holds no patch update-20170301-20170315.db"));
+    EXPECT_THAT(first.result.err, HasSubstr(refused));
+    EXPECT_THAT(first.step(2).screen, HasSubstr(error));
+    EXPECT_EQ(documentsListing(), std::vector<std::string>{"zarbuto-20170301.db"});
+    EXPECT_EQ(test::fileContents(home() + "/Documents/zarbuto-20170301.db"),
+              test::fileContents(sampleGuide()));
+
+    // The patch stays given up; the whole guide of the other date is refused again.
+    const auto second = runScript(kUpdate);
+    EXPECT_THAT(second.result.err, HasSubstr("was given up: the whole guide is downloaded"));
+    EXPECT_THAT(second.result.err, HasSubstr(refused));
+    EXPECT_THAT(second.step(2).screen, HasSubstr(error));
+    EXPECT_EQ(documentsListing(), std::vector<std::string>{"zarbuto-20170301.db"});
+
+    // The guide asked for is served: it is taken.
+    std::filesystem::remove(site_.path() + "/ios/" + guide::guideFileName("20170315"));
+    restoreGuide("20170315");
+    const auto third = runScript(kUpdate);
+    EXPECT_EQ(third.result.exitCode, 0) << third.result.out << third.result.err;
+    EXPECT_THAT(third.result.err, Not(HasSubstr("not installed")));
+    EXPECT_THAT(third.step(2).screen, HasSubstr(upToDate("20170315")));
+    EXPECT_EQ(documentsListing(), std::vector<std::string>{"zarbuto-20170315.db"});
+  }
+}
+
 // The patch asked for applies, but its result cannot be installed: the name of the guide it
 // makes is taken in Documents by a file that is no guide. The person hears why; the patch is
 // given up as a refused one is, so the next update takes the whole guide (which names the file
