@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "guide/GuideBuilder.h"
 #include "support/StaticWebServer.h"
@@ -17,6 +20,7 @@
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 constexpr size_t kCharacters = 100'000;
@@ -177,6 +181,67 @@ TEST_F(LongTextByPatchTest, ANameOf100000LettersFromAPatchLeavesTheAppUsable) {
   const auto again = runScript("tap Places\ntap [search]\ntype bodeg\n");
   ASSERT_EQ(again.result.exitCode, 0) << again.result.err;
   EXPECT_THAT(again.step(2).screen, HasSubstr("row [0,0] \"" + name + "\""));
+}
+
+// A patch adds 300 places whose names are 32 words of 64 letters drawn apart (a name of 2,079
+// bytes). Before a name's suffixes had a budget, the side index the app builds for the patched
+// guide took some 50 times the text of those names; it stays within 10 times, and nothing of its
+// build is left beside it.
+TEST_F(LongTextByPatchTest, APatchOfPlacesWithLongWordsKeepsTheSideIndexSmall) {
+  constexpr const char* kPassword = "t3st-Arch1ve-pw";
+  environment_ = {{"ZARBUTO_UPDATE_SERVER_HOST", web_.url()},
+                  {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kPassword}};
+  copyInSampleGuide();
+  uint64_t seed = 42;
+  const auto letter = [&seed] {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<char>('a' + (seed >> 33) % 26);
+  };
+  std::vector<std::string> added;
+  uint64_t nameBytes = 0;
+  for (int place = 0; place < 300; ++place) {
+    std::string name;
+    for (int word = 0; word < 32; ++word) {
+      if (word > 0) name += ' ';
+      for (int i = 0; i < 64; ++i) name += letter();
+    }
+    nameBytes += name.size();
+    // The sample's place 10 gives the new place its municipality.
+    added.push_back("INSERT INTO restaurants(id, county_id, name, search_name, address) SELECT " +
+                    std::to_string(5000 + place) + ", county_id, '" + name + "', '" + name +
+                    "', 'Calle 1' FROM restaurants WHERE id = 10");
+  }
+  guide::GuideDescription newer =
+      guide::GuideDescription::fromJsonFile(test::sourceDir() + "/resources/sample-guide.json");
+  newer.setVersionDate("20170315");
+  newer.extraStatements = added;
+  std::vector<std::string> statements = added;
+  statements.push_back("UPDATE extras SET val = '20170315' WHERE key = 'version_date'");
+  const std::string newerPath = files_.file("newer.db");
+  const std::string patch = files_.file(guide::patchFileName("20170301", "20170315"));
+  std::string error;
+  ASSERT_TRUE(guide::buildGuide(newer, newerPath, std::string(test::kTestGuideKey), &error))
+      << error;
+  ASSERT_TRUE(guide::buildPatch(statements, patch, &error)) << error;
+  ASSERT_TRUE(guide::publishUpdateFolder(newerPath, site_.path(), web_.url(), {patch},
+                                         std::string(test::kTestGuideKey), std::string(kPassword),
+                                         nullptr, &error))
+      << error;
+
+  const auto run = runScript("tap [menu]\ntap Information\ntap Update\n");
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+  EXPECT_THAT(run.step(2).screen, HasSubstr("The guide is up to date\\n(version 1.0.20170315)"));
+  // The next launch has the side index of the patched guide; a word of a new name finds it.
+  const std::string word = added[7].substr(added[7].find(", '") + 3 + 65, 64);
+  const auto again = runScript("tap Places\ntap [search]\ntype " + word.substr(0, 20) + "\n");
+  ASSERT_EQ(again.result.exitCode, 0) << again.result.err;
+  EXPECT_THAT(again.step(2).screen, HasSubstr(word));
+  const std::string caches = home() + "/Library/Caches";
+  const uint64_t index = std::filesystem::file_size(caches + "/fts.db");
+  EXPECT_LE(index, 10 * nameBytes) << "index " << index << " bytes, names " << nameBytes;
+  for (const auto& entry : std::filesystem::directory_iterator(caches)) {
+    EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("fts-next")));
+  }
 }
 
 }  // namespace
