@@ -426,9 +426,10 @@ TEST_F(SearchScreenTest, TheChooserListsEveryProvinceWhateverTheSearchDoesMeanwh
     screen_->setSearchQueue(queue);
     screen_->searchTapped();
     finishWork();
-    UserInput::typeText(field(), "caf");
-    if (c.query != Query::textReachesItAfterBack) {
-      platform::runUntilIdle();
+    if (c.query == Query::textReachesItAfterBack) {
+      field().userReplace({0, 0}, "caf");  // its main-queue task has not run yet
+    } else {
+      UserInput::typeText(field(), "caf");
       ASSERT_EQ(queue->size(), 1u);
     }
     screen_->cancelSearch();
