@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "BrowseFixture.h"
 #include "app/AppKeys.h"
 #include "browse/BrowseKeys.h"
@@ -12,6 +14,7 @@
 #include "browse/ProvincesTableViewController.h"
 #include "core/ScreenWork.h"
 #include "database/Restaurants.h"
+#include "platform/device/ScreenDump.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -375,6 +378,93 @@ TEST_F(SearchScreenTest, ChoosingAProvinceRenamesResetsItsMunicipalitiesAndReloa
   platform::advance(1);
   EXPECT_EQ(screen_->presentedViewController(), nullptr);
   EXPECT_EQ(shown(), "E: 102");
+}
+
+// The provinces of the chooser's rows, as the screen shows them.
+std::vector<std::string> chooserRows(platform::UIWindow& window) {
+  const std::string dump = platform::dumpScreen(window);
+  const size_t chooser = dump.find("screen ProvincesTableViewController");
+  if (chooser == std::string::npos) return {"(no chooser)"};
+  std::vector<std::string> rows;
+  for (size_t at = dump.find("row [0,", chooser); at != std::string::npos;
+       at = dump.find("row [0,", at + 1)) {
+    const size_t name = dump.find('"', at) + 1;
+    rows.push_back(dump.substr(name, dump.find('"', name) - name));
+  }
+  return rows;
+}
+
+// The chooser opened right after the search mode lists every province, as the screen shows it
+// once it has slid in and after, whatever comes first: its load and slide, or the work the
+// search screen still has under way (a query typed just before back, whose results and list
+// refresh come later; the typed text that reaches the search only after back), or a reload of
+// the guide (on another thread as it opens, or once it shows).
+TEST_F(SearchScreenTest, TheChooserListsEveryProvinceWhateverTheSearchDoesMeanwhile) {
+  enum class Query { endsAfterTheSlide, endsDuringTheSlide, textReachesItAfterBack };
+  enum class Reload { none, asItOpens, onceItShows };
+  struct Case {
+    const char* name;
+    Query query;
+    Reload reload;
+  };
+  const Case cases[] = {
+      {"results after the slide", Query::endsAfterTheSlide, Reload::none},
+      {"results during the slide", Query::endsDuringTheSlide, Reload::none},
+      {"text after back", Query::textReachesItAfterBack, Reload::none},
+      {"reload as it opens", Query::endsAfterTheSlide, Reload::asItOpens},
+      {"reload as it opens, results during the slide", Query::endsDuringTheSlide,
+       Reload::asItOpens},
+      {"reload once it shows, results after", Query::endsAfterTheSlide, Reload::onceItShows},
+  };
+  const std::vector<std::string> three = {"Cienfuegos", "Havana", "Matanzas"};
+  const std::vector<std::string> four = {"Artemisa", "Cienfuegos", "Havana", "Matanzas"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startOver();
+    open();
+    auto queue = std::make_shared<test::HeldQueue>();
+    screen_->setSearchQueue(queue);
+    screen_->searchTapped();
+    finishWork();
+    if (c.query == Query::textReachesItAfterBack) {
+      field().userReplace({0, 0}, "caf");  // its main-queue task has not run yet
+    } else {
+      UserInput::typeText(field(), "caf");
+      ASSERT_EQ(queue->size(), 1u);
+    }
+    screen_->cancelSearch();
+    auto newer = searchGuide();
+    newer.states.push_back({4, "Artemisa"});
+    if (c.reload != Reload::none) writeGuideDated(newer, "20170401");
+    std::thread reload;
+    if (c.reload == Reload::asItOpens) {
+      reload = std::thread([restaurants = Restaurants::shared()] { restaurants->reload(); });
+    }
+    screen_->toggleProvinces();
+    if (c.query == Query::endsDuringTheSlide) {
+      platform::runUntilIdle();
+      queue->runAll();
+      platform::runUntilIdle();
+    }
+    platform::advance(1);
+    // The answer to the tap: the chooser has slid in, with the provinces of the guide it read.
+    const std::vector<std::string> shown = chooserRows(*window_);
+    EXPECT_TRUE(shown == three || (c.reload == Reload::asItOpens && shown == four))
+        << testing::PrintToString(shown);
+
+    if (reload.joinable()) reload.join();
+    if (c.reload == Reload::onceItShows) Restaurants::shared()->reload();
+    finishWork();
+    while (queue->size() > 0) {
+      queue->runAll();
+      finishWork();
+    }
+    platform::advance(1);
+    finishWork();
+    EXPECT_FALSE(screen_->searchRunning());
+    EXPECT_EQ(chooserRows(*window_), c.reload == Reload::none ? three : four);
+    window_.reset();
+  }
 }
 
 TEST_F(SearchScreenTest, ExploreSelectsDiscoverWhenItShowsAndOtherTabsEndTheSearchMode) {
