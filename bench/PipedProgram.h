@@ -148,6 +148,13 @@ class PipedProgram final {
     }
   }
 
+  // The moment the output reached `end` bytes (the piece that completed them arrived); the
+  // output must already hold them.
+  Clock::time_point arrivalOf(size_t end) const {
+    std::lock_guard lock(mutex_);
+    return arrivals_.lower_bound(end)->second;
+  }
+
   // What the program printed so far.
   std::string output() const {
     std::lock_guard lock(mutex_);

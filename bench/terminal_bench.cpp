@@ -23,6 +23,13 @@
 //                 ("screen", "tap [menu]", "tap Information" in turn) until the info screen
 //                 shows the patched guide in use; every answer from "tap Update" on (synthetic
 //                 guides only)
+//   burst         commands written all at once, each answer timed from the moment the program
+//                 could take its command (written, and the answer before it given), with whether
+//                 it said work was still coming: "tap [menu]" and "tap Map" 3 s after the first
+//                 screen; "tap [menu]", "tap My places" (empty), "tap Explore places" and
+//                 "tap Places"; and while the info screen's patch applies and as it ends,
+//                 "tap [menu]" with "tap Map" or with "tap Information", in turn every 250 ms
+//                 (synthetic guides only)
 //
 // Run: terminal_bench [--sizes 0,50000,200000] [--only SCENARIO,…] [--launches N]
 // Size 0 is the sample guide (resources/sample-guide.json). The program is the zarbuto beside
@@ -104,15 +111,17 @@ bool saysStillComing(const std::string& answer) {
 struct Timed {
   std::string command;
   double answer = 0;
-  double right = -1;   // -1: no right screen came
-  bool wrong = false;  // an answer said nothing was coming and showed something else
-  std::string text;    // the last answer
+  double right = -1;    // -1: no right screen came
+  bool wrong = false;   // an answer said nothing was coming and showed something else
+  bool coming = false;  // the command's own answer said work was still coming
+  std::string text;     // the last answer
 
   // "12.3 ms", "12.3 ms (412.0 ms to the right screen)", or what went wrong.
   std::string describe() const {
     if (wrong) return ms(answer) + " (a wrong screen)";
     if (right < 0) return ms(answer) + " (no right screen)";
     if (right > answer) return ms(answer) + " (" + ms(right) + " to the right screen)";
+    if (coming) return ms(answer) + " (still coming)";
     return ms(answer);
   }
   // The time to the right screen, or a time past any target when none came.
@@ -159,6 +168,56 @@ class Session final {
       }
     }
     return t;
+  }
+
+  // Writes the commands all at once, as a person pastes them or types ahead; times each answer
+  // from the moment the program could take its command (written, and the answer before it
+  // given) to the moment the answer had arrived, and notes whether it said work was still
+  // coming. The last answer is followed by `screen` while it says so, to the right screen
+  // (`shows`).
+  std::vector<Timed> burst(const std::vector<std::string>& lines, const Shows& shows = {}) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    const Clock::time_point sent = program_.write(text);
+    std::vector<Timed> answers;
+    Clock::time_point ready = sent;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      Timed t;
+      t.command = lines[i];
+      const auto echo = program_.waitFor("> " + lines[i] + "\n", position_);
+      if (!echo) throw std::runtime_error("the program did not answer " + lines[i]);
+      size_t end = 0;
+      if (i + 1 < lines.size()) {
+        const auto next = program_.waitFor("\n> " + lines[i + 1] + "\n", echo->end);
+        if (!next) throw std::runtime_error("the program did not answer " + lines[i + 1]);
+        end = next->end - lines[i + 1].size() - 4;
+        lastEnd_ = program_.arrivalOf(end);
+      } else {
+        const auto quiet = program_.waitForQuiet(echo->end, kQuiet);
+        if (!quiet) throw std::runtime_error("the program gave no answer");
+        end = quiet->end;
+        lastEnd_ = quiet->at;
+      }
+      t.text = program_.output().substr(position_, end - position_);
+      position_ = end;
+      t.answer = seconds(lastEnd_ - ready);
+      ready = lastEnd_;
+      t.coming = saysStillComing(t.text);
+      if (!t.coming) t.right = t.answer;
+      answers.push_back(std::move(t));
+    }
+    Timed& last = answers.back();
+    if (last.coming) {
+      std::string answer = last.text;
+      for (int look = 0; look < kMoreLooks && saysStillComing(answer); ++look) {
+        program_.write("screen\n");
+        answer = awaitAnswer();
+      }
+      if (!saysStillComing(answer)) last.right = seconds(lastEnd_ - sent);
+      last.text = answer;
+    }
+    if (shows && last.right >= 0 && !shows(last.text)) last.wrong = true;
+    return answers;
   }
 
   void quit() {
@@ -335,6 +394,93 @@ class SizeRun final {
     record(answers);
   }
 
+  // Commands written all at once: the side menu and the map; the menu, My places (empty), its
+  // "Explore places" and the places tab; then, while a patch applies and as it ends, the menu
+  // and the map, and the menu and the info screen, every 250 ms in turn.
+  void burst() {
+    if (places_ == 0) return;  // the synthetic guides only
+    std::vector<Timed> all;
+    auto row = [&](const std::string& what, const std::vector<Timed>& answers) {
+      std::string each;
+      for (const Timed& t : answers) each += (each.empty() ? "" : ", ") + t.describe();
+      std::printf("| burst/%s | %s | %s |\n", label().c_str(), what.c_str(), each.c_str());
+    };
+    auto keep = [&](std::vector<Timed> answers) {
+      all.insert(all.end(), answers.begin(), answers.end());
+      return answers;
+    };
+    {
+      Home h = home("burst-map");
+      Session session(h);
+      session.firstScreen();
+      sleepFor(3);  // the guide's place table read
+      row("`tap [menu]`, `tap Map`", keep(session.burst({"tap [menu]", "tap Map"}, showsPins)));
+      session.quit();
+    }
+    {
+      Home h = home("burst-explore");
+      Session session(h);
+      session.firstScreen();
+      sleepFor(3);
+      row("`tap [menu]`, `tap My places`, `tap Explore places`, `tap Places`",
+          keep(session.burst({"tap [menu]", "tap My places", "tap Explore places", "tap Places"},
+                             showing({"[\"Places\"]", "row [0,0]"}))));
+      session.quit();
+    }
+    Home h = home("burst-patch");
+    const std::string site = updateSite(guide_, places_, folder_, true);
+    StaticServer server(site);
+    pointSiteAt(site, server.url());
+    Session session(h, {{"ZARBUTO_UPDATE_SERVER_HOST", server.url()},
+                        {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword}});
+    session.firstScreen();
+    session.command("tap [menu]");
+    Timed info = session.command("tap Information");
+    for (int i = 0; i < 200 && info.text.find("button \"Update\"") == std::string::npos; ++i) {
+      sleepFor(kCommandInterval);
+      info = session.command("screen");
+    }
+    const Clock::time_point start = Clock::now();
+    session.command("tap Update");
+    std::vector<Timed> map, information;
+    bool done = false;
+    for (size_t i = 0; !done && seconds(Clock::now() - start) < 600; ++i) {
+      sleepFor(kCommandInterval);
+      const bool toMap = i % 2 == 0;
+      const std::vector<Timed> answers =
+          session.burst({"tap [menu]", toMap ? "tap Map" : "tap Information"});
+      (toMap ? map : information)
+          .insert((toMap ? map : information).end(), answers.begin(), answers.end());
+      const std::string& answer = answers.back().text;
+      done = answer.find(std::string(".") + kPatchedDate + ")") != std::string::npos &&
+             answer.find("up to date") != std::string::npos;
+    }
+    session.quit();
+    auto slowest = [](const std::vector<Timed>& answers, const std::string& command) {
+      std::vector<Timed> of;
+      for (const Timed& t : answers)
+        if (t.command == command) of.push_back(t);
+      return of;
+    };
+    auto longestOf = [](const std::vector<Timed>& answers) {
+      const auto it =
+          std::max_element(answers.begin(), answers.end(),
+                           [](const Timed& a, const Timed& b) { return a.answer < b.answer; });
+      return it == answers.end() ? std::vector<Timed>{} : std::vector<Timed>{*it};
+    };
+    row("longest `tap Map` while the patch applies (" + std::to_string(map.size() / 2) + " bursts)",
+        longestOf(slowest(map, "tap Map")));
+    row("longest `tap Information` while the patch applies and as it ends (" +
+            std::to_string(information.size() / 2) + " bursts)" + (done ? "" : " (unfinished)"),
+        longestOf(slowest(information, "tap Information")));
+    row("longest `tap [menu]` while the patch applies", longestOf(slowest(map, "tap [menu]")));
+    all.insert(all.end(), map.begin(), map.end());
+    all.insert(all.end(), information.begin(), information.end());
+    for (const Timed& t : all) {
+      if (t.answer > kTarget || t.wrong) late_.push_back(t);
+    }
+  }
+
   // The answers over the target, to the right screen (or with none).
   const std::vector<Timed>& late() const { return late_; }
 
@@ -437,6 +583,13 @@ int main(int argc, char** argv) {
           "\n| patch | commands | median answer | longest | longest `tap [menu]` | longest "
           "`screen` | tap Update to the patched guide |\n|---|---:|---:|---:|---:|---:|---:|\n");
       for (SizeRun& size : runs) size.patch();
+    }
+    if (wanted("burst")) {
+      std::printf("\nload average: %s\n", loadAverage().c_str());
+      std::printf(
+          "\n| burst | commands written at once | each answer, from when its command could be "
+          "taken |\n|---|---|---|\n");
+      for (SizeRun& size : runs) size.burst();
     }
     std::printf("\nAnswers over %.1f s to the right screen:", kTarget);
     bool any = false;

@@ -208,12 +208,16 @@ void MapViewWrapper::rebuildPins() {
   // search screen asks for it too; one load serves both) and put in order there; the main
   // thread only places the pins, a few thousand a task.
   const uint64_t request = ++state().pinsRequest;
-  // The pins are on their way until the last step has placed them (or a newer set took over):
-  // work an answer waits for while the map is on screen.
-  auto work = ScreenWork::begin(ScreenWork::kMapPins, [] {
-    const auto& view = state().view;
-    return view && view->window() != nullptr;
-  });
+  // The first set of pins is on its way until the last step has placed them (or a newer set
+  // took over): work an answer waits for while the map is on screen. The set of a guide that
+  // changed is not: the map shows the pins it has meanwhile.
+  std::shared_ptr<void> work;
+  if (state().pinsPlaced == 0) {
+    work = ScreenWork::begin(ScreenWork::kMapPins, [] {
+      const auto& view = state().view;
+      return view && view->window() != nullptr;
+    });
+  }
   sharedOperationQueue().addOperation(
       [restaurants = restaurants(), request, work = std::move(work)] {
         restaurants->loadPlaceTable();
@@ -252,7 +256,9 @@ void MapViewWrapper::placePinsStep(const std::shared_ptr<PinSteps>& steps) {
   // Room for the whole set at once: growing by rehashing a map of 100,000 pins within one step
   // held the main thread for tens of milliseconds.
   if (steps->next == 0) {
-    s.annotations.reserve(s.annotations.size() + steps->rows.size());
+    // A changed guide's set mostly replaces the pins there are: room for the larger of the two
+    // (room for both rehashed every pin of the map in one step).
+    s.annotations.reserve(std::max(s.annotations.size(), steps->rows.size()));
     // The pins name their places from here on from the guide they come from; the table before
     // (a whole guide's, tens of milliseconds to free) goes on a worker.
     if (s.pinsPlaceTable != steps->table) {
@@ -291,11 +297,9 @@ void MapViewWrapper::placePinsStep(const std::shared_ptr<PinSteps>& steps) {
   // (the place's own pin too, which its row put in the same place); when they are as many, they
   // are this set.
   if (s.annotations.size() != steps->placed) removeStalePins(*steps);
-  // The map's index of where its pins lie is made now, while the map may still be moving, rather
-  // than at the first look at the map.
-  platform::mainQueue().async([] {
-    if (const auto& view = state().view) view->pinIndex();
-  });
+  // The map's index of where its pins lie is made now, off the main thread, rather than at the
+  // first look at the map.
+  s.view->indexPinsInBackground();
   if (steps->unpinned > 0) {
     platform::log("Map: " + std::to_string(steps->unpinned) +
                   " places have identifiers too large for a pin and are not on the map");

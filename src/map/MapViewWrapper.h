@@ -91,7 +91,9 @@ class MapViewWrapper final {
   static void whenPinsPlaced(std::function<void()> fn);
   // Places the pins of the guide in use, off the main thread first (at the map's making, and
   // when the guide changed): the pins follow in main-queue tasks later, a few milliseconds'
-  // worth a task.
+  // worth a task, and the map then makes its index of where they lie off the main thread. Until
+  // the first set is in, a screen showing the map waits for it (ScreenWork's map pins); the set
+  // of a changed guide it does not: the map shows the pins it has meanwhile.
   static void rebuildPins();
 
  private:

@@ -93,9 +93,16 @@ TEST_F(MapViewWrapperTest, PinsFollowAReloadedGuideKeepingTheRegionAndAnOpenCall
   writeGuideDated(guideWith({at(7, 23.2, -82.3), at(9, 21.5, -79.0)}), "20170401");
   Restaurants::shared()->reload();
   platform::runUntilIdle();  // "RestaurantsDidReload"
-  // The new guide's place table is loaded off the main thread, then the pins follow.
+  // The new guide's pins are on their way; the map shows the pins it has meanwhile, and no
+  // answer waits for them.
+  EXPECT_TRUE(MapViewWrapper::pinsComing());
+  EXPECT_EQ(platform::workUnderWay(ScreenWork::kMapPins), 0u);
+  // The new guide's place table is loaded off the main thread, then the pins follow, and the
+  // map's index of where they lie, made off the main thread.
   sharedOperationQueue().waitUntilAllOperationsAreFinished();
   platform::runUntilIdle();
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return map->pinIndexCurrent(); }));
+  EXPECT_EQ(map->pinIndex().size(), 3u);
   EXPECT_TRUE(Restaurants::shared()->hasPlaceTable());
   EXPECT_EQ(map->annotationIdentifiersInDrawingOrder(), (std::vector<int32_t>{1009, 1100, 1007}));
   EXPECT_EQ(map->annotationWithID(1008), nullptr);

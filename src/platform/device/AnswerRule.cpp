@@ -106,7 +106,13 @@ std::string AnswerRule::settle() {
   const double limit = now() + kSettleLimit;
   const bool script = background_.waitForAll && bool(background_.waitUntilFinished);
   for (;;) {
-    runUntilIdle();
+    // A person's answer shows the screen as it stands when it is due: a chain of tasks that each
+    // post the next (work done a step a task) goes on after it.
+    if (forPerson()) {
+      runUntilIdleWithin(answerDue_);
+    } else {
+      runUntilIdle();
+    }
     if (script) waitForBackgroundWork();
     const double current = now();
     if (current >= limit) break;

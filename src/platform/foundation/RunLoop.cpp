@@ -73,13 +73,25 @@ std::optional<Task> cancel(double deadline, uint64_t sequence) {
   return std::move(node.mapped());
 }
 
-std::optional<Task> popDue() {
+// The earliest due task, or nothing; with `lastSequence`, only a task queued no later than it.
+std::optional<Task> popDue(std::optional<uint64_t> lastSequence = std::nullopt) {
   MainLoop& loop = mainLoop();
   double current = now();
   std::lock_guard lock(loop.mutex);
-  if (loop.tasks.empty() || loop.tasks.begin()->first.first > current) return std::nullopt;
-  auto node = loop.tasks.extract(loop.tasks.begin());
+  auto first = loop.tasks.begin();
+  if (lastSequence) {
+    while (first != loop.tasks.end() && first->first.second > *lastSequence) ++first;
+  }
+  if (first == loop.tasks.end() || first->first.first > current) return std::nullopt;
+  auto node = loop.tasks.extract(first);
   return std::move(node.mapped());
+}
+
+// The sequence number of the task queued last.
+uint64_t lastQueued() {
+  MainLoop& loop = mainLoop();
+  std::lock_guard lock(loop.mutex);
+  return loop.nextSequence - 1;
 }
 
 // The observer of task times (setMainTaskObserver) and, for the task running now, the time
@@ -188,6 +200,17 @@ void runUntilIdle() {
   runDue();
 }
 
+void runUntilIdleWithin(double deadline) {
+  requireMainThread("runUntilIdleWithin()");
+  const uint64_t queued = lastQueued();
+  for (;;) {
+    std::optional<Task> task =
+        now() < deadline ? popDue() : popDue(std::optional<uint64_t>(queued));
+    if (!task) return;
+    runTask(*task);
+  }
+}
+
 void advance(double seconds) {
   requireMainThread("advance()");
   MainLoop& loop = mainLoop();
@@ -195,7 +218,8 @@ void advance(double seconds) {
   double target = now() + std::max(seconds, 0.0);
   if (!clock) {
     for (;;) {
-      runDue();
+      // A chain of due tasks, each posting the next, does not hold the loop past its time.
+      runUntilIdleWithin(target);
       std::unique_lock lock(loop.mutex);
       if (now() >= target) return;
       if (!hasDueTask(loop)) waitForWork(lock, target);

@@ -47,9 +47,18 @@ bool isMainThread();
 // REQUIRES: main thread.
 void runUntilIdle();
 
+// As runUntilIdle(), but once the process clock has passed `deadline` only the tasks that were
+// queued when it was called still run: tasks those post (the next step of work done a step a
+// task) wait for the loop's next turn. With the manual clock the clock stands still while tasks
+// run, so this differs from runUntilIdle() only when called at or after `deadline`.
+// REQUIRES: main thread.
+void runUntilIdleWithin(double deadline);
+
 // Lets `seconds` pass. With the manual clock: steps the clock deadline by deadline up to now +
 // seconds, running the due tasks at each step (and those they post), then sets the clock to the
-// end time and runs what is due. With the real clock: runs the loop in real time for `seconds`.
+// end time and runs what is due. With the real clock: runs the loop in real time for `seconds`,
+// as runUntilIdleWithin() runs it: a chain of tasks, each posting the next, does not hold it
+// past that time.
 // REQUIRES: main thread.
 void advance(double seconds);
 

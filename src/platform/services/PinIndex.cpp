@@ -36,7 +36,7 @@ PinIndex::Box boxAround(PinIndex::Box a, const PinIndex::Box& b) {
 
 }  // namespace
 
-void PinIndex::rebuild(const std::function<void(std::vector<Pin>&)>& fill) {
+void PinIndex::take(const std::function<void(std::vector<Pin>&)>& fill) {
   pins_.clear();
   nowhere_.clear();
   nodes_.clear();
@@ -46,6 +46,18 @@ void PinIndex::rebuild(const std::function<void(std::vector<Pin>&)>& fill) {
   });
   nowhere_.assign(unplaced, pins_.end());
   pins_.erase(unplaced, pins_.end());
+}
+
+void PinIndex::rebuildFlat(const std::function<void(std::vector<Pin>&)>& fill) {
+  take(fill);
+  if (pins_.empty()) return;
+  Box box{pins_.front().point, pins_.front().point};
+  for (const Pin& pin : pins_) box = boxAround(box, {pin.point, pin.point});
+  nodes_.push_back({box, 0, uint32_t(pins_.size()), 0, 0});
+}
+
+void PinIndex::rebuild(const std::function<void(std::vector<Pin>&)>& fill) {
+  take(fill);
   if (pins_.empty()) return;
   // In place: a map's index is made again in the memory of the one before.
   for (Pin& pin : pins_) pin.order = zOrder(pin.point);

@@ -49,6 +49,10 @@ class PinIndex final {
   // Made again over the pins that `fill` appends to the (empty) vector it is given, in place of
   // the pins before and in their memory.
   void rebuild(const std::function<void(std::vector<Pin>&)>& fill);
+  // The same without the tree: one node holds every pin in the order given, so a visit that
+  // opens it sees each pin alone. Costs a pass over the pins (no sort): the answers of a map
+  // whose index is still being made.
+  void rebuildFlat(const std::function<void(std::vector<Pin>&)>& fill);
 
   // The pins in the tree, and those left out of it.
   size_t size() const { return pins_.size(); }
@@ -67,6 +71,8 @@ class PinIndex final {
   };
 
   void visit(uint32_t node, const Visitor& look) const;
+  // Empties the index and takes the pins `fill` gives, those that lie nowhere set apart.
+  void take(const std::function<void(std::vector<Pin>&)>& fill);
 
   std::vector<Pin> pins_;
   std::vector<Node> nodes_;  // the leaves first, each level after the one below, the root last

@@ -70,19 +70,19 @@ void SKMapView::addAnnotation(const SKAnnotation& annotation,
                               const SKAnimationSettings& animation) {
   requireMainThread("SKMapView::addAnnotation");
   pins_.insert_or_assign(annotation.identifier(), Pin{annotation, animation, ++pinsAdded_});
-  indexCurrent_ = false;
+  ++pinsVersion_;
 }
 
 void SKMapView::removeAnnotationWithID(int32_t identifier) {
   requireMainThread("SKMapView::removeAnnotationWithID");
-  if (pins_.erase(identifier) > 0) indexCurrent_ = false;
+  if (pins_.erase(identifier) > 0) ++pinsVersion_;
   if (calloutPin_ && calloutPin_->identifier() == identifier) hideCallout();
 }
 
 void SKMapView::clearAllAnnotations() {
   requireMainThread("SKMapView::clearAllAnnotations");
   pins_.clear();
-  indexCurrent_ = false;
+  ++pinsVersion_;
   hideCallout();
 }
 
@@ -110,15 +110,43 @@ std::vector<int32_t> SKMapView::annotationIdentifiersInDrawingOrder() const {
 }
 
 const PinIndex& SKMapView::pinIndex() const {
-  if (!indexCurrent_) {
-    index_.rebuild([&](std::vector<PinIndex::Pin>& points) {
+  if (pinIndexCurrent()) return index_;
+  indexPinsInBackground();
+  if (flatVersion_ != pinsVersion_) {
+    flat_.rebuildFlat([&](std::vector<PinIndex::Pin>& points) {
       points.reserve(pins_.size());
       for (const auto& [id, pin] : pins_)
         points.push_back({mapPointOf(pin.annotation.location()), id});
     });
-    indexCurrent_ = true;
+    flatVersion_ = pinsVersion_;
   }
-  return index_;
+  return flat_;
+}
+
+void SKMapView::indexPinsInBackground() const {
+  requireMainThread("SKMapView::indexPinsInBackground");
+  if (pinIndexCurrent() || indexingVersion_ == pinsVersion_) return;
+  indexingVersion_ = pinsVersion_;
+  std::vector<PinIndex::Pin> points;
+  points.reserve(pins_.size());
+  for (const auto& [id, pin] : pins_) points.push_back({mapPointOf(pin.annotation.location()), id});
+  if (!indexQueue_) indexQueue_ = std::make_unique<SerialDispatchQueue>("map index");
+  std::weak_ptr<const UIResponder> weak = weak_from_this();
+  indexQueue_->async([weak, version = pinsVersion_, points = std::move(points)]() mutable {
+    auto made = std::make_shared<PinIndex>();
+    made->rebuild([&](std::vector<PinIndex::Pin>& into) { into = std::move(points); });
+    mainQueue().async([weak, version, made = std::move(made)] {
+      auto map = std::static_pointer_cast<const SKMapView>(weak.lock());
+      if (!map) return;
+      if (map->indexingVersion_ == version) map->indexingVersion_ = 0;
+      // Pins that changed meanwhile make it stale: the next question asks for another.
+      if (map->pinsVersion_ != version) return;
+      map->index_ = std::move(*made);
+      map->indexVersion_ = version;
+      map->flat_ = PinIndex();
+      map->flatVersion_ = 0;
+    });
+  });
 }
 
 std::vector<int32_t> SKMapView::annotationIdentifiersInView(bool inView) const {

@@ -5,9 +5,11 @@
 // - Pins: added with animation settings (recorded), replaced when one of the same identifier is
 //   added, removed one by one or all at once. The map keeps its own copy of each pin and draws
 //   the pins in the order they were added (a pin added again comes on top). It keeps where its
-//   pins lie (PinIndex.h, made again at the first question after the pins changed), so what lies
-//   in the visible region is found at the cost of what lies there, however many pins the map
-//   holds.
+//   pins lie (PinIndex.h), so what lies in the visible region is found at the cost of what lies
+//   there, however many pins the map holds. The index is made on a thread of the map's own, from
+//   the pins as they were when it was asked for, and put in place on the main queue unless the
+//   pins changed meanwhile; until then a question about the pins goes over every pin, so no index
+//   is made on the main thread.
 // - Visible region: a centre and a zoom level; pointForCoordinate and coordinateForPoint place
 //   coordinates on the view with the web map's Mercator projection (at zoom z the world is
 //   256 · 2^z points wide), centred on the region's centre. setVisibleRegion applies a region at
@@ -39,6 +41,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/services/CLLocation.h"
 #include "platform/services/PinIndex.h"
 #include "platform/services/SKAnnotation.h"
@@ -110,11 +113,18 @@ class SKMapView final : public UIView {
   // Inspection for the device's screen walk and a person's inputs (not the kit's own API):
   // the identifiers of the pins that lie within the view's bounds (isCoordinateVisible), or of
   // those that do not, ascending; how many lie within them; where the pins lie on the map's plane
-  // (made when first asked for after a change: the app asks for it once its pins are placed, so
-  // that the first look at the map does not wait for it).
+  // (the index, once made for the pins as they are; until then the pins in one flat node, and
+  // the index is asked for).
   std::vector<int32_t> annotationIdentifiersInView(bool inView) const;
   size_t annotationCountInView() const;
   const PinIndex& pinIndex() const;
+  // Has the index of the pins as they are made off the main thread (the app asks for it once
+  // its pins are placed, so that looks at the map do not go over every pin for long); nothing
+  // when it is current or already being made for them.
+  void indexPinsInBackground() const;
+  // Whether the index is that of the pins as they are (test inspection).
+  bool pinIndexCurrent() const { return indexVersion_ == pinsVersion_; }
+  bool pinIndexBeingMade() const { return indexingVersion_ != 0; }
   // The settings the pin was added with (test inspection).
   std::optional<SKAnimationSettings> animationSettingsOfAnnotation(int32_t identifier) const;
 
@@ -172,9 +182,16 @@ class SKMapView final : public UIView {
   std::shared_ptr<SKCalloutView> callout_;
   std::map<int32_t, Pin> pins_;
   uint64_t pinsAdded_ = 0;
-  // Where pins_ lie; made again when asked for after they changed.
+  // Where pins_ lie: `index_` as they were at `indexVersion_` (pinsVersion_ counts their
+  // changes); `flat_` as they were at `flatVersion_`; the index being made for `indexingVersion_`
+  // (0 for none) on `indexQueue_`, made when first needed.
+  uint64_t pinsVersion_ = 0;
   mutable PinIndex index_;
-  mutable bool indexCurrent_ = true;
+  mutable uint64_t indexVersion_ = 0;
+  mutable PinIndex flat_;
+  mutable uint64_t flatVersion_ = 0;
+  mutable uint64_t indexingVersion_ = 0;
+  mutable std::unique_ptr<SerialDispatchQueue> indexQueue_;
   SKCoordinateRegion region_;
   // Region reports: only the newest move's report is delivered.
   uint64_t regionSerial_ = 0;

@@ -74,6 +74,42 @@ TEST(AnswerRuleTest, WorkLongerThanTheWaitIsNamedAtTheEndOfTheAnswer) {
   EXPECT_EQ(now(), last);
 }
 
+// Work done a step a main-queue task (rows put on screen a few thousand at a time): each step
+// takes a tenth of a second, the manual clock moved inside it as the real clock moves while a
+// task runs, and posts the next; the work is under way until the last step.
+struct Steps {
+  int done = 0;
+  int count = 10;
+  std::shared_ptr<void> work;
+  void step() {
+    manualClock()->setNow(now() + 0.1);
+    if (++done < count) {
+      mainQueue().async([this] { step(); });
+    } else {
+      work.reset();
+    }
+  }
+};
+
+TEST(AnswerRuleTest, APersonsAnswerShowsLongWorkInStepsAsItStandsWhenDue) {
+  AnswerRule rule(personsWork());
+  Steps steps;
+  rule.commandCame();
+  const double came = now();
+  steps.work = beginWork("list");
+  mainQueue().async([&] { steps.step(); });
+  // The steps run while the answer may wait; the one under way when it is due ends, and the
+  // rest follow the answer.
+  EXPECT_EQ(rule.settle(), "still coming: the list (screen or wait 1 shows it)");
+  EXPECT_EQ(steps.done, 5);
+  EXPECT_NEAR(now(), came + 0.5, 1e-6);
+  // The next command finds the steps going on, and its answer too is due in its own time.
+  rule.commandCame();
+  EXPECT_EQ(rule.settle(), "");
+  EXPECT_EQ(steps.done, 10);
+  EXPECT_EQ(workAwaited("list"), 0u);
+}
+
 TEST(AnswerRuleTest, AScriptWaitsForAllTheWorkAndWhatItPostsBack) {
   // A query, then the list built from its results, then the list's own work: each hand-over is
   // waited for; the script's answer names nothing.

@@ -91,6 +91,38 @@ TEST(RunLoop, AdvanceStepsDeadlineByDeadlineFifoAtEqualTimes) {
   EXPECT_EQ(h.lines.back(), "three@3");
 }
 
+// Work done a step a task: each step takes a tenth of a second (the manual clock moved inside it,
+// as the real clock moves while a task runs) and posts the next, due at once.
+struct Chain {
+  History& history;
+  int left;
+  void step() {
+    history.lines.push_back("step@" + elapsed());
+    manualClock()->setNow(now() + 0.1);
+    if (--left > 0) mainQueue().async([this] { step(); });
+  }
+};
+
+TEST(RunLoop, RunUntilIdleWithinLeavesAChainsLaterStepsOnceItsTimeHasPassed) {
+  History h;
+  Chain chain{h, 6};
+  mainQueue().async([&] { chain.step(); });
+  mainQueue().async(h.mark("queued"));
+  // Before the deadline the steps they post run too; once it has passed, only what was queued
+  // when it was called.
+  runUntilIdleWithin(now() + 0.25);
+  EXPECT_EQ(h.text(), "step@0 queued@0.1 step@0.1 step@0.2");
+  EXPECT_EQ(pendingMainTasks(), 1u);
+  // Called at its deadline, it runs what is queued and no step that posts.
+  runUntilIdleWithin(now());
+  EXPECT_EQ(h.lines.size(), 5u);
+  EXPECT_EQ(pendingMainTasks(), 1u);
+  // The chain ends at the loop's next turns, and runUntilIdle() runs all of it.
+  runUntilIdle();
+  EXPECT_EQ(h.text(), "step@0 queued@0.1 step@0.1 step@0.2 step@0.3 step@0.4 step@0.5");
+  EXPECT_EQ(pendingMainTasks(), 0u);
+}
+
 TEST(RunLoop, AdvanceWithNothingQueuedMovesTheClock) {
   advance(6 * 3600);
   EXPECT_EQ(now(), kManualClockStart + 6 * 3600);

@@ -111,15 +111,22 @@ TEST(SKMapView, ThePinsOfTheVisibleRegionAreThoseEachPinsOwnTestFinds) {
   for (int i = 0; i < 5000; ++i) map->addAnnotation(pin(id++, latitude(draw), longitude(draw)), {});
   for (int i = 0; i < 30; ++i) map->addAnnotation(pin(id++, 23.1, -82.4), {});  // one point
   map->addAnnotation(pin(id++, std::nan(""), -80), {});                         // nowhere
-  // The map's own test, pin by pin, against what its index finds.
+  // The map's own test, pin by pin, against what it finds: while its index is being made off
+  // the main thread (the pins as they are, looked at one by one), and with the index.
   auto check = [&](const std::string& what) {
     SCOPED_TRACE(what);
     std::vector<int32_t> in, out;
     for (const SKAnnotation& a : map->annotations())
       (map->isCoordinateVisible(a.location()) ? in : out).push_back(a.identifier());
-    EXPECT_EQ(map->annotationIdentifiersInView(true), in);
-    EXPECT_EQ(map->annotationIdentifiersInView(false), out);
-    EXPECT_EQ(map->annotationCountInView(), in.size());
+    for (const bool indexed : {false, true}) {
+      SCOPED_TRACE(indexed ? "indexed" : "while indexing");
+      if (indexed) {
+        ASSERT_TRUE(runMainLoopUntil([&] { return map->pinIndexCurrent(); }));
+      }
+      EXPECT_EQ(map->annotationIdentifiersInView(true), in);
+      EXPECT_EQ(map->annotationIdentifiersInView(false), out);
+      EXPECT_EQ(map->annotationCountInView(), in.size());
+    }
   };
   const SKCoordinateRegion regions[] = {
       kCuba,       {{23.1, -82.4}, 10}, {{23.1, -82.4}, 16}, {{21.0, -78.0}, 8},
@@ -145,6 +152,29 @@ TEST(SKMapView, ThePinsOfTheVisibleRegionAreThoseEachPinsOwnTestFinds) {
   check("smaller");
   map->clearAllAnnotations();
   check("none");
+}
+
+TEST(SKMapView, AnIndexMadeOffTheMainThreadIsTakenOnlyForThePinsItWasMadeFor) {
+  auto map = std::make_shared<SKMapView>(CGRect::make(0, 0, 320, 504));
+  map->setVisibleRegion(kCuba);
+  for (int32_t id = 1000; id < 1100; ++id) map->addAnnotation(pin(id, 22.0, -80.0), {});
+  map->indexPinsInBackground();
+  EXPECT_FALSE(map->pinIndexCurrent());
+  // A pin comes while the index is made: the index made comes back, and is not taken.
+  map->addAnnotation(pin(1, 21.5, -79.0), {});
+  ASSERT_TRUE(runMainLoopUntil([&] { return !map->pinIndexBeingMade(); }));
+  EXPECT_FALSE(map->pinIndexCurrent());
+  EXPECT_EQ(map->annotationCountInView(), 101u);
+  // That look asked for the index of the pins as they are.
+  ASSERT_TRUE(runMainLoopUntil([&] { return map->pinIndexCurrent(); }));
+  EXPECT_EQ(map->annotationCountInView(), 101u);
+  EXPECT_EQ(map->pinIndex().size(), 101u);
+  // A map that goes while its index is made waits for it, and takes nothing back.
+  map->removeAnnotationWithID(1);
+  map->indexPinsInBackground();
+  map.reset();
+  EXPECT_EQ(pendingMainTasks(), 1u);
+  runUntilIdle();
 }
 
 TEST(SKMapView, ReportsARegionAfterTheKitsMoveOrOnceItIsInAWindow) {
