@@ -104,6 +104,35 @@ TEST_F(MyPlacesTest, AnEmptyListLeadsBackToTheDiscoverTab) {
   EXPECT_THAT(run.step(3).screen, HasSubstr("tabs [\"Discover\"]"));
 }
 
+// The list reloads a moment after a delete; when the delete took the list's last place, the
+// reload shows the empty list's explanation, in the delete's own answer. Run as a script and
+// typed through a pipe on the real clock.
+TEST_F(MyPlacesTest, TheReloadAfterADeleteShowsInTheDeletesAnswer) {
+  const std::string commands = kOpenCard +
+                               "swipe up\n"
+                               "tap Add to my places\n"
+                               "tap Favourite\n"
+                               "tap Done\n"
+                               "tap [back]\n"
+                               "tap [menu]\n"
+                               "tap My places\n"  // 8
+                               "swipe left Bodegón 1830\n"
+                               "tap [delete]\n";  // 10
+  const test::ScriptedRun scripted = runScript(commands);
+  const test::ScriptedRun typed = test::splitOutput(runTyped(commands + "quit\n"));
+  for (const test::ScriptedRun* run : {&scripted, &typed}) {
+    SCOPED_TRACE(run == &scripted ? "script" : "typed");
+    EXPECT_EQ(run->result.exitCode, 0) << run->result.out;
+    ASSERT_EQ(run->steps.size(), 11u) << run->result.out;
+    EXPECT_THAT(run->step(8).screen, HasSubstr("row [0,0] \"Bodegón 1830\" "));
+    const std::string& deleted = run->step(10).screen;
+    EXPECT_THAT(deleted, Not(HasSubstr("Bodegón 1830")));
+    EXPECT_THAT(deleted, HasSubstr("label \"[favorite]\"\n"));
+    EXPECT_THAT(deleted, HasSubstr("button \"Explore places\"\n"));
+    EXPECT_THAT(deleted, Not(HasSubstr("still coming")));
+  }
+}
+
 TEST_F(MyPlacesTest, TheMenuOpensItsSectionsAndMoreInformationListsThePlacesServices) {
   const auto run = runScript(kOpenCard +
                              "swipe up\n"
