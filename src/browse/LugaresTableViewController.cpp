@@ -95,7 +95,8 @@ void LugaresTableViewController::setEntriesComing(bool coming) {
 void LugaresTableViewController::lookAfterDelay(std::optional<uint64_t> wait) {
   if (!wait) return;
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
-  platform::mainQueue().asyncAfter(ListLoading::kDelay, [weak, wait = *wait] {
+  // The loading look shows only when the work is late: an answer does not wait for it.
+  platform::asyncAfterUnawaited(ListLoading::kDelay, [weak, wait = *wait] {
     auto self = std::dynamic_pointer_cast<LugaresTableViewController>(weak.lock());
     if (self && self->loading_.delayPassed(wait)) self->showLoading(true);
   });

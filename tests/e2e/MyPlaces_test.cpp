@@ -104,6 +104,44 @@ TEST_F(MyPlacesTest, AnEmptyListLeadsBackToTheDiscoverTab) {
   EXPECT_THAT(run.step(3).screen, HasSubstr("tabs [\"Discover\"]"));
 }
 
+// The list reloads a moment after a delete; when the delete took the list's last place, the
+// reload shows the empty list's explanation, in the delete's own answer. Run as a script and,
+// in the plain build, typed through a pipe on the real clock (under the sanitizers the list may
+// rightly still be coming when the row is swiped, as the README transcripts' tests note).
+TEST_F(MyPlacesTest, TheReloadAfterADeleteShowsInTheDeletesAnswer) {
+  const std::string addFavourite = kOpenCard +
+                                   "swipe up\n"
+                                   "tap Add to my places\n"
+                                   "tap Favourite\n"
+                                   "tap Done\n"
+                                   "tap [back]\n";
+  const std::string deleteIt =
+      "tap [menu]\n"
+      "tap My places\n"
+      "wait 1\n"
+      "swipe left Bodegón 1830\n"
+      "tap [delete]\n";
+  const test::ScriptedRun scripted = runScript(addFavourite + deleteIt);
+  std::vector<test::ScriptedRun> runs{scripted};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  ASSERT_EQ(runScript(addFavourite).result.exitCode, 0);
+  runs.push_back(test::splitOutput(runTyped(deleteIt + "quit\n")));
+#endif
+  for (const test::ScriptedRun& run : runs) {
+    SCOPED_TRACE(&run == &runs.front() ? "script" : "typed");
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
+    ASSERT_GE(run.steps.size(), 5u) << run.result.out;
+    const size_t last = run.steps.size() - 1;
+    EXPECT_THAT(run.step(last - 2).screen, HasSubstr("row [0,0] \"Bodegón 1830\" "));
+    const std::string& deleted = run.step(last).screen;
+    EXPECT_EQ(run.step(last).command, "tap [delete]");
+    EXPECT_THAT(deleted, Not(HasSubstr("Bodegón 1830")));
+    EXPECT_THAT(deleted, HasSubstr("label \"[favorite]\"\n"));
+    EXPECT_THAT(deleted, HasSubstr("button \"Explore places\"\n"));
+    EXPECT_THAT(deleted, Not(HasSubstr("still coming")));
+  }
+}
+
 TEST_F(MyPlacesTest, TheMenuOpensItsSectionsAndMoreInformationListsThePlacesServices) {
   const auto run = runScript(kOpenCard +
                              "swipe up\n"

@@ -75,6 +75,31 @@ TEST_F(SideMenuTest, ReachesEveryDestinationEachWithItsMenuButton) {
               HasSubstr("nav \"Havana[expand]\" left \"[menu]\" right \"[search]\"\n"));
 }
 
+// "Explore places" on an empty My places opens the side menu, whose Discover row is selected a
+// moment later and closes it again. The tap's answer shows where that ends: Discover with the
+// menu closed, so that the next tap reaches the tab bar and not the menu's "My places" row.
+// Run as a script and typed through a pipe on the real clock.
+TEST_F(SideMenuTest, ExplorePlacesAnswersWithDiscoverAndTheMenuClosed) {
+  const std::string commands = "tap [menu]\ntap My places\ntap Explore places\ntap Places\n";
+  const test::ScriptedRun scripted = runScript(commands);
+  const test::ScriptedRun typed = test::splitOutput(runTyped(commands + "quit\n"));
+  for (const test::ScriptedRun* run : {&scripted, &typed}) {
+    SCOPED_TRACE(run == &scripted ? "script" : "typed");
+    EXPECT_EQ(run->result.exitCode, 0) << run->result.out;
+    ASSERT_EQ(run->steps.size(), 4u) << run->result.out;
+    EXPECT_THAT(run->step(1).screen, HasSubstr("button \"Explore places\""));
+    const std::string& explored = run->step(2).screen;
+    EXPECT_THAT(explored, HasSubstr("screen BuscarViewController"));
+    EXPECT_THAT(explored, HasSubstr("tabs [\"Discover\"] \"Places\""));
+    EXPECT_THAT(explored, Not(HasSubstr("SideMenuTableViewController")));
+    const std::string& places = run->step(3).screen;
+    EXPECT_THAT(places, HasSubstr("tabs \"Discover\" [\"Places\"]"));
+    EXPECT_THAT(places, Not(HasSubstr("SideMenuTableViewController")));
+    EXPECT_THAT(places, Not(HasSubstr("MyPlacesViewController")));
+  }
+  EXPECT_THAT(scripted.step(2).screen, Not(HasSubstr("still coming")));
+}
+
 TEST_F(SideMenuTest, SwitchingTheLanguageInSettingsChangesTheMenusTexts) {
   const auto run = runScript(
       "tap [menu]\n"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -79,6 +81,7 @@ void AnswerRule::commandCame() {
   // A person's answer waits for the transitions the command brings, not for what already ran
   // on screen (the first leg of an update's bouncing bar, started by the update's work).
   if (forPerson()) runningBefore_ = runningAnimations();
+  mark_ = newMainTaskMark();
   answerDue_ = now() + kPersonWait;
   workDue_ = steadySeconds() + kScriptWorkLimit;
   workCutShort_ = false;
@@ -92,14 +95,16 @@ std::vector<std::string> AnswerRule::answerWorkUnderWay() const {
   return coming;
 }
 
-std::string AnswerRule::stillComingLine(const std::vector<std::string>& coming) {
+std::string AnswerRule::stillComingLine(const std::vector<std::string>& coming, double dueIn) {
   if (coming.empty()) return "";
   std::string line = "still coming: ";
   for (size_t i = 0; i < coming.size(); ++i) {
     if (i > 0) line += i + 1 == coming.size() ? " and " : ", ";
     line += coming[i];
   }
-  return line + " (screen or wait 1 shows " + (coming.size() == 1 ? "it)" : "them)");
+  const std::string shows = dueIn > 1 ? "wait " + std::to_string(long(std::ceil(dueIn)))
+                                      : std::string("screen or wait 1");
+  return line + " (" + shows + " shows " + (coming.size() == 1 ? "it)" : "them)");
 }
 
 std::string AnswerRule::settle() {
@@ -123,14 +128,25 @@ std::string AnswerRule::settle() {
       advance(std::min({answerDue_, current + kLookInterval, limit}) - current);
       continue;
     }
-    // Nothing left that time would end.
-    const std::optional<double> end = animationsEnd(runningBefore_, forPerson());
+    // Nothing left that time would end: the transitions, and the actions the command posted
+    // for later (each may start more of either).
+    std::optional<double> end = animationsEnd(runningBefore_, forPerson());
+    if (const std::optional<double> delayed = latestAwaitedDeadline(mark_))
+      end = std::max(end.value_or(*delayed), *delayed);
     if (!end || *end <= current) break;
     advance(std::min(*end, limit) - current);
   }
   std::vector<std::string> coming = forPerson() ? answerWorkUnderWay() : std::vector<std::string>{};
   if (coming.empty() && workCutShort_) coming.push_back("the app's work in the background");
-  return stillComingLine(coming);
+  // An action the command started for later than settling lets pass.
+  double dueIn = 0;
+  if (const std::optional<double> delayed = latestAwaitedDeadline(mark_)) {
+    dueIn = *delayed - now();
+    char text[64];
+    std::snprintf(text, sizeof text, "the command's action due in %.0f s", std::ceil(dueIn));
+    coming.push_back(text);
+  }
+  return stillComingLine(coming, dueIn);
 }
 
 void AnswerRule::waitForBackgroundWork() {

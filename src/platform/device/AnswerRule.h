@@ -12,6 +12,12 @@
 // other).
 // A person's answer does not wait either for an animation during which the person may go on
 // (allowUserInteraction: the map's move to a region, whose end the screen already shows).
+// What a command starts after a delay is part of its answer as a transition is: every answer
+// waits for the delayed main-queue tasks that the command's handling posted, and those they
+// posted in turn (the tasks that carry its mark, RunLoop.h), moving the clock to their
+// deadlines; one due beyond the settling limit is named as still coming. Tasks posted
+// unawaited (a time-out, a loading look shown only when work is late, an animation's end) are
+// not waited for.
 // - A script (waitForAll) waits for all the app's background work and what it posts back, so the
 //   same script prints the same screens; for at most kScriptWorkLimit seconds of real time in
 //   all for one answer (a transfer that trickles in, or one an earlier launch left pending, goes
@@ -72,8 +78,13 @@ class AnswerRule final {
   bool forPerson() const { return !background_.waitForAll; }
 
   // A command came (or the app launched): what runs on screen now is none of its doing, and
-  // its answer's time starts now.
+  // its answer's time starts now. The command gets a fresh mark.
   void commandCame();
+
+  // The mark of the last command that came: the tasks its handling posts carry it while a
+  // MainTaskMarking (RunLoop.h) with it is in scope, and settle() waits for those posted for
+  // later.
+  uint64_t commandMark() const { return mark_; }
 
   // Runs the app until the answer may be given (see the header comment). Returns the line that
   // ends the answer when work is still coming ("" when nothing is).
@@ -82,8 +93,10 @@ class AnswerRule final {
   // The kinds of answer work under way for what is on screen now, as answers name them.
   std::vector<std::string> answerWorkUnderWay() const;
 
-  // The line that names what is still coming ("" for nothing).
-  static std::string stillComingLine(const std::vector<std::string>& coming);
+  // The line that names what is still coming ("" for nothing). `dueIn`: clock seconds until the
+  // latest of it comes when that is later than the next look would show (0: it may come any
+  // moment).
+  static std::string stillComingLine(const std::vector<std::string>& coming, double dueIn = 0);
 
  private:
   // A script's wait for the background work and what it posts back, within its limit.
@@ -92,6 +105,8 @@ class AnswerRule final {
   const BackgroundWork background_;
   // The animations that were running when the command came (a person's command).
   std::set<uint64_t> runningBefore_;
+  // The mark of the command being answered (0 before the first).
+  uint64_t mark_ = 0;
   // Clock time until which a person's answer waits for answer work.
   double answerDue_ = 0;
   // Real time (steady clock seconds) until which a script's answer waits for background work.

@@ -365,6 +365,9 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
   const size_t openedBefore = UIApplication::sharedApplication().openedURLs().size();
   stillComing_.clear();
   rule_.commandCame();
+  // What the command's handling posts to the main queue carries its mark: its answer waits for
+  // what it posted for later.
+  const MainTaskMarking marking(rule_.commandMark());
   try {
     // Help and quit are no input: nothing settles after them.
     if (c.kind == Command::Kind::help || c.kind == Command::Kind::quit) return act(c);

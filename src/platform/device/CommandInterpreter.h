@@ -63,9 +63,9 @@
 // commands (a test compares them).
 //
 // After each command the app settles as AnswerRule.h says: the main queue runs until idle,
-// transitions end, and a script waits for the app's background work while a person's answer
-// waits (briefly) only for the work its screen waits for; what is still coming then ends the
-// answer (stillComing()).
+// transitions end, what the command started after a delay runs, and a script waits for the
+// app's background work while a person's answer waits (briefly) only for the work its screen
+// waits for; what is still coming then ends the answer (stillComing()).
 // Ownership: the interpreter holds no screen object between commands.
 // Thread contract: main thread only.
 #pragma once

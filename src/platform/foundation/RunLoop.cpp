@@ -20,7 +20,13 @@ namespace {
 struct Task {
   std::function<void()> fn;
   std::shared_ptr<NSTimer> timer;
+  uint64_t mark = 0;    // its cause (MainTaskMarking), 0 for none
+  bool awaited = true;  // false: posted with asyncAfterUnawaited, or a repeating timer's firing
 };
+
+// The mark current on this thread: set only on the main thread, by MainTaskMarking (runTask
+// makes one for the task it runs, which ends also when the task throws).
+thread_local uint64_t tCurrentMark = 0;
 
 using TaskKey = std::pair<double, uint64_t>;  // (deadline, sequence): FIFO at equal deadlines
 
@@ -107,6 +113,7 @@ double& nestedTaskSeconds() {
 
 // Runs one task; with an observer, reports its own time (without the tasks it ran itself).
 void runTask(Task& task) {
+  const MainTaskMarking mark(task.mark);  // what the task posts carries its mark
   if (!taskObserver()) {
     task.fn();
     return;
@@ -131,9 +138,11 @@ void requireMainThread(const char* what) {
 
 class MainDispatchQueue final : public DispatchQueue {
  public:
-  void async(std::function<void()> fn) override { post(now(), Task{std::move(fn), nullptr}); }
+  void async(std::function<void()> fn) override {
+    post(now(), Task{std::move(fn), nullptr, tCurrentMark, true});
+  }
   void asyncAfter(double seconds, std::function<void()> fn) override {
-    post(now() + std::max(seconds, 0.0), Task{std::move(fn), nullptr});
+    post(now() + std::max(seconds, 0.0), Task{std::move(fn), nullptr, tCurrentMark, true});
   }
 };
 
@@ -185,6 +194,26 @@ DispatchQueue& mainQueue() {
   // Reached from worker threads until the process ends, as the loop is.
   static NoDestructor<MainDispatchQueue> queue;
   return queue.get();
+}
+
+uint64_t newMainTaskMark() {
+  requireMainThread("newMainTaskMark()");
+  static uint64_t last = 0;
+  return ++last;
+}
+
+uint64_t currentMainTaskMark() {
+  return tCurrentMark;
+}
+
+MainTaskMarking::MainTaskMarking(uint64_t mark) : outer_(std::exchange(tCurrentMark, mark)) {}
+
+MainTaskMarking::~MainTaskMarking() {
+  tCurrentMark = outer_;
+}
+
+void asyncAfterUnawaited(double seconds, std::function<void()> fn) {
+  post(now() + std::max(seconds, 0.0), Task{std::move(fn), nullptr, tCurrentMark, false});
 }
 
 void makeCurrentThreadMain() {
@@ -309,6 +338,16 @@ std::optional<double> nextMainDeadline() {
   return loop.tasks.begin()->first.first;
 }
 
+std::optional<double> latestAwaitedDeadline(uint64_t mark) {
+  if (mark == 0) return std::nullopt;
+  MainLoop& loop = mainLoop();
+  std::lock_guard lock(loop.mutex);
+  for (auto it = loop.tasks.rbegin(); it != loop.tasks.rend(); ++it) {
+    if (it->second.mark == mark && it->second.awaited) return it->first.first;
+  }
+  return std::nullopt;
+}
+
 // ---- NSTimer ----
 
 NSTimer::NSTimer(Private, double interval, bool repeats, Callback fn)
@@ -317,13 +356,14 @@ NSTimer::NSTimer(Private, double interval, bool repeats, Callback fn)
 std::shared_ptr<NSTimer> NSTimer::scheduledTimer(double interval, bool repeats, Callback fn) {
   auto timer = std::make_shared<NSTimer>(Private{}, interval, repeats, std::move(fn));
   timer->fireDate_ = now() + timer->interval_;
+  timer->mark_ = tCurrentMark;
   timer->schedule();
   return timer;
 }
 
 void NSTimer::schedule() {
   std::shared_ptr<NSTimer> self = shared_from_this();
-  pendingTask_ = post(fireDate_, Task{[self] { self->fire(); }, self});
+  pendingTask_ = post(fireDate_, Task{[self] { self->fire(); }, self, mark_, !repeats_});
 }
 
 void NSTimer::fire() {

@@ -8,9 +8,9 @@
 // loop function that ran it (so it reaches the test); the remaining tasks stay queued.
 // Not modelled: run loop modes, sources other than tasks and timers, timer tolerance, dispatch
 // groups, barriers, target queues, priorities.
-// Thread contract: posting (async, asyncAfter) from any thread; running the loop (runUntilIdle,
-// advance, runMainLoop, runMainLoopUntil) on the main thread only; stopMainLoop from any
-// thread. NSTimer is main-thread only except isValid().
+// Thread contract: posting (async, asyncAfter, asyncAfterUnawaited) from any thread; running the
+// loop (runUntilIdle, advance, runMainLoop, runMainLoopUntil) on the main thread only; stopMainLoop
+// from any thread. NSTimer is main-thread only except isValid().
 #pragma once
 
 #include <atomic>
@@ -36,6 +36,39 @@ class DispatchQueue {
 
 // The main queue: tasks run on the main thread, inside the loop functions below.
 DispatchQueue& mainQueue();
+
+// Marks. A main task may carry a mark that names its cause: the command of the device's command
+// line whose handling posted it (AnswerRule.h waits for the delayed tasks of the command it
+// answers). A task posted on the main thread carries the mark current there: inside a task,
+// that task's own, so the mark passes on through every hand-over on the main thread; outside
+// any task, the one a MainTaskMarking in scope sets. Off the main thread nothing is current:
+// what a worker posts carries no mark (0). A one-shot timer's firing carries the mark current
+// when it was scheduled, a repeating timer's too.
+// A task is awaited (latestAwaitedDeadline) unless it was posted with asyncAfterUnawaited or is a
+// repeating timer's firing; an unawaited task still passes its mark on to what it posts.
+
+// A mark never given before, never 0. REQUIRES: main thread.
+uint64_t newMainTaskMark();
+// The mark a post from the calling thread carries now (0 for none).
+uint64_t currentMainTaskMark();
+
+// While it lives, posts from the main thread outside a task carry `mark` (scopes nest).
+// REQUIRES: made and destroyed on the main thread, in reverse order of making.
+class MainTaskMarking final {
+ public:
+  explicit MainTaskMarking(uint64_t mark);
+  ~MainTaskMarking();
+  MainTaskMarking(const MainTaskMarking&) = delete;
+  MainTaskMarking& operator=(const MainTaskMarking&) = delete;
+
+ private:
+  uint64_t outer_;
+};
+
+// Queues `fn` on the main queue once `seconds` have passed, as mainQueue().asyncAfter does, but
+// as a task no answer waits for: a time-out, a look shown only when work is late, the end of an
+// animation (whose time settling knows by itself). Any thread.
+void asyncAfterUnawaited(double seconds, std::function<void()> fn);
 
 // Makes the calling thread the main thread (the process's first thread is the main thread
 // until then). The test runner calls it at start; the program entry need not.
@@ -90,6 +123,9 @@ void setMainTaskObserver(
 // earliest deadline among them.
 size_t pendingMainTasks();
 std::optional<double> nextMainDeadline();
+// The latest deadline among the queued awaited tasks that carry `mark` (not 0); nothing when
+// none is queued.
+std::optional<double> latestAwaitedDeadline(uint64_t mark);
 
 // A timer on the main run loop. The run loop keeps a scheduled timer alive until it is
 // invalidated (or, for a one-shot timer, has fired). A repeating timer fires every `interval`
@@ -129,6 +165,7 @@ class NSTimer final : public std::enable_shared_from_this<NSTimer> {
   Callback fn_;
   double fireDate_ = 0;
   uint64_t pendingTask_ = 0;  // the queued firing, 0 when none
+  uint64_t mark_ = 0;         // the mark its firings carry (MainTaskMarking)
   bool firing_ = false;
   std::atomic<bool> valid_{true};
 

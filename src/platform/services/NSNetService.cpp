@@ -50,7 +50,8 @@ void NSNetService::resolveWithTimeout(double seconds) {
                                    self->finishResolve(generation, result);
                                });
                              });
-  mainQueue().asyncAfter(seconds, [weak, generation] {
+  // A time-out: no answer waits for it.
+  asyncAfterUnawaited(seconds, [weak, generation] {
     auto self = weak.lock();
     if (!self || self->generation_ != generation || !self->resolving_) return;
     self->resolving_.reset();

@@ -112,7 +112,8 @@ void UITableView::performBatchUpdates(const std::function<void()>& updates,
   }
   endUpdates();
   if (completion) {
-    mainQueue().asyncAfter(0.3, [completion = std::move(completion)] { completion(true); });
+    // The end of the rows' animation: no delayed action an answer waits for.
+    asyncAfterUnawaited(0.3, [completion = std::move(completion)] { completion(true); });
   }
 }
 

@@ -100,7 +100,8 @@ void close(uint64_t id, UIView::Completion completion) {
   const RecordedAnimation& r = e.record;
   if (r.animationsEnabled && hasAny(r.options, UIViewAnimationOptions::repeat)) return;
   const double after = r.animationsEnabled ? r.delay + r.duration : 0;
-  mainQueue().asyncAfter(after, [id] { finish(id, true); });
+  // Settling knows when animations end (AnswerRule.h): their ends are no delayed actions.
+  asyncAfterUnawaited(after, [id] { finish(id, true); });
 }
 
 void run(RecordedAnimation record, const UIView::Animations& animations,

@@ -187,10 +187,76 @@ TEST(AnswerRuleTest, APersonGoesOnWhileAMoveThatAllowsItRuns) {
   }
 }
 
+// What a command starts after a delay is part of its answer, for a person and a script alike:
+// a menu's selection half a second after the tap, then the menu's closing and a reload that the
+// selection posted. Time-outs, a loading look, animation ends posted unawaited, and tasks that
+// are not the command's, are not waited for (though time passing runs what falls due).
+TEST(AnswerRuleTest, AnAnswerWaitsForWhatItsCommandStartedAfterADelay) {
+  for (const bool person : {true, false}) {
+    SCOPED_TRACE(person ? "person" : "script");
+    clearRecordedAnimations();
+    BackgroundWork background;
+    background.waitForAll = !person;
+    if (!person) background.waitUntilFinished = [](double) { return true; };
+    AnswerRule rule(background);
+    auto menu = std::make_shared<UIView>();
+    std::vector<std::string> shown;
+    mainQueue().asyncAfter(0.6, [&] { shown.push_back("not the command's"); });
+    rule.commandCame();
+    const double came = now();
+    {
+      const MainTaskMarking marking(rule.commandMark());
+      mainQueue().asyncAfter(0.5, [&] {
+        shown.push_back("selected");
+        UIView::animateWithDuration(
+            0.3, [&] { menu->setAlpha(0); }, [&](bool) { shown.push_back("menu closed"); });
+        mainQueue().asyncAfter(0.3, [&] { shown.push_back("reloaded"); });
+      });
+      asyncAfterUnawaited(0.2, [&] { shown.push_back("loading look"); });
+      asyncAfterUnawaited(5, [&] { shown.push_back("time-out"); });
+    }
+    EXPECT_EQ(rule.settle(), "");
+    EXPECT_NEAR(now(), came + 0.8, 1e-6);
+    EXPECT_EQ(shown, (std::vector<std::string>{"loading look", "selected", "not the command's",
+                                               "menu closed", "reloaded"}));
+    // The next command does not wait for the time-out the last one left.
+    rule.commandCame();
+    const double next = now();
+    EXPECT_EQ(rule.settle(), "");
+    EXPECT_EQ(now(), next);
+    advance(5);
+    EXPECT_EQ(shown.back(), "time-out");
+  }
+}
+
+// An action due later than settling lets pass is named at the end of the answer, with the wait
+// that shows it; the next command does not wait for it again.
+TEST(AnswerRuleTest, AnActionDueBeyondTheLimitIsStillComing) {
+  AnswerRule rule(personsWork());
+  std::vector<std::string> shown;
+  rule.commandCame();
+  const double came = now();
+  {
+    const MainTaskMarking marking(rule.commandMark());
+    mainQueue().asyncAfter(1, [&] { shown.push_back("soon"); });
+    mainQueue().asyncAfter(AnswerRule::kSettleLimit + 2.5, [&] { shown.push_back("late"); });
+  }
+  EXPECT_EQ(rule.settle(), "still coming: the command's action due in 3 s (wait 3 shows it)");
+  EXPECT_NEAR(now(), came + AnswerRule::kSettleLimit, 1e-6);
+  EXPECT_EQ(shown, std::vector<std::string>{"soon"});
+  rule.commandCame();
+  const double next = now();
+  EXPECT_EQ(rule.settle(), "");
+  EXPECT_EQ(now(), next);
+  advance(3);
+  EXPECT_EQ(shown.back(), "late");
+}
+
 TEST(AnswerRuleTest, TheLineNamesWhatIsStillComing) {
   struct Case {
     std::vector<std::string> coming;
     const char* line;
+    double dueIn = 0;
   };
   const Case cases[] = {
       {{}, ""},
@@ -198,8 +264,10 @@ TEST(AnswerRuleTest, TheLineNamesWhatIsStillComing) {
       {{"the search's results", "pictures"},
        "still coming: the search's results and pictures (screen or wait 1 shows them)"},
       {{"a", "b", "c"}, "still coming: a, b and c (screen or wait 1 shows them)"},
+      {{"a"}, "still coming: a (screen or wait 1 shows it)", 0.8},
+      {{"a", "b"}, "still coming: a and b (wait 12 shows them)", 11.2},
   };
-  for (const Case& c : cases) EXPECT_EQ(AnswerRule::stillComingLine(c.coming), c.line);
+  for (const Case& c : cases) EXPECT_EQ(AnswerRule::stillComingLine(c.coming, c.dueIn), c.line);
 }
 
 }  // namespace

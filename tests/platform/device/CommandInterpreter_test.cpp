@@ -472,6 +472,41 @@ TEST_F(CommandInterpreterTest, APersonIsAnsweredOnceTheScreenSettlesWhileBackgro
   runUntilIdle();
 }
 
+// What a tap's handling posts for later (a list reloaded a moment after a delete, which then
+// posts the reload's own step) is part of the tap's answer, for a person and a script; a task
+// that is not the command's (posted before it came) is not waited for, nor one posted
+// unawaited, and the next command does not wait for them either.
+TEST_F(CommandInterpreterTest, ATapsAnswerShowsWhatItsHandlingPostedForLater) {
+  sample_.search->filters->addAction(
+      [this](UIControl&) {
+        mainQueue().asyncAfter(0.3, [this] {
+          log().push_back("reloaded");
+          mainQueue().asyncAfter(0.2, [this] { log().push_back("rows shown"); });
+        });
+        asyncAfterUnawaited(4, [this] { log().push_back("time-out"); });
+      },
+      UIControlEvents::touchUpInside);
+  for (const bool person : {true, false}) {
+    SCOPED_TRACE(person ? "person" : "script");
+    BackgroundWork background;
+    background.waitForAll = !person;
+    CommandInterpreter interpreter(background);
+    log().clear();
+    mainQueue().asyncAfter(2, [this] { log().push_back("not the tap's"); });
+    const double start = now();
+    EXPECT_EQ(interpreter.performLine("tap Filtros")->message, "tapped button \"Filtros\"");
+    EXPECT_EQ(interpreter.stillComing(), "");
+    EXPECT_EQ(log(), (std::vector<std::string>{"Filtros", "reloaded", "rows shown"}));
+    EXPECT_NEAR(now(), start + 0.5, 1e-6);
+    const double answered = now();
+    ASSERT_TRUE(interpreter.performLine("screen"));
+    EXPECT_EQ(now(), answered);
+    ASSERT_TRUE(interpreter.performLine("wait 4"));
+    EXPECT_EQ(log(), (std::vector<std::string>{"Filtros", "reloaded", "rows shown", "not the tap's",
+                                               "time-out"}));
+  }
+}
+
 // A person who taps what the screen is still filling in (a list's rows, the map's pins) is
 // answered as if they had waited for it to show, within the answer's own wait; past it the tap
 // acts on the screen as it is (here it is refused), and the answer says what is still coming.

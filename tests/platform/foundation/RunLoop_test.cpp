@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -299,6 +300,96 @@ TEST(RunLoop, RealClockSleepsUntilTheNextDeadline) {
   start = now();
   advance(0.02);
   EXPECT_GE(now() - start, 0.02);
+}
+
+// A command's handling marks what it posts; the mark goes on with every hand-over on the main
+// thread (a task posts, a timer fires, an unawaited task posts), never with a worker's post or a
+// post outside the marking. Only the awaited tasks count for the latest deadline.
+TEST(RunLoop, MarksPassOnThroughEveryHandOverOnTheMainThread) {
+  const uint64_t mark = newMainTaskMark();
+  const uint64_t other = newMainTaskMark();
+  EXPECT_NE(mark, 0u);
+  EXPECT_NE(other, mark);
+  History h;
+  // Records the task's name, time and whether it runs under the mark.
+  auto note = [&h, mark](const std::string& name) {
+    h.lines.push_back(name + "@" + elapsed() + (currentMainTaskMark() == mark ? "+" : "-"));
+  };
+  {
+    const MainTaskMarking marking(mark);
+    EXPECT_EQ(currentMainTaskMark(), mark);
+    mainQueue().async([&] {
+      note("a");
+      mainQueue().asyncAfter(1, [&] {
+        note("b");
+        mainQueue().asyncAfter(2, [&] { note("c"); });
+      });
+    });
+    asyncAfterUnawaited(5, [&] {
+      note("unawaited");
+      mainQueue().asyncAfter(1, [&] { note("after-unawaited"); });
+    });
+    std::thread worker([&] {
+      EXPECT_EQ(currentMainTaskMark(), 0u);
+      mainQueue().asyncAfter(4, [&] { note("worker"); });
+    });
+    worker.join();
+    {
+      const MainTaskMarking inner(other);
+      mainQueue().asyncAfter(8, [&] { note("other"); });
+    }
+    EXPECT_EQ(currentMainTaskMark(), mark);
+  }
+  EXPECT_EQ(currentMainTaskMark(), 0u);
+  mainQueue().asyncAfter(7, [&] { note("outside"); });
+
+  // The latest awaited deadline of the mark as the clock moves on.
+  std::vector<std::optional<double>> latest{latestAwaitedDeadline(mark)};
+  for (const double step : {0.0, 1.0, 2.0, 1.0, 1.0, 1.0, 1.0, 1.0}) {
+    advance(step);
+    latest.push_back(latestAwaitedDeadline(mark));
+  }
+  EXPECT_EQ(h.text(),
+            "a@0+ b@1+ c@3+ worker@4- unawaited@5+ after-unawaited@6+ outside@7- other@8-");
+  const double t = kManualClockStart;
+  EXPECT_EQ(latest,
+            (std::vector<std::optional<double>>{t, t + 1, t + 3, std::nullopt, std::nullopt, t + 6,
+                                                std::nullopt, std::nullopt, std::nullopt}));
+  EXPECT_EQ(latestAwaitedDeadline(0), std::nullopt);
+
+  // A task that throws leaves no mark behind it.
+  {
+    const MainTaskMarking marking(mark);
+    mainQueue().async([] { throw std::runtime_error("boom"); });
+  }
+  EXPECT_THROW(runUntilIdle(), std::runtime_error);
+  EXPECT_EQ(currentMainTaskMark(), 0u);
+}
+
+// A one-shot timer scheduled under a mark is awaited as a delayed task is; a repeating one is
+// not (it never ends by itself), but what it posts carries the mark.
+TEST(RunLoop, OneShotTimersAreAwaitedAndRepeatingOnesPassTheirMarkOn) {
+  const uint64_t mark = newMainTaskMark();
+  History h;
+  std::shared_ptr<NSTimer> once;
+  std::shared_ptr<NSTimer> every;
+  {
+    const MainTaskMarking marking(mark);
+    once = NSTimer::scheduledTimer(2, false, [&](NSTimer&) { h.lines.push_back("once"); });
+    every = NSTimer::scheduledTimer(1, true, [&](NSTimer& timer) {
+      h.lines.push_back("tick@" + elapsed());
+      if (h.lines.size() < 3) return;
+      mainQueue().asyncAfter(0.5, h.mark("posted-by-tick"));
+      timer.invalidate();
+    });
+  }
+  EXPECT_EQ(latestAwaitedDeadline(mark), kManualClockStart + 2);
+  advance(2);
+  EXPECT_EQ(h.text(), "tick@1 once tick@2");
+  EXPECT_EQ(latestAwaitedDeadline(mark), kManualClockStart + 2.5);
+  advance(1);
+  EXPECT_EQ(h.lines.back(), "posted-by-tick@2.5");
+  EXPECT_EQ(latestAwaitedDeadline(mark), std::nullopt);
 }
 
 TEST(RunLoop, ResetClearsTasksTimersAndTheClock) {
