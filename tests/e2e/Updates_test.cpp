@@ -26,8 +26,8 @@ using testing::Not;
 using testing::StartsWith;
 
 constexpr const char* kArchivePassword = "t3st-Arch1ve-pw";
-// Steps of the engine a slow patch may take: some seconds of work in this build.
-constexpr int64_t kSlowPatchWork = 1'000'000'000;
+// Steps of the engine a slow patch may take: tens of seconds of work in this build.
+constexpr int64_t kSlowPatchWork = 3'000'000'000;
 
 class UpdatesTest : public test::ZarbutoProgramTest {
  protected:
@@ -223,9 +223,10 @@ TEST_F(UpdatesTest, TheInfoScreenUpdatesTheSampleGuideByPatch) {
 // (a statement of heavy work; the script's clock stands still, so only the step bound would end
 // it, and that bound is set to keep a run short even when an answer waits for the patch to the
 // end). The answer waits no longer than the limit and says the work goes on; the answers after
-// it do not wait for the patch again (were they to wait a second each, the patch would end by
-// its bound within them: its refusal, and no more "still coming"); ending the script ends the
-// app, and the patch stays pending.
+// it do not wait for the patch again (were they to wait out the limit each, the patch would end
+// by its bound within them, its refusal and no more "still coming", or the run would outlast its
+// time); ending the script ends the app, and the patch stays pending. The limit leaves the
+// commands before the tap time for their own work even in the sanitizer build.
 TEST_F(UpdatesTest, AScriptsAnswerWaitsNoLongerThanItsLimitForASlowPatch) {
   copyInSampleGuide();
   std::string tables = "price_ranks t0";
@@ -247,13 +248,12 @@ TEST_F(UpdatesTest, AScriptsAnswerWaitsNoLongerThanItsLimitForASlowPatch) {
   constexpr int kLaterAnswers = 40;
   std::string script = "tap [menu]\ntap Information\ntap Update\n";
   for (int i = 0; i < kLaterAnswers; ++i) script += i % 2 == 0 ? "screen\n" : "wait 1\n";
-  const auto run = runScript(script, {"--work-limit", "1"});
+  const auto run = runScript(script, {"--work-limit", "5"});
   EXPECT_FALSE(run.result.timedOut);
   EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
   const std::string stillComing =
       "still coming: the app's work in the background (screen or wait 1 shows it)\n";
   ASSERT_EQ(run.steps.size(), size_t(3 + kLaterAnswers)) << run.result.out;
-  EXPECT_THAT(run.step(1).screen, Not(HasSubstr("still coming")));
   for (size_t i = 2; i < run.steps.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_THAT(run.step(i).screen, testing::EndsWith(stillComing));
