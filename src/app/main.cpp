@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -12,7 +13,6 @@
 #include "app/AppDelegate.h"
 #include "app/ZarbutoWindow.h"
 #include "core/ScreenWork.h"
-#include "core/SharedQueue.h"
 #include "database/AppEnding.h"
 #include "map/PlacePins.h"
 #include "platform/device/CommandSession.h"
@@ -74,16 +74,21 @@ int main(int argc, char** argv) {
   // A person at the terminal chooses the map's pins by the places they stand for.
   platform::setMapPinNames({&PlacePins::namesOfPins, &PlacePins::pinOfPlace});
   // After each command the app settles (platform/device/AnswerRule.h). A scripted run (manual
-  // clock) waits for the shared queue's work and for transfers, their deliveries and the copy-in
-  // loop, up to half a minute in all for one answer, so that what a script sees does not depend
-  // on how fast they ran. A person's answer waits, at most a moment, for the work a screen waits
-  // for (ScreenWork.h); the rest goes on and shows in a later answer.
+  // clock) waits for the app's work off the main thread: the shared operation queue's operations
+  // (the patch, the queries, the lists' builds, the serial queues on it), the other queues',
+  // transfers, their deliveries and the copy-in loop; all of these are activities
+  // (WorkerActivity.h) from their start to their end. It waits up to the work limit
+  // (--work-limit, half a minute unless told otherwise) in all for one answer, so that what a
+  // script sees does not depend on how fast they ran; work still going on then is not waited
+  // for again by later answers. A person's answer waits, at most a moment, for the work a screen
+  // waits for (ScreenWork.h); the rest goes on and shows in a later answer.
   platform::BackgroundWork background;
   background.waitForAll = platform::isManualClock();
-  background.waitUntilFinished = [](double seconds) {
-    sharedOperationQueue().waitUntilAllOperationsAreFinished();
-    return platform::waitUntilActivitiesSettle(seconds);
+  background.waitUntilFinished = [](double seconds, const std::set<uint64_t>& passedOver) {
+    return platform::waitUntilActivitiesSettle(seconds, passedOver);
   };
+  background.underWay = [] { return platform::activitiesUnderWay(); };
+  background.scriptWorkLimit = args.workLimit;
   background.answerWork = {
       {std::string(ScreenWork::kSearch), "the search's results"},
       {std::string(ScreenWork::kPlaces), "the list of places"},

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,8 @@ using testing::Not;
 using testing::StartsWith;
 
 constexpr const char* kArchivePassword = "t3st-Arch1ve-pw";
+// Steps of the engine a slow patch may take: tens of seconds of work in this build.
+constexpr int64_t kSlowPatchWork = 3'000'000'000;
 
 class UpdatesTest : public test::ZarbutoProgramTest {
  protected:
@@ -214,6 +217,55 @@ TEST_F(UpdatesTest, TheInfoScreenUpdatesTheSampleGuideByPatch) {
                         "1.0.20170315)\" \"\u2713\"\n"));
   EXPECT_FALSE(std::filesystem::exists(home() + "/Documents/zarbuto-20170301.db"));
   EXPECT_TRUE(std::filesystem::exists(home() + "/Documents/zarbuto-20170315.db"));
+}
+
+// A script taps Update while the patch it fetches runs far longer than the script's work limit
+// (a statement of heavy work; the script's clock stands still, so only the step bound would end
+// it, and that bound is set to keep a run short even when an answer waits for the patch to the
+// end). The answer waits no longer than the limit and says the work goes on; the answers after
+// it do not wait for the patch again (were they to wait out the limit each, the patch would end
+// by its bound within them, its refusal and no more "still coming", or the run would outlast its
+// time); ending the script ends the app, and the patch stays pending. The limit leaves the
+// commands before the tap time for their own work even in the sanitizer build.
+TEST_F(UpdatesTest, AScriptsAnswerWaitsNoLongerThanItsLimitForASlowPatch) {
+  copyInSampleGuide();
+  std::string tables = "price_ranks t0";
+  for (int i = 1; i < 16; ++i) tables += ", price_ranks t" + std::to_string(i);
+  const std::string heavy = "UPDATE restaurants SET phone = (SELECT count(*) FROM " + tables + ")";
+  const std::string newer = files_.file("newer.db");
+  buildSample("20170315", newer);
+  const std::string patch = files_.file(guide::patchFileName("20170301", "20170315"));
+  ASSERT_TRUE(guide::buildPatch(
+      std::vector<std::string>{heavy, "UPDATE extras SET val='20170315' WHERE key='version_date'"},
+      patch));
+  publish(newer, {patch});
+  std::filesystem::create_directories(home() + "/Library/Preferences");
+  std::ofstream(home() + "/Library/Preferences/com.zarbuto.guide.plist")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+         "<key>max-patch-work</key><integer>"
+      << kSlowPatchWork << "</integer></dict></plist>\n";
+
+  constexpr int kLaterAnswers = 40;
+  std::string script = "tap [menu]\ntap Information\ntap Update\n";
+  for (int i = 0; i < kLaterAnswers; ++i) script += i % 2 == 0 ? "screen\n" : "wait 1\n";
+  const auto run = runScript(script, {"--work-limit", "5"});
+  EXPECT_FALSE(run.result.timedOut);
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
+  const std::string stillComing =
+      "still coming: the app's work in the background (screen or wait 1 shows it)\n";
+  ASSERT_EQ(run.steps.size(), size_t(3 + kLaterAnswers)) << run.result.out;
+  for (size_t i = 2; i < run.steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_THAT(run.step(i).screen, testing::EndsWith(stillComing));
+    EXPECT_THAT(run.step(i).screen, Not(HasSubstr("up to date")));
+  }
+  EXPECT_THAT(run.result.err, Not(HasSubstr("The patch's")));
+  EXPECT_THAT(run.result.err, HasSubstr("The app ended while the patch was applied: it is "
+                                        "applied at the next launch\n"));
+  EXPECT_TRUE(test::fileContents(home() + "/Documents/zarbuto-20170301.db") ==
+              test::fileContents(sampleGuide()))
+      << "the guide in use changed";
+  EXPECT_FALSE(std::filesystem::exists(home() + "/Documents/zarbuto-20170315.db"));
 }
 
 // A run ended after its patch transfer had finished and before it heard of it: the platform's

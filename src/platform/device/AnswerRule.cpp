@@ -83,7 +83,7 @@ void AnswerRule::commandCame() {
   if (forPerson()) runningBefore_ = runningAnimations();
   mark_ = newMainTaskMark();
   answerDue_ = now() + kPersonWait;
-  workDue_ = steadySeconds() + kScriptWorkLimit;
+  workDue_ = steadySeconds() + background_.scriptWorkLimit;
   workCutShort_ = false;
 }
 
@@ -137,7 +137,8 @@ std::string AnswerRule::settle() {
     advance(std::min(*end, limit) - current);
   }
   std::vector<std::string> coming = forPerson() ? answerWorkUnderWay() : std::vector<std::string>{};
-  if (coming.empty() && workCutShort_) coming.push_back("the app's work in the background");
+  if (coming.empty() && (workCutShort_ || givenUpWorkGoesOn()))
+    coming.push_back("the app's work in the background");
   // An action the command started for later than settling lets pass.
   double dueIn = 0;
   if (const std::optional<double> delayed = latestAwaitedDeadline(mark_)) {
@@ -153,10 +154,15 @@ void AnswerRule::waitForBackgroundWork() {
   // Background work and the main-queue tasks it posts may hand over to each other several times
   // (a query, then the list built from its results): wait until neither is left, within the
   // answer's limit.
+  // Work an earlier answer gave up on is not waited for again: the answer shows where it stands.
   while (!workCutShort_) {
     const double left = workDue_ - steadySeconds();
-    if (left <= 0 || !background_.waitUntilFinished(left)) {
+    if (left <= 0 || !background_.waitUntilFinished(left, givenUp_)) {
       workCutShort_ = true;
+      if (background_.underWay) {
+        const std::set<uint64_t> going = background_.underWay();
+        givenUp_.insert(going.begin(), going.end());
+      }
       runUntilIdle();  // what the work posted meanwhile shows in the answer
       return;
     }
@@ -164,6 +170,13 @@ void AnswerRule::waitForBackgroundWork() {
     if (!next || *next > now()) return;
     runUntilIdle();
   }
+}
+
+bool AnswerRule::givenUpWorkGoesOn() {
+  if (givenUp_.empty() || !background_.underWay) return false;
+  const std::set<uint64_t> going = background_.underWay();
+  std::erase_if(givenUp_, [&](uint64_t id) { return going.count(id) == 0; });
+  return !givenUp_.empty();
 }
 
 }  // namespace platform

@@ -19,9 +19,12 @@
 // unawaited (a time-out, a loading look shown only when work is late, an animation's end) are
 // not waited for.
 // - A script (waitForAll) waits for all the app's background work and what it posts back, so the
-//   same script prints the same screens; for at most kScriptWorkLimit seconds of real time in
-//   all for one answer (a transfer that trickles in, or one an earlier launch left pending, goes
-//   on after that, and the screen shows it under way).
+//   same script prints the same screens; for at most its limit (BackgroundWork::scriptWorkLimit,
+//   kScriptWorkLimit unless the program is told otherwise) of real time in all for one answer.
+//   Work still going on then (a transfer that trickles in, one an earlier launch left pending, a
+//   long patch) goes on after the answer, the screen shows it under way, and the answer ends
+//   with a line that says so. The answers after it do not wait for that work again: they show
+//   where it stands, with the same line, until it has ended; other work they wait for as before.
 // - A person's answer shows what the command did. It waits, besides the main queue and the
 //   transitions the command brought (an animation that was already running when it came, such
 //   as an update's bouncing bar, is not waited for), for the work of the kinds a screen waits
@@ -49,14 +52,24 @@ struct AnswerWork {
   std::string stillComing;  // how an answer names it while it is under way ("the search's results")
 };
 
+// Real seconds that a script's answer waits at most, in all, for the app's background work,
+// unless the program says otherwise.
+inline constexpr double kDefaultScriptWorkLimit = 30;
+
 // What settling knows of the app's work off the main thread.
 struct BackgroundWork {
-  // Blocks until the app's background work has finished, or until `seconds` of real time have
-  // passed; answers whether it finished. Empty: the app does none.
-  std::function<bool(double seconds)> waitUntilFinished;
+  // Blocks until the app's background work has finished, but for the pieces `passedOver` names
+  // (ids from underWay), or until `seconds` of real time have passed; answers whether it
+  // finished. Empty: the app does none.
+  std::function<bool(double seconds, const std::set<uint64_t>& passedOver)> waitUntilFinished;
+  // The pieces of that work going on now, by ids never used again. Empty: the work has no pieces
+  // to tell apart, and every answer waits for all of it.
+  std::function<std::set<uint64_t>()> underWay;
   // Whether an answer waits for all of it (a script) or for the answer work alone (a person at
   // the terminal).
   bool waitForAll = true;
+  // Real seconds that a script's answer waits at most, in all, for that work.
+  double scriptWorkLimit = kDefaultScriptWorkLimit;
   // The kinds of work a person's answer waits for.
   std::vector<AnswerWork> answerWork;
 };
@@ -66,8 +79,9 @@ class AnswerRule final {
   // Clock seconds, from the command's coming, that a person's answer waits at most for the
   // work its screen waits for.
   static constexpr double kPersonWait = 0.45;
-  // Real seconds that a script's answer waits at most, in all, for the app's background work.
-  static constexpr double kScriptWorkLimit = 30;
+  // Real seconds that a script's answer waits at most, in all, for the app's background work,
+  // unless the program says otherwise.
+  static constexpr double kScriptWorkLimit = kDefaultScriptWorkLimit;
   // Clock seconds that settling lets pass at most for one answer.
   static constexpr double kSettleLimit = 10;
   // Clock seconds between two looks at the work a person's answer waits for.
@@ -99,8 +113,11 @@ class AnswerRule final {
   static std::string stillComingLine(const std::vector<std::string>& coming, double dueIn = 0);
 
  private:
-  // A script's wait for the background work and what it posts back, within its limit.
+  // A script's wait for the background work and what it posts back, within its limit, passing
+  // over the work an earlier answer gave up on.
   void waitForBackgroundWork();
+  // Whether work a script's answer gave up on still goes on (forgetting what has ended).
+  bool givenUpWorkGoesOn();
 
   const BackgroundWork background_;
   // The animations that were running when the command came (a person's command).
@@ -113,6 +130,8 @@ class AnswerRule final {
   double workDue_ = 0;
   // Whether a script's answer stopped waiting for background work at its limit.
   bool workCutShort_ = false;
+  // The pieces of background work a script's answer stopped waiting for, while they go on.
+  std::set<uint64_t> givenUp_;
 };
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include "platform/device/DeviceSettings.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/NumberReading.h"
 #include "platform/foundation/Random.h"
 
 namespace platform {
@@ -81,6 +82,14 @@ std::variant<ProgramArguments, std::string> ProgramArguments::read(
     } else if (flag == "--home" || flag == "--script") {
       if (!hasValue || args[i + 1].empty()) return flag + " needs a path";
       (flag == "--home" ? out.home : out.script.emplace()) = args[++i];
+    } else if (flag == "--work-limit") {
+      if (!hasValue) return flag + " needs a number of seconds";
+      const std::optional<double> seconds = readNumber(args[++i]);
+      if (!seconds || !(*seconds > 0 && *seconds <= kMaxWorkLimit)) {
+        return flag + " takes a number of seconds more than 0 and at most " +
+               std::to_string(static_cast<int>(kMaxWorkLimit)) + ", not \"" + args[i] + "\"";
+      }
+      out.workLimit = *seconds;
     } else if (isDeviceFlag(flag) || flag == "--device-language") {
       if (flag == "--device-language") flag = "--language";
       out.deviceFlags.push_back(flag);
@@ -125,14 +134,16 @@ std::optional<std::string> ProgramArguments::startDevice(std::vector<std::string
 
 std::string ProgramArguments::usage(const std::string& program) {
   return "usage: " + program +
-         " [--home DIR] [--script FILE] [device flags]\n"
+         " [--home DIR] [--script FILE] [--work-limit SECONDS] [device flags]\n"
          "Starts the phone with its data container in DIR (default: the XDG data folder\n"
          "zarbuto), launches the app, prints the screen, then reads commands one a line from\n"
          "FILE or the terminal and prints the screen after each. A script runs on a clock that\n"
          "only its commands move, so the same script prints the same screens; its exit code is\n"
-         "1 when a command failed. Put a guide file (zarbuto-YYYYMMDD.db) into DIR/Documents to\n"
-         "give the app its data. Device settings come from DIR/Library/device.json and these\n"
-         "flags:\n" +
+         "1 when a command failed. Each of its answers waits for the app's work in the\n"
+         "background, but no longer than SECONDS of real time (default 30, at most 3600); work\n"
+         "still going on then is named at the end of the answer and not waited for again.\n"
+         "Put a guide file (zarbuto-YYYYMMDD.db) into DIR/Documents to give the app its data.\n"
+         "Device settings come from DIR/Library/device.json and these flags:\n" +
          deviceFlagsHelp() + "  --device-language CODE  the same as --language CODE\n" +
          CommandInterpreter::help() + "\n";
 }

@@ -1,8 +1,10 @@
 // The command line of the device program and the device it starts.
 //
-//   zarbuto [--home DIR] [--script FILE] [device flags]
+//   zarbuto [--home DIR] [--script FILE] [--work-limit SECONDS] [device flags]
 // --home names the data container (default: the XDG data folder, Container.h); --script reads
-// the commands from FILE instead of the terminal and runs on the manual clock; the device flags
+// the commands from FILE instead of the terminal and runs on the manual clock; --work-limit sets
+// how long, in real seconds, a script's answer waits at most for the app's background work
+// (AnswerRule.h; 30 unless given, more than 0 and at most kMaxWorkLimit); the device flags
 // are those of DeviceSettings.h, plus --device-language CODE, the same as --language CODE.
 // startDevice() then makes the device: the container's home, the settings of its
 // Library/device.json with the flags over them, and the clock (manual for a script, real for
@@ -19,13 +21,19 @@
 #include <variant>
 #include <vector>
 
+#include "platform/device/AnswerRule.h"
+
 namespace platform {
 
 struct ProgramArguments {
   std::string home;                   // "" for the default container
   std::optional<std::string> script;  // the script file
   bool help = false;
-  std::vector<std::string> deviceFlags;  // for applyDeviceFlags, in order
+  std::vector<std::string> deviceFlags;             // for applyDeviceFlags, in order
+  double workLimit = AnswerRule::kScriptWorkLimit;  // real seconds
+
+  // The largest work limit taken (an hour).
+  static constexpr double kMaxWorkLimit = 3600;
 
   // Reads the arguments after the program's name; an error message for an unknown or
   // incomplete one.

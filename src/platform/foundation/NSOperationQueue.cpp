@@ -148,7 +148,8 @@ struct NSOperationQueue::State {
   }
 
   void runOnWorker(NSOperation& op) {
-    ActivityThreadScope scope;
+    // The operation's parks (a sleep on the clock, a wait for the main thread) are its own.
+    ActivityThreadScope scope(activityId(op.activity_));
     try {
       op.start();
     } catch (const std::exception& e) {

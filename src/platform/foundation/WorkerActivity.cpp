@@ -17,26 +17,45 @@ namespace {
 
 struct Park {
   bool onMain = false;
-  double deadline = 0;  // clock parks
-  bool posted = false;  // main parks: the task is on the main queue
-  bool done = false;    // main parks: the task has run (or was dropped)
+  double deadline = 0;    // clock parks
+  bool posted = false;    // main parks: the task is on the main queue
+  bool done = false;      // main parks: the task has run (or was dropped)
+  uint64_t activity = 0;  // the activity that parks (0: not known)
+};
+
+// What beginActivity's token points to: the activity goes on while it lives.
+struct ActivityToken {
+  uint64_t id = 0;
+  ActivityToken() = default;
+  ActivityToken(const ActivityToken&) = delete;
+  ActivityToken& operator=(const ActivityToken&) = delete;
+  ~ActivityToken();
 };
 
 struct Registry {
   std::mutex mutex;
   std::condition_variable changed;
-  size_t activities = 0;
+  uint64_t nextActivity = 1;
+  // The activities going on, by the address of their tokens.
+  std::map<const void*, uint64_t> live;
   int nextPark = 1;
   std::map<int, Park> parks;
 
+  // The activities busy, not counting those passed over (nor their parks). A park of no known
+  // activity counts against the others.
   // REQUIRES: `mutex` held.
-  size_t busy() const {
+  size_t busy(const std::set<uint64_t>& passedOver) const {
     const double current = now();
+    size_t counted = 0;
+    for (const auto& [token, id] : live) {
+      if (passedOver.count(id) == 0) ++counted;
+    }
     size_t parked = 0;
     for (const auto& [id, park] : parks) {
+      if (passedOver.count(park.activity) > 0) continue;
       if (park.onMain ? park.posted && !park.done : park.deadline > current) ++parked;
     }
-    return activities > parked ? activities - parked : 0;
+    return counted > parked ? counted - parked : 0;
   }
 };
 
@@ -45,7 +64,15 @@ Registry& registry() {
   return *instance;
 }
 
+ActivityToken::~ActivityToken() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  r.live.erase(static_cast<const void*>(this));
+  r.changed.notify_all();
+}
+
 thread_local int activityDepth = 0;
+thread_local uint64_t threadActivity = 0;
 
 int addParkOfAnyThread(Park park) {
   Registry& r = registry();
@@ -58,6 +85,7 @@ int addParkOfAnyThread(Park park) {
 
 int addPark(Park park) {
   if (activityDepth == 0) return 0;
+  park.activity = threadActivity;
   return addParkOfAnyThread(park);
 }
 
@@ -90,40 +118,44 @@ void markDone(int id) {
 }  // namespace
 
 std::shared_ptr<void> beginActivity() {
+  auto token = std::make_shared<ActivityToken>();
   Registry& r = registry();
-  {
-    std::lock_guard lock(r.mutex);
-    ++r.activities;
-  }
-  return std::shared_ptr<void>(nullptr, [](void*) {
-    Registry& reg = registry();
-    std::lock_guard lock(reg.mutex);
-    --reg.activities;
-    reg.changed.notify_all();
-  });
+  std::lock_guard lock(r.mutex);
+  token->id = r.nextActivity++;
+  r.live.emplace(static_cast<const void*>(token.get()), token->id);
+  return token;
 }
 
-ActivityThreadScope::ActivityThreadScope() {
+uint64_t activityId(const std::shared_ptr<void>& token) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  const auto it = r.live.find(token.get());
+  return it == r.live.end() ? 0 : it->second;
+}
+
+ActivityThreadScope::ActivityThreadScope(uint64_t activity) : outer_(threadActivity) {
   ++activityDepth;
+  threadActivity = activity;
 }
 ActivityThreadScope::~ActivityThreadScope() {
   --activityDepth;
+  threadActivity = outer_;
 }
 
-ClockPark::ClockPark(double deadline) : id_(addPark(Park{false, deadline, false, false})) {}
+ClockPark::ClockPark(double deadline) : id_(addPark(Park{false, deadline, false, false, 0})) {}
 ClockPark::~ClockPark() {
   removePark(id_);
 }
 
-std::shared_ptr<void> parkActivityUntil(double deadline) {
-  const int id = addParkOfAnyThread(Park{false, deadline, false, false});
+std::shared_ptr<void> parkActivityUntil(double deadline, uint64_t activity) {
+  const int id = addParkOfAnyThread(Park{false, deadline, false, false, activity});
   return std::shared_ptr<void>(nullptr, [id](void*) { removePark(id); });
 }
 
 bool runOnMainAndWait(std::function<void()> fn) {
   if (isMainThread()) throw std::logic_error("runOnMainAndWait: called on the main thread");
   // Busy until the task is on the main queue: a waiter that sees it parked finds the task there.
-  const int id = addPark(Park{true, 0, false, false});
+  const int id = addPark(Park{true, 0, false, false, 0});
   // The task owns the promise: a dropped task breaks it, which ends the wait.
   auto ran = std::make_shared<std::promise<bool>>();
   std::future<bool> result = ran->get_future();
@@ -147,7 +179,15 @@ bool runOnMainAndWait(std::function<void()> fn) {
 size_t busyActivities() {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
-  return r.busy();
+  return r.busy({});
+}
+
+std::set<uint64_t> activitiesUnderWay() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  std::set<uint64_t> ids;
+  for (const auto& [token, id] : r.live) ids.insert(id);
+  return ids;
 }
 
 std::optional<double> nextParkDeadline() {
@@ -162,12 +202,12 @@ std::optional<double> nextParkDeadline() {
   return next;
 }
 
-bool waitUntilActivitiesSettle(double timeoutSeconds) {
+bool waitUntilActivitiesSettle(double timeoutSeconds, const std::set<uint64_t>& passedOver) {
   Registry& r = registry();
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
   std::unique_lock lock(r.mutex);
   for (;;) {
-    if (r.busy() == 0) return true;
+    if (r.busy(passedOver) == 0) return true;
     if (std::chrono::steady_clock::now() >= end) return false;
     // Clock moves do not notify: look again every few milliseconds.
     r.changed.wait_for(lock, std::chrono::milliseconds(2));

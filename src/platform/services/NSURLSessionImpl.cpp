@@ -261,6 +261,7 @@ URLTransferEngine::Transfer NSURLSession::Impl::transferFor(const Entry& entry) 
                                                      : configuration.timeoutIntervalForRequest;
   transfer.resourceTimeout = configuration.timeoutIntervalForResource;
   transfer.filePath = entry.file;
+  transfer.activity = activityId(entry.activity);
   if (store) {
     if (auto record = store->record(transfer.identifier); record && record->response) {
       transfer.validator = record->response->valueForHTTPHeaderField("ETag");

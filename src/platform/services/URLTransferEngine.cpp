@@ -411,7 +411,7 @@ void URLTransferEngine::begin(Transfer transfer) {
     active->unansweredUntil =
         std::min(active->lastActivity + spec.idleTimeout, active->started + spec.resourceTimeout);
     active->unanswered = true;
-    active->park = parkActivityUntil(active->unansweredUntil);
+    active->park = parkActivityUntil(active->unansweredUntil, spec.activity);
   } else {
     curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
   }

@@ -78,6 +78,8 @@ class URLTransferEngine final {
     std::string filePath{};
     // Validator of the bytes the file holds already (entity tag or Last-Modified value).
     std::optional<std::string> validator{};
+    // The activity the transfer is (WorkerActivity.h's id; 0: none known): its parks are its.
+    uint64_t activity = 0;
   };
 
   URLTransferEngine(Listener& listener, std::string name);

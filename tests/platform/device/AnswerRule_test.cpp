@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,7 +119,7 @@ TEST(AnswerRuleTest, AScriptWaitsForAllTheWorkAndWhatItPostsBack) {
   int waits = 0;
   std::vector<std::string> shown;
   BackgroundWork background;
-  background.waitUntilFinished = [&](double seconds) {
+  background.waitUntilFinished = [&](double seconds, const std::set<uint64_t>&) {
     EXPECT_LE(seconds, AnswerRule::kScriptWorkLimit);
     ++waits;
     if (waits == 1) mainQueue().async([&] { shown.push_back("results"); });
@@ -137,7 +140,7 @@ TEST(AnswerRuleTest, AScriptWaitsNoLongerThanItsLimitForWorkThatTricklesIn) {
   std::vector<double> given;
   int progress = 0;
   BackgroundWork background;
-  background.waitUntilFinished = [&](double seconds) {
+  background.waitUntilFinished = [&](double seconds, const std::set<uint64_t>&) {
     given.push_back(seconds);
     mainQueue().async([&] { ++progress; });
     return false;
@@ -155,6 +158,101 @@ TEST(AnswerRuleTest, AScriptWaitsNoLongerThanItsLimitForWorkThatTricklesIn) {
     EXPECT_GT(given.back(), AnswerRule::kScriptWorkLimit - 1);
     EXPECT_EQ(progress, answer);  // what it posted shows in the answer
   }
+}
+
+// The app's background work as pieces the test starts and ends. A wait that meets a piece
+// still going on and not passed over runs out its time at once (and is counted); a piece that
+// ends when waited for does, posting what it made to the main queue.
+class PiecesOfWork {
+ public:
+  uint64_t start(std::function<void()> endsWhenWaitedFor = nullptr) {
+    going_[next_] = std::move(endsWhenWaitedFor);
+    return next_++;
+  }
+  void end(uint64_t piece) { going_.erase(piece); }
+
+  BackgroundWork background(double limit) {
+    BackgroundWork background;
+    background.scriptWorkLimit = limit;
+    background.waitUntilFinished = [this](double seconds, const std::set<uint64_t>& passedOver) {
+      for (auto it = going_.begin(); it != going_.end();) {
+        if (passedOver.count(it->first) > 0) {
+          ++it;
+        } else if (it->second) {
+          mainQueue().async(it->second);
+          it = going_.erase(it);
+        } else {
+          waitsRunOut.push_back(seconds);
+          return false;
+        }
+      }
+      return true;
+    };
+    background.underWay = [this] {
+      std::set<uint64_t> ids;
+      for (const auto& [id, posts] : going_) ids.insert(id);
+      return ids;
+    };
+    return background;
+  }
+
+  // The time each wait that ran out was given.
+  std::vector<double> waitsRunOut;
+
+ private:
+  uint64_t next_ = 1;
+  std::map<uint64_t, std::function<void()>> going_;
+};
+
+constexpr const char* kBackgroundLine =
+    "still coming: the app's work in the background (screen or wait 1 shows it)";
+
+TEST(AnswerRuleTest, AScriptWaitsNoLongerThanTheLimitItIsGiven) {
+  // A patch that runs longer than the program's work limit (--work-limit 2).
+  PiecesOfWork work;
+  work.start();
+  AnswerRule rule(work.background(2));
+  rule.commandCame();
+  EXPECT_EQ(rule.settle(), kBackgroundLine);
+  ASSERT_EQ(work.waitsRunOut.size(), 1u);
+  EXPECT_GT(work.waitsRunOut[0], 0);
+  EXPECT_LE(work.waitsRunOut[0], 2);
+}
+
+TEST(AnswerRuleTest, WorkAnAnswerGaveUpOnIsNotWaitedForAgain) {
+  PiecesOfWork work;
+  std::vector<std::string> shown;
+  AnswerRule rule(work.background(AnswerRule::kScriptWorkLimit));
+  // A patch longer than the limit: the first answer gives up on it.
+  const uint64_t patch = work.start();
+  rule.commandCame();
+  EXPECT_EQ(rule.settle(), kBackgroundLine);
+  EXPECT_EQ(work.waitsRunOut.size(), 1u);
+
+  // The next answers show where it stands at once, with the same line while it goes on, and
+  // still wait for the work they start themselves (a search).
+  rule.commandCame();
+  EXPECT_EQ(rule.settle(), kBackgroundLine);
+  work.start([&] { shown.push_back("results"); });
+  rule.commandCame();
+  EXPECT_EQ(rule.settle(), kBackgroundLine);
+  EXPECT_EQ(shown, std::vector<std::string>{"results"});
+  EXPECT_EQ(work.waitsRunOut.size(), 1u);
+
+  // The patch ends; what it posts back starts a reload, which the next answer waits for.
+  work.end(patch);
+  mainQueue().async([&] { work.start([&] { shown.push_back("reloaded"); }); });
+  rule.commandCame();
+  EXPECT_EQ(rule.settle(), "");
+  EXPECT_EQ(shown, (std::vector<std::string>{"results", "reloaded"}));
+
+  // From then on answers wait as before: new work longer than the limit is waited for, once.
+  work.start();
+  for (int answer = 1; answer <= 2; ++answer) {
+    rule.commandCame();
+    EXPECT_EQ(rule.settle(), kBackgroundLine);
+  }
+  EXPECT_EQ(work.waitsRunOut.size(), 2u);
 }
 
 // A person's answer waits for the transition its command brought, but not for a move during

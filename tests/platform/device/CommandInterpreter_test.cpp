@@ -367,7 +367,7 @@ TEST_F(CommandInterpreterTest, AScriptWaitsForBackgroundWorkAndWhatItPostsBack) 
   // off the main thread: each hand-over is waited for.
   int waits = 0;
   BackgroundWork background;
-  background.waitUntilFinished = [&](double) {
+  background.waitUntilFinished = [&](double, const std::set<uint64_t>&) {
     ++waits;
     if (waits == 1) mainQueue().async([&] { log().push_back("results"); });
     if (waits == 2) mainQueue().async([&] { log().push_back("list built"); });
@@ -421,7 +421,7 @@ TEST_F(CommandInterpreterTest, APersonIsAnsweredOnceTheScreenSettlesWhileBackgro
   int waits = 0;
   BackgroundWork background;
   background.waitForAll = false;
-  background.waitUntilFinished = [&](double) {
+  background.waitUntilFinished = [&](double, const std::set<uint64_t>&) {
     if (++waits == 1) mainQueue().async([&] { status->setText("Up to date"); });
     return true;
   };

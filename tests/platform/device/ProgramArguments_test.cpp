@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -25,6 +26,11 @@ std::string describe(const std::vector<std::string>& args) {
   const auto& a = std::get<ProgramArguments>(read);
   std::string out = "home=" + a.home + " script=" + a.script.value_or("-");
   if (a.help) out += " help";
+  if (a.workLimit != AnswerRule::kScriptWorkLimit) {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, " work-limit=%g", a.workLimit);
+    out += limit;
+  }
   for (const auto& flag : a.deviceFlags) out += " " + flag;
   return out;
 }
@@ -47,6 +53,23 @@ TEST(ProgramArgumentsTest, ReadsTheHomeTheScriptAndTheDeviceFlags) {
       {{"--script"}, "error: --script needs a path"},
       {{"--carrier"}, "error: --carrier needs a value"},
       {{"--device-language"}, "error: --device-language needs a value"},
+      {{"--script", "s.txt", "--work-limit", "1"}, "home= script=s.txt work-limit=1"},
+      {{"--work-limit", "0.25"}, "home= script=- work-limit=0.25"},
+      {{"--work-limit", "3600"}, "home= script=- work-limit=3600"},
+      {{"--work-limit"}, "error: --work-limit needs a number of seconds"},
+      {{"--work-limit", "0"},
+       "error: --work-limit takes a number of seconds more than 0 and at most 3600, not \"0\""},
+      {{"--work-limit", "-1"},
+       "error: --work-limit takes a number of seconds more than 0 and at most 3600, not \"-1\""},
+      {{"--work-limit", "3600.5"},
+       "error: --work-limit takes a number of seconds more than 0 and at most 3600, not "
+       "\"3600.5\""},
+      {{"--work-limit", "1e3"},
+       "error: --work-limit takes a number of seconds more than 0 and at most 3600, not "
+       "\"1e3\""},
+      {{"--work-limit", "ten"},
+       "error: --work-limit takes a number of seconds more than 0 and at most 3600, not "
+       "\"ten\""},
       {{"--verbose"}, "error: unknown argument --verbose"},
       {{"guide.db"}, "error: unknown argument guide.db"},
   };
@@ -167,8 +190,8 @@ TEST_F(StartDeviceTest, AHomeThatCannotBeWrittenIsReportedAtTheStart) {
 TEST(ProgramUsageTest, NamesTheFlagsAndTheCommands) {
   const std::string usage = ProgramArguments::usage("zarbuto");
   for (const char* word :
-       {"usage: zarbuto", "--home DIR", "--script FILE", "--carrier MCC", "--sms", "--model NAME",
-        "--device-language CODE", "tap TEXT", "wait SECONDS"}) {
+       {"usage: zarbuto", "--home DIR", "--script FILE", "--work-limit SECONDS", "--carrier MCC",
+        "--sms", "--model NAME", "--device-language CODE", "tap TEXT", "wait SECONDS"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }
