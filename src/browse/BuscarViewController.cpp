@@ -116,9 +116,15 @@ void BuscarViewController::viewDidLoad() {
 
 void BuscarViewController::loadPlaceTable() {
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
-  sharedOperationQueue().addOperation([restaurants = restDb_, weak] {
+  // While the places list is on screen waiting for the table, its rows are on their way: the
+  // load is work an answer waits for until the list's refresh takes over.
+  auto work = ScreenWork::begin(ScreenWork::kPlaces, [weak] {
+    auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock());
+    return screen && screen->listWaiting_ && screen->lugaresVC && screen->lugaresVC->isOnScreen();
+  });
+  sharedOperationQueue().addOperation([restaurants = restDb_, weak, work = std::move(work)] {
     restaurants->loadPlaceTable();
-    platform::mainQueue().async([weak] {
+    platform::mainQueue().async([weak, work] {
       if (auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock()))
         screen->showWaitingList();
     });

@@ -35,7 +35,8 @@ struct MapState {
   platform::ObserverToken reloadObserver;
   uint64_t pinsRequest = 0;  // the newest set of pins asked for; an older one in steps stops
   uint64_t pinsPlaced = 0;   // the newest set of pins whose every pin is in
-  std::vector<std::function<void()>> pinsWaiters;  // whenPinsPlaced
+  std::vector<std::function<void()>> pinsWaiters;      // whenPinsPlaced
+  std::shared_ptr<platform::DispatchQueue> pinsQueue;  // nullptr: the shared operation queue
 };
 
 // Pins put on the map per main-queue task at most, and the time a task spends on them at most
@@ -218,19 +219,28 @@ void MapViewWrapper::rebuildPins() {
       return view && view->window() != nullptr;
     });
   }
-  sharedOperationQueue().addOperation(
-      [restaurants = restaurants(), request, work = std::move(work)] {
-        restaurants->loadPlaceTable();
-        auto steps = std::make_shared<PinSteps>();
-        steps->table = restaurants->placeTable();
-        std::vector<Location> rows =
-            steps->table ? steps->table->locations() : restaurants->locations();
-        std::stable_sort(rows.begin(), rows.end(), coordinateLess);
-        steps->rows = std::move(rows);
-        steps->request = request;
-        steps->work = work;
-        platform::mainQueue().async([steps] { placePinsStep(steps); });
-      });
+  std::function<void()> read = [restaurants = restaurants(), request, work = std::move(work)] {
+    restaurants->loadPlaceTable();
+    auto steps = std::make_shared<PinSteps>();
+    steps->table = restaurants->placeTable();
+    std::vector<Location> rows =
+        steps->table ? steps->table->locations() : restaurants->locations();
+    std::stable_sort(rows.begin(), rows.end(), coordinateLess);
+    steps->rows = std::move(rows);
+    steps->request = request;
+    steps->work = work;
+    platform::mainQueue().async([steps] { placePinsStep(steps); });
+  };
+  if (const auto& queue = state().pinsQueue) {
+    queue->async(std::move(read));
+  } else {
+    sharedOperationQueue().addOperation(std::move(read));
+  }
+}
+
+void MapViewWrapper::setPinsQueue(std::shared_ptr<platform::DispatchQueue> queue) {
+  platform::requireMainThread("MapViewWrapper::setPinsQueue");
+  state().pinsQueue = std::move(queue);
 }
 
 void MapViewWrapper::removeStalePins(const PinSteps& steps) {

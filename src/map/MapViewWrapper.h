@@ -25,7 +25,8 @@
 // - locationState(): the location button's state, off at first and after each build.
 // - positionRelay(): the delegate of the kit's positioner, which map screens join
 //   (PositionRelay.h).
-// Tests: a reset hook forgets the view, the pins and the state.
+// Tests: a reset hook forgets the view, the pins and the state (and the pins' queue a test
+// handed in: setPinsQueue).
 // Ownership: the holder owns the view for the life of the process; screens borrow it.
 // Thread contract: main thread only (the place table's load runs on the shared operation queue).
 #pragma once
@@ -40,6 +41,7 @@
 #include "database/ValueTypes.h"
 #include "map/LocationState.h"
 #include "map/PositionRelay.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/services/SKMapView.h"
 #include "text/RichString.h"
 
@@ -95,6 +97,9 @@ class MapViewWrapper final {
   // the first set is in, a screen showing the map waits for it (ScreenWork's map pins); the set
   // of a changed guide it does not: the map shows the pins it has meanwhile.
   static void rebuildPins();
+  // The queue the pins' positions are read on: the shared operation queue unless a test hands
+  // in one it holds (until the next reset). REQUIRES: main thread.
+  static void setPinsQueue(std::shared_ptr<platform::DispatchQueue> queue);
 
  private:
   // A set of pins on its way to the map, placed in steps on the main thread.

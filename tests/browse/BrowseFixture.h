@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "support/AppShellFixture.h"
+#include "support/HeldQueue.h"
 #include "support/UIKitTesting.h"
 
 namespace test {
@@ -85,32 +85,6 @@ class BrowseTest : public AppShellTest {
   }
 
   std::shared_ptr<platform::UIWindow> window_;
-};
-
-// A dispatch queue that keeps its blocks until the test runs them, in the order it chooses.
-class HeldQueue final : public platform::DispatchQueue {
- public:
-  void async(std::function<void()> fn) override { blocks_.push_back(std::move(fn)); }
-  void asyncAfter(double, std::function<void()> fn) override { async(std::move(fn)); }
-
-  size_t size() const { return blocks_.size(); }
-  // Runs the oldest (or newest) held block.
-  void runOldest() {
-    auto fn = std::move(blocks_.front());
-    blocks_.pop_front();
-    fn();
-  }
-  void runNewest() {
-    auto fn = std::move(blocks_.back());
-    blocks_.pop_back();
-    fn();
-  }
-  void runAll() {
-    while (!blocks_.empty()) runOldest();
-  }
-
- private:
-  std::deque<std::function<void()>> blocks_;
 };
 
 }  // namespace test

@@ -162,6 +162,26 @@ TEST_F(SearchScreenTest, ThePlacesListShowsWhenItsTabOpensBeforeThePlaceTableArr
   EXPECT_EQ(shown(), "#: 103 | A: 106 | C: 105 100 | L: 101");
 }
 
+// A places list on screen from the start (no Discover tab) waits for the place table: its rows
+// are on their way from then on, work that a person's answer waits for, and not only once the
+// table has come and the list's refresh starts.
+TEST_F(SearchScreenTest, APlacesListWaitingForThePlaceTableHasItsRowsOnTheirWay) {
+  writeGuide(searchGuide());
+  defaults().setInteger(browsekeys::kProvince, 1);
+  screen_ = instantiate<BuscarViewController>("Buscar", "search-view-controller");
+  ASSERT_TRUE(screen_);
+  nav_ = std::make_shared<platform::UINavigationController>(screen_);
+  window_ = testing_support::showInWindow(nav_);
+  ASSERT_TRUE(places().isOnScreen());
+  // No main-queue task has run: however far the table's reading has gone, the list has no rows
+  // yet, and they count as coming.
+  EXPECT_EQ(shown(), "");
+  EXPECT_EQ(platform::workAwaited(ScreenWork::kPlaces), 1u);
+  finishWork();
+  EXPECT_EQ(shown(), "#: 103 | A: 106 | C: 105 100 | L: 101");
+  EXPECT_EQ(platform::workAwaited(ScreenWork::kPlaces), 0u);
+}
+
 TEST_F(SearchScreenTest, AProvinceMissingOrWithoutPlacesShowsAnEmptyList) {
   for (int64_t province : {3, 77}) {
     SCOPED_TRACE(province);

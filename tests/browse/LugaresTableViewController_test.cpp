@@ -1,5 +1,6 @@
 #include "browse/LugaresTableViewController.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -11,6 +12,7 @@
 #include "card/PhoneNumbersViewController.h"
 #include "core/ScreenWork.h"
 #include "guide/Picture.h"
+#include "platform/device/CommandInterpreter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/WorkUnderWay.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
@@ -144,6 +146,49 @@ TEST_F(LugaresTest, RowsLateByMoreThanAMomentShowAsTheLoadingState) {
   list_->setEntriesComing(false);
   EXPECT_EQ(tableState(), "#: 103");
   EXPECT_EQ(queue->size(), 0u);
+}
+
+// A person's row or tap on the list while its rows are being built acts once they are in when
+// they come within the answer's wait; past it the command is refused for now, saying the list
+// is still coming, never that the row is not there.
+TEST_F(LugaresTest, ARowTappedWhileTheRowsAreComingWaitsForThemOrIsRefusedForNow) {
+  platform::BackgroundWork background;
+  background.waitForAll = false;
+  background.answerWork = {{std::string(ScreenWork::kPlaces), "the list of places"}};
+  platform::CommandInterpreter person(background);
+  const struct {
+    const char* command;
+    bool inTime;
+    const char* message;
+  } cases[] = {
+      {"row 0 0", true, "tapped row [0,0]"},
+      {"tap Bodeguita", true, "tapped row [0,0] \"La Bodeguita |"},
+      {"row 0 0", false,
+       "row refused for now: the screen is still filling in with the list of places (wait 1, "
+       "then try again)"},
+      {"tap Bodeguita", false,
+       "tap refused for now: the screen is still filling in with the list of places (wait 1, "
+       "then try again)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.command << (c.inTime ? " in time" : " late"));
+    auto queue = std::make_shared<test::HeldQueue>();
+    list_->setSectionBuildQueue(queue);
+    list_->setEntries({}, true, "");  // an empty list to begin with
+    queue->runAll();
+    finishWork();
+    list_->setEntries({101}, true, "");
+    if (c.inTime) platform::mainQueue().asyncAfter(0.1, [queue] { queue->runAll(); });
+    const platform::CommandOutcome outcome = *person.performLine(c.command);
+    EXPECT_THAT(outcome.message, testing::StartsWith(c.message));
+    EXPECT_EQ(sectionsText(list_->sections()), c.inTime ? "L: 101" : "");
+    EXPECT_EQ(person.stillComing(),
+              c.inTime ? "" : "still coming: the list of places (screen or wait 1 shows it)");
+    queue->runAll();
+    finishWork();
+    nav_->popToRootViewControllerAnimated(false);
+    settle();
+  }
 }
 
 TEST_F(LugaresTest, ARowShowsItsPlaceAndARefillClearsWhatItShowedBefore) {

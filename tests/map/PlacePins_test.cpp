@@ -3,15 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "core/ScreenWork.h"
 #include "core/SharedQueue.h"
 #include "database/Restaurants.h"
 #include "map/MapViewController.h"
 #include "map/MapViewWrapper.h"
+#include "platform/device/CommandInterpreter.h"
 #include "platform/device/DeviceInput.h"
 #include "platform/device/MapPinNames.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UINavigationController.h"
 #include "support/GuideFixture.h"
+#include "support/HeldQueue.h"
 #include "support/UIKitTesting.h"
 
 namespace {
@@ -33,6 +39,31 @@ class PlacePinsTest : public test::GuideTest {
     }
     writeGuide(d);
   }
+  // The map of all places shown in a window, the reading of its pins held in `pinsQueue_`
+  // (nothing has run on the main queue yet: the map sets itself up one turn later), and a
+  // person at the terminal who chooses pins by their places.
+  void showMapWithHeldPins() {
+    MapViewWrapper::setPinsQueue(pinsQueue_);
+    auto screen = std::make_shared<MapViewController>(Restaurants::shared());
+    window_ =
+        testing_support::showInWindow(std::make_shared<platform::UINavigationController>(screen));
+    platform::setMapPinNames({&PlacePins::namesOfPins, &PlacePins::pinOfPlace});
+  }
+  // Lets the held reading of the pins go, off the main thread; the pins follow on the main queue.
+  void releasePins() {
+    std::thread reader([queue = pinsQueue_] { queue->runAll(); });
+    reader.join();
+  }
+  static platform::BackgroundWork personAnswers() {
+    platform::BackgroundWork background;
+    background.waitForAll = false;
+    background.answerWork = {{std::string(ScreenWork::kMapPins), "the map's pins"}};
+    return background;
+  }
+
+  std::shared_ptr<test::HeldQueue> pinsQueue_ = std::make_shared<test::HeldQueue>();
+  std::shared_ptr<platform::UIWindow> window_;
+
   // The shared map's pins come once the place table is loaded off the main thread.
   static void buildMap() {
     MapViewWrapper::sharedMapView();
@@ -93,6 +124,44 @@ TEST_F(PlacePinsTest, ChoosingAPinReadsTheBriefOfThatPlaceAlone) {
   platform::advance(1);
   EXPECT_FALSE(platform::DeviceInput::choosePin("Ningún sitio"));
   EXPECT_EQ(restaurants->cacheSizes().briefs, 2u);
+}
+
+// A person who names a pin right after the map appears, while its pins are still being read,
+// is answered once they are in when they come within the answer's wait; past it the command is
+// refused for now, saying the pins are still coming, never that no pin has that name.
+TEST_F(PlacePinsTest, APinNamedWhileThePinsAreComingWaitsForThem) {
+  writeGuideWithPlaces({"Taberna de Ángela"});  // place 7
+  showMapWithHeldPins();
+  platform::CommandInterpreter person(personAnswers());
+  const double start = platform::now();
+  platform::mainQueue().asyncAfter(0.1, [this] { releasePins(); });
+  const platform::CommandOutcome outcome = *person.performLine("pin 7");
+  EXPECT_EQ(outcome.message, "tapped the pin of \"Taberna de Ángela\"");
+  EXPECT_EQ(person.stillComing(), "");
+  EXPECT_LE(platform::now() - start, platform::AnswerRule::kPersonWait);
+  EXPECT_EQ(person.performLine("pin Taberna de Angela")->message,
+            "tapped the pin of \"Taberna de Ángela\"");
+}
+
+TEST_F(PlacePinsTest, APinNamedWhileThePinsAreStillComingIsRefusedForNow) {
+  writeGuideWithPlaces({"Taberna de Ángela"});  // place 7
+  showMapWithHeldPins();
+  platform::CommandInterpreter person(personAnswers());
+  for (const char* command : {"pin 7", "pin Taberna de Angela"}) {
+    SCOPED_TRACE(command);
+    const double start = platform::now();
+    const platform::CommandOutcome outcome = *person.performLine(command);
+    EXPECT_EQ(outcome.status, platform::CommandOutcome::Status::refused);
+    EXPECT_EQ(outcome.message,
+              "pin refused for now: the screen is still filling in with the map's pins (wait 1, "
+              "then try again)");
+    EXPECT_EQ(person.stillComing(), "still coming: the map's pins (screen or wait 1 shows it)");
+    EXPECT_NEAR(platform::now() - start, platform::AnswerRule::kPersonWait, 1e-6);
+  }
+  // Once they are in, the same command takes the pin.
+  releasePins();
+  EXPECT_EQ(person.performLine("pin 7")->message, "tapped the pin of \"Taberna de Ángela\"");
+  EXPECT_EQ(person.stillComing(), "");
 }
 
 TEST_F(PlacePinsTest, APlaceHasAPinOnlyWhenTheMapShowsIt) {

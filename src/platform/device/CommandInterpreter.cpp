@@ -253,6 +253,17 @@ std::string nameOf(Command::Kind kind) {
   return "?";
 }
 
+// The refusal of a command whose target may still be on its way to the screen.
+std::string refusedForNow(Command::Kind kind, const std::vector<std::string>& coming) {
+  std::string what;
+  for (size_t i = 0; i < coming.size(); ++i) {
+    if (i > 0) what += i + 1 == coming.size() ? " and " : ", ";
+    what += coming[i];
+  }
+  return nameOf(kind) + " refused for now: the screen is still filling in with " + what +
+         " (wait 1, then try again)";
+}
+
 }  // namespace
 
 CommandInterpreter::CommandInterpreter(BackgroundWork background) : rule_(std::move(background)) {}
@@ -374,13 +385,23 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
     // A person acts on the screen as it shows once it has filled in: a command typed while the
     // screen is still filling (the map's pins, the list's rows of the search typed before) waits
     // for that work first, within the answer's own wait; and one that finds nothing to act on
-    // while such work began meanwhile waits for it and tries once more.
+    // while such work began meanwhile waits for it and tries once more. Work that the main queue
+    // is about to start (a task already posted, such as the map's set-up one turn after it
+    // appears) counts as well: those tasks run first, as they would on the phone before the
+    // touch arrives.
     const bool onScreen = rule_.forPerson() && actsOnWhatIsShown(c.kind);
+    if (onScreen) runUntilIdle();
     if (onScreen && !rule_.answerWorkUnderWay().empty()) rule_.settle();
     outcome = act(c);
     if (onScreen && outcome.status == Status::refused && !rule_.answerWorkUnderWay().empty()) {
       rule_.settle();
       if (rule_.answerWorkUnderWay().empty()) outcome = act(c);
+    }
+    // What it names may be among what is still coming: the refusal says so, not that it is
+    // missing.
+    if (onScreen && outcome.status == Status::refused) {
+      const std::vector<std::string> coming = rule_.answerWorkUnderWay();
+      if (!coming.empty()) outcome.message = refusedForNow(c.kind, coming);
     }
     stillComing_ = rule_.settle();
   } catch (const std::exception& error) {

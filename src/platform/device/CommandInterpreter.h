@@ -65,7 +65,11 @@
 // After each command the app settles as AnswerRule.h says: the main queue runs until idle,
 // transitions end, what the command started after a delay runs, and a script waits for the
 // app's background work while a person's answer waits (briefly) only for the work its screen
-// waits for; what is still coming then ends the answer (stillComing()).
+// waits for; what is still coming then ends the answer (stillComing()). A person's command that
+// names or points at something on the screen first lets the main queue start what it is about
+// to (the tasks already posted), then waits within the same bound for the screen's work under
+// way; one still refused while that work goes on is refused "for now", naming what is still
+// coming, never as if its target did not exist.
 // Ownership: the interpreter holds no screen object between commands.
 // Thread contract: main thread only.
 #pragma once

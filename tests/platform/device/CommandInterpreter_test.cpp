@@ -515,22 +515,42 @@ TEST_F(CommandInterpreterTest, ATapOnWhatIsStillComingWaitsForItWithinTheAnswers
   background.waitForAll = false;
   background.answerWork = {{"list", "the list"}};
   CommandInterpreter person(background);
+  // The work is under way when the command comes, or about to start: a task already posted
+  // begins it (as a screen sets itself up one main-queue turn after it appears).
   const struct {
     double comesAfter;
+    bool aboutToStart;
     CommandOutcome::Status status;
+    const char* message;
     const char* stillComing;
   } cases[] = {
-      {0.1, CommandOutcome::Status::done, ""},
-      {1.0, CommandOutcome::Status::refused, "still coming: the list (screen or wait 1 shows it)"},
+      {0.1, false, CommandOutcome::Status::done, "tapped button \"Secreto\"", ""},
+      {0.1, true, CommandOutcome::Status::done, "tapped button \"Secreto\"", ""},
+      {1.0, false, CommandOutcome::Status::refused,
+       "tap refused for now: the screen is still filling in with the list (wait 1, then try "
+       "again)",
+       "still coming: the list (screen or wait 1 shows it)"},
+      {1.0, true, CommandOutcome::Status::refused,
+       "tap refused for now: the screen is still filling in with the list (wait 1, then try "
+       "again)",
+       "still coming: the list (screen or wait 1 shows it)"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.comesAfter);
+    SCOPED_TRACE(testing::Message() << c.comesAfter << (c.aboutToStart ? " about to start" : ""));
     sample_.search->secret->setHidden(true);
     log().clear();
-    mainQueue().asyncAfter(c.comesAfter, [secret = sample_.search->secret,
-                                          work = beginWork("list")] { secret->setHidden(false); });
+    auto start = [comesAfter = c.comesAfter, secret = sample_.search->secret] {
+      mainQueue().asyncAfter(comesAfter,
+                             [secret, work = beginWork("list")] { secret->setHidden(false); });
+    };
+    if (c.aboutToStart) {
+      mainQueue().async(start);
+    } else {
+      start();
+    }
     const CommandOutcome outcome = *person.performLine("tap Secreto");
-    EXPECT_EQ(outcome.status, c.status) << outcome.message;
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.message, c.message);
     EXPECT_EQ(person.stillComing(), c.stillComing);
     EXPECT_EQ(log(), c.status == CommandOutcome::Status::done ? std::vector<std::string>{"Secreto"}
                                                               : std::vector<std::string>{});
