@@ -295,7 +295,8 @@ TEST(AnswerRuleTest, AnAnswerWaitsForWhatItsCommandStartedAfterADelay) {
     clearRecordedAnimations();
     BackgroundWork background;
     background.waitForAll = !person;
-    if (!person) background.waitUntilFinished = [](double) { return true; };
+    if (!person)
+      background.waitUntilFinished = [](double, const std::set<uint64_t>&) { return true; };
     AnswerRule rule(background);
     auto menu = std::make_shared<UIView>();
     std::vector<std::string> shown;
