@@ -18,6 +18,14 @@ else
 BUILD ?= build
 endif
 HOME_DIR ?= $(CURDIR)/home
+# DEBUG_INFO=0: the plain build without debug information (CI's, which never runs a debugger on
+# it); the sanitizer builds keep their line tables either way.
+DEBUG_INFO ?= 1
+ifeq ($(DEBUG_INFO),0)
+CMAKE_FLAGS += -DZARBUTO_DEBUG_INFO=OFF
+else
+CMAKE_FLAGS += -DZARBUTO_DEBUG_INFO=ON
+endif
 
 .PHONY: all deps configure build programs test bench check-layers run clean format fuzz
 
