@@ -6,6 +6,9 @@
 # TSan.
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
+# Tests run at once: many of them spend their time waiting on a program they started or a
+# server, so CI runs twice as many as it has processors.
+TEST_JOBS ?= $(JOBS)
 ifeq ($(SANITIZE),1)
 BUILD ?= build-asan
 CMAKE_FLAGS += -DZARBUTO_SANITIZE=ON -DZARBUTO_BENCH=OFF
@@ -51,7 +54,7 @@ build: configure
 test: build
 	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1" \
-	  scripts/run-tests $(BUILD) $(JOBS) $(TEST_ARGS)
+	  scripts/run-tests $(BUILD) $(TEST_JOBS) $(TEST_ARGS)
 
 # The benchmark programs (bench/README.md says how to run them); `make test` does not build them.
 bench: configure
