@@ -11,7 +11,8 @@ JOBS ?= $(shell nproc)
 TEST_JOBS ?= $(JOBS)
 ifeq ($(SANITIZE),1)
 BUILD ?= build-asan
-CMAKE_FLAGS += -DZARBUTO_SANITIZE=ON -DZARBUTO_BENCH=OFF
+# The layers' link check (CMakeLists.txt) is the plain build's: it says the same of every build.
+CMAKE_FLAGS += -DZARBUTO_SANITIZE=ON -DZARBUTO_BENCH=OFF -DZARBUTO_LAYER_CHECK=OFF
 else ifeq ($(SANITIZE),thread)
 BUILD ?= build-tsan
 CMAKE_FLAGS += -DZARBUTO_TSAN=ON -DZARBUTO_BENCH=OFF
