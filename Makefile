@@ -6,9 +6,13 @@
 # TSan.
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
+# Tests run at once: many of them spend their time waiting on a program they started or a
+# server, so CI runs twice as many as it has processors.
+TEST_JOBS ?= $(JOBS)
 ifeq ($(SANITIZE),1)
 BUILD ?= build-asan
-CMAKE_FLAGS += -DZARBUTO_SANITIZE=ON -DZARBUTO_BENCH=OFF
+# The layers' link check (CMakeLists.txt) is the plain build's: it says the same of every build.
+CMAKE_FLAGS += -DZARBUTO_SANITIZE=ON -DZARBUTO_BENCH=OFF -DZARBUTO_LAYER_CHECK=OFF
 else ifeq ($(SANITIZE),thread)
 BUILD ?= build-tsan
 CMAKE_FLAGS += -DZARBUTO_TSAN=ON -DZARBUTO_BENCH=OFF
@@ -18,6 +22,14 @@ else
 BUILD ?= build
 endif
 HOME_DIR ?= $(CURDIR)/home
+# DEBUG_INFO=0: the plain build without debug information (CI's, which never runs a debugger on
+# it); the sanitizer builds keep their line tables either way.
+DEBUG_INFO ?= 1
+ifeq ($(DEBUG_INFO),0)
+CMAKE_FLAGS += -DZARBUTO_DEBUG_INFO=OFF
+else
+CMAKE_FLAGS += -DZARBUTO_DEBUG_INFO=ON
+endif
 
 .PHONY: all deps configure build programs test bench check-layers run clean format fuzz
 
@@ -43,7 +55,7 @@ build: configure
 test: build
 	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1" \
-	  scripts/run-tests $(BUILD) $(JOBS) $(TEST_ARGS)
+	  scripts/run-tests $(BUILD) $(TEST_JOBS) $(TEST_ARGS)
 
 # The benchmark programs (bench/README.md says how to run them); `make test` does not build them.
 bench: configure

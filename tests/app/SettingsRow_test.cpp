@@ -11,7 +11,7 @@ std::vector<std::string> described(const std::vector<SettingsRow>& rows) {
   return out;
 }
 
-std::string localized(const std::string& key) {
+std::string localizedRow(const std::string& key) {
   return "<" + key + ">";
 }
 
@@ -44,7 +44,7 @@ TEST(SettingsRow, ListFollowsSubscriptionAbilityAndDeveloperMode) {
         expected.insert(expected.begin() + 3,
                         {"header(<settings_header_notifications>)", "subscribed"});
       if (developerMode) expected.insert(expected.end(), developer.begin(), developer.end());
-      EXPECT_EQ(described(buildSettingsRows({canSubscribe, developerMode, localized})), expected)
+      EXPECT_EQ(described(buildSettingsRows({canSubscribe, developerMode, localizedRow})), expected)
           << canSubscribe << developerMode;
     }
   }

@@ -14,7 +14,7 @@ namespace {
 
 using card_test::CardTest;
 using platform::UserInput;
-using T = MoreInfoCellType;
+using M = MoreInfoCellType;
 
 // Casa Pepe: web page "casa/pepe", two e-mail addresses, a service, a payment option and a
 // group; La Bodeguita: only a group; El Aljibe ("Bar & Grill"): an address that tries to add a
@@ -63,20 +63,20 @@ TEST(MoreInfoCellsTest, RowsComeInGroupsBetweenSeparators) {
   groupOnly.rest_group = "Grupo Sol";
   EXPECT_EQ(
       moreInfoCells(groupOnly, true),
-      (std::vector<T>{T::separator, T::separator, T::restGroup, T::separator, T::advertising}));
+      (std::vector<M>{M::separator, M::separator, M::restGroup, M::separator, M::advertising}));
   MoreInfo webAndMail;
   webAndMail.website = "a/b";
   webAndMail.emails = {"a@b.cu"};
   EXPECT_EQ(moreInfoCells(webAndMail, false),
-            (std::vector<T>{T::separator, T::website, T::email, T::separator}));
+            (std::vector<M>{M::separator, M::website, M::email, M::separator}));
   MoreInfo all = webAndMail;
   all.service_types = {"x"};
   all.place_options = {"y"};
   all.payment_options = {"z"};
   EXPECT_EQ(moreInfoCells(all, false),
-            (std::vector<T>{T::separator, T::website, T::email, T::serviceTypes, T::placeOptions,
-                            T::paymentOptions, T::separator}));
-  EXPECT_EQ(moreInfoCells(MoreInfo{}, false), (std::vector<T>{T::separator, T::separator}));
+            (std::vector<M>{M::separator, M::website, M::email, M::serviceTypes, M::placeOptions,
+                            M::paymentOptions, M::separator}));
+  EXPECT_EQ(moreInfoCells(MoreInfo{}, false), (std::vector<M>{M::separator, M::separator}));
 }
 
 TEST(MoreInfoLinksTest, ThePlacesPageOnTheWebSite) {
@@ -108,8 +108,8 @@ TEST(MoreInfoLinksTest, TheMailSubjectAndAddressCannotAddToTheLink) {
 TEST_F(MoreInfoTest, ShowsThePlacesInformationInGroups) {
   auto screen = open(100);
   EXPECT_EQ(screen->cells,
-            (std::vector<T>{T::separator, T::website, T::email, T::serviceTypes, T::paymentOptions,
-                            T::separator, T::restGroup, T::separator, T::advertising}));
+            (std::vector<M>{M::separator, M::website, M::email, M::serviceTypes, M::paymentOptions,
+                            M::separator, M::restGroup, M::separator, M::advertising}));
   struct Row {
     int row;
     std::string header, value;
@@ -161,7 +161,7 @@ TEST_F(MoreInfoTest, TapsOpenThePageTheMessageAndTheCampaign) {
 
 TEST_F(MoreInfoTest, AMessageToAPlaceCalledBarAndGrillStaysOneAddressWithItsWholeSubject) {
   auto screen = open(102);
-  ASSERT_EQ(screen->cells[1], T::email);
+  ASSERT_EQ(screen->cells[1], M::email);
   UserInput::tapRow(screen->tableView(), {0, 1});
   EXPECT_EQ(opened(), (std::vector<std::string>{
                           "mailto:bar@grill.cu%3Fbcc=spy@example.com?subject=Bar%20%26%20Grill"}));
@@ -169,7 +169,7 @@ TEST_F(MoreInfoTest, AMessageToAPlaceCalledBarAndGrillStaysOneAddressWithItsWhol
 
 TEST_F(MoreInfoTest, APlaceWithoutInformationShowsTheSeparatorsAndTheCampaign) {
   auto screen = open(103);
-  EXPECT_EQ(screen->cells, (std::vector<T>{T::separator, T::separator, T::advertising}));
+  EXPECT_EQ(screen->cells, (std::vector<M>{M::separator, M::separator, M::advertising}));
   services().calls.clear();
   screen->tableView().reloadData();
   screen->tableView().layoutIfNeeded();

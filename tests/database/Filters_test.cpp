@@ -8,7 +8,7 @@ using platform::PlistArray;
 using platform::PlistDictionary;
 using Set = std::set<int64_t>;
 
-struct Case {
+struct FilterCase {
   const char* name;
   PlistDictionary dictionary;
   Set municipalities;
@@ -17,7 +17,7 @@ struct Case {
 };
 
 TEST(Filters, SetFromDictionaryReplacesAllThreeSets) {
-  const Case cases[] = {
+  const FilterCase cases[] = {
       {"empty", {}, {}, {}, {}},
       {"duplicates collapse", {{"municipalities", PlistArray{12, 12, 40}}}, {12, 40}, {}, {}},
       {"texts give an empty set", {{"municipalities", PlistArray{"12", "40"}}}, {}, {}, {}},
@@ -46,7 +46,7 @@ TEST(Filters, SetFromDictionaryReplacesAllThreeSets) {
        {6}},
       {"other keys ignored", {{"other", PlistArray{1}}}, {}, {}, {}},
   };
-  for (const Case& c : cases) {
+  for (const FilterCase& c : cases) {
     SCOPED_TRACE(c.name);
     Filters filters;
     filters.municipalities = {99};

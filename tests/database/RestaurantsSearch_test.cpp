@@ -12,7 +12,7 @@ namespace {
 
 using test::GuideTest;
 using test::place;
-using Ids = std::set<int64_t>;
+using IdSetOf = std::set<int64_t>;
 
 class RestaurantsFilterTest : public GuideTest {
  protected:
@@ -40,9 +40,9 @@ TEST_F(RestaurantsFilterTest, RestaurantIdsPassingTheFilters) {
   auto r = openGuide(guideForFilters());
   struct Case {
     const char* name;
-    Ids municipalities;
-    Ids prices;
-    Ids cuisines;
+    IdSetOf municipalities;
+    IdSetOf prices;
+    IdSetOf cuisines;
     bool hideClosed;
     IdSet result;
   };

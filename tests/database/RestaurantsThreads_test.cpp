@@ -12,7 +12,7 @@
 namespace {
 
 using test::GuideTest;
-using Ids = IdSet;
+using ThreadIds = IdSet;
 
 class RestaurantsThreadsTest : public GuideTest {};
 
@@ -30,14 +30,14 @@ TEST_F(RestaurantsThreadsTest, SearchesFromWorkersSeeWholeGuidesWhileReloadsRun)
   }
   const IdSet all = IdSet::fromUnsorted(placeIds);
   const size_t named = r->searchByName(all, "").size();
-  const Ids expectedText = r->fullTextSearch("a");
+  const ThreadIds expectedText = r->fullTextSearch("a");
   ASSERT_FALSE(expectedText.empty());
   Filters filters;
   for (auto& [id, province] : r->provinces()) {
     for (auto& [municipality, name] : province->municipalities)
       filters.municipalities.insert(municipality);
   }
-  const Ids expectedIds = r->restaurantIds(filters, false);
+  const ThreadIds expectedIds = r->restaurantIds(filters, false);
 
   std::atomic<bool> stop{false};
   std::atomic<int> mismatches{0};

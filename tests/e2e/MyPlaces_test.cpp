@@ -11,7 +11,7 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-const std::string kOpenCard = "tap Places\ntap Bodegón 1830\n";
+const std::string kOpenPlaceCard = "tap Places\ntap Bodegón 1830\n";
 
 class MyPlacesTest : public test::ZarbutoProgramTest {
  protected:
@@ -19,7 +19,7 @@ class MyPlacesTest : public test::ZarbutoProgramTest {
 };
 
 TEST_F(MyPlacesTest, PlacesFiledInTwoListsAreShownDeletedAndKeptAfterARestart) {
-  const auto run = runScript(kOpenCard +
+  const auto run = runScript(kOpenPlaceCard +
                              "swipe up\n"
                              "tap Add to my places\n"
                              "tap Favourite\n"
@@ -68,7 +68,7 @@ TEST_F(MyPlacesTest, PlacesFiledInTwoListsAreShownDeletedAndKeptAfterARestart) {
 }
 
 TEST_F(MyPlacesTest, InEditingModeTheMinusOfANamedRowOpensItsDeleteButton) {
-  const auto run = runScript(kOpenCard +
+  const auto run = runScript(kOpenPlaceCard +
                              "swipe up\n"
                              "tap Add to my places\n"
                              "tap Favourite\n"
@@ -143,7 +143,7 @@ TEST_F(MyPlacesTest, TheReloadAfterADeleteShowsInTheDeletesAnswer) {
 }
 
 TEST_F(MyPlacesTest, TheMenuOpensItsSectionsAndMoreInformationListsThePlacesServices) {
-  const auto run = runScript(kOpenCard +
+  const auto run = runScript(kOpenPlaceCard +
                              "swipe up\n"
                              "tap Menu\n"  // 3
                              "tap STARTERS\n"
@@ -181,7 +181,7 @@ TEST_F(MyPlacesTest, TheWebSiteRowOpensThePlacesPageOnTheMakersSite) {
 }
 
 TEST_F(MyPlacesTest, TheGalleryPagesThroughThePicturesWithTheirCaptions) {
-  const auto run = runScript(kOpenCard +
+  const auto run = runScript(kOpenPlaceCard +
                              "swipe left\n"  // 2
                              "swipe left\n"
                              "swipe left\n"

@@ -53,7 +53,7 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr const char* kArchivePassword = "fault-Arch1ve";
+constexpr const char* kFaultArchivePassword = "fault-Arch1ve";
 
 // The files under a folder (not the folders), relative to it, in order.
 std::vector<std::string> filesUnder(const std::string& folder) {
@@ -245,7 +245,7 @@ class PublishingFaultsTest : public testing::Test {
     run.path = program.starts_with("/") ? program : test::binaryDir() + "/bin/" + program;
     run.args = args;
     run.environment = {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},
-                       {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword},
+                       {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kFaultArchivePassword},
                        {"TMPDIR", temporary.empty() ? temporary_ : temporary}};
     run.timeLimitSeconds = 120;
     return test::runProgram(run);

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr const char* kArchivePassword = "t3st-Arch1ve-pw";
+constexpr const char* kPublishArchivePassword = "t3st-Arch1ve-pw";
 
 // "\nID NAME" for each place of a guide, in the order of their ids.
 std::string placesOf(const std::string& guide) {
@@ -58,7 +58,7 @@ class PublishingTest : public testing::Test {
 
   std::vector<std::pair<std::string, std::string>> environment() const {
     return {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},
-            {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword},
+            {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kPublishArchivePassword},
             {"ZARBUTO_BUNDLE", test::sourceDir() + "/resources"}};
   }
 

@@ -391,6 +391,12 @@ std::function<void(const std::string&)> patchOf(std::vector<std::string> stateme
   };
 }
 
+// A patch of the statements `make` writes when the case runs: some are megabytes long, and every
+// case of this program (each a process of its own) would otherwise make them at its start.
+std::function<void(const std::string&)> patchOf(std::vector<std::string> (*make)()) {
+  return [make](const std::string& path) { patchOf(make())(path); };
+}
+
 // A patch of the statements alone: the result's version date is theirs.
 std::function<void(const std::string&)> patchWithoutNewDate(std::vector<std::string> statements) {
   return
@@ -448,11 +454,12 @@ INSTANTIATE_TEST_SUITE_P(
         BoundedPatch{"memory", patchOf({kHugeText}),
                      "<key>max-patch-memory</key><integer>4000000</integer>",
                      "statement 1 is refused (it needs more memory than a patch may)"},
-        BoundedPatch{"schema_growth", patchOf(viewsOfLongLiterals()), "",
+        BoundedPatch{"schema_growth", patchOf(viewsOfLongLiterals), "",
                      "statement 2 is refused (it makes the schema larger than a patch may)"},
         BoundedPatch{"view_function", patchOf({"CREATE VIEW v AS SELECT hex(randomblob(8)) AS x"}),
                      "", "statement 1 is refused (not authorized to use function: randomblob)"},
-        BoundedPatch{"case_of_300000_branches", patchOf({caseOfManyBranches()}),
+        BoundedPatch{"case_of_300000_branches",
+                     patchOf([] { return std::vector<std::string>{caseOfManyBranches()}; }),
                      "<key>max-patch-seconds</key><integer>10</integer>",
                      "statement 1 is refused (it has more terms than a patch statement may)"},
         BoundedPatch{"doubling_rows", patchOf({doublingRows()}), "",

@@ -22,14 +22,14 @@ std::string readBack(const std::string& document) {
   return parser.parse() ? collector.text : "ERROR";
 }
 
-struct Case {
+struct EscapeCase {
   std::string in;
   std::string cdata;   // escapeForCData
   std::string markup;  // escapeForMarkup
   std::string back;    // what the reader gives back for both
 };
 
-const Case kCases[] = {
+const EscapeCase kEscapeCases[] = {
     {"", "", "", ""},
     {"Casa Pepe", "Casa Pepe", "Casa Pepe", "Casa Pepe"},
     {"Tapas & <Vinos>", "Tapas & <Vinos>", "Tapas &amp; &lt;Vinos&gt;", "Tapas & <Vinos>"},
@@ -56,14 +56,14 @@ const Case kCases[] = {
 };
 
 TEST(MarkupEscaping, EscapesAndCleans) {
-  for (const Case& c : kCases) {
+  for (const EscapeCase& c : kEscapeCases) {
     EXPECT_EQ(escapeForCData(c.in), c.cdata) << c.in;
     EXPECT_EQ(escapeForMarkup(c.in), c.markup) << c.in;
   }
 }
 
 TEST(MarkupEscaping, EscapedTextReadsBackWhole) {
-  for (const Case& c : kCases) {
+  for (const EscapeCase& c : kEscapeCases) {
     EXPECT_EQ(readBack("<body><p><![CDATA[" + escapeForCData(c.in) + "]]></p></body>"), c.back)
         << c.in;
     EXPECT_EQ(readBack("<body><p>" + escapeForMarkup(c.in) + "</p></body>"), c.back) << c.in;

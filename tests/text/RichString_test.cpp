@@ -16,13 +16,13 @@ std::string describe(const RichString& sheet) {
   return out;
 }
 
-struct Case {
+struct RichCase {
   std::vector<std::string> sheets;
   std::string styles;
   std::vector<std::string> lines;  // console lines, before the debug form
 };
 
-const Case kCases[] = {
+const RichCase kRichCases[] = {
     {{""}, "", {}},
     {{"no rules here; font-size: 12;"}, "", {}},
     {{"p { font-name: OpenSans; font-size: 12; } i { font-name: Zarbuto-Icons; font-size: 14; }"
@@ -92,7 +92,7 @@ const Case kCases[] = {
 };
 
 TEST(RichString, ParsesSheets) {
-  for (const Case& c : kCases) {
+  for (const RichCase& c : kRichCases) {
     std::string label = c.sheets.empty() ? "" : c.sheets.front();
     platform::LogCapture log;
     RichString sheet(c.sheets);

@@ -15,13 +15,13 @@ std::string render(const std::string& markup, const std::string& sheet = kSheet)
   return StringParser::render(markup, RichString::make(sheet)).toString();
 }
 
-struct Case {
+struct ParserCase {
   std::string markup;
   std::string runs;
 };
 
 TEST(StringParser, RendersRunsByElementWithInheritedStyles) {
-  const Case cases[] = {
+  const ParserCase cases[] = {
       {"<body><p>a<b>b</b>c</p></body>",
        "\"a\" {font: OpenSans 12} \"b\" {font: OpenSans-Bold 12} \"c\" {font: OpenSans 12}"},
       {"<body>x</body>", "\"x\" {font: .SFUIText 14}"},
@@ -50,7 +50,7 @@ TEST(StringParser, RendersRunsByElementWithInheritedStyles) {
       {"plain text", ""},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(render(c.markup), c.runs) << c.markup;
+  for (const ParserCase& c : cases) EXPECT_EQ(render(c.markup), c.runs) << c.markup;
 }
 
 TEST(StringParser, RunsCarryOnlyTheAttributesTheStyleSets) {
@@ -58,7 +58,7 @@ TEST(StringParser, RunsCarryOnlyTheAttributesTheStyleSets) {
       "b { color: #d95c44; align: center; } p { font-name: OpenSans-Light; font-size: 13; "
       "line-height: 0.85; } x { font-name: NoSuchFace; font-size: 20; color: white; align: "
       "right; baseline-offset: -1.5; } i { font-name: Zarbuto-Icons; baseline-offset: 1; }";
-  const Case cases[] = {
+  const ParserCase cases[] = {
       {"<body><b>b</b></body>",
        "\"b\" {font: .SFUIText 14; color: rgb(0.85098 0.360784 0.266667 1); paragraph: "
        "alignment=center}"},
@@ -69,7 +69,7 @@ TEST(StringParser, RunsCarryOnlyTheAttributesTheStyleSets) {
       {"<body><p><i>i</i></p></body>",
        "\"i\" {font: Zarbuto-Icons 13; paragraph: lineHeightMultiple=0.85; baseline: 1}"},
   };
-  for (const Case& c : cases) EXPECT_EQ(render(c.markup, sheet), c.runs) << c.markup;
+  for (const ParserCase& c : cases) EXPECT_EQ(render(c.markup, sheet), c.runs) << c.markup;
 
   platform::NSAttributedString p =
       StringParser::render("<body><p>p</p></body>", RichString::make(sheet));

@@ -23,14 +23,14 @@ using platform::UIWindow;
 
 namespace {
 
-void perform(UIView& view, const UIGestureInput& input) {
+void performGesture(UIView& view, const UIGestureInput& input) {
   auto recognizers = view.gestureRecognizers();
   for (auto& r : recognizers) {
     if (r->isEnabled() && r->recognizes(input)) r->deliver(input);
   }
 }
 
-UIGestureInput swipe(UISwipeGestureRecognizerDirection direction) {
+UIGestureInput swipeInput(UISwipeGestureRecognizerDirection direction) {
   UIGestureInput in;
   in.kind = UIGestureInput::Kind::swipe;
   in.direction = direction;
@@ -117,14 +117,14 @@ TEST_F(FiltersSheetTest, ATapOrASwipeToTheRightDismissesButASwipeToTheLeftDoesNo
   };
   const Case cases[] = {
       {"tap", UIGestureInput{}, true},
-      {"swipe right", swipe(UISwipeGestureRecognizerDirection::right), true},
-      {"swipe left", swipe(UISwipeGestureRecognizerDirection::left), false},
-      {"swipe down", swipe(UISwipeGestureRecognizerDirection::down), false},
+      {"swipe right", swipeInput(UISwipeGestureRecognizerDirection::right), true},
+      {"swipe left", swipeInput(UISwipeGestureRecognizerDirection::left), false},
+      {"swipe down", swipeInput(UISwipeGestureRecognizerDirection::down), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     present();
-    perform(*controller().dimmingView(), c.input);
+    performGesture(*controller().dimmingView(), c.input);
     platform::advance(1);
     EXPECT_EQ(search_->presentedViewController() == nullptr, c.dismisses);
     if (!c.dismisses) sheet_->dismissViewControllerAnimated(false);

@@ -22,7 +22,7 @@ DNSSDServiceName server(const std::string& name) {
 }
 
 // A TXT record made of the entries, each with its length byte.
-std::string txt(const std::vector<std::string>& entries) {
+std::string txtEntries(const std::vector<std::string>& entries) {
   std::string record;
   for (const std::string& entry : entries) {
     record.push_back(static_cast<char>(entry.size()));
@@ -79,7 +79,7 @@ TEST_F(ServiceCenterTest, AServerIsOfferedOnceItResolvedAndItsUpdateInfoWasRead)
   EXPECT_TRUE(centre->sb()->isSearching());
   platform::runUntilIdle();
   EXPECT_EQ(offered(*centre), Lines{});  // nobody on the network
-  dnssd_->publish(server("Casa"), {"casa.local", 8080, txt({"priority=50"}), "10.0.0.7"},
+  dnssd_->publish(server("Casa"), {"casa.local", 8080, txtEntries({"priority=50"}), "10.0.0.7"},
                   InProcessDNSSD::Answer::never);
   platform::runUntilIdle();
   // Found: recorded without an address, not offered, being resolved.
@@ -88,9 +88,9 @@ TEST_F(ServiceCenterTest, AServerIsOfferedOnceItResolvedAndItsUpdateInfoWasRead)
   EXPECT_EQ(centre->resolvingCount(), 1u);
   EXPECT_EQ(offered(*centre), Lines{});
   // It resolves when announced again; its update info is read, and then it is offered.
-  dnssd_->publish(server("Casa"), {"casa.local", 8080, txt({"priority=50"}), "10.0.0.7"});
+  dnssd_->publish(server("Casa"), {"casa.local", 8080, txtEntries({"priority=50"}), "10.0.0.7"});
   dnssd_->withdraw(server("Casa"));
-  dnssd_->publish(server("Casa"), {"casa.local", 8080, txt({"priority=50"}), "10.0.0.7"});
+  dnssd_->publish(server("Casa"), {"casa.local", 8080, txtEntries({"priority=50"}), "10.0.0.7"});
   platform::runUntilIdle();
   EXPECT_EQ(fetchedURLs(), Lines{"http://casa.local.:8080/ios/last.txt"});
   EXPECT_EQ(records(*centre), Lines{});  // being read
@@ -164,7 +164,7 @@ TEST_F(ServiceCenterTest, TheDownloaderGetsTheGuideFromAServerFoundOnTheLocalNet
       });
   dnssd_->publish(server("Zarbuto en casa"),
                   {"casa-test.local", server_.port(),
-                   txt({"iospath=local/last.txt", "priority=10"}), "127.0.0.1"});
+                   txtEntries({"iospath=local/last.txt", "priority=10"}), "127.0.0.1"});
   ASSERT_TRUE(pumpUntil([&] { return !centre->updateURLs().empty(); }, 30));
   EXPECT_EQ(offered(*centre), Lines{"http://casa-test.local.:" + std::to_string(server_.port()) +
                                     "/local/last.txt 10"});

@@ -10,7 +10,7 @@
 namespace platform {
 namespace {
 
-void writeFile(const std::string& path, const std::string& text) {
+void writeManagedFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
@@ -33,8 +33,8 @@ class NSFileManagerTest : public testing::Test {
 };
 
 TEST_F(NSFileManagerTest, ListsExistsAndSizes) {
-  writeFile(path("b.db"), "12345");
-  writeFile(path("a.db"), "");
+  writeManagedFile(path("b.db"), "12345");
+  writeManagedFile(path("a.db"), "");
   std::filesystem::create_directory(path("Zdir"));
   EXPECT_EQ(fm.contentsOfDirectory(container.home()),
             (std::vector<std::string>{"Zdir", "a.db", "b.db"}));
@@ -57,8 +57,8 @@ TEST_F(NSFileManagerTest, ListsExistsAndSizes) {
 }
 
 TEST_F(NSFileManagerTest, CopyMoveAndRemoveNeverReplace) {
-  writeFile(path("src"), "source");
-  writeFile(path("existing"), "keep me");
+  writeManagedFile(path("src"), "source");
+  writeManagedFile(path("existing"), "keep me");
   struct Step {
     const char* name;
     std::function<bool(NSError*)> run;
@@ -87,7 +87,7 @@ TEST_F(NSFileManagerTest, CopyMoveAndRemoveNeverReplace) {
 
 TEST_F(NSFileManagerTest, FoldersAreCopiedMovedAndRemovedWhole) {
   ASSERT_TRUE(fm.createDirectory(path("tree/sub"), true));
-  writeFile(path("tree/sub/f"), "deep");
+  writeManagedFile(path("tree/sub/f"), "deep");
   EXPECT_TRUE(fm.createDirectory(path("tree/sub"), true));  // already there: fine
   NSError error;
   EXPECT_FALSE(fm.createDirectory(path("tree"), false, &error));
@@ -112,8 +112,8 @@ TEST_F(NSFileManagerTest, ContentsAndPermissions) {
 }
 
 TEST_F(NSFileManagerTest, BackupExclusionBelongsToTheFile) {
-  writeFile(path("guide.db"), "db");
-  writeFile(path("other.db"), "db");
+  writeManagedFile(path("guide.db"), "db");
+  writeManagedFile(path("other.db"), "db");
   EXPECT_FALSE(fm.isExcludedFromBackup(path("guide.db")));
   EXPECT_TRUE(fm.setExcludedFromBackup(path("guide.db"), true));
   EXPECT_TRUE(fm.isExcludedFromBackup(path("guide.db")));
@@ -137,7 +137,7 @@ TEST_F(NSFileManagerTest, BackupExclusionBelongsToTheFile) {
 }
 
 TEST_F(NSFileManagerTest, BackupExclusionIsKeptOnDiskAndDroppedWithTheFile) {
-  writeFile(path("a.db"), "a");
+  writeManagedFile(path("a.db"), "a");
   ASSERT_TRUE(fm.setExcludedFromBackup(path("a.db"), true));
   std::string list = readFile(path(".backup-exclusions"));
   EXPECT_NE(list.find(" " + path("a.db") + "\n"), std::string::npos) << list;

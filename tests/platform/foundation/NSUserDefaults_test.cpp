@@ -22,12 +22,12 @@ extern char** environ;
 namespace platform {
 namespace {
 
-std::string readFile(const std::string& path) {
+std::string readDefaultsFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void writeFile(const std::string& path, const std::string& text) {
+void writeDefaultsFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
@@ -144,7 +144,7 @@ TEST(NSUserDefaults, CorruptFileIsSetAsideAndTheAppStartsFromRegisteredDefaults)
   };
   for (int round = 1; round <= int(junks.size()); ++round) {
     const std::string& junk = junks[size_t(round - 1)];
-    writeFile(path, junk);
+    writeDefaultsFile(path, junk);
     NSUserDefaults::resetStandardUserDefaults();
     LogCapture console;
     defaults.registerDefaults({{"show-closed-places", false}, {"Province", 1}});
@@ -157,7 +157,7 @@ TEST(NSUserDefaults, CorruptFileIsSetAsideAndTheAppStartsFromRegisteredDefaults)
               std::vector<std::string>{"The user defaults file " + path +
                                        " is unreadable; it was set aside as " + aside +
                                        " and the app starts from the registered defaults"});
-    EXPECT_TRUE(readFile(dir + "/" + aside) == junk);  // kept as it was, not overwritten
+    EXPECT_TRUE(readDefaultsFile(dir + "/" + aside) == junk);  // kept as it was, not overwritten
     EXPECT_FALSE(std::filesystem::exists(path));
 
     defaults.setInteger("Province", 3);  // a fresh, readable file
@@ -381,7 +381,7 @@ TEST(NSUserDefaults, AnyTextIsStoredAndReadBackExactlyAfterAReload) {
     EXPECT_EQ(defaults.setString("notes_" + std::to_string(i), texts[i]),
               NSUserDefaults::SetResult::stored);
   }
-  EXPECT_EQ(readFile(defaults.filePath()).find('\0'), std::string::npos);
+  EXPECT_EQ(readDefaultsFile(defaults.filePath()).find('\0'), std::string::npos);
   NSUserDefaults::resetStandardUserDefaults();  // as a new process would start
   LogCapture console;
   for (size_t i = 0; i < texts.size(); ++i) {
@@ -389,10 +389,11 @@ TEST(NSUserDefaults, AnyTextIsStoredAndReadBackExactlyAfterAReload) {
   }
   EXPECT_TRUE(console.lines().empty());
 
-  writeFile(defaults.filePath(),
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-            "\t<key>notes_1</key>\n\t<string>a &lt;chars&gt;1&lt;/chars&gt;\tb&#13;</string>\n"
-            "</dict>\n</plist>\n");
+  writeDefaultsFile(
+      defaults.filePath(),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+      "\t<key>notes_1</key>\n\t<string>a &lt;chars&gt;1&lt;/chars&gt;\tb&#13;</string>\n"
+      "</dict>\n</plist>\n");
   NSUserDefaults::resetStandardUserDefaults();
   EXPECT_EQ(defaults.stringForKey("notes_1"), "a <chars>1</chars>\tb\r");
 }
@@ -429,7 +430,7 @@ TEST(NSUserDefaults, FollowsTheContainer) {
 TEST(NSUserDefaults, AFailedWriteIsReportedAndRetriedBySynchronize) {
   test::TempDir dir;
   std::string folder = dir.file("prefs");
-  writeFile(folder, "a file where the folder should be");
+  writeDefaultsFile(folder, "a file where the folder should be");
   NSUserDefaults own(folder + "/own.plist");
   {
     LogCapture console;

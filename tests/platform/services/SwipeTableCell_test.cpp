@@ -68,7 +68,7 @@ class SwipeList : public UITableViewController, public SwipeTableCellDelegate {
   }
 };
 
-struct Fixture {
+struct SwipeFixture {
   std::shared_ptr<SwipeList> list = std::make_shared<SwipeList>();
   std::shared_ptr<UIWindow> window = testing_support::showInWindow(list);
   SwipeTableCell& cell() {
@@ -91,7 +91,7 @@ struct Fixture {
 };
 
 TEST(SwipeTableCell, ASwipeToTheLeftOpensTheDelegatesRightButtonsAndATapCloses) {
-  Fixture f;
+  SwipeFixture f;
   f.list->rightTitles = {"Call", "More"};
   ASSERT_TRUE(UserInput::swipe(f.cell(), UISwipeGestureRecognizerDirection::left));
   EXPECT_EQ(f.list->takeLog(), "buttons right; begin");
@@ -117,7 +117,7 @@ TEST(SwipeTableCell, ASwipeToTheLeftOpensTheDelegatesRightButtonsAndATapCloses) 
 }
 
 TEST(SwipeTableCell, ADirectionWithoutButtonsDoesNotOpen) {
-  Fixture f;
+  SwipeFixture f;
   EXPECT_TRUE(UserInput::swipe(f.cell(), UISwipeGestureRecognizerDirection::right));
   EXPECT_EQ(f.list->takeLog(), "buttons left");
   EXPECT_EQ(f.state(), "closed x=0");
@@ -129,19 +129,21 @@ TEST(SwipeTableCell, ADirectionWithoutButtonsDoesNotOpen) {
 TEST(SwipeTableCell, EachWayOfClosingEndsTheSwipeOnce) {
   struct Case {
     const char* name;
-    std::function<void(Fixture&)> close;
+    std::function<void(SwipeFixture&)> close;
   };
   const Case cases[] = {
       {"swipe back",
-       [](Fixture& f) { UserInput::swipe(f.cell(), UISwipeGestureRecognizerDirection::right); }},
+       [](SwipeFixture& f) {
+         UserInput::swipe(f.cell(), UISwipeGestureRecognizerDirection::right);
+       }},
       // A tap on the content closes the buttons instead of selecting the row.
-      {"tap on the row", [](Fixture& f) { UserInput::tap(f.cell().contentView()); }},
-      {"hideSwipe", [](Fixture& f) { f.cell().hideSwipe(true); }},
-      {"reuse", [](Fixture& f) { f.cell().prepareForReuse(); }},
+      {"tap on the row", [](SwipeFixture& f) { UserInput::tap(f.cell().contentView()); }},
+      {"hideSwipe", [](SwipeFixture& f) { f.cell().hideSwipe(true); }},
+      {"reuse", [](SwipeFixture& f) { f.cell().prepareForReuse(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Fixture f;
+    SwipeFixture f;
     f.cell().showSwipe(SwipeDirection::rightToLeft, true);
     f.cell().showSwipe(SwipeDirection::rightToLeft, true);  // open already: nothing more
     EXPECT_EQ(f.list->takeLog(), "buttons right; begin");
@@ -154,7 +156,7 @@ TEST(SwipeTableCell, EachWayOfClosingEndsTheSwipeOnce) {
     advance(1);
   }
   // Closed, a tap selects the row again.
-  Fixture f;
+  SwipeFixture f;
   UserInput::tap(f.cell().contentView());
   EXPECT_EQ(f.list->takeLog(), "selected");
 }

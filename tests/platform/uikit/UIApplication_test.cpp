@@ -12,9 +12,9 @@ namespace {
 using testing_support::CallLog;
 using testing_support::RecordingViewController;
 
-class Delegate : public UIResponder, public UIApplicationDelegate {
+class ApplicationDelegate : public UIResponder, public UIApplicationDelegate {
  public:
-  explicit Delegate(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
+  explicit ApplicationDelegate(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
   std::shared_ptr<UIWindow> window() const override { return window_; }
   void setWindow(std::shared_ptr<UIWindow> window) override { window_ = std::move(window); }
   bool applicationDidFinishLaunchingWithOptions(UIApplication& app,
@@ -37,7 +37,7 @@ TEST(UIApplicationTest, LaunchGivesTheDelegateAWindowWithTheInitialSceneThenShow
       "Main", "first",
       [log](const auto&) { return std::make_shared<RecordingViewController>("First", log); }, true);
   auto& app = UIApplication::sharedApplication();
-  auto delegate = std::make_shared<Delegate>(log);
+  auto delegate = std::make_shared<ApplicationDelegate>(log);
   app.launch(delegate);
   EXPECT_EQ(log->take(),
             "First viewDidLoad; didFinishLaunching root <RecordingViewController \"First\">; "
