@@ -351,6 +351,17 @@ class SizeRun final {
     record(all);
   }
 
+  // The first screen, then the info screen once it offers the update.
+  static void openInformationWithUpdate(Session& session) {
+    session.firstScreen();
+    session.command("tap [menu]");
+    Timed info = session.command("tap Information");
+    for (int i = 0; i < 200 && info.text.find("button \"Update\"") == std::string::npos; ++i) {
+      sleepFor(kCommandInterval);
+      info = session.command("screen");
+    }
+  }
+
   void patch() {
     if (places_ == 0) return;  // the synthetic guides only
     Home h = home("patch");
@@ -359,13 +370,7 @@ class SizeRun final {
     pointSiteAt(site, server.url());
     Session session(h, {{"ZARBUTO_UPDATE_SERVER_HOST", server.url()},
                         {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword}});
-    session.firstScreen();
-    session.command("tap [menu]");
-    Timed info = session.command("tap Information");
-    for (int i = 0; i < 200 && info.text.find("button \"Update\"") == std::string::npos; ++i) {
-      sleepFor(kCommandInterval);
-      info = session.command("screen");
-    }
+    openInformationWithUpdate(session);
     const Clock::time_point start = Clock::now();
     std::vector<Timed> answers;
     answers.push_back(session.command("tap Update"));
@@ -433,13 +438,7 @@ class SizeRun final {
     pointSiteAt(site, server.url());
     Session session(h, {{"ZARBUTO_UPDATE_SERVER_HOST", server.url()},
                         {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword}});
-    session.firstScreen();
-    session.command("tap [menu]");
-    Timed info = session.command("tap Information");
-    for (int i = 0; i < 200 && info.text.find("button \"Update\"") == std::string::npos; ++i) {
-      sleepFor(kCommandInterval);
-      info = session.command("screen");
-    }
+    openInformationWithUpdate(session);
     const Clock::time_point start = Clock::now();
     session.command("tap Update");
     std::vector<Timed> map, information;
