@@ -117,8 +117,9 @@ TEST_F(UpdateCheckTest, AScriptWaitsHalfAMinuteAtMostForAServerThatTricklesItsAn
   held.byteInterval = 1;  // some fifty seconds in all (the address has as many characters)
   server_.route("/ios/last.txt", held);
   environment_.push_back({"ZARBUTO_UPDATE_SERVER_HOST", server_.hostSetting()});
-  // The check starts at launch: the first screen comes after half a minute.
-  auto run = runScript("");
+  // The check starts at launch: the first screen comes after half a minute (the program's own
+  // limit, given here as the tests' scripts otherwise get a longer one).
+  auto run = runScript("", {"--work-limit", "30"});
   server_.release();
   EXPECT_FALSE(run.result.timedOut);
   EXPECT_EQ(run.result.exitCode, 0) << run.result.err;

@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -95,8 +96,14 @@ class ZarbutoProgramTest : public ::testing::Test {
     std::filesystem::copy_file(sampleGuide(), home_.file("Documents/zarbuto-20170301.db"));
   }
 
-  // Runs the program on the script (one command a line) with the extra flags.
+  // Runs the program on the script (one command a line) with the extra flags. A script's answer
+  // waits for the app's background work within its limit; a test's scripts get a limit far above
+  // what its work takes on the slowest build (the sanitizers on a busy machine), unless the test
+  // gives its own, so what a script prints does not depend on the machine's speed.
+  static constexpr const char* kTestWorkLimit = "240";
   ScriptedRun runScript(const std::string& script, std::vector<std::string> flags = {}) {
+    if (std::find(flags.begin(), flags.end(), "--work-limit") == flags.end())
+      flags.insert(flags.end(), {"--work-limit", kTestWorkLimit});
     const std::string scriptPath = scratch_.file("script-" + std::to_string(++runs_) + ".txt");
     {
       std::ofstream file(scriptPath);
