@@ -29,10 +29,10 @@ using namespace scenes;
 
 namespace {
 
-constexpr const char* kStoryboard = "Buscar";
-constexpr CGFloat kRowHeight = 80;
+constexpr const char* kBuscarStoryboard = "Buscar";
+constexpr CGFloat kBuscarRowHeight = 80;
 
-std::string localized(const char* key) {
+std::string localizedInBuscar(const char* key) {
   return Localization::shared().localized(key);
 }
 
@@ -40,7 +40,7 @@ std::string localized(const char* key) {
 std::vector<std::shared_ptr<UIView>> makeRestaurantCard(UIResponder*) {
   auto cell = std::make_shared<LugaresTableViewCell>(
       LugaresTableViewController::kRowIdentifier,
-      CGRect::make(0, 0, screenBounds().size.width, kRowHeight));
+      CGRect::make(0, 0, screenBounds().size.width, kBuscarRowHeight));
   UIView& content = cell->contentView();
   const CGFloat width = screenBounds().size.width;
   auto minus = addButton(content, CGRect::make(0, 25, 30, 30));
@@ -81,7 +81,7 @@ std::vector<std::shared_ptr<UIView>> makeRestaurantCard(UIResponder*) {
 std::vector<std::shared_ptr<UIView>> makeSearchBar(UIResponder*) {
   auto bar = std::make_shared<SearchBarView>(CGRect::make(0, 0, 240, 30));
   auto field = std::make_shared<UITextField>(CGRect::make(0, 0, 240, 30));
-  field->setPlaceholder(localized("search_placeholder"));
+  field->setPlaceholder(localizedInBuscar("search_placeholder"));
   field->setClearButtonMode(UITextFieldViewMode::whileEditing);
   field->setReturnKeyType(UIReturnKeyType::search);
   field->setBackgroundColor(UIColor::whiteColor());
@@ -96,14 +96,14 @@ std::shared_ptr<LugaresTableViewController> makeLugares() {
   lugares->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
     auto& list = static_cast<LugaresTableViewController&>(controller);
     auto table = std::make_shared<UITableView>(screenBounds());
-    table->setRowHeight(kRowHeight);
+    table->setRowHeight(kBuscarRowHeight);
     table->setSectionIndexColor(Globals::colourD95b43());
     table->setSectionIndexBackgroundColor(UIColor::clearColor());
     auto hint = std::make_shared<UIView>(screenBounds());
     auto text = addLabel(*hint, CGRect::make(30, 120, screenBounds().size.width - 60, 80), 0,
                          "OpenSans-Light", 17, Globals::colourA29476());
     text->setTextAlignment(NSTextAlignment::center);
-    text->setText(localized("search_fewer_filters"));
+    text->setText(localizedInBuscar("search_fewer_filters"));
     table->setBackgroundView(hint);  // the list puts it there too; the table keeps it
     list.fewerFilters = hint;
     return table;
@@ -242,8 +242,8 @@ std::shared_ptr<UITableViewCell> makeProvinceCell() {
   return cell;
 }
 
-std::shared_ptr<UIViewController> makeProvinces() {
-  auto board = UIStoryboard::storyboardWithName(kStoryboard);
+std::shared_ptr<UIViewController> makeBuscarProvinces() {
+  auto board = UIStoryboard::storyboardWithName(kBuscarStoryboard);
   return board ? board->instantiateViewControllerWithIdentifier("provinces-nav-controller")
                : nullptr;
 }
@@ -278,7 +278,7 @@ std::shared_ptr<UIViewController> makeSearch(const std::shared_ptr<UIStoryboard>
   search->setViewControllers({makeDescubre(), makeLugares(), offers});
   SegueTemplate provinces;
   provinces.kind = UIStoryboardSegueKind::presentModally;
-  provinces.destination = makeProvinces;
+  provinces.destination = makeBuscarProvinces;
   search->addSegue("present-provinces", provinces);
   return search;
 }
@@ -286,13 +286,13 @@ std::shared_ptr<UIViewController> makeSearch(const std::shared_ptr<UIStoryboard>
 }  // namespace
 
 void registerBuscarStoryboard() {
-  registerStoryboardScene(kStoryboard, "search-view-controller", makeSearch);
-  registerStoryboardScene(kStoryboard, "provinces-nav-controller", makeProvincesScene);
-  registerStoryboardScene(kStoryboard, "lugares-table-view-controller",
+  registerStoryboardScene(kBuscarStoryboard, "search-view-controller", makeSearch);
+  registerStoryboardScene(kBuscarStoryboard, "provinces-nav-controller", makeProvincesScene);
+  registerStoryboardScene(kBuscarStoryboard, "lugares-table-view-controller",
                           [](const std::shared_ptr<UIStoryboard>&) { return makeLugares(); });
   registerNib("RestaurantCard", makeRestaurantCard);
   registerNib("SearchBarView", makeSearchBar);
   registerNib("OfertasHeaderView", makeOffersHeader);
-  registerStoryboardScene(kStoryboard, OfertasTableViewController::kScene,
+  registerStoryboardScene(kBuscarStoryboard, OfertasTableViewController::kScene,
                           [](const std::shared_ptr<UIStoryboard>&) { return makeOfertas(true); });
 }

@@ -20,24 +20,24 @@ using namespace scenes;
 
 namespace {
 
-constexpr const char* kStoryboard = FiltersViewController::kStoryboard;
-constexpr CGFloat kWidth = RightToLeftAnimator::kPanelWidth;
-constexpr CGFloat kRowHeight = 44;
+constexpr const char* kFiltrosStoryboard = FiltersViewController::kStoryboard;
+constexpr CGFloat kFiltrosWidth = RightToLeftAnimator::kPanelWidth;
+constexpr CGFloat kFiltrosRowHeight = 44;
 constexpr CGFloat kPaneTop = 150;
 constexpr CGFloat kFooterHeight = 96;
 constexpr CGFloat kDotSize = 8;
 
-std::string localized(const char* key) {
+std::string localizedInFiltros(const char* key) {
   return Localization::shared().localized(key);
 }
 
 std::shared_ptr<UITableViewCell> makeListCell() {
-  auto cell = makeCell(FilterTableViewController::kCellIdentifier, kRowHeight);
-  cell->setFrame(CGRect::make(0, 0, kWidth, kRowHeight));
+  auto cell = makeCell(FilterTableViewController::kCellIdentifier, kFiltrosRowHeight);
+  cell->setFrame(CGRect::make(0, 0, kFiltrosWidth, kFiltrosRowHeight));
   UIView& content = cell->contentView();
   addLabel(content, CGRect::make(8, 12, 20, 20), 1, "Zarbuto-Icons", 16);
-  addLabel(content, CGRect::make(32, 4, kWidth - 40, 36), 2, "OpenSans", 13);
-  auto separator = addView(content, CGRect::make(0, kRowHeight - 1, kWidth, 1));
+  addLabel(content, CGRect::make(32, 4, kFiltrosWidth - 40, 36), 2, "OpenSans", 13);
+  auto separator = addView(content, CGRect::make(0, kFiltrosRowHeight - 1, kFiltrosWidth, 1));
   separator->setBackgroundColor(Globals::colourF0ede8());
   addConstraint(content, separator.get(), NSLayoutAttribute::leading, 35,
                 FilterTableViewController::kSeparatorConstraint);
@@ -46,10 +46,10 @@ std::shared_ptr<UITableViewCell> makeListCell() {
 }
 
 std::shared_ptr<UITableViewCell> makePriceCell() {
-  auto cell = makeCell(PriceFilterTableViewController::kCellIdentifier, kRowHeight);
-  cell->setFrame(CGRect::make(0, 0, kWidth, kRowHeight));
+  auto cell = makeCell(PriceFilterTableViewController::kCellIdentifier, kFiltrosRowHeight);
+  cell->setFrame(CGRect::make(0, 0, kFiltrosWidth, kFiltrosRowHeight));
   UIView& content = cell->contentView();
-  addLabel(content, CGRect::make(32, 4, kWidth - 40, 36), 1, "OpenSans", 13);
+  addLabel(content, CGRect::make(32, 4, kFiltrosWidth - 40, 36), 1, "OpenSans", 13);
   addLabel(content, CGRect::make(8, 12, 20, 20), 2, "Zarbuto-Icons", 16);
   addView(content, CGRect::make(16, 0, 4, 12), 3);
   addView(content, CGRect::make(16, 32, 4, 12), 4);
@@ -62,8 +62,9 @@ std::shared_ptr<UIViewController> makePane(const char* identifier,
                                            std::function<std::shared_ptr<UITableViewCell>()> cell) {
   auto pane = std::make_shared<Pane>();
   pane->setViewBuilder([identifier, cell](UIViewController&) -> std::shared_ptr<UIView> {
-    auto table = std::make_shared<UITableView>(CGRect::make(0, 0, kWidth, kRowHeight * 6));
-    table->setRowHeight(kRowHeight);
+    auto table =
+        std::make_shared<UITableView>(CGRect::make(0, 0, kFiltrosWidth, kFiltrosRowHeight * 6));
+    table->setRowHeight(kFiltrosRowHeight);
     table->setSeparatorStyle(UITableViewCellSeparatorStyle::none);
     table->registerCellFactory(identifier, cell, true);
     return table;
@@ -76,13 +77,13 @@ std::shared_ptr<UIViewController> makeSheet(const std::shared_ptr<UIStoryboard>&
   sheet->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
     auto& screen = static_cast<FiltersViewController&>(controller);
     const CGFloat height = screenBounds().size.height;
-    auto root = std::make_shared<UIView>(CGRect::make(0, 0, kWidth, height));
+    auto root = std::make_shared<UIView>(CGRect::make(0, 0, kFiltrosWidth, height));
     root->setBackgroundColor(UIColor::whiteColor());
     // The background behind the controls closes the sheet.
     auto background = addView(*root, root->bounds());
     background->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(
         &screen, &FiltersViewController::backgroundTouched));
-    screen.filtersLabel = addLabel(*root, CGRect::make(12, 24, kWidth - 24, 26), 0,
+    screen.filtersLabel = addLabel(*root, CGRect::make(12, 24, kFiltrosWidth - 24, 26), 0,
                                    "OpenSans-Semibold", 17, Globals::colour5e190b());
     struct Pane {
       std::weak_ptr<UIButton>& button;
@@ -100,12 +101,12 @@ std::shared_ptr<UIViewController> makeSheet(const std::shared_ptr<UIStoryboard>&
     };
     CGFloat y = 56;
     for (const Pane& pane : panes) {
-      auto button = addButton(*root, CGRect::make(12, y, kWidth - 40, 28));
-      button->setTitle(localized(pane.title), UIControlState::normal);
+      auto button = addButton(*root, CGRect::make(12, y, kFiltrosWidth - 40, 28));
+      button->setTitle(localizedInFiltros(pane.title), UIControlState::normal);
       button->addTarget(&screen, pane.action, UIControlEvents::touchUpInside);
       pane.button = button;
-      auto dot =
-          addLabel(*root, CGRect::make(kWidth - 22, y + 10, kDotSize, kDotSize), 0, "OpenSans", 6);
+      auto dot = addLabel(*root, CGRect::make(kFiltrosWidth - 22, y + 10, kDotSize, kDotSize), 0,
+                          "OpenSans", 6);
       dot->setText("\u25cf");
       dot->setTextColor(Globals::colour94cf3c());
       dot->setBackgroundColor(Globals::colour94cf3c());
@@ -113,15 +114,16 @@ std::shared_ptr<UIViewController> makeSheet(const std::shared_ptr<UIStoryboard>&
       y += 30;
     }
     auto container =
-        addView(*root, CGRect::make(0, kPaneTop, kWidth, height - kPaneTop - kFooterHeight));
+        addView(*root, CGRect::make(0, kPaneTop, kFiltrosWidth, height - kPaneTop - kFooterHeight));
     container->setClipsToBounds(true);
     screen.containerView = container;
-    auto clear = addButton(*root, CGRect::make(12, height - kFooterHeight + 8, kWidth - 24, 36));
+    auto clear =
+        addButton(*root, CGRect::make(12, height - kFooterHeight + 8, kFiltrosWidth - 24, 36));
     clear->setTitleColor(Globals::colourA29476(), UIControlState::normal);
     clear->addTarget(&screen, &FiltersViewController::clearAllFilters,
                      UIControlEvents::touchUpInside);
     screen.clearAllButton = clear;
-    auto filter = addButton(*root, CGRect::make(0, height - 48, kWidth, 48));
+    auto filter = addButton(*root, CGRect::make(0, height - 48, kFiltrosWidth, 48));
     filter->setBackgroundColor(Globals::colour68B213());
     filter->setTitleColor(UIColor::whiteColor(), UIControlState::normal);
     filter->addTarget(&screen, &FiltersViewController::filterButtonTouched,
@@ -135,13 +137,13 @@ std::shared_ptr<UIViewController> makeSheet(const std::shared_ptr<UIStoryboard>&
 }  // namespace
 
 void registerFiltrosStoryboard() {
-  registerStoryboardScene(kStoryboard, FiltersViewController::kScene, makeSheet);
-  registerStoryboardScene(kStoryboard, FiltersViewController::kListPaneScene,
+  registerStoryboardScene(kFiltrosStoryboard, FiltersViewController::kScene, makeSheet);
+  registerStoryboardScene(kFiltrosStoryboard, FiltersViewController::kListPaneScene,
                           [](const std::shared_ptr<UIStoryboard>&) {
                             return makePane<FilterTableViewController>(
                                 FilterTableViewController::kCellIdentifier, makeListCell);
                           });
-  registerStoryboardScene(kStoryboard, FiltersViewController::kPricePaneScene,
+  registerStoryboardScene(kFiltrosStoryboard, FiltersViewController::kPricePaneScene,
                           [](const std::shared_ptr<UIStoryboard>&) {
                             return makePane<PriceFilterTableViewController>(
                                 PriceFilterTableViewController::kCellIdentifier, makePriceCell);

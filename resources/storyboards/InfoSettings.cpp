@@ -20,7 +20,7 @@ using namespace scenes;
 
 namespace {
 
-constexpr const char* kStoryboard = "Info_Settings";
+constexpr const char* kInfoSettingsStoryboard = "Info_Settings";
 
 std::shared_ptr<UITableViewCell> makeHeaderCell() {
   auto cell = makeCell("settings-header-cell", 40);
@@ -52,7 +52,7 @@ std::shared_ptr<UITableViewCell> makeToggleCell() {
   return cell;
 }
 
-std::shared_ptr<UITableViewCell> makeActionCell() {
+std::shared_ptr<UITableViewCell> makeSettingsActionCell() {
   auto cell = makeCell("settings-action-cell", 44);
   addLabel(cell->contentView(), CGRect::make(16, 10, 288, 24), 1, "OpenSans-Light", 16);
   return cell;
@@ -103,7 +103,7 @@ std::shared_ptr<UIViewController> makeSettings(const std::shared_ptr<UIStoryboar
     table->registerCellFactory("settings-header-cell", makeHeaderCell, true);
     table->registerCellFactory("settings-language-cell", makeLanguageCell, true);
     table->registerCellFactory("settings-toggle-cell", makeToggleCell, true);
-    table->registerCellFactory("settings-action-cell", makeActionCell, true);
+    table->registerCellFactory("settings-action-cell", makeSettingsActionCell, true);
     table->registerCellFactory("settings-subscribed-cell", makeSubscribedCell, true);
     return table;
   });
@@ -201,6 +201,6 @@ std::shared_ptr<UIViewController> makeInfo(const std::shared_ptr<UIStoryboard>&)
 }  // namespace
 
 void registerInfoSettingsStoryboard() {
-  registerStoryboardScene(kStoryboard, "settings-view-controller", makeSettings);
-  registerStoryboardScene(kStoryboard, "info-view-controller", makeInfo);
+  registerStoryboardScene(kInfoSettingsStoryboard, "settings-view-controller", makeSettings);
+  registerStoryboardScene(kInfoSettingsStoryboard, "info-view-controller", makeInfo);
 }

@@ -31,12 +31,12 @@ using namespace scenes;
 
 namespace {
 
-constexpr const char* kStoryboard = "Lugar";
-constexpr CGFloat kWidth = 320;
+constexpr const char* kLugarStoryboard = "Lugar";
+constexpr CGFloat kLugarWidth = 320;
 // Where the shadow strip of a detail or action row starts in the prototypes.
 constexpr CGFloat kShadowLead = 12;
 
-std::string localized(const std::string& key) {
+std::string localizedInLugar(const std::string& key) {
   return Localization::shared().localized(key);
 }
 
@@ -52,8 +52,8 @@ std::shared_ptr<UIImageView> addImageView(UIView& parent, CGRect frame, int tag)
 // A card row with a shadow strip whose leading edge the card moves (ShadowedCell).
 std::shared_ptr<ShadowedCell> makeShadowedCell(const std::string& identifier, CGFloat height) {
   auto cell = std::make_shared<ShadowedCell>(UITableViewCellStyle::defaultStyle, identifier,
-                                             CGRect::make(0, 0, kWidth, height));
-  auto shadow = std::make_shared<ShadowView>(CGRect::make(kShadowLead, height - 2, kWidth, 2));
+                                             CGRect::make(0, 0, kLugarWidth, height));
+  auto shadow = std::make_shared<ShadowView>(CGRect::make(kShadowLead, height - 2, kLugarWidth, 2));
   cell->contentView().addSubview(shadow);
   cell->shadowView = shadow;
   cell->shadowLeadingConstraint =
@@ -65,12 +65,12 @@ std::shared_ptr<ShadowedCell> makeShadowedCell(const std::string& identifier, CG
 std::shared_ptr<UITableViewCell> makePictureCell() {
   auto cell = makeCell("lugar-picture-cell", 230);
   UIView& content = cell->contentView();
-  auto background = addImageView(content, CGRect::make(0, 0, kWidth, 230), 1);
+  auto background = addImageView(content, CGRect::make(0, 0, kLugarWidth, 230), 1);
   auto profile = addImageView(content, CGRect::make(110, 60, 100, 100), 4);
   profile->layer().setCornerRadius(50);
   addLabel(content, CGRect::make(12, 198, 296, 24), 2, "OpenSans-Semibold", 9,
            UIColor::whiteColor());
-  auto holder = addView(content, CGRect::make(0, 0, kWidth, 230), 5);
+  auto holder = addView(content, CGRect::make(0, 0, kLugarWidth, 230), 5);
   holder->setUserInteractionEnabled(false);
   addConstraint(*holder, holder.get(), NSLayoutAttribute::height, 200,
                 "picture-cell-height-constraint");
@@ -124,7 +124,7 @@ std::shared_ptr<UITableViewCell> makeTestimonyCell() {
   return cell;
 }
 
-std::shared_ptr<UITableViewCell> makeActionCell() {
+std::shared_ptr<UITableViewCell> makeLugarActionCell() {
   auto cell = makeShadowedCell("lugar-action-cell", 48);
   UIView& content = cell->contentView();
   addLabel(content, CGRect::make(kShadowLead, 12, 220, 24), 1, "OpenSans-Light", 16);
@@ -161,7 +161,7 @@ std::shared_ptr<UITableViewCell> makeNotesCell() {
 std::shared_ptr<UITableViewCell> makeButtonsCell() {
   auto cell = makeCell("lugar-buttons-cell", 48);
   addLabel(cell->contentView(), CGRect::make(kShadowLead, 12, 296, 24), 0, "OpenSans-Light", 15)
-      ->setText(localized("lugar_gifts_and_reservations"));
+      ->setText(localizedInLugar("lugar_gifts_and_reservations"));
   cell->setSelectionStyle(UITableViewCellSelectionStyle::none);
   return cell;
 }
@@ -179,7 +179,7 @@ std::shared_ptr<UITableViewCell> makeMyPlacesCell() {
 std::shared_ptr<UITableViewCell> makeAdvertisingCell() {
   auto cell = makeCell("lugar-adv-cell", 120);
   UIView& content = cell->contentView();
-  addImageView(content, CGRect::make(0, 0, kWidth, 120), 1);
+  addImageView(content, CGRect::make(0, 0, kLugarWidth, 120), 1);
   auto badge = addView(content, CGRect::make(250, 8, 62, 20), 3);
   badge->setBackgroundColor(Globals::colourD95b43());
   addLabel(*badge, CGRect::make(4, 2, 54, 16), 2, "OpenSans-Semibold", 10, UIColor::whiteColor())
@@ -254,17 +254,17 @@ std::shared_ptr<UIViewController> makeCard(const std::shared_ptr<UIStoryboard>&)
   card->addSegue(LugarTableViewController::kShowOffers,
                  segueTo("Buscar", "offers-view-controller", K::show));
   card->addSegue(LugarTableViewController::kShowMenu,
-                 segueTo(kStoryboard, "menu-view-controller", K::show));
+                 segueTo(kLugarStoryboard, "menu-view-controller", K::show));
   card->addSegue(LugarTableViewController::kShowMoreInfo,
-                 segueTo(kStoryboard, "more-info-view-controller", K::show));
-  SegueTemplate pictures = segueTo(kStoryboard, "pictures-nav-controller", K::presentModally);
+                 segueTo(kLugarStoryboard, "more-info-view-controller", K::show));
+  SegueTemplate pictures = segueTo(kLugarStoryboard, "pictures-nav-controller", K::presentModally);
   pictures.presentationStyle = UIModalPresentationStyle::fullScreen;
   card->addSegue(LugarTableViewController::kShowPictures, pictures);
   // The card itself makes its two sheets custom presentations.
   card->addSegue(LugarTableViewController::kShowPhoneNumbers,
-                 segueTo(kStoryboard, "phone-numbers-vc", K::presentModally));
+                 segueTo(kLugarStoryboard, "phone-numbers-vc", K::presentModally));
   card->addSegue(LugarTableViewController::kShowMyPlaces,
-                 segueTo(kStoryboard, "save-to-myplaces-view-controller", K::presentModally));
+                 segueTo(kLugarStoryboard, "save-to-myplaces-view-controller", K::presentModally));
 
   card->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
     auto& screen = static_cast<LugarTableViewController&>(controller);
@@ -274,7 +274,7 @@ std::shared_ptr<UIViewController> makeCard(const std::shared_ptr<UIStoryboard>&)
     table->registerCellFactory("lugar-opinions-cell", makeOpinionsCell, true);
     table->registerCellFactory("lugar-detail-cell", makeDetailCell, true);
     table->registerCellFactory("lugar-testimony-cell", makeTestimonyCell, true);
-    table->registerCellFactory("lugar-action-cell", makeActionCell, true);
+    table->registerCellFactory("lugar-action-cell", makeLugarActionCell, true);
     table->registerCellFactory("lugar-separator-cell", makeSeparatorCell, true);
     table->registerCellFactory("lugar-notes-cell", makeNotesCell, true);
     table->registerCellFactory("lugar-buttons-cell", makeButtonsCell, true);
@@ -318,7 +318,7 @@ std::shared_ptr<UIViewController> makeSaveSheet(const std::shared_ptr<UIStoryboa
   auto sheet = std::make_shared<SaveToMyPlacesViewController>();
   sheet->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
     auto& screen = static_cast<SaveToMyPlacesViewController&>(controller);
-    auto root = std::make_shared<UIView>(CGRect::make(0, 0, kWidth, 206));
+    auto root = std::make_shared<UIView>(CGRect::make(0, 0, kLugarWidth, 206));
     root->setBackgroundColor(UIColor::whiteColor());
     screen.saveLabel = addLabel(*root, CGRect::make(16, 8, 240, 24), 0, "OpenSans-Semibold", 15);
     auto share = addButton(*root, CGRect::make(272, 4, 40, 32));
@@ -343,7 +343,7 @@ std::shared_ptr<UIViewController> makeSaveSheet(const std::shared_ptr<UIStoryboa
       t.outlet = button;
       x += 104;
     }
-    auto action = addButton(*root, CGRect::make(0, 162, kWidth, 44));
+    auto action = addButton(*root, CGRect::make(0, 162, kLugarWidth, 44));
     action->setBackgroundColor(Globals::colourA29476());
     action->setTitleColor(UIColor::whiteColor(), UIControlState::normal);
     action->addTarget(&screen, &SaveToMyPlacesViewController::actionButtonTouched,
@@ -446,10 +446,10 @@ std::shared_ptr<UIViewController> makePlain(const std::shared_ptr<UIStoryboard>&
 }  // namespace
 
 void registerLugarStoryboard() {
-  registerStoryboardScene(kStoryboard, LugarTableViewController::kScene, makeCard);
-  registerStoryboardScene(kStoryboard, "phone-numbers-vc", makePhoneNumbers);
-  registerStoryboardScene(kStoryboard, "save-to-myplaces-view-controller", makeSaveSheet);
-  registerStoryboardScene(kStoryboard, "pictures-nav-controller", makePictures);
-  registerStoryboardScene(kStoryboard, PictureViewController::kScene, makePicturePage);
+  registerStoryboardScene(kLugarStoryboard, LugarTableViewController::kScene, makeCard);
+  registerStoryboardScene(kLugarStoryboard, "phone-numbers-vc", makePhoneNumbers);
+  registerStoryboardScene(kLugarStoryboard, "save-to-myplaces-view-controller", makeSaveSheet);
+  registerStoryboardScene(kLugarStoryboard, "pictures-nav-controller", makePictures);
+  registerStoryboardScene(kLugarStoryboard, PictureViewController::kScene, makePicturePage);
   registerLugarScreensStoryboard();
 }

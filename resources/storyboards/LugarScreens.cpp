@@ -17,8 +17,8 @@ using namespace scenes;
 
 namespace {
 
-constexpr const char* kStoryboard = "Lugar";
-constexpr CGFloat kWidth = 320;
+constexpr const char* kLugarScreensStoryboard = "Lugar";
+constexpr CGFloat kLugarScreensWidth = 320;
 UIColor headerGrey() {
   return UIColor::colorWithRed(0.55, 0.55, 0.55, 1);
 }
@@ -30,7 +30,8 @@ void addCloseItem(UIViewController& screen) {
 
 std::shared_ptr<UITableViewCell> makeMenuDescriptionCell() {
   auto cell = makeCell("menu-desc-cell", 60);
-  addLabel(cell->contentView(), CGRect::make(16, 8, kWidth - 32, 44), 1, "OpenSans-Light", 14);
+  addLabel(cell->contentView(), CGRect::make(16, 8, kLugarScreensWidth - 32, 44), 1,
+           "OpenSans-Light", 14);
   cell->setSelectionStyle(UITableViewCellSelectionStyle::none);
   return cell;
 }
@@ -38,9 +39,9 @@ std::shared_ptr<UITableViewCell> makeMenuDescriptionCell() {
 std::shared_ptr<UITableViewCell> makeMenuHeaderCell() {
   auto cell = makeCell("menu-header-cell", 48);
   UIView& content = cell->contentView();
-  addLabel(content, CGRect::make(16, 12, kWidth - 64, 24), 1, "OpenSans-Semibold", 14,
+  addLabel(content, CGRect::make(16, 12, kLugarScreensWidth - 64, 24), 1, "OpenSans-Semibold", 14,
            Globals::colourD95b43());
-  addLabel(content, CGRect::make(kWidth - 40, 12, 24, 24), 2, "Zarbuto-Icons", 18,
+  addLabel(content, CGRect::make(kLugarScreensWidth - 40, 12, 24, 24), 2, "Zarbuto-Icons", 18,
            Globals::colourD95b43());
   return cell;
 }
@@ -48,8 +49,9 @@ std::shared_ptr<UITableViewCell> makeMenuHeaderCell() {
 std::shared_ptr<UITableViewCell> makeMenuEntryCell() {
   auto cell = makeCell("menu-entry-cell", 40);
   UIView& content = cell->contentView();
-  addLabel(content, CGRect::make(28, 8, kWidth - 116, 24), 1, "OpenSans", 14);
-  auto price = addLabel(content, CGRect::make(kWidth - 84, 8, 68, 24), 2, "OpenSans", 14);
+  addLabel(content, CGRect::make(28, 8, kLugarScreensWidth - 116, 24), 1, "OpenSans", 14);
+  auto price =
+      addLabel(content, CGRect::make(kLugarScreensWidth - 84, 8, 68, 24), 2, "OpenSans", 14);
   price->setTextAlignment(NSTextAlignment::right);
   cell->setSelectionStyle(UITableViewCellSelectionStyle::none);
   return cell;
@@ -70,14 +72,17 @@ std::shared_ptr<UIViewController> makeMenu(const std::shared_ptr<UIStoryboard>&)
 }
 
 std::shared_ptr<UITableViewCell> makeInfoCell() {
-  auto cell = std::make_shared<MoreInfoTableViewCell>(
-      UITableViewCellStyle::defaultStyle, "more-info-info-cell", CGRect::make(0, 0, kWidth, 64));
+  auto cell = std::make_shared<MoreInfoTableViewCell>(UITableViewCellStyle::defaultStyle,
+                                                      "more-info-info-cell",
+                                                      CGRect::make(0, 0, kLugarScreensWidth, 64));
   UIView& content = cell->contentView();
-  cell->headerLabel = addLabel(content, CGRect::make(16, 6, kWidth - 32, 18), 0,
+  cell->headerLabel = addLabel(content, CGRect::make(16, 6, kLugarScreensWidth - 32, 18), 0,
                                "OpenSans-Semibold", 11, headerGrey());
-  cell->label = addLabel(content, CGRect::make(16, 24, kWidth - 32, 22), 0, "OpenSans", 15);
-  cell->optionalLabel = addLabel(content, CGRect::make(16, 46, kWidth - 32, 14), 0, "OpenSans", 11);
-  auto shadow = std::make_shared<ShadowView>(CGRect::make(30, 62, kWidth, 2));
+  cell->label =
+      addLabel(content, CGRect::make(16, 24, kLugarScreensWidth - 32, 22), 0, "OpenSans", 15);
+  cell->optionalLabel =
+      addLabel(content, CGRect::make(16, 46, kLugarScreensWidth - 32, 14), 0, "OpenSans", 11);
+  auto shadow = std::make_shared<ShadowView>(CGRect::make(30, 62, kLugarScreensWidth, 2));
   content.addSubview(shadow);
   cell->shadowView = shadow;
   cell->shadowLeftConstraint =
@@ -93,13 +98,13 @@ std::shared_ptr<UITableViewCell> makeInfoSeparator() {
 
 std::shared_ptr<UITableViewCell> makeInfoAdvertising() {
   auto cell = makeCell("more-info-adv-cell", 104);
-  auto frame = addView(cell->contentView(), CGRect::make(8, 8, kWidth - 16, 88), 3);
-  auto picture = std::make_shared<UIImageView>(CGRect::make(0, 0, kWidth - 16, 88));
+  auto frame = addView(cell->contentView(), CGRect::make(8, 8, kLugarScreensWidth - 16, 88), 3);
+  auto picture = std::make_shared<UIImageView>(CGRect::make(0, 0, kLugarScreensWidth - 16, 88));
   picture->setTag(1);
   picture->setContentMode(UIViewContentMode::scaleAspectFill);
   frame->addSubview(picture);
-  auto badge = addLabel(*frame, CGRect::make(kWidth - 64, 4, 44, 16), 2, "OpenSans-Semibold", 10,
-                        UIColor::whiteColor());
+  auto badge = addLabel(*frame, CGRect::make(kLugarScreensWidth - 64, 4, 44, 16), 2,
+                        "OpenSans-Semibold", 10, UIColor::whiteColor());
   badge->setBackgroundColor(Globals::colourD95b43());
   badge->setTextAlignment(NSTextAlignment::center);
   return cell;
@@ -122,6 +127,6 @@ std::shared_ptr<UIViewController> makeMoreInfo(const std::shared_ptr<UIStoryboar
 }  // namespace
 
 void registerLugarScreensStoryboard() {
-  registerStoryboardScene(kStoryboard, "menu-view-controller", makeMenu);
-  registerStoryboardScene(kStoryboard, "more-info-view-controller", makeMoreInfo);
+  registerStoryboardScene(kLugarScreensStoryboard, "menu-view-controller", makeMenu);
+  registerStoryboardScene(kLugarScreensStoryboard, "more-info-view-controller", makeMoreInfo);
 }

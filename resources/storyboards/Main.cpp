@@ -21,7 +21,7 @@ using namespace scenes;
 
 namespace {
 
-constexpr const char* kStoryboard = "Main";
+constexpr const char* kMainStoryboard = "Main";
 constexpr CGFloat kMenuWidth = 260;
 
 std::shared_ptr<UITableViewCell> makeLogoCell() {
@@ -183,18 +183,18 @@ std::shared_ptr<UIViewController> makeMap(const std::shared_ptr<UIStoryboard>&) 
 
 void registerMainStoryboard() {
   registerStoryboardScene(
-      kStoryboard, "launch-view-controller",
+      kMainStoryboard, "launch-view-controller",
       [](const std::shared_ptr<UIStoryboard>&) { return std::make_shared<UIViewController>(); },
       /*initial=*/true);
-  registerStoryboardScene(kStoryboard, "side-menu-view-controller", makeSideMenu);
-  registerStoryboardScene(kStoryboard, "main-nav-controller",
+  registerStoryboardScene(kMainStoryboard, "side-menu-view-controller", makeSideMenu);
+  registerStoryboardScene(kMainStoryboard, "main-nav-controller",
                           [](const std::shared_ptr<UIStoryboard>&) {
                             return std::make_shared<UINavigationController>();
                           });
-  registerStoryboardScene(kStoryboard, "fortunes-view-controller", makeFortunes);
-  registerStoryboardScene(kStoryboard, "map-view-controller", makeMap);
-  registerStoryboardScene(kStoryboard, "my-places-view-controller", makeMyPlaces);
-  registerStoryboardScene(kStoryboard, "my-places-empty-view-controller", makeMyPlacesEmpty);
+  registerStoryboardScene(kMainStoryboard, "fortunes-view-controller", makeFortunes);
+  registerStoryboardScene(kMainStoryboard, "map-view-controller", makeMap);
+  registerStoryboardScene(kMainStoryboard, "my-places-view-controller", makeMyPlaces);
+  registerStoryboardScene(kMainStoryboard, "my-places-empty-view-controller", makeMyPlacesEmpty);
 }
 
 void registerAppStoryboards() {

@@ -26,10 +26,10 @@ using namespace scenes;
 
 namespace {
 
-constexpr const char* kStoryboard = "Walkthrough";
+constexpr const char* kWalkthroughStoryboard = "Walkthrough";
 constexpr CGFloat kHeaderHeight = 120;
 constexpr CGFloat kFinishHeight = 72;
-constexpr CGFloat kRowHeight = 44;
+constexpr CGFloat kWalkthroughRowHeight = 44;
 
 std::shared_ptr<UIViewController> makeIntro(const std::shared_ptr<UIStoryboard>& storyboard) {
   auto intro = std::make_shared<SubscribeIntroViewController>();
@@ -38,7 +38,7 @@ std::shared_ptr<UIViewController> makeIntro(const std::shared_ptr<UIStoryboard>&
   segue.kind = UIStoryboardSegueKind::presentModally;
   segue.destination = [board]() -> std::shared_ptr<UIViewController> {
     auto storyboard = board.lock();
-    if (!storyboard) storyboard = UIStoryboard::storyboardWithName(kStoryboard);
+    if (!storyboard) storyboard = UIStoryboard::storyboardWithName(kWalkthroughStoryboard);
     return storyboard ? storyboard->instantiateViewControllerWithIdentifier("subscribe-provinces")
                       : nullptr;
   };
@@ -63,7 +63,7 @@ std::shared_ptr<UIViewController> makeIntro(const std::shared_ptr<UIStoryboard>&
 }
 
 std::shared_ptr<UITableViewCell> makeProvinceCell(const std::string& identifier, bool ticked) {
-  auto cell = makeCell(identifier, kRowHeight);
+  auto cell = makeCell(identifier, kWalkthroughRowHeight);
   addLabel(cell->contentView(), CGRect::make(16, 8, 240, 28), 1, "OpenSans-Light", 17,
            ticked ? Globals::colour68B213() : Globals::colourA29476());
   cell->setAccessoryType(ticked ? UITableViewCellAccessoryType::checkmark
@@ -71,7 +71,7 @@ std::shared_ptr<UITableViewCell> makeProvinceCell(const std::string& identifier,
   return cell;
 }
 
-std::shared_ptr<UIViewController> makeProvinces(const std::shared_ptr<UIStoryboard>&) {
+std::shared_ptr<UIViewController> makeWalkthroughProvinces(const std::shared_ptr<UIStoryboard>&) {
   auto provinces = std::make_shared<SubscribeProvincesViewController>();
   provinces->setViewBuilder([](UIViewController& controller) -> std::shared_ptr<UIView> {
     auto& screen = static_cast<SubscribeProvincesViewController&>(controller);
@@ -97,7 +97,7 @@ std::shared_ptr<UIViewController> makeProvinces(const std::shared_ptr<UIStoryboa
 
     auto table = std::make_shared<UITableView>(
         CGRect::make(0, kHeaderHeight, bounds.size.width, bounds.size.height - kHeaderHeight));
-    table->setRowHeight(kRowHeight);
+    table->setRowHeight(kWalkthroughRowHeight);
     table->registerCellFactory("selected-province-cell",
                                [] { return makeProvinceCell("selected-province-cell", true); });
     table->registerCellFactory("unselected-province-cell",
@@ -267,12 +267,12 @@ std::shared_ptr<UIViewController> makePage2(const std::shared_ptr<UIStoryboard>&
 }  // namespace
 
 void registerWalkthroughStoryboard() {
-  registerStoryboardScene(kStoryboard, "walkthrough-page1", makePage1);
-  registerStoryboardScene(kStoryboard, "walkthrough-select", makeSelect);
-  registerStoryboardScene(kStoryboard, "walkthrough-itunes", makeCopyIn);
-  registerStoryboardScene(kStoryboard, "walkthrough-download", makeDownload);
-  registerStoryboardScene(kStoryboard, "walkthrough-pages", makePages);
-  registerStoryboardScene(kStoryboard, "walkthrough-page2", makePage2);
-  registerStoryboardScene(kStoryboard, "subscribe-intro", makeIntro);
-  registerStoryboardScene(kStoryboard, "subscribe-provinces", makeProvinces);
+  registerStoryboardScene(kWalkthroughStoryboard, "walkthrough-page1", makePage1);
+  registerStoryboardScene(kWalkthroughStoryboard, "walkthrough-select", makeSelect);
+  registerStoryboardScene(kWalkthroughStoryboard, "walkthrough-itunes", makeCopyIn);
+  registerStoryboardScene(kWalkthroughStoryboard, "walkthrough-download", makeDownload);
+  registerStoryboardScene(kWalkthroughStoryboard, "walkthrough-pages", makePages);
+  registerStoryboardScene(kWalkthroughStoryboard, "walkthrough-page2", makePage2);
+  registerStoryboardScene(kWalkthroughStoryboard, "subscribe-intro", makeIntro);
+  registerStoryboardScene(kWalkthroughStoryboard, "subscribe-provinces", makeWalkthroughProvinces);
 }

@@ -87,3 +87,8 @@ ShellServices& shellServices() {
 void setShellServices(std::shared_ptr<ShellServices> services) {
   installed() = services ? std::move(services) : std::make_shared<PlatformShellServices>();
 }
+
+void sendTrackedEvent(const char* category, const char* action, const char* label, int64_t value) {
+  ShellServices& services = shellServices();
+  if (services.hasDefaultTracker()) services.sendAnalyticsEvent({category, action, label, value});
+}

@@ -72,3 +72,5 @@ class PlatformShellServices : public ShellServices {
 ShellServices& shellServices();
 // Installs services (nullptr: the platform's).
 void setShellServices(std::shared_ptr<ShellServices> services);
+// Sends an event through the installed services' default tracker; nothing without one.
+void sendTrackedEvent(const char* category, const char* action, const char* label, int64_t value);

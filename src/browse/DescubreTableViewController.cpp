@@ -28,11 +28,6 @@ constexpr const char* kStyleSheet =
     "p { font-name: OpenSans; font-size: 12; } i { font-name: Zarbuto-Icons; font-size: 14; }"
     "b { font-name: OpenSans-Bold; }";
 
-void sendEvent(const char* category, const char* action, const char* label, int64_t value) {
-  ShellServices& services = shellServices();
-  if (services.hasDefaultTracker()) services.sendAnalyticsEvent({category, action, label, value});
-}
-
 }  // namespace
 
 DescubreTableViewController::DescubreTableViewController()
@@ -150,7 +145,7 @@ std::shared_ptr<platform::UITableViewCell> DescubreTableViewController::adCell(
   cell->setBadge(platform::Localization::shared().localized("discover_ad_badge"));
   showPicture(view, indexPath.row, view ? view->frame().width() : 0,
               [restaurants = restaurants_, id = ad.image_id] { return restaurants->adImage(id); });
-  sendEvent("ADV Campaigns", "Show", "Promo", ad.ad_id);
+  sendTrackedEvent("ADV Campaigns", "Show", "Promo", ad.ad_id);
   return cell;
 }
 
@@ -159,7 +154,7 @@ void DescubreTableViewController::didSelectRowAtIndexPath(UITableView&,
   const auto row = static_cast<size_t>(indexPath.row);
   if (row >= rows_.size() || rows_[row].kind != DiscoverRow::Kind::ad) return;
   const Ad ad = ads_.at(rows_[row].index);
-  sendEvent("ADV Campaigns", "Action", "Promo", ad.ad_id);
+  sendTrackedEvent("ADV Campaigns", "Action", "Promo", ad.ad_id);
   handleLinkAction(ad, this);
 }
 
@@ -185,5 +180,5 @@ void DescubreTableViewController::prepareForSegue(platform::UIStoryboardSegue& s
   auto* row = view ? dynamic_cast<DescubreTableViewCell*>(view->get()) : nullptr;
   if (!card || !row) return;
   card->setRestInfo(restaurants_->info(row->rid));
-  sendEvent("Navigation", "Tapped", "Promo", 1);
+  sendTrackedEvent("Navigation", "Tapped", "Promo", 1);
 }

@@ -33,11 +33,6 @@ std::shared_ptr<const RichString> swipeStyles() {
   });
 }
 
-void sendEvent(const char* category, const char* action, const char* label, int64_t value) {
-  ShellServices& services = shellServices();
-  if (services.hasDefaultTracker()) services.sendAnalyticsEvent({category, action, label, value});
-}
-
 }  // namespace
 
 LugaresTableViewController::LugaresTableViewController()
@@ -188,7 +183,7 @@ void LugaresTableViewController::didSelectRowAtIndexPath(UITableView& table,
   const int64_t rid =
       sections_[static_cast<size_t>(indexPath.section)].ids[static_cast<size_t>(indexPath.row)];
   auto card = makePlaceCard(restaurants_->info(rid));
-  sendEvent("Navigation", "Tapped", "Place", 1);
+  sendTrackedEvent("Navigation", "Tapped", "Place", 1);
   if (auto* nav = navigationController(); nav && card) nav->pushViewController(card, true);
 }
 
@@ -333,7 +328,7 @@ bool LugaresTableViewController::deleteRow(int64_t rid) {
 }
 
 void LugaresTableViewController::swipeTableCellWillBeginSwiping(platform::SwipeTableCell& cell) {
-  sendEvent("Places", "Swiped", "Cell", 1);
+  sendTrackedEvent("Places", "Swiped", "Cell", 1);
   if (auto* row = dynamic_cast<LugaresTableViewCell*>(&cell)) {
     if (auto arrow = row->rightArrow.lock()) arrow->setHidden(true);
   }

@@ -45,11 +45,6 @@ std::shared_ptr<const RichString> offerStyles() {
   });
 }
 
-void sendEvent(const char* category, const char* action, const char* label, int64_t value) {
-  ShellServices& services = shellServices();
-  if (services.hasDefaultTracker()) services.sendAnalyticsEvent({category, action, label, value});
-}
-
 std::string localized(const char* key) {
   return platform::Localization::shared().localized(key);
 }
@@ -222,7 +217,7 @@ void OfertasTableViewController::didSelectRowAtIndexPath(UITableView& table,
     if (auto* nav = navigationController()) nav->pushViewController(offers, true);
   }
   table.deselectRowAtIndexPath(indexPath, true);
-  sendEvent("Navigation", "Tapped", "Offer", 1);
+  sendTrackedEvent("Navigation", "Tapped", "Offer", 1);
 }
 
 void OfertasTableViewController::prepareForSegue(platform::UIStoryboardSegue& segue,

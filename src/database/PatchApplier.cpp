@@ -43,8 +43,10 @@ void PatchApplier::giveUp(std::string_view from, std::string_view to) {
     if (value.tryString() && *value.tryString() != range) kept.push_back(value);
   }
   kept.push_back(platform::PlistValue(range));
-  if (kept.size() > PatchApplier::kGivenUpKept)
-    kept.erase(kept.begin(), kept.end() - PatchApplier::kGivenUpKept);
+  if (kept.size() > PatchApplier::kGivenUpKept) {
+    kept = platform::PlistArray(std::make_move_iterator(kept.end() - PatchApplier::kGivenUpKept),
+                                std::make_move_iterator(kept.end()));
+  }
   defaults.setObject(PatchApplier::kPatchesGivenUpKey, platform::PlistValue(std::move(kept)));
 }
 

@@ -200,7 +200,7 @@ void writeRows(Writer& w, const GuideDescription& d) {
   }
 }
 
-void fail(std::string* error, std::string message) {
+void setError(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
 }
 
@@ -242,7 +242,7 @@ bool writeDatabase(const std::string& out, const std::string& key, std::string* 
     return committed;
   });
   if (!written || !file.commit()) {
-    fail(error, file.error());
+    setError(error, file.error());
     return false;
   }
   return true;
@@ -323,12 +323,12 @@ bool buildGuide(const GuideDescription& description, const std::string& out,
   const std::optional<std::string> configured =
       key ? key : platform::deploymentSettingIfPresent("GuideKey");
   if (!configured) {
-    fail(error, "no guide key (deployment setting GuideKey)");
+    setError(error, "no guide key (deployment setting GuideKey)");
     return false;
   }
   const std::string& guideKey = *configured;
   if (guideKey.find('\'') != std::string::npos) {
-    fail(error, "the guide key must not contain a single quote");
+    setError(error, "the guide key must not contain a single quote");
     return false;
   }
   return writeDatabase(out, guideKey, error, [&](Writer& writer) {

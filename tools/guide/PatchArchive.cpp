@@ -11,7 +11,7 @@ namespace guide {
 
 namespace {
 
-bool fail(std::string* error, std::string message) {
+bool failArchive(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
   return false;
 }
@@ -43,10 +43,11 @@ bool buildPatchArchive(const std::string& patchPath, const std::string& zipPath,
   const std::optional<std::string> secret =
       password ? password : platform::deploymentSettingIfPresent("PatchArchivePassword");
   if (!secret || secret->empty()) {
-    return fail(error, "no patch archive password (deployment setting PatchArchivePassword)");
+    return failArchive(error,
+                       "no patch archive password (deployment setting PatchArchivePassword)");
   }
   if (!std::filesystem::is_regular_file(patchPath)) {
-    return fail(error, "no patch file at " + patchPath);
+    return failArchive(error, "no patch file at " + patchPath);
   }
   const std::string name =
       entryName.empty() ? std::filesystem::path(patchPath).filename().string() : entryName;
@@ -56,7 +57,7 @@ bool buildPatchArchive(const std::string& patchPath, const std::string& zipPath,
         return makePatchArchive(patchPath, path, name, *secret, reason);
       }) ||
       !file.commit()) {
-    return fail(error, file.error());
+    return failArchive(error, file.error());
   }
   return true;
 }

@@ -12,7 +12,7 @@ namespace {
 
 using Kind = ScreenElement::Kind;
 
-std::string quoted(const std::string& text) {
+std::string inQuotes(const std::string& text) {
   return debugForm(text);
 }
 
@@ -24,13 +24,13 @@ std::string lineFor(const ScreenElement& e) {
   switch (e.kind) {
     case Kind::screen: {
       std::string line = "screen " + e.controller->className();
-      if (!e.text.empty()) line += " " + quoted(e.text);
+      if (!e.text.empty()) line += " " + inQuotes(e.text);
       return line;
     }
     case Kind::navigationBar:
-      return "nav " + quoted(e.text) + (e.note.empty() ? "" : " [" + e.note + "]");
+      return "nav " + inQuotes(e.text) + (e.note.empty() ? "" : " [" + e.note + "]");
     case Kind::backButton:
-      return "back " + quoted(e.text);
+      return "back " + inQuotes(e.text);
     case Kind::barButton: {
       // note: "left" or "right", then "disabled" when so, then its own view's look; an item
       // without text (a spinner) shows its look alone.
@@ -38,14 +38,14 @@ std::string lineFor(const ScreenElement& e) {
       const std::string side = e.note.substr(0, space);
       const std::string rest = space == std::string::npos ? "" : e.note.substr(space + 1);
       if (e.text.empty() && !rest.empty()) return side + " " + rest;
-      std::string line = side + " " + quoted(e.text);
+      std::string line = side + " " + inQuotes(e.text);
       if (!rest.empty()) line += " (" + rest + ")";
       return line;
     }
     case Kind::label:
-      return "label " + quoted(e.text);
+      return "label " + inQuotes(e.text);
     case Kind::button:
-      return withNote(e.text.empty() ? "button" : "button " + quoted(e.text), e.note);
+      return withNote(e.text.empty() ? "button" : "button " + inQuotes(e.text), e.note);
     case Kind::toggle:
       return "switch " + e.note;
     case Kind::progress:
@@ -55,56 +55,56 @@ std::string lineFor(const ScreenElement& e) {
     case Kind::table:
       return "table";
     case Kind::section:
-      return "section " + quoted(e.text);
+      return "section " + inQuotes(e.text);
     case Kind::row: {
       std::string line = "row " + e.indexPath.toString();
-      for (auto& t : e.texts) line += " " + quoted(t);
+      for (auto& t : e.texts) line += " " + inQuotes(t);
       return withNote(line, e.note);
     }
     case Kind::deleteControl:
       return "minus";
     case Kind::deleteConfirmation:
-      return "button " + quoted(e.text);
+      return "button " + inQuotes(e.text);
     case Kind::offscreen:
       return "\u2026 " + e.text;
     case Kind::alert: {
-      std::string line = "alert " + quoted(e.text);
-      if (!e.note.empty()) line += " " + quoted(e.note);
+      std::string line = "alert " + inQuotes(e.text);
+      if (!e.note.empty()) line += " " + inQuotes(e.note);
       return line;
     }
     case Kind::alertAction:
-      return withNote("action " + quoted(e.text), e.note);
+      return withNote("action " + inQuotes(e.text), e.note);
     case Kind::composer:
-      return "composer to " + quoted(e.note) + " " + quoted(e.text);
+      return "composer to " + inQuotes(e.note) + " " + inQuotes(e.text);
     case Kind::textField:
-      return withNote("field " + quoted(e.text), e.note);
+      return withNote("field " + inQuotes(e.text), e.note);
     case Kind::textView:
-      return withNote("text " + quoted(e.text), e.note);
+      return withNote("text " + inQuotes(e.text), e.note);
     case Kind::map:
       return "map " + e.text + ": " + e.note;
     case Kind::callout: {
-      std::string line = "callout " + quoted(e.text) + " " + quoted(e.caption);
+      std::string line = "callout " + inQuotes(e.text) + " " + inQuotes(e.caption);
       return withNote(line, e.note);
     }
     case Kind::indexTitle:
     case Kind::menuItem:
-      return quoted(e.text);
+      return inQuotes(e.text);
     case Kind::zoomView:
       return e.text + " " + e.note;
     case Kind::shareSheet: {
       std::string line = "share";
-      for (auto& t : e.texts) line += " " + quoted(t);
+      for (auto& t : e.texts) line += " " + inQuotes(t);
       return line;
     }
     case Kind::shareAction:
-      return "action " + quoted(e.text);
+      return "action " + inQuotes(e.text);
     case Kind::backdrop:
       return e.text;
     case Kind::segment:
     case Kind::tab: {
       // Shown on the line of their control: the selected one in brackets.
       const bool selected = e.note.rfind("selected", 0) == 0;
-      std::string item = selected ? "[" + quoted(e.text) + "]" : quoted(e.text);
+      std::string item = selected ? "[" + inQuotes(e.text) + "]" : inQuotes(e.text);
       if (e.note.find("disabled") != std::string::npos) item += " (disabled)";
       return item;
     }
@@ -118,7 +118,7 @@ std::string dumpScreen(UIWindow& window) {
   std::string out = "window";
   if (auto root = window.rootViewController()) {
     out += " " + root->className();
-    if (root->title() && !root->title()->empty()) out += " " + quoted(*root->title());
+    if (root->title() && !root->title()->empty()) out += " " + inQuotes(*root->title());
   }
   if (UIApplication::sharedApplication().statusBarStyle() == UIStatusBarStyle::lightContent) {
     out += " status bar light";
@@ -164,7 +164,7 @@ std::string dumpScreen(UIWindow& window) {
   }
   // What the last copy left to paste.
   if (auto text = UIPasteboard::generalPasteboard().string(); text && !text->empty()) {
-    out += "pasteboard " + quoted(*text) + "\n";
+    out += "pasteboard " + inQuotes(*text) + "\n";
   }
   return out;
 }

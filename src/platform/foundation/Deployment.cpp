@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/TestHooks.h"
@@ -11,15 +12,15 @@
 namespace platform {
 namespace {
 
-struct State {
+struct DeploymentState {
   std::mutex mutex;
   std::optional<PlistDictionary> file;  // read once
   std::map<std::string, std::string> overrides;
 };
 
-State& state() {
-  static State* instance = [] {
-    static State s;
+DeploymentState& deploymentState() {
+  static DeploymentState* instance = [] {
+    static DeploymentState s;
     addResetHook([] {
       std::lock_guard lock(s.mutex);
       s.file.reset();
@@ -36,9 +37,6 @@ bool isUpper(char c) {
 bool isLower(char c) {
   return c >= 'a' && c <= 'z';
 }
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 }  // namespace
 
@@ -49,7 +47,7 @@ std::string deploymentEnvironmentName(const std::string& name) {
     if (i > 0 && isUpper(c)) {
       char prev = name[i - 1];
       bool nextLower = i + 1 < name.size() && isLower(name[i + 1]);
-      if (isLower(prev) || isDigit(prev) || (isUpper(prev) && nextLower)) out += '_';
+      if (isLower(prev) || isAsciiDigit(prev) || (isUpper(prev) && nextLower)) out += '_';
     }
     out += isLower(c) ? static_cast<char>(c - 'a' + 'A') : c;
   }
@@ -57,7 +55,7 @@ std::string deploymentEnvironmentName(const std::string& name) {
 }
 
 std::optional<std::string> deploymentSettingIfPresent(const std::string& name) {
-  State& s = state();
+  DeploymentState& s = deploymentState();
   std::lock_guard lock(s.mutex);
   auto o = s.overrides.find(name);
   if (o != s.overrides.end()) return o->second;
@@ -74,7 +72,7 @@ std::optional<std::string> deploymentSettingIfPresent(const std::string& name) {
 
 bool deploymentSettingIsInstallations(const std::string& name) {
   {
-    State& s = state();
+    DeploymentState& s = deploymentState();
     std::lock_guard lock(s.mutex);
     if (s.overrides.contains(name)) return false;
   }
@@ -92,13 +90,13 @@ std::string deploymentSetting(const std::string& name) {
 }
 
 void overrideDeploymentSettingForTests(const std::string& name, std::string value) {
-  State& s = state();
+  DeploymentState& s = deploymentState();
   std::lock_guard lock(s.mutex);
   s.overrides[name] = std::move(value);
 }
 
 void clearDeploymentOverrideForTests(const std::string& name) {
-  State& s = state();
+  DeploymentState& s = deploymentState();
   std::lock_guard lock(s.mutex);
   s.overrides.erase(name);
 }

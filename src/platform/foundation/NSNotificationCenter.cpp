@@ -10,7 +10,8 @@
 #include "platform/foundation/TestHooks.h"
 
 namespace platform {
-namespace {
+// Named, not unnamed: NSNotificationCenter::State, a class of the header, holds observers.
+namespace notification_delivery {
 
 // One observation. `removed` and `runningOn` are guarded by `mutex`.
 struct Observer {
@@ -65,21 +66,22 @@ struct Observer {
   }
 };
 
-}  // namespace
+}  // namespace notification_delivery
 
 struct NSNotificationCenter::State {
   // Guarded by `mutex`.
   mutable std::mutex mutex;
-  std::vector<std::pair<uint64_t, std::shared_ptr<Observer>>> observers;  // in registration order
+  std::vector<std::pair<uint64_t, std::shared_ptr<notification_delivery::Observer>>>
+      observers;  // in registration order
   uint64_t nextId = 1;
 
   // Takes the observation out of the list; returns it (nullptr when already gone).
-  std::shared_ptr<Observer> take(uint64_t id) {
+  std::shared_ptr<notification_delivery::Observer> take(uint64_t id) {
     std::lock_guard lock(mutex);
     auto it = std::find_if(observers.begin(), observers.end(),
                            [id](const auto& entry) { return entry.first == id; });
     if (it == observers.end()) return nullptr;
-    std::shared_ptr<Observer> observer = std::move(it->second);
+    std::shared_ptr<notification_delivery::Observer> observer = std::move(it->second);
     observers.erase(it);
     return observer;
   }
@@ -99,7 +101,8 @@ NSNotificationCenter& NSNotificationCenter::defaultCenter() {
 }
 
 ObserverToken NSNotificationCenter::addObserver(std::string name, const void* object, Block block) {
-  auto observer = std::make_shared<Observer>(std::move(name), object, std::move(block));
+  auto observer =
+      std::make_shared<notification_delivery::Observer>(std::move(name), object, std::move(block));
   uint64_t id;
   {
     std::lock_guard lock(state_->mutex);
@@ -110,7 +113,8 @@ ObserverToken NSNotificationCenter::addObserver(std::string name, const void* ob
   return ObserverToken([weak, id] {
     std::shared_ptr<State> state = weak.lock();
     if (!state) return;
-    if (std::shared_ptr<Observer> observer = state->take(id)) observer->remove();
+    if (std::shared_ptr<notification_delivery::Observer> observer = state->take(id))
+      observer->remove();
   });
 }
 
@@ -119,14 +123,15 @@ void NSNotificationCenter::post(const std::string& name, const void* object, std
 }
 
 void NSNotificationCenter::post(const NSNotification& notification) {
-  std::vector<std::shared_ptr<Observer>> snapshot;
+  std::vector<std::shared_ptr<notification_delivery::Observer>> snapshot;
   {
     std::lock_guard lock(state_->mutex);
     for (const auto& [id, observer] : state_->observers) {
       if (observer->matches(notification)) snapshot.push_back(observer);
     }
   }
-  for (const std::shared_ptr<Observer>& observer : snapshot) observer->deliver(notification);
+  for (const std::shared_ptr<notification_delivery::Observer>& observer : snapshot)
+    observer->deliver(notification);
 }
 
 size_t NSNotificationCenter::observerCount(const std::string& name) const {
@@ -138,7 +143,7 @@ size_t NSNotificationCenter::observerCount(const std::string& name) const {
 }
 
 void NSNotificationCenter::removeAllObservers() {
-  std::vector<std::pair<uint64_t, std::shared_ptr<Observer>>> removed;
+  std::vector<std::pair<uint64_t, std::shared_ptr<notification_delivery::Observer>>> removed;
   {
     std::lock_guard lock(state_->mutex);
     removed.swap(state_->observers);

@@ -2,20 +2,19 @@
 
 #include <string>
 
+#include "platform/foundation/AsciiCase.h"
+
 namespace platform {
 namespace {
 
 bool isAlpha(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 bool isHex(char c) {
-  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 bool isUnreserved(char c) {
-  return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+  return isAlpha(c) || isAsciiDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 bool isSubDelim(char c) {
   switch (c) {
@@ -55,7 +54,7 @@ bool allowed(std::string_view s, std::string_view extra) {
 bool validScheme(std::string_view s) {
   if (s.empty() || !isAlpha(s[0])) return false;
   for (char c : s) {
-    if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return false;
+    if (!isAlpha(c) && !isAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
   }
   return true;
 }
@@ -81,7 +80,7 @@ bool validIpLiteral(std::string_view s) {
 }
 
 int hexValue(char c) {
-  if (isDigit(c)) return c - '0';
+  if (isAsciiDigit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return c - 'A' + 10;
 }
@@ -174,7 +173,7 @@ std::optional<NSURL> NSURL::URLWithString(std::string_view text) {
     }
     if (hasPort) {
       for (char c : port) {
-        if (!isDigit(c)) return std::nullopt;
+        if (!isAsciiDigit(c)) return std::nullopt;
       }
       if (!port.empty()) {
         if (port.size() > 9) return std::nullopt;

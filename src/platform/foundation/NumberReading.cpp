@@ -4,14 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "platform/foundation/AsciiCase.h"
+
 namespace platform {
-namespace {
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-}  // namespace
 
 std::optional<double> readNumber(std::string_view text) {
   std::string_view rest = text;
@@ -21,10 +16,10 @@ std::optional<double> readNumber(std::string_view text) {
     rest.remove_prefix(1);
   }
   size_t intDigits = 0, fracDigits = 0, i = 0;
-  while (i < rest.size() && isDigit(rest[i])) ++i, ++intDigits;
+  while (i < rest.size() && isAsciiDigit(rest[i])) ++i, ++intDigits;
   if (i < rest.size() && rest[i] == '.') {
     ++i;
-    while (i < rest.size() && isDigit(rest[i])) ++i, ++fracDigits;
+    while (i < rest.size() && isAsciiDigit(rest[i])) ++i, ++fracDigits;
   }
   if (i != rest.size() || intDigits + fracDigits == 0) return std::nullopt;
   double value = 0;
@@ -41,7 +36,7 @@ std::optional<int64_t> readInteger(std::string_view text) {
   if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
   if (rest.empty() || (rest.front() == '-' && rest.size() == 1)) return std::nullopt;
   for (size_t i = rest.front() == '-' ? 1 : 0; i < rest.size(); ++i) {
-    if (!isDigit(rest[i])) return std::nullopt;
+    if (!isAsciiDigit(rest[i])) return std::nullopt;
   }
   int64_t value = 0;
   auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);

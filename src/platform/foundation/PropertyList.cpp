@@ -29,7 +29,7 @@ namespace {
   throw std::logic_error(std::string("PlistValue is not ") + wanted);
 }
 
-std::string numberText(double v) {
+std::string plistNumberText(double v) {
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
   if (ec != std::errc()) return "nan";
@@ -177,7 +177,7 @@ std::string PlistValue::describe(int indent, bool nested) const {
     case PlistType::kInteger:
       return std::to_string(asInt());
     case PlistType::kReal:
-      return numberText(asDouble());
+      return plistNumberText(asDouble());
     case PlistType::kString:
       return nested && !plainText(asString()) ? quoted(asString()) : asString();
     case PlistType::kDate: {

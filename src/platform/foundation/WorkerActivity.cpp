@@ -32,7 +32,7 @@ struct ActivityToken {
   ~ActivityToken();
 };
 
-struct Registry {
+struct ActivityRegistry {
   std::mutex mutex;
   std::condition_variable changed;
   uint64_t nextActivity = 1;
@@ -59,13 +59,14 @@ struct Registry {
   }
 };
 
-Registry& registry() {
-  static Registry* instance = new Registry;  // outlives every thread that may use it
+ActivityRegistry& activityRegistry() {
+  static ActivityRegistry* instance =
+      new ActivityRegistry;  // outlives every thread that may use it
   return *instance;
 }
 
 ActivityToken::~ActivityToken() {
-  Registry& r = registry();
+  ActivityRegistry& r = activityRegistry();
   std::lock_guard lock(r.mutex);
   r.live.erase(static_cast<const void*>(this));
   r.changed.notify_all();
@@ -75,7 +76,7 @@ thread_local int activityDepth = 0;
 thread_local uint64_t threadActivity = 0;
 
 int addParkOfAnyThread(Park park) {
-  Registry& r = registry();
+  ActivityRegistry& r = activityRegistry();
   std::lock_guard lock(r.mutex);
   const int id = r.nextPark++;
   r.parks.emplace(id, park);
@@ -91,7 +92,7 @@ int addPark(Park park) {
 
 void removePark(int id) {
   if (id == 0) return;
-  Registry& r = registry();
+  ActivityRegistry& r = activityRegistry();
   std::lock_guard lock(r.mutex);
   r.parks.erase(id);
   r.changed.notify_all();
@@ -99,7 +100,7 @@ void removePark(int id) {
 
 void markPosted(int id) {
   if (id == 0) return;
-  Registry& r = registry();
+  ActivityRegistry& r = activityRegistry();
   std::lock_guard lock(r.mutex);
   auto it = r.parks.find(id);
   if (it != r.parks.end()) it->second.posted = true;
@@ -108,7 +109,7 @@ void markPosted(int id) {
 
 void markDone(int id) {
   if (id == 0) return;
-  Registry& r = registry();
+  ActivityRegistry& r = activityRegistry();
   std::lock_guard lock(r.mutex);
   auto it = r.parks.find(id);
   if (it != r.parks.end()) it->second.done = true;
@@ -119,7 +120,7 @@ void markDone(int id) {
 
 std::shared_ptr<void> beginActivity() {
   auto token = std::make_shared<ActivityToken>();
-  Registry& r = registry();
+  ActivityRegistry& r = activityRegistry();
   std::lock_guard lock(r.mutex);
   token->id = r.nextActivity++;
   r.live.emplace(static_cast<const void*>(token.get()), token->id);
@@ -127,7 +128,7 @@ std::shared_ptr<void> beginActivity() {
 }
 
 uint64_t activityId(const std::shared_ptr<void>& token) {
-  Registry& r = registry();
+  ActivityRegistry& r = activityRegistry();
   std::lock_guard lock(r.mutex);
   const auto it = r.live.find(token.get());
   return it == r.live.end() ? 0 : it->second;
@@ -177,13 +178,13 @@ bool runOnMainAndWait(std::function<void()> fn) {
 }
 
 size_t busyActivities() {
-  Registry& r = registry();
+  ActivityRegistry& r = activityRegistry();
   std::lock_guard lock(r.mutex);
   return r.busy({});
 }
 
 std::set<uint64_t> activitiesUnderWay() {
-  Registry& r = registry();
+  ActivityRegistry& r = activityRegistry();
   std::lock_guard lock(r.mutex);
   std::set<uint64_t> ids;
   for (const auto& [token, id] : r.live) ids.insert(id);
@@ -191,7 +192,7 @@ std::set<uint64_t> activitiesUnderWay() {
 }
 
 std::optional<double> nextParkDeadline() {
-  Registry& r = registry();
+  ActivityRegistry& r = activityRegistry();
   std::lock_guard lock(r.mutex);
   const double current = now();
   std::optional<double> next;
@@ -203,7 +204,7 @@ std::optional<double> nextParkDeadline() {
 }
 
 bool waitUntilActivitiesSettle(double timeoutSeconds, const std::set<uint64_t>& passedOver) {
-  Registry& r = registry();
+  ActivityRegistry& r = activityRegistry();
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
   std::unique_lock lock(r.mutex);
   for (;;) {

@@ -25,7 +25,7 @@ Names& names() {
   return state;
 }
 
-std::string withoutFinalDot(std::string name) {
+std::string hostWithoutFinalDot(std::string name) {
   if (name.ends_with('.')) name.pop_back();
   return name;
 }
@@ -35,13 +35,13 @@ std::string withoutFinalDot(std::string name) {
 void rememberLocalHostName(const std::string& hostName, const std::string& address) {
   Names& state = names();
   std::lock_guard lock(state.mutex);
-  state.addresses[withoutFinalDot(hostName)] = address;
+  state.addresses[hostWithoutFinalDot(hostName)] = address;
 }
 
 std::optional<std::string> localHostAddress(const std::string& hostName) {
   Names& state = names();
   std::lock_guard lock(state.mutex);
-  const auto found = state.addresses.find(withoutFinalDot(hostName));
+  const auto found = state.addresses.find(hostWithoutFinalDot(hostName));
   if (found == state.addresses.end()) return std::nullopt;
   return found->second;
 }
