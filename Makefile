@@ -51,9 +51,12 @@ build: configure
 # A short report: progress, failures with their output, skipped tests with their reasons
 # (scripts/run-tests). The sanitizer build's leak check skips what tests/lsan.supp names
 # (third-party per-thread state); ThreadSanitizer skips what tests/tsan.supp names (inside
-# libraries, with the reasons).
+# libraries, with the reasons). AddressSanitizer keeps the last 16 MB freed (not 256) to catch a
+# use after free, and ten frames of where memory was taken: every guide a test opens derives its
+# key in hundreds of thousands of small allocations, which otherwise cost a sixth of the run.
+ASAN_TEST_OPTIONS ?= quarantine_size_mb=16:malloc_context_size=10
 test: build
-	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	@ASAN_OPTIONS=$(ASAN_TEST_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1" \
 	  scripts/run-tests $(BUILD) $(TEST_JOBS) $(TEST_ARGS)
 
