@@ -1,7 +1,9 @@
 // zarbuto: the app on the simulated phone, driven from the terminal or a script.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -41,7 +43,16 @@ int main(int argc, char** argv) {
   }
   const auto& args = std::get<platform::ProgramArguments>(read);
   if (args.help) {
-    std::cout << platform::ProgramArguments::usage(program);
+    // Help that does not reach its reader (a full disk, a closed pipe) is a write that failed.
+    errno = 0;
+    std::cout << platform::ProgramArguments::usage(program) << std::flush;
+    if (!std::cout) {
+      const int reason = errno;
+      std::cerr << program << ": cannot write the help to the standard output"
+                << (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string())
+                << "\n";
+      return 1;
+    }
     return 0;
   }
   std::ifstream script;

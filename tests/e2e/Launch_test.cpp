@@ -35,6 +35,25 @@ TEST_F(LaunchTest, WithTheSampleGuideTheMainInterfaceShows) {
   EXPECT_TRUE(run.steps.empty());
 }
 
+TEST_F(LaunchTest, HelpIsWrittenOrItsFailureSaid) {
+  test::ProgramRun run;
+  run.path = test::binaryDir() + "/bin/zarbuto";
+  run.args = {"--help"};
+  const test::ProgramResult help = test::runProgram(run);
+  EXPECT_EQ(help.exitCode, 0) << help.err;
+  EXPECT_THAT(help.out, StartsWith("usage: "));
+  EXPECT_THAT(help.out, HasSubstr("\ncommands:\n"));
+
+  if (!std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full to write the help into";
+  run.path = "/bin/sh";
+  run.args = {"-c", "exec \"$0\" --help > /dev/full", test::binaryDir() + "/bin/zarbuto"};
+  const test::ProgramResult full = test::runProgram(run);
+  EXPECT_EQ(full.exitCode, 1);
+  EXPECT_THAT(full.err,
+              EndsWith("zarbuto: cannot write the help to the standard output: No space left on "
+                       "device\n"));
+}
+
 TEST_F(LaunchTest, FailedAndUnknownCommandsSayWhyAndTheScriptGoesOnButFails) {
   copyInSampleGuide();
   const auto run = runScript(
