@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "BrowseFixture.h"
@@ -362,6 +364,84 @@ TEST_F(SearchScreenTest, AQueryThatEndsAfterTheSearchModeLeavesTheBrowsingListUn
   EXPECT_FALSE(screen_->searchRunning());
   EXPECT_EQ(screen_->searchResults(), (IdSet{100, 105}));
   EXPECT_EQ(shown(), "#: 103 | A: 106 | C: 105 100 | L: 101");
+}
+
+// An edit whose main-queue step runs only after back (a person typing or clearing fast, then
+// tapping back at once) leaves the browsing list as back left it: every place, with no text, no
+// filters and no query. The field keeps the text, which counts once the search mode opens again:
+// the list then shows what that text finds, not what an earlier text found.
+TEST_F(SearchScreenTest, AnEditThatReachesTheScreenOnlyAfterBackLeavesTheBrowsingListAlone) {
+  struct Case {
+    const char* name;
+    std::set<int64_t> cuisines;  // the stored filters
+    std::string before;          // typed and searched while the mode is open
+    std::function<void(platform::UITextField&)> edit;
+    std::string reopened;  // the list once the mode opens again and its query has run
+  };
+  const Case cases[] = {
+      {"typed",
+       {},
+       "",
+       [](platform::UITextField& f) {
+         f.userReplace({0, 0}, "caf");
+       },
+       ""},
+      {"typed over an earlier text",
+       {},
+       "pe",
+       [](platform::UITextField& f) {
+         f.userReplace({0, 2}, "casa");
+       },
+       "C: 105 100"},
+      {"deleted",
+       {3},
+       "casa",
+       [](platform::UITextField& f) {
+         f.userReplace({0, 4}, "");
+       },
+       "A: 106 | L: 101"},
+      {"cleared", {3}, "casa", [](platform::UITextField& f) { f.userClear(); }, "A: 106 | L: 101"},
+  };
+  const std::string every = "#: 103 | A: 106 | C: 105 100 | L: 101";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startOver();
+    open();
+    storeFilters(c.cuisines);
+    auto queue = std::make_shared<test::HeldQueue>();
+    screen_->setSearchQueue(queue);
+    screen_->searchTapped();
+    finishWork();
+    if (!c.before.empty()) {
+      type(c.before);
+      queue->runAll();
+      finishWork();
+    }
+    c.edit(field());  // its main-queue step has not run yet
+    const std::string text = field().text();
+    screen_->cancelSearch();
+    finishWork();
+    while (queue->size() > 0) {
+      queue->runAll();
+      finishWork();
+    }
+    EXPECT_EQ(screen_->activeSearch(), "");
+    EXPECT_FALSE(screen_->searchRunning());
+    EXPECT_EQ(shown(), every);
+    EXPECT_FALSE(hintShown());
+    EXPECT_EQ(title(), "HavanaK");
+
+    screen_->searchTapped();
+    finishWork();
+    while (queue->size() > 0) {
+      queue->runAll();
+      finishWork();
+    }
+    EXPECT_EQ(field().text(), text);
+    EXPECT_EQ(screen_->activeSearch(), text);
+    EXPECT_EQ(shown(), c.reopened);
+    window_.reset();
+  }
 }
 
 TEST_F(SearchScreenTest, ALanguageChangeDuringTheSearchModeKeepsItWorking) {
