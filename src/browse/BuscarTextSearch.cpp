@@ -56,6 +56,12 @@ void BuscarViewController::showSearch() {
   searchVisible_ = true;
   activeSearch_ = field ? field->text() : std::string();
   doSearch(*lastFilters_);
+  // An edit that reached the screen only after back was not searched: the results in hand are
+  // an earlier text's, so the field's text is searched now, as if it had just been typed.
+  if (fieldTextUnsearched_) {
+    fieldTextUnsearched_ = false;
+    if (!activeSearch_.empty()) startSearching(activeSearch_);
+  }
 }
 
 void BuscarViewController::cancelSearch() {
@@ -83,6 +89,12 @@ bool BuscarViewController::shouldChangeCharactersInRange(platform::UITextField&,
     auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock());
     if (!screen) return;
     screen->textChangeQueued_ = false;
+    // Back may have come between the edit and this task: the browsing list shows no text, so
+    // the text waits in the field until the mode opens again.
+    if (!screen->searchVisible_) {
+      screen->fieldTextUnsearched_ = true;
+      return;
+    }
     auto field = screen->searchField();
     screen->textFieldChanged(field ? field->text() : std::string());
   });
@@ -93,7 +105,8 @@ bool BuscarViewController::textFieldShouldClear(platform::UITextField&) {
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
   platform::mainQueue().async([weak] {
     auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock());
-    if (!screen) return;
+    // After back the search is empty already, and the browsing list applies no filters.
+    if (!screen || !screen->searchVisible_) return;
     screen->activeSearch_.clear();
     screen->doSearch(*screen->lastFilters_);
   });

@@ -13,7 +13,9 @@
 // Text search (BuscarTextSearch.cpp): every edit of the field reaches textFieldChanged through
 // the main queue; at most one full-text query runs at a time on the screen's own queue and only
 // the newest waiting text follows it (SearchScheduler.h), so the list always ends on the field's
-// text. A change of language during the search mode re-titles the saved province button.
+// text. An edit whose main-queue task runs only after the mode ended changes nothing then (the
+// browsing list has no text and no filters); the field's text is searched when the mode opens
+// again. A change of language during the search mode re-titles the saved province button.
 // Once its view has loaded, the screen has the guide's place table loaded on the shared
 // operation queue (again after each reload), so a keystroke's filter query and name ranking run
 // in memory.
@@ -157,6 +159,7 @@ class BuscarViewController : public platform::UITabBarController,
   std::shared_ptr<platform::UIButton> provinceButton_;
   bool searchVisible_ = false;
   bool textChangeQueued_ = false;       // a main-queue task will hand the field's text on
+  bool fieldTextUnsearched_ = false;    // an edit came after back: search it when the mode opens
   uint64_t refreshRequest_ = 0;         // the newest refresh asked for
   bool refreshComing_ = false;          // the newest refresh runs off the main thread
   std::optional<Filters> listWaiting_;  // the list's refresh that waits for the place table

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "BrowseFixture.h"
@@ -21,6 +25,7 @@
 #include "platform/foundation/WorkUnderWay.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UserInput.h"
+#include "support/TempDir.h"
 #include "ui/FiltersTransitioningDelegate.h"
 #include "ui/Globals.h"
 #include "ui/TopDownAnimator.h"
@@ -361,6 +366,84 @@ TEST_F(SearchScreenTest, AQueryThatEndsAfterTheSearchModeLeavesTheBrowsingListUn
   EXPECT_EQ(shown(), "#: 103 | A: 106 | C: 105 100 | L: 101");
 }
 
+// An edit whose main-queue step runs only after back (a person typing or clearing fast, then
+// tapping back at once) leaves the browsing list as back left it: every place, with no text, no
+// filters and no query. The field keeps the text, which counts once the search mode opens again:
+// the list then shows what that text finds, not what an earlier text found.
+TEST_F(SearchScreenTest, AnEditThatReachesTheScreenOnlyAfterBackLeavesTheBrowsingListAlone) {
+  struct Case {
+    const char* name;
+    std::set<int64_t> cuisines;  // the stored filters
+    std::string before;          // typed and searched while the mode is open
+    std::function<void(platform::UITextField&)> edit;
+    std::string reopened;  // the list once the mode opens again and its query has run
+  };
+  const Case cases[] = {
+      {"typed",
+       {},
+       "",
+       [](platform::UITextField& f) {
+         f.userReplace({0, 0}, "caf");
+       },
+       ""},
+      {"typed over an earlier text",
+       {},
+       "pe",
+       [](platform::UITextField& f) {
+         f.userReplace({0, 2}, "casa");
+       },
+       "C: 105 100"},
+      {"deleted",
+       {3},
+       "casa",
+       [](platform::UITextField& f) {
+         f.userReplace({0, 4}, "");
+       },
+       "A: 106 | L: 101"},
+      {"cleared", {3}, "casa", [](platform::UITextField& f) { f.userClear(); }, "A: 106 | L: 101"},
+  };
+  const std::string every = "#: 103 | A: 106 | C: 105 100 | L: 101";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startOver();
+    open();
+    storeFilters(c.cuisines);
+    auto queue = std::make_shared<test::HeldQueue>();
+    screen_->setSearchQueue(queue);
+    screen_->searchTapped();
+    finishWork();
+    if (!c.before.empty()) {
+      type(c.before);
+      queue->runAll();
+      finishWork();
+    }
+    c.edit(field());  // its main-queue step has not run yet
+    const std::string text = field().text();
+    screen_->cancelSearch();
+    finishWork();
+    while (queue->size() > 0) {
+      queue->runAll();
+      finishWork();
+    }
+    EXPECT_EQ(screen_->activeSearch(), "");
+    EXPECT_FALSE(screen_->searchRunning());
+    EXPECT_EQ(shown(), every);
+    EXPECT_FALSE(hintShown());
+    EXPECT_EQ(title(), "HavanaK");
+
+    screen_->searchTapped();
+    finishWork();
+    while (queue->size() > 0) {
+      queue->runAll();
+      finishWork();
+    }
+    EXPECT_EQ(field().text(), text);
+    EXPECT_EQ(screen_->activeSearch(), text);
+    EXPECT_EQ(shown(), c.reopened);
+    window_.reset();
+  }
+}
+
 TEST_F(SearchScreenTest, ALanguageChangeDuringTheSearchModeKeepsItWorking) {
   open();
   screen_->searchTapped();
@@ -483,6 +566,123 @@ TEST_F(SearchScreenTest, TheChooserListsEveryProvinceWhateverTheSearchDoesMeanwh
     finishWork();
     EXPECT_FALSE(screen_->searchRunning());
     EXPECT_EQ(chooserRows(*window_), c.reload == Reload::none ? three : four);
+    window_.reset();
+  }
+}
+
+// The chooser opened by a tap on the title right after the search mode ended lists every
+// province in every order of what is still under way then, each step held until its turn:
+//   T  the tap on the title: the chooser loads its view and starts to slide in
+//   Q  the query typed before back runs on the search queue (its results go to the main queue)
+//   M  the main queue runs: the typed text, the results, the list's refresh, a reload's news
+//   S  the slide ends
+//   R  a newer guide with one more province is put in place, its news queued on the main queue
+// Every order of T, Q, M and S (T before S), with the typed text reaching the search before back
+// or only after it (its main-queue task still queued at back); and R at every place in two of
+// those orders. After each step that shows the chooser its rows are the provinces of a guide
+// (never none), and once everything has settled those of the guide in use.
+TEST_F(SearchScreenTest, TheChooserListsEveryProvinceInEveryOrderOfTheWorkUnderWay) {
+  struct Case {
+    std::string order;
+    bool textAfterBack;
+  };
+  std::vector<Case> cases;
+  std::string steps = "MQST";
+  do {
+    if (steps.find('T') > steps.find('S')) continue;
+    cases.push_back({steps, false});
+    cases.push_back({steps, true});
+  } while (std::next_permutation(steps.begin(), steps.end()));
+  for (const std::string base : {"TQMS", "QMTS"}) {
+    for (size_t at = 0; at <= base.size(); ++at) {
+      std::string order = base;
+      cases.push_back({order.insert(at, "R"), true});
+    }
+  }
+
+  const std::vector<std::string> three = {"Cienfuegos", "Havana", "Matanzas"};
+  const std::vector<std::string> four = {"Artemisa", "Cienfuegos", "Havana", "Matanzas"};
+  // The two guides are made once and copied in; the guide opened stays for the cases that do not
+  // change it.
+  const test::TempDir made;
+  const std::string guide = made.file("zarbuto-20170301.db");
+  const std::string newerGuide = made.file("zarbuto-20170401.db");
+  auto newer = searchGuide();
+  newer.states.push_back({4, "Artemisa"});
+  newer.setVersionDate("20170401");
+  std::string error;
+  ASSERT_TRUE(guide::buildGuide(searchGuide(), guide, test::kTestGuideKey, &error)) << error;
+  ASSERT_TRUE(guide::buildGuide(newer, newerGuide, test::kTestGuideKey, &error)) << error;
+  auto copyIn = [&](const std::string& path) {
+    std::filesystem::copy_file(path, documentsFile(std::filesystem::path(path).filename()));
+  };
+  bool fresh = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.order + (c.textAfterBack ? ", text after back" : ", text before back"));
+    if (fresh) {
+      startOver();
+      copyIn(guide);
+      fresh = false;
+    }
+    defaults().setInteger(browsekeys::kProvince, 1);
+    screen_ = instantiate<BuscarViewController>("Buscar", "search-view-controller");
+    ASSERT_TRUE(screen_);
+    nav_ = showInNavigation(screen_);
+    finishWork();
+    auto queue = std::make_shared<test::HeldQueue>();
+    screen_->setSearchQueue(queue);
+    screen_->searchTapped();
+    finishWork();
+    if (c.textAfterBack) {
+      field().userReplace({0, 0}, "caf");  // its main-queue task has not run yet
+    } else {
+      UserInput::typeText(field(), "caf");
+      ASSERT_EQ(queue->size(), 1u);
+    }
+    screen_->cancelSearch();
+    bool opened = false;
+    bool reloaded = false;
+    for (const char step : c.order) {
+      switch (step) {
+        case 'T': {
+          auto button =
+              std::dynamic_pointer_cast<platform::UIButton>(screen_->navigationItem().titleView());
+          ASSERT_TRUE(button);
+          UserInput::tap(*button);
+          ASSERT_TRUE(screen_->presentedViewController());
+          opened = true;
+          break;
+        }
+        case 'Q':
+          if (queue->size() > 0) queue->runOldest();
+          break;
+        case 'M':
+          platform::runUntilIdle();
+          break;
+        case 'S':
+          platform::advance(TopDownAnimator().duration());
+          break;
+        case 'R':
+          copyIn(newerGuide);
+          Restaurants::shared()->reload();
+          reloaded = true;
+          fresh = true;
+          break;
+      }
+      if (!opened) continue;
+      const std::vector<std::string> shown = chooserRows(*window_);
+      EXPECT_TRUE(shown == three || (reloaded && shown == four))
+          << "after " << step << ": " << testing::PrintToString(shown);
+    }
+    finishWork();
+    while (queue->size() > 0) {
+      queue->runAll();
+      finishWork();
+    }
+    platform::advance(1);
+    finishWork();
+    EXPECT_FALSE(screen_->searchRunning());
+    EXPECT_EQ(chooserRows(*window_), reloaded ? four : three);
     window_.reset();
   }
 }
