@@ -9,7 +9,8 @@
 //   there, however many pins the map holds. The index is made on a thread of the map's own, from
 //   the pins as they were when it was asked for, and put in place on the main queue unless the
 //   pins changed meanwhile; until then a question about the pins goes over every pin, so no index
-//   is made on the main thread.
+//   is made on the main thread. The pins' points are kept in one array as pins come and go, so
+//   what the index and such a question start from is a copy of it, not a pass over the pins.
 // - Visible region: a centre and a zoom level; pointForCoordinate and coordinateForPoint place
 //   coordinates on the view with the web map's Mercator projection (at zoom z the world is
 //   256 · 2^z points wide), centred on the region's centre. setVisibleRegion applies a region at
@@ -168,6 +169,7 @@ class SKMapView final : public UIView {
     SKAnnotation annotation;
     SKAnimationSettings animation;
     uint64_t order = 0;  // when it was added
+    uint32_t slot = 0;   // its point in points_
   };
 
   // Applies the region and reports it after the kit's move.
@@ -181,6 +183,11 @@ class SKMapView final : public UIView {
   SKMapSettings settings_;
   std::shared_ptr<SKCalloutView> callout_;
   std::map<int32_t, Pin> pins_;
+  // Where each pin lies on the map's plane, one entry a pin in no order (the pin's slot says
+  // where), kept as pins come and go: what the index is made from, copied in one go rather than
+  // gathered from pins_ (a pass over a whole guide's pins held the main thread for tens of
+  // milliseconds, and longer on a loaded machine).
+  std::vector<PinIndex::Pin> points_;
   uint64_t pinsAdded_ = 0;
   // Where pins_ lie: `index_` as they were at `indexVersion_` (pinsVersion_ counts their
   // changes); `flat_` as they were at `flatVersion_`; the index being made for `indexingVersion_`
