@@ -68,16 +68,19 @@ void PinIndex::rebuildFlat(const std::function<void(std::vector<Pin>&)>& fill) {
   Box box{pins_.front().point, pins_.front().point};
   for (const Pin& pin : pins_) box = boxAround(box, {pin.point, pin.point});
   // In the order of the coarse grid's curve by counting, not sorting: the pins of each cell
-  // together, in the order given within it.
-  std::vector<uint32_t> starts(size_t(kCoarseCells) * kCoarseCells + 1, 0);
+  // together, in the order given within it. The counts and the second array are kept for the
+  // next time (a map makes this index again at each look while its pins change): fresh memory
+  // of a whole guide's pins costs more than the pass itself.
+  std::vector<uint32_t>& starts = coarseStarts_;
+  starts.assign(size_t(kCoarseCells) * kCoarseCells + 1, 0);
   for (Pin& pin : pins_) {
     pin.order = coarseOrder(pin.point, box);
     ++starts[pin.order + 1];
   }
   for (size_t cell = 1; cell < starts.size(); ++cell) starts[cell] += starts[cell - 1];
-  std::vector<Pin> ordered(pins_.size());
-  for (const Pin& pin : pins_) ordered[starts[pin.order]++] = pin;
-  pins_.swap(ordered);
+  coarsePins_.resize(pins_.size());
+  for (const Pin& pin : pins_) coarsePins_[starts[pin.order]++] = pin;
+  pins_.swap(coarsePins_);
   makeTree();
 }
 

@@ -81,6 +81,9 @@ class PinIndex final {
   std::vector<Pin> pins_;
   std::vector<Node> nodes_;  // the leaves first, each level after the one below, the root last
   std::vector<Pin> nowhere_;
+  // rebuildFlat's working memory, kept between its runs.
+  std::vector<Pin> coarsePins_;
+  std::vector<uint32_t> coarseStarts_;
 };
 
 }  // namespace platform
