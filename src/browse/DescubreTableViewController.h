@@ -17,10 +17,9 @@
 // the rows are read off the main thread (the notification reaches every screen in one main-queue
 // task) and shown once read; the list keeps its rows until then, and while it is on screen the
 // reading is work an answer waits for (ScreenWork's places). A rebuild asked for meanwhile wins:
-// rows read for an earlier one are dropped. A row's picture
-// is read and decoded off the main thread (GuidePictures.h): the row shows none until it is
-// ready, and a picture of a rebuilt list, or one that arrives after its row's view was given
-// another row, is never shown.
+// rows read for an earlier one are dropped. A row's picture is read and decoded off the main
+// thread (GuidePictures.h): the row shows none until it is ready, and a picture of a rebuilt
+// list, or one that arrives after its row's view was given another row, is never shown.
 // Analytics: "ADV Campaigns"/"Show"/"Promo"/ad_id each time a campaign row is configured,
 // "ADV Campaigns"/"Action"/"Promo"/ad_id on its tap, "Navigation"/"Tapped"/"Promo"/1 when a
 // promotion opens its card.
