@@ -9,6 +9,8 @@
 #include "browse/CardScreens.h"
 #include "browse/DescubreTableViewCell.h"
 #include "core/MainThreadObserver.h"
+#include "core/ScreenWork.h"
+#include "core/SharedQueue.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
@@ -39,11 +41,12 @@ DescubreTableViewController::~DescubreTableViewController() = default;
 
 void DescubreTableViewController::viewDidLoad() {
   UITableViewController::viewDidLoad();
-  for (const char* name :
-       {platform::Localization::kLanguageChangeNotification,
-        appkeys::kReloadRestaurantsNotification, browsekeys::kRestaurantsDidReload}) {
+  for (const char* name : {platform::Localization::kLanguageChangeNotification,
+                           appkeys::kReloadRestaurantsNotification}) {
     observers_.push_back(observeOnMain(name, *this, &DescubreTableViewController::reload));
   }
+  observers_.push_back(observeOnMain(browsekeys::kRestaurantsDidReload, *this,
+                                     &DescubreTableViewController::reloadFromGuide));
   reload();
 }
 
@@ -55,7 +58,35 @@ void DescubreTableViewController::reload() {
   tableView().reloadData();
 }
 
+void DescubreTableViewController::reloadFromGuide() {
+  const uint64_t rebuild = ++rebuilds_;
+  const int64_t province = defaults_.integerForKey(browsekeys::kProvince);
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  auto work = ScreenWork::begin(ScreenWork::kPlaces, [weak] {
+    auto list = std::dynamic_pointer_cast<DescubreTableViewController>(weak.lock());
+    const platform::UIView* view = list ? list->viewIfLoaded() : nullptr;
+    return view && view->window() != nullptr;
+  });
+  sharedOperationQueue().addOperation(
+      [restaurants = restaurants_, province, weak, rebuild, work = std::move(work)] {
+        auto show = [weak, rebuild, work, promos = restaurants->promos(province),
+                     ads = restaurants->campaignQuery()]() mutable {
+          auto list = std::dynamic_pointer_cast<DescubreTableViewController>(weak.lock());
+          if (!list || list->rebuilds_ != rebuild) return;
+          list->img_cache_.clear();
+          list->pictures_.forgetAll();
+          list->promos_ = std::move(promos);
+          list->ads_ = std::move(ads);
+          list->rows_ = discoverRows(list->promos_.size(), list->ads_.size());
+          list->setTitle(platform::Localization::shared().localized("search_discover"));
+          list->tableView().reloadData();
+        };
+        platform::mainQueue().async(std::move(show));
+      });
+}
+
 void DescubreTableViewController::loadRows() {
+  ++rebuilds_;
   const int64_t province = defaults_.integerForKey(browsekeys::kProvince);
   promos_ = restaurants_->promos(province);
   ads_ = restaurants_->campaignQuery();

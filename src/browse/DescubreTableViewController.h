@@ -13,10 +13,13 @@
 // their travel at the top to plus half at the bottom.
 // The rows are built when the view loads and again on a change of language, of province or
 // closed-places setting ("ZarbutoReloadRestaurants") and after the guide reloads; each rebuild
-// empties the picture cache (one picture per row, kept until the next rebuild). A row's picture
-// is read and decoded off the main thread (GuidePictures.h): the row shows none until it is
-// ready, and a picture of a rebuilt list, or one that arrives after its row's view was given
-// another row, is never shown.
+// empties the picture cache (one picture per row, kept until the next rebuild). After a reload
+// the rows are read off the main thread (the notification reaches every screen in one main-queue
+// task) and shown once read; the list keeps its rows until then, and while it is on screen the
+// reading is work an answer waits for (ScreenWork's places). A rebuild asked for meanwhile wins:
+// rows read for an earlier one are dropped. A row's picture is read and decoded off the main
+// thread (GuidePictures.h): the row shows none until it is ready, and a picture of a rebuilt
+// list, or one that arrives after its row's view was given another row, is never shown.
 // Analytics: "ADV Campaigns"/"Show"/"Promo"/ad_id each time a campaign row is configured,
 // "ADV Campaigns"/"Action"/"Promo"/ad_id on its tap, "Navigation"/"Tapped"/"Promo"/1 when a
 // promotion opens its card.
@@ -59,6 +62,9 @@ class DescubreTableViewController : public platform::UITableViewController {
   void reload();
   // Rebuilds promos, ads and rows from the database; the table is not touched.
   void loadRows();
+  // After the guide reloaded: reads promos and ads off the main thread, then empties the picture
+  // cache, shows the rows and titles the tab as reload() does (see the header comment).
+  void reloadFromGuide();
 
   std::shared_ptr<platform::UITableViewCell> promoCell(size_t index,
                                                        const platform::NSIndexPath& indexPath);
@@ -87,6 +93,8 @@ class DescubreTableViewController : public platform::UITableViewController {
   std::vector<Promo> promos_;
   std::vector<Ad> ads_;
   std::vector<DiscoverRow> rows_;
+  // Rebuilds asked for: rows read off the main thread for an earlier one are not shown.
+  uint64_t rebuilds_ = 0;
   std::map<int, std::shared_ptr<const platform::UIImage>> img_cache_;
   GuidePictures pictures_;
   std::vector<platform::ObserverToken> observers_;

@@ -18,7 +18,7 @@ struct ScreenWork {
   // A full-text query of the search screen, until its results have refreshed the list.
   static constexpr std::string_view kSearch = "search";
   // A refresh of the places list off the main thread, and the building of its sections, until
-  // the rows are on screen.
+  // the rows are on screen; the discover list's rows read after a reload, until they are shown.
   static constexpr std::string_view kPlaces = "places";
   // A guide's picture read and decoded for a view, until the view shows it.
   static constexpr std::string_view kPicture = "picture";

@@ -215,7 +215,8 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   // Offers of the province's places (rid -1; none when the province has no offers flag) or of
   // one place wherever it lies, ordered by place.
   std::vector<Oferta> offers(int64_t provinceId, int64_t rid);
-  // Promotions of the province's places, in a new random order each call.
+  // Promotions of the province's places, in a new random order each call. Read with the guide's
+  // maps when it opens (off the main thread for a reload), so a call asks nothing of the guide.
   std::vector<Promo> promos(int64_t provinceId);
   // One Ad per current campaign, by position, each with one of its pictures chosen at random.
   std::vector<Ad> campaignQuery();
@@ -273,6 +274,11 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   explicit Restaurants(Private);
 
  private:
+  // A promotion and its place, as the guide's table of promotions holds them.
+  struct PromotedPlace {
+    int64_t promoId = 0;
+    int64_t rid = 0;
+  };
   struct Guide;
   struct Opening;
   struct Prepared;
@@ -385,6 +391,8 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   std::map<int64_t, std::shared_ptr<const Province>> provinces_;
   std::unordered_map<int64_t, int64_t> munToProv_;
   PlaceMunicipalities ridToMun_;
+  // The guide's promotions by the province of their place, each list by promotion.
+  std::unordered_map<int64_t, std::vector<PromotedPlace>> promoted_;
   // Each place's cuisines, sorted, unique: read from the guide in use when first needed.
   std::shared_ptr<const LazyPlaceCuisines> placeCuisines_;
   // The cuisines of the guide in use, read first when need be; mutex_ held.

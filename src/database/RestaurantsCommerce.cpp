@@ -142,28 +142,16 @@ std::vector<Oferta> Restaurants::offersInMemory(const PlaceTable& table, int64_t
 }
 
 std::vector<Promo> Restaurants::promos(int64_t provinceId) {
-  std::unique_lock lock(mutex_);
   std::vector<Promo> out;
-  if (!dbq_) return out;
-  inGuide([&](platform::Database& db) {
-    // The promotion and its place, nothing else of the row: a promoted row holds its picture,
-    // and a column after it would be read from the picture's pages. The engine answers these two
-    // from the index of promoted places when the guide has one, so the rows of every province
-    // cost a few pages, not the whole table.
-    auto rows = db.executeQuery("SELECT id,restaurant_id FROM restaurants_promoted");
-    if (!rows) return;
-    const platform::NSDate now = platform::NSDate::now();  // the moment of the query
-    while (rows->next()) {
-      const int64_t rid = rows->longLongIntForColumn(1);  // restaurant_id
-      if (provinceOfRestaurant(rid) != provinceId) continue;
-      out.push_back({rows->longLongIntForColumn(0), rid, now});
-    }
-  });
-  lock.unlock();
-  // The table's order (the index gives the rows by place), so that a seeded shuffle draws the
-  // same order whatever way the engine read them.
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Promo& a, const Promo& b) { return a.promo_id < b.promo_id; });
+  {
+    std::lock_guard lock(mutex_);
+    if (!dbq_) return out;
+    auto it = promoted_.find(provinceId);
+    if (it == promoted_.end()) return out;
+    const platform::NSDate now = platform::NSDate::now();  // the moment of the call
+    out.reserve(it->second.size());
+    for (const PromotedPlace& place : it->second) out.push_back({place.promoId, place.rid, now});
+  }
   shuffle(out);
   return out;
 }

@@ -147,7 +147,29 @@ void Restaurants::loadMaps(Guide& guide) const {
       return true;
     };
     if (!flag("offers", &Province::has_offers)) return;
-    flag("restaurants_promoted", &Province::has_promos);
+    // The promotions, kept by province: the discover list reads a province's from here rather
+    // than the whole table from the guide (tens of milliseconds at 200,000 places, on the main
+    // thread, right after every reload).
+    if (!db.tableExists("restaurants_promoted")) return;
+    auto rows = db.executeQuery("SELECT id,restaurant_id FROM restaurants_promoted");
+    if (!rows) return;
+    while (rows->next()) {
+      const int64_t rid = rows->longLongIntForColumn(1);
+      const std::optional<int64_t> mun = guide.ridToMun.find(rid);
+      if (!mun) continue;
+      auto prov = guide.munToProv.find(*mun);
+      if (prov == guide.munToProv.end()) continue;
+      guide.promoted[prov->second].push_back({rows->longLongIntForColumn(0), rid});
+      auto province = guide.provinces.find(prov->second);
+      if (province != guide.provinces.end()) province->second->has_promos = true;
+    }
+    // The table's order (the index gives the rows by place), so that a seeded shuffle draws the
+    // same order whatever way the engine read them.
+    for (auto& [province, list] : guide.promoted) {
+      std::stable_sort(
+          list.begin(), list.end(),
+          [](const PromotedPlace& a, const PromotedPlace& b) { return a.promoId < b.promoId; });
+    }
   });
 }
 
@@ -170,6 +192,7 @@ void Restaurants::install(Guide guide, Retired& retired) {
   for (auto& [id, province] : guide.provinces) provinces_[id] = std::move(province);
   retired.keep(std::exchange(munToProv_, std::move(guide.munToProv)));
   retired.keep(std::exchange(ridToMun_, std::move(guide.ridToMun)));
+  retired.keep(std::exchange(promoted_, std::move(guide.promoted)));
   // Read when first needed, from the file as it is now: the place table's load in the
   // background reads them for every screen; the first screen does without them.
   retired.keep(std::exchange(placeCuisines_, std::make_shared<const LazyPlaceCuisines>(

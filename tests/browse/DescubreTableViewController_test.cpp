@@ -1,16 +1,23 @@
 // The discover tab of the search screen: its rows, what they show and what a tap does.
 #include "browse/DescubreTableViewController.h"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "BrowseFixture.h"
+#include "app/AppKeys.h"
 #include "browse/BrowseKeys.h"
 #include "browse/BuscarViewController.h"
 #include "browse/DescubreTableViewCell.h"
+#include "core/ScreenWork.h"
+#include "database/Restaurants.h"
 #include "guide/Picture.h"
 #include "platform/device/ScreenDump.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/WorkUnderWay.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UserInput.h"
 #include "support/DiscoverRowsText.h"
@@ -90,6 +97,45 @@ TEST_F(DiscoverListTest, PromotionsOfTheProvinceInterleaveWithTheCampaigns) {
                    width * 150 / 320);
   EXPECT_DOUBLE_EQ(list_->heightForRowAtIndexPath(list_->tableView(), NSIndexPath{0, 2}),
                    width * 154 / 324);
+}
+
+// The places the list's promotions are of, in order of place.
+std::vector<int64_t> promotedPlaces(const DescubreTableViewController& list) {
+  std::vector<int64_t> places;
+  for (const Promo& promo : list.promos()) places.push_back(promo.rid);
+  std::sort(places.begin(), places.end());
+  return places;
+}
+
+TEST_F(DiscoverListTest, AfterAReloadTheRowsAreReadOffTheMainThreadAndShownOnceRead) {
+  open();
+  ASSERT_EQ(promotedPlaces(*list_), (std::vector<int64_t>{100, 101, 105}));
+  ASSERT_EQ(platform::workAwaited(ScreenWork::kPlaces), 0u);
+  // A newer guide promotes fewer places of the province. The notification of its reload
+  // reaches the list (at once, on the main thread): the list keeps its rows, and the new ones
+  // are work under way for the list on screen until they are shown.
+  auto newer = discoverGuide();
+  newer.restaurants_promoted = {{8, 105, "2030-01-01", std::nullopt},
+                                {9, 100, "2030-01-01", std::nullopt}};
+  writeGuideDated(newer, "20170401");
+  Restaurants::shared()->reload();
+  platform::NSNotificationCenter::defaultCenter().post(browsekeys::kRestaurantsDidReload);
+  EXPECT_EQ(promotedPlaces(*list_), (std::vector<int64_t>{100, 101, 105}));
+  EXPECT_EQ(platform::workAwaited(ScreenWork::kPlaces), 1u);
+  finishWork();
+  EXPECT_EQ(promotedPlaces(*list_), (std::vector<int64_t>{100, 105}));
+  EXPECT_EQ(test::discoverRowsText(list_->rows()), "P0 P1 A0 A1");
+  EXPECT_EQ(platform::workAwaited(ScreenWork::kPlaces), 0u);
+
+  // A rebuild asked for while the rows are read wins: the province changes, and the rows read
+  // for the one before are not shown.
+  platform::NSNotificationCenter::defaultCenter().post(browsekeys::kRestaurantsDidReload);
+  platform::NSUserDefaults::standardUserDefaults().setInteger(browsekeys::kProvince, 2);
+  platform::NSNotificationCenter::defaultCenter().post(appkeys::kReloadRestaurantsNotification);
+  EXPECT_TRUE(promotedPlaces(*list_).empty());
+  finishWork();
+  EXPECT_TRUE(promotedPlaces(*list_).empty());
+  EXPECT_EQ(test::discoverRowsText(list_->rows()), "A0 A1");
 }
 
 TEST_F(DiscoverListTest, RowsShowGuideTextsWholeAndNoPictureWhenItDoesNotDecode) {

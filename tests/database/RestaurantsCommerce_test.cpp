@@ -165,6 +165,33 @@ TEST_F(RestaurantsCommerceTest, PromotionsOfAProvinceInRandomOrder) {
   EXPECT_TRUE(none.bounds().empty());
 }
 
+TEST_F(RestaurantsCommerceTest, PromotionsAreReadWithTheGuideAndFollowItsReload) {
+  auto d = test::smallGuide();
+  d.restaurants_promoted = {{5, 100, "2030-01-01", guide::Bytes{1}},
+                            {6, 999, "2030-01-01", guide::Bytes{2}}};  // a place not in the guide
+  auto r = openGuide(d);
+  ScriptedRandom none;
+  const auto ids = [&](int64_t province) {
+    std::vector<int64_t> out;
+    for (const Promo& p : r->promos(province)) out.push_back(p.promo_id);
+    return out;
+  };
+  // The list asks nothing of the guide: the promotions came with it.
+  const uint64_t blocks = r->guideBlockCount();
+  EXPECT_EQ(ids(1), (std::vector<int64_t>{5}));
+  EXPECT_EQ(r->guideBlockCount(), blocks);
+  EXPECT_TRUE(r->provinceHasPromos(1));
+  EXPECT_FALSE(r->provinceHasPromos(2));
+  // A newer guide promotes other places; the reload brings its promotions.
+  d.restaurants_promoted = {{7, 102, "2030-01-01", guide::Bytes{3}}};
+  writeGuideDated(d, "20170401");
+  r->reload();
+  EXPECT_TRUE(ids(1).empty());
+  EXPECT_EQ(ids(2), (std::vector<int64_t>{7}));
+  EXPECT_FALSE(r->provinceHasPromos(1));
+  EXPECT_TRUE(r->provinceHasPromos(2));
+}
+
 class CampaignTest : public RestaurantsCommerceTest {
  protected:
   // Campaign 1 (position 2) with two "any" pictures and one "es" picture; campaign 2 (position

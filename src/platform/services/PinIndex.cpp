@@ -10,20 +10,34 @@ namespace {
 constexpr uint32_t kLeafPins = 8;
 constexpr uint32_t kFanOut = 8;
 
+// Cells a side of the coarse grid that rebuildFlat orders the pins by.
+constexpr uint32_t kCoarseCells = 128;
+
+// The 16 bits of v in the even places.
+uint32_t spread(uint32_t v) {
+  v = (v | (v << 8)) & 0x00ff00ffu;
+  v = (v | (v << 4)) & 0x0f0f0f0fu;
+  v = (v | (v << 2)) & 0x33333333u;
+  v = (v | (v << 1)) & 0x55555555u;
+  return v;
+}
+
 // The point's place along the Z-order curve of a 65,536 x 65,536 grid over the world: the bits
 // of its column and row interleaved. Points near one another on the map mostly lie near one
 // another on the curve, so runs of the curve make small boxes. (Only the order of the pins
 // depends on it: boxes are made of the points themselves.)
 uint32_t zOrder(MapPoint p) {
   const auto cell = [](double v) { return uint32_t(std::clamp(v, 0.0, 1.0) * 65535.0); };
-  const auto spread = [](uint32_t v) {  // the 16 bits of v in the even places
-    v = (v | (v << 8)) & 0x00ff00ffu;
-    v = (v | (v << 4)) & 0x0f0f0f0fu;
-    v = (v | (v << 2)) & 0x33333333u;
-    v = (v | (v << 1)) & 0x55555555u;
-    return v;
-  };
   return spread(cell(p.x)) | (spread(cell(p.y)) << 1);
+}
+
+// The same along the curve of a kCoarseCells x kCoarseCells grid over `box`.
+uint32_t coarseOrder(MapPoint p, const PinIndex::Box& box) {
+  const auto cell = [](double v, double low, double high) {
+    if (!(high > low)) return 0u;
+    return std::min(kCoarseCells - 1, uint32_t((v - low) / (high - low) * kCoarseCells));
+  };
+  return spread(cell(p.x, box.min.x, box.max.x)) | (spread(cell(p.y, box.min.y, box.max.y)) << 1);
 }
 
 PinIndex::Box boxAround(PinIndex::Box a, const PinIndex::Box& b) {
@@ -53,7 +67,21 @@ void PinIndex::rebuildFlat(const std::function<void(std::vector<Pin>&)>& fill) {
   if (pins_.empty()) return;
   Box box{pins_.front().point, pins_.front().point};
   for (const Pin& pin : pins_) box = boxAround(box, {pin.point, pin.point});
-  nodes_.push_back({box, 0, uint32_t(pins_.size()), 0, 0});
+  // In the order of the coarse grid's curve by counting, not sorting: the pins of each cell
+  // together, in the order given within it. The counts and the second array are kept for the
+  // next time (a map makes this index again at each look while its pins change): fresh memory
+  // of a whole guide's pins costs more than the pass itself.
+  std::vector<uint32_t>& starts = coarseStarts_;
+  starts.assign(size_t(kCoarseCells) * kCoarseCells + 1, 0);
+  for (Pin& pin : pins_) {
+    pin.order = coarseOrder(pin.point, box);
+    ++starts[pin.order + 1];
+  }
+  for (size_t cell = 1; cell < starts.size(); ++cell) starts[cell] += starts[cell - 1];
+  coarsePins_.resize(pins_.size());
+  for (const Pin& pin : pins_) coarsePins_[starts[pin.order]++] = pin;
+  pins_.swap(coarsePins_);
+  makeTree();
 }
 
 void PinIndex::rebuild(const std::function<void(std::vector<Pin>&)>& fill) {
@@ -63,7 +91,10 @@ void PinIndex::rebuild(const std::function<void(std::vector<Pin>&)>& fill) {
   for (Pin& pin : pins_) pin.order = zOrder(pin.point);
   std::sort(pins_.begin(), pins_.end(),
             [](const Pin& a, const Pin& b) { return a.order < b.order; });
+  makeTree();
+}
 
+void PinIndex::makeTree() {
   // Leaves over runs of the curve, then each level over runs of the one below, up to the root,
   // which comes last.
   const uint32_t count = uint32_t(pins_.size());

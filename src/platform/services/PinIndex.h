@@ -7,7 +7,8 @@
 // tree of boxes over one array of the pins: each node holds a run of the array, knows the
 // smallest box around its pins and so how many pins a box holds; a node of more than a few pins
 // is split at the middle of its longer side's pins. Built at once from its pins (n log n), then
-// read only; a map makes a new one after its pins changed.
+// read only; a map makes a new one after its pins changed. A coarser one is made in linear time
+// (rebuildFlat).
 // Points that are not finite lie nowhere on the world: they stay out of the tree (nowhere()).
 // Thread contract: a value; const members from any thread.
 #pragma once
@@ -49,9 +50,10 @@ class PinIndex final {
   // Made again over the pins that `fill` appends to the (empty) vector it is given, in place of
   // the pins before and in their memory.
   void rebuild(const std::function<void(std::vector<Pin>&)>& fill);
-  // The same without the tree: one node holds every pin in the order given, so a visit that
-  // opens it sees each pin alone. Costs a pass over the pins (no sort): the answers of a map
-  // whose index is still being made.
+  // The same in time linear in the pins (no sort), with looser boxes: the pins put in the order
+  // of a coarse grid over the box around them by counting, then the same tree over them. For
+  // the answers of a map whose index is still being made, made again at each look while its
+  // pins change, so that a look does not go over every pin one by one.
   void rebuildFlat(const std::function<void(std::vector<Pin>&)>& fill);
 
   // The pins in the tree, and those left out of it.
@@ -71,12 +73,17 @@ class PinIndex final {
   };
 
   void visit(uint32_t node, const Visitor& look) const;
+  // The leaves over runs of pins_ in its order, and the levels above them.
+  void makeTree();
   // Empties the index and takes the pins `fill` gives, those that lie nowhere set apart.
   void take(const std::function<void(std::vector<Pin>&)>& fill);
 
   std::vector<Pin> pins_;
   std::vector<Node> nodes_;  // the leaves first, each level after the one below, the root last
   std::vector<Pin> nowhere_;
+  // rebuildFlat's working memory, kept between its runs.
+  std::vector<Pin> coarsePins_;
+  std::vector<uint32_t> coarseStarts_;
 };
 
 }  // namespace platform

@@ -69,19 +69,41 @@ SKMapView::~SKMapView() = default;
 void SKMapView::addAnnotation(const SKAnnotation& annotation,
                               const SKAnimationSettings& animation) {
   requireMainThread("SKMapView::addAnnotation");
-  pins_.insert_or_assign(annotation.identifier(), Pin{annotation, animation, ++pinsAdded_});
+  const MapPoint point = mapPointOf(annotation.location());
+  auto [it, added] = pins_.try_emplace(annotation.identifier());
+  Pin& pin = it->second;
+  if (added) {
+    pin.slot = uint32_t(points_.size());
+    points_.push_back({point, annotation.identifier()});
+  } else {
+    points_[pin.slot].point = point;
+  }
+  pin.annotation = annotation;
+  pin.animation = animation;
+  pin.order = ++pinsAdded_;
   ++pinsVersion_;
 }
 
 void SKMapView::removeAnnotationWithID(int32_t identifier) {
   requireMainThread("SKMapView::removeAnnotationWithID");
-  if (pins_.erase(identifier) > 0) ++pinsVersion_;
+  if (auto it = pins_.find(identifier); it != pins_.end()) {
+    // The last point takes the place of the one that goes.
+    const uint32_t slot = it->second.slot;
+    pins_.erase(it);
+    if (slot + 1 != points_.size()) {
+      points_[slot] = points_.back();
+      pins_.at(points_[slot].identifier).slot = slot;
+    }
+    points_.pop_back();
+    ++pinsVersion_;
+  }
   if (calloutPin_ && calloutPin_->identifier() == identifier) hideCallout();
 }
 
 void SKMapView::clearAllAnnotations() {
   requireMainThread("SKMapView::clearAllAnnotations");
   pins_.clear();
+  points_.clear();
   ++pinsVersion_;
   hideCallout();
 }
@@ -113,11 +135,8 @@ const PinIndex& SKMapView::pinIndex() const {
   if (pinIndexCurrent()) return index_;
   indexPinsInBackground();
   if (flatVersion_ != pinsVersion_) {
-    flat_.rebuildFlat([&](std::vector<PinIndex::Pin>& points) {
-      points.reserve(pins_.size());
-      for (const auto& [id, pin] : pins_)
-        points.push_back({mapPointOf(pin.annotation.location()), id});
-    });
+    flat_.rebuildFlat(
+        [&](std::vector<PinIndex::Pin>& points) { points.assign(points_.begin(), points_.end()); });
     flatVersion_ = pinsVersion_;
   }
   return flat_;
@@ -127,9 +146,8 @@ void SKMapView::indexPinsInBackground() const {
   requireMainThread("SKMapView::indexPinsInBackground");
   if (pinIndexCurrent() || indexingVersion_ == pinsVersion_) return;
   indexingVersion_ = pinsVersion_;
-  std::vector<PinIndex::Pin> points;
-  points.reserve(pins_.size());
-  for (const auto& [id, pin] : pins_) points.push_back({mapPointOf(pin.annotation.location()), id});
+  // A copy of the points kept with the pins: the main thread does not go over the pins for it.
+  std::vector<PinIndex::Pin> points = points_;
   if (!indexQueue_) indexQueue_ = std::make_unique<SerialDispatchQueue>("map index");
   std::weak_ptr<const UIResponder> weak = weak_from_this();
   indexQueue_->async([weak, version = pinsVersion_, points = std::move(points)]() mutable {

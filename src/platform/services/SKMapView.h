@@ -8,8 +8,10 @@
 //   pins lie (PinIndex.h), so what lies in the visible region is found at the cost of what lies
 //   there, however many pins the map holds. The index is made on a thread of the map's own, from
 //   the pins as they were when it was asked for, and put in place on the main queue unless the
-//   pins changed meanwhile; until then a question about the pins goes over every pin, so no index
-//   is made on the main thread.
+//   pins changed meanwhile; until then a question about the pins is answered from a coarser index
+//   made at once in linear time (PinIndex::rebuildFlat), so no sort is made on the main thread.
+//   The pins' points are kept in one array as pins come and go, so what both indexes start from
+//   is a copy of it, not a pass over the pins.
 // - Visible region: a centre and a zoom level; pointForCoordinate and coordinateForPoint place
 //   coordinates on the view with the web map's Mercator projection (at zoom z the world is
 //   256 · 2^z points wide), centred on the region's centre. setVisibleRegion applies a region at
@@ -113,7 +115,7 @@ class SKMapView final : public UIView {
   // Inspection for the device's screen walk and a person's inputs (not the kit's own API):
   // the identifiers of the pins that lie within the view's bounds (isCoordinateVisible), or of
   // those that do not, ascending; how many lie within them; where the pins lie on the map's plane
-  // (the index, once made for the pins as they are; until then the pins in one flat node, and
+  // (the index, once made for the pins as they are; until then the coarser one made at once, and
   // the index is asked for).
   std::vector<int32_t> annotationIdentifiersInView(bool inView) const;
   size_t annotationCountInView() const;
@@ -168,6 +170,7 @@ class SKMapView final : public UIView {
     SKAnnotation annotation;
     SKAnimationSettings animation;
     uint64_t order = 0;  // when it was added
+    uint32_t slot = 0;   // its point in points_
   };
 
   // Applies the region and reports it after the kit's move.
@@ -181,6 +184,11 @@ class SKMapView final : public UIView {
   SKMapSettings settings_;
   std::shared_ptr<SKCalloutView> callout_;
   std::map<int32_t, Pin> pins_;
+  // Where each pin lies on the map's plane, one entry a pin in no order (the pin's slot says
+  // where), kept as pins come and go: what the index is made from, copied in one go rather than
+  // gathered from pins_ (a pass over a whole guide's pins held the main thread for tens of
+  // milliseconds, and longer on a loaded machine).
+  std::vector<PinIndex::Pin> points_;
   uint64_t pinsAdded_ = 0;
   // Where pins_ lie: `index_` as they were at `indexVersion_` (pinsVersion_ counts their
   // changes); `flat_` as they were at `flatVersion_`; the index being made for `indexingVersion_`

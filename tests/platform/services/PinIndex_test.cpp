@@ -20,9 +20,18 @@ std::vector<PinIndex::Pin> scattered(size_t count, uint64_t seed) {
   return pins;
 }
 
-PinIndex indexOf(const std::vector<PinIndex::Pin>& pins) {
+// How an index is made: sorted along the fine curve, or at once along a coarse grid's.
+enum class Made { sorted, atOnce };
+constexpr Made kMade[] = {Made::sorted, Made::atOnce};
+
+PinIndex indexOf(const std::vector<PinIndex::Pin>& pins, Made made = Made::sorted) {
   PinIndex index;
-  index.rebuild([&](std::vector<PinIndex::Pin>& out) { out = pins; });
+  const auto fill = [&](std::vector<PinIndex::Pin>& out) { out = pins; };
+  if (made == Made::sorted) {
+    index.rebuild(fill);
+  } else {
+    index.rebuildFlat(fill);
+  }
   return index;
 }
 
@@ -42,61 +51,67 @@ bool inside(const PinIndex::Box& box, MapPoint p) {
 }
 
 TEST(PinIndex, EveryNodeHoldsItsPinsInItsBoxAndItsPartsShareThemOut) {
-  for (const size_t count : {size_t(0), size_t(1), size_t(8), size_t(9), size_t(1000)}) {
-    SCOPED_TRACE(count);
-    const std::vector<PinIndex::Pin> pins = scattered(count, count);
-    const PinIndex index = indexOf(pins);
-    EXPECT_EQ(index.size(), count);
-    // Taken at the first node: every pin, once. Opened everywhere: every pin alone, once, in a
-    // box of its point; each node's pins within its box.
-    std::vector<int32_t> whole, alone;
-    index.visit([&](const PinIndex::Box&, std::span<const PinIndex::Pin> some) {
-      for (const PinIndex::Pin& pin : some) whole.push_back(pin.identifier);
-      return Look::take;
-    });
-    size_t nodes = 0;
-    index.visit([&](const PinIndex::Box& box, std::span<const PinIndex::Pin> some) {
-      ++nodes;
-      for (const PinIndex::Pin& pin : some) EXPECT_TRUE(inside(box, pin.point));
-      if (some.size() == 1) {
-        alone.push_back(some[0].identifier);
-        EXPECT_EQ(box.min, some[0].point);
-        EXPECT_EQ(box.max, some[0].point);
-      }
-      return Look::open;
-    });
-    EXPECT_EQ(sorted(whole), identifiers(pins));
-    EXPECT_EQ(sorted(alone), identifiers(pins));
-    EXPECT_EQ(nodes == 0, count == 0);
-  }
+  for (const Made made : kMade)
+    for (const size_t count : {size_t(0), size_t(1), size_t(8), size_t(9), size_t(1000)}) {
+      SCOPED_TRACE(std::to_string(count) + (made == Made::sorted ? " sorted" : " at once"));
+      const std::vector<PinIndex::Pin> pins = scattered(count, count);
+      const PinIndex index = indexOf(pins, made);
+      EXPECT_EQ(index.size(), count);
+      // Taken at the first node: every pin, once. Opened everywhere: every pin alone, once, in a
+      // box of its point; each node's pins within its box.
+      std::vector<int32_t> whole, alone;
+      index.visit([&](const PinIndex::Box&, std::span<const PinIndex::Pin> some) {
+        for (const PinIndex::Pin& pin : some) whole.push_back(pin.identifier);
+        return Look::take;
+      });
+      size_t nodes = 0;
+      index.visit([&](const PinIndex::Box& box, std::span<const PinIndex::Pin> some) {
+        ++nodes;
+        for (const PinIndex::Pin& pin : some) EXPECT_TRUE(inside(box, pin.point));
+        if (some.size() == 1) {
+          alone.push_back(some[0].identifier);
+          EXPECT_EQ(box.min, some[0].point);
+          EXPECT_EQ(box.max, some[0].point);
+        }
+        return Look::open;
+      });
+      EXPECT_EQ(sorted(whole), identifiers(pins));
+      EXPECT_EQ(sorted(alone), identifiers(pins));
+      EXPECT_EQ(nodes == 0, count == 0);
+    }
 }
 
 TEST(PinIndex, AQuestionAboutARegionLooksAtWhatLiesThereAndAtItsEdges) {
   const std::vector<PinIndex::Pin> pins = scattered(100'000, 7);
-  const PinIndex index = indexOf(pins);
-  // A small box near the middle: the pins in it, found by opening only what meets the box.
-  const PinIndex::Box region{{0.279, 0.4395}, {0.281, 0.4405}};
-  std::vector<int32_t> found;
-  size_t looked = 0;
-  index.visit([&](const PinIndex::Box& box, std::span<const PinIndex::Pin> some) {
-    ++looked;
-    const bool meets = box.max.x >= region.min.x && box.min.x <= region.max.x &&
-                       box.max.y >= region.min.y && box.min.y <= region.max.y;
-    if (!meets) return Look::skip;
-    if (inside(region, box.min) && inside(region, box.max)) {
-      for (const PinIndex::Pin& pin : some) found.push_back(pin.identifier);
-      return Look::take;
+  // The index made at once (the answers of a map whose pins are still coming) too: its boxes
+  // are looser, and a question still looks at a small share of the pins.
+  for (const Made made : kMade) {
+    SCOPED_TRACE(made == Made::sorted ? "sorted" : "at once");
+    const PinIndex index = indexOf(pins, made);
+    // A small box near the middle: the pins in it, found by opening only what meets the box.
+    const PinIndex::Box region{{0.279, 0.4395}, {0.281, 0.4405}};
+    std::vector<int32_t> found;
+    size_t looked = 0;
+    index.visit([&](const PinIndex::Box& box, std::span<const PinIndex::Pin> some) {
+      ++looked;
+      const bool meets = box.max.x >= region.min.x && box.min.x <= region.max.x &&
+                         box.max.y >= region.min.y && box.min.y <= region.max.y;
+      if (!meets) return Look::skip;
+      if (inside(region, box.min) && inside(region, box.max)) {
+        for (const PinIndex::Pin& pin : some) found.push_back(pin.identifier);
+        return Look::take;
+      }
+      return Look::open;
+    });
+    std::vector<int32_t> expected;
+    for (const PinIndex::Pin& pin : pins) {
+      if (inside(region, pin.point)) expected.push_back(pin.identifier);
     }
-    return Look::open;
-  });
-  std::vector<int32_t> expected;
-  for (const PinIndex::Pin& pin : pins) {
-    if (inside(region, pin.point)) expected.push_back(pin.identifier);
+    EXPECT_EQ(sorted(found), sorted(expected));
+    EXPECT_GT(expected.size(), 10u);
+    // A small share of the 100,000 pins and their nodes.
+    EXPECT_LT(looked, 5'000u);
   }
-  EXPECT_EQ(sorted(found), sorted(expected));
-  EXPECT_GT(expected.size(), 10u);
-  // A small share of the 100,000 pins and their nodes.
-  EXPECT_LT(looked, 5'000u);
 }
 
 TEST(PinIndex, PointsOffTheWorldStayOutAndARebuildForgetsTheOldPins) {

@@ -148,6 +148,15 @@ TEST(SKMapView, ThePinsOfTheVisibleRegionAreThoseEachPinsOwnTestFinds) {
   map->addAnnotation(pin(1000, 21.0, -78.0), {});
   map->removeAnnotationWithID(1001);
   check("changed");
+  // The map keeps its pins' points in one array, the last taking the place of one removed: the
+  // first and the last pins added go, one comes back elsewhere, and the pin that took a removed
+  // one's place moves.
+  map->removeAnnotationWithID(1000);
+  map->removeAnnotationWithID(2);
+  map->removeAnnotationWithID(id - 1);  // the pin that lies nowhere
+  map->addAnnotation(pin(1000, 22.5, -80.1), {});
+  map->addAnnotation(pin(1, 21.1, -78.1), {});
+  check("removed and added again");
   map->setFrame(CGRect::make(0, 0, 100, 40));
   check("smaller");
   map->clearAllAnnotations();
