@@ -7,6 +7,7 @@
 
 namespace {
 
+using testing::EndsWith;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -75,10 +76,11 @@ TEST_F(SideMenuTest, ReachesEveryDestinationEachWithItsMenuButton) {
               HasSubstr("nav \"Havana[expand]\" left \"[menu]\" right \"[search]\"\n"));
 }
 
-// "Explore places" on an empty My places opens the side menu, whose Discover row is selected a
-// moment later and closes it again. The tap's answer shows where that ends: Discover with the
-// menu closed, so that the next tap reaches the tab bar and not the menu's "My places" row.
-// Run as a script and typed through a pipe on the real clock.
+// "Explore places" on an empty My places opens the side menu, whose Discover row is selected
+// half a second later and closes it again. A script's answer shows where that ends: Discover with
+// the menu closed. A person is answered in time, with the menu open and the selection named as
+// still coming; either way the next tap, written at once, reaches the tab bar and not the menu's
+// "My places" row. Run as a script and typed through a pipe on the real clock.
 TEST_F(SideMenuTest, ExplorePlacesAnswersWithDiscoverAndTheMenuClosed) {
   const std::string commands = "tap [menu]\ntap My places\ntap Explore places\ntap Places\n";
   const test::ScriptedRun scripted = runScript(commands);
@@ -89,15 +91,25 @@ TEST_F(SideMenuTest, ExplorePlacesAnswersWithDiscoverAndTheMenuClosed) {
     ASSERT_EQ(run->steps.size(), 4u) << run->result.out;
     EXPECT_THAT(run->step(1).screen, HasSubstr("button \"Explore places\""));
     const std::string& explored = run->step(2).screen;
-    EXPECT_THAT(explored, HasSubstr("screen BuscarViewController"));
-    EXPECT_THAT(explored, HasSubstr("tabs [\"Discover\"] \"Places\""));
-    EXPECT_THAT(explored, Not(HasSubstr("SideMenuTableViewController")));
+    if (run == &scripted) {
+      EXPECT_THAT(explored, HasSubstr("screen BuscarViewController"));
+      EXPECT_THAT(explored, HasSubstr("tabs [\"Discover\"] \"Places\""));
+      EXPECT_THAT(explored, Not(HasSubstr("SideMenuTableViewController")));
+      EXPECT_THAT(explored, Not(HasSubstr("still coming")));
+    } else if (explored.find("still coming") != std::string::npos) {
+      // On the real clock a busy machine may run the selection before the answer is written:
+      // then the answer shows where it ends, as a script's does.
+      EXPECT_THAT(explored, HasSubstr("screen SideMenuTableViewController"));
+      EXPECT_THAT(explored, EndsWith("\nstill coming: the command's action due in 1 s (screen or "
+                                     "wait 1 shows it)\n"));
+    } else {
+      EXPECT_THAT(explored, HasSubstr("tabs [\"Discover\"] \"Places\""));
+    }
     const std::string& places = run->step(3).screen;
     EXPECT_THAT(places, HasSubstr("tabs \"Discover\" [\"Places\"]"));
     EXPECT_THAT(places, Not(HasSubstr("SideMenuTableViewController")));
     EXPECT_THAT(places, Not(HasSubstr("MyPlacesViewController")));
   }
-  EXPECT_THAT(scripted.step(2).screen, Not(HasSubstr("still coming")));
 }
 
 TEST_F(SideMenuTest, SwitchingTheLanguageInSettingsChangesTheMenusTexts) {

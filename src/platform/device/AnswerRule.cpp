@@ -130,9 +130,13 @@ std::string AnswerRule::settle() {
     }
     // Nothing left that time would end: the transitions, and the actions the command posted
     // for later (each may start more of either).
+    // A person's answer is not held past its time for them: it shows the screen as it stands
+    // then, and names them.
     std::optional<double> end = animationsEnd(runningBefore_, forPerson());
-    if (const std::optional<double> delayed = latestAwaitedDeadline(mark_))
+    if (std::optional<double> delayed = latestAwaitedDeadline(mark_)) {
+      if (forPerson()) delayed = std::min(*delayed, answerDue_);
       end = std::max(end.value_or(*delayed), *delayed);
+    }
     if (!end || *end <= current) break;
     advance(std::min(*end, limit) - current);
   }
@@ -146,8 +150,22 @@ std::string AnswerRule::settle() {
     char text[64];
     std::snprintf(text, sizeof text, "the command's action due in %.0f s", std::ceil(dueIn));
     coming.push_back(text);
+    if (forPerson()) earlierMarks_.push_back(mark_);
   }
   return stillComingLine(coming, dueIn);
+}
+
+void AnswerRule::letEarlierActionsRun() {
+  const double bound = now() + kPersonWait;
+  for (const uint64_t mark : earlierMarks_) {
+    // Each action may post more for later, carrying the same mark.
+    while (const std::optional<double> due = earliestAwaitedDeadline(mark)) {
+      if (*due > bound) break;
+      if (*due > now()) advance(*due - now());
+      runUntilIdle();
+    }
+  }
+  std::erase_if(earlierMarks_, [](uint64_t mark) { return !latestAwaitedDeadline(mark); });
 }
 
 void AnswerRule::waitForBackgroundWork() {

@@ -17,7 +17,10 @@
 // posted in turn (the tasks that carry its mark, RunLoop.h), moving the clock to their
 // deadlines; one due beyond the settling limit is named as still coming. Tasks posted
 // unawaited (a time-out, a loading look shown only when work is late, an animation's end) are
-// not waited for.
+// not waited for. A person's answer waits for such an action only when it is due by the time the
+// answer is (kPersonWait); one due later is named as still coming, and the person's next command
+// that acts on the screen lets it happen first (letEarlierActionsRun), as the phone would before
+// the touch arrives.
 // - A script (waitForAll) waits for all the app's background work and what it posts back, so the
 //   same script prints the same screens; for at most its limit (BackgroundWork::scriptWorkLimit,
 //   kScriptWorkLimit unless the program is told otherwise) of real time in all for one answer.
@@ -104,6 +107,11 @@ class AnswerRule final {
   // ends the answer when work is still coming ("" when nothing is).
   std::string settle();
 
+  // Before a person's command that acts on the screen comes (commandCame): lets the actions that
+  // earlier answers named as still coming run, and those they post, as far as they are due
+  // within kPersonWait from now.
+  void letEarlierActionsRun();
+
   // The kinds of answer work under way for what is on screen now, as answers name them.
   std::vector<std::string> answerWorkUnderWay() const;
 
@@ -124,6 +132,8 @@ class AnswerRule final {
   std::set<uint64_t> runningBefore_;
   // The mark of the command being answered (0 before the first).
   uint64_t mark_ = 0;
+  // The marks of a person's earlier commands whose answers named their actions as still coming.
+  std::vector<uint64_t> earlierMarks_;
   // Clock time until which a person's answer waits for answer work.
   double answerDue_ = 0;
   // Real time (steady clock seconds) until which a script's answer waits for background work.

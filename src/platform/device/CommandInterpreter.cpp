@@ -375,6 +375,17 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
   // What the app hands to the phone to open (a link, a number to dial) shows in the answer.
   const size_t openedBefore = UIApplication::sharedApplication().openedURLs().size();
   stillComing_.clear();
+  // A person acts on the screen as the earlier commands left it: what they started for later and
+  // their answers named as still coming happens first, when it is due within the answer's wait
+  // (a menu's selection half a second after its row was tapped).
+  if (rule_.forPerson() && actsOnWhatIsShown(c.kind)) {
+    try {
+      rule_.letEarlierActionsRun();
+    } catch (const std::exception& error) {
+      ++failures_;
+      return {Status::refused, std::string("the app failed: ") + error.what()};
+    }
+  }
   rule_.commandCame();
   // What the command's handling posts to the main queue carries its mark: its answer waits for
   // what it posted for later.

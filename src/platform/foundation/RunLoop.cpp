@@ -348,6 +348,16 @@ std::optional<double> latestAwaitedDeadline(uint64_t mark) {
   return std::nullopt;
 }
 
+std::optional<double> earliestAwaitedDeadline(uint64_t mark) {
+  if (mark == 0) return std::nullopt;
+  MainLoop& loop = mainLoop();
+  std::lock_guard lock(loop.mutex);
+  for (const auto& [key, task] : loop.tasks) {
+    if (task.mark == mark && task.awaited) return key.first;
+  }
+  return std::nullopt;
+}
+
 // ---- NSTimer ----
 
 NSTimer::NSTimer(Private, double interval, bool repeats, Callback fn)

@@ -126,6 +126,8 @@ std::optional<double> nextMainDeadline();
 // The latest deadline among the queued awaited tasks that carry `mark` (not 0); nothing when
 // none is queued.
 std::optional<double> latestAwaitedDeadline(uint64_t mark);
+// The earliest of them.
+std::optional<double> earliestAwaitedDeadline(uint64_t mark);
 
 // A timer on the main run loop. The run loop keeps a scheduled timer alive until it is
 // invalidated (or, for a one-shot timer, has fired). A repeating timer fires every `interval`

@@ -1,5 +1,6 @@
 #include "platform/device/AnswerRule.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -285,10 +286,12 @@ TEST(AnswerRuleTest, APersonGoesOnWhileAMoveThatAllowsItRuns) {
   }
 }
 
-// What a command starts after a delay is part of its answer, for a person and a script alike:
-// a menu's selection half a second after the tap, then the menu's closing and a reload that the
-// selection posted. Time-outs, a loading look, animation ends posted unawaited, and tasks that
-// are not the command's, are not waited for (though time passing runs what falls due).
+// What a command starts after a delay is part of its answer: a menu's selection half a second
+// after the tap, then the menu's closing and a reload that the selection posted. A script's
+// answer shows where they end; a person's, due before the selection, names it as still coming,
+// and the person's next command that acts on the screen lets it happen first. Time-outs, a
+// loading look, animation ends posted unawaited, and tasks that are not the command's, are not
+// waited for (though time passing runs what falls due).
 TEST(AnswerRuleTest, AnAnswerWaitsForWhatItsCommandStartedAfterADelay) {
   for (const bool person : {true, false}) {
     SCOPED_TRACE(person ? "person" : "script");
@@ -314,24 +317,40 @@ TEST(AnswerRuleTest, AnAnswerWaitsForWhatItsCommandStartedAfterADelay) {
       asyncAfterUnawaited(0.2, [&] { shown.push_back("loading look"); });
       asyncAfterUnawaited(5, [&] { shown.push_back("time-out"); });
     }
-    EXPECT_EQ(rule.settle(), "");
-    EXPECT_NEAR(now(), came + 0.8, 1e-6);
-    EXPECT_EQ(shown, (std::vector<std::string>{"loading look", "selected", "not the command's",
-                                               "menu closed", "reloaded"}));
+    if (person) {
+      EXPECT_EQ(rule.settle(),
+                "still coming: the command's action due in 1 s (screen or wait 1 shows it)");
+      EXPECT_NEAR(now(), came + AnswerRule::kPersonWait, 1e-6);
+      EXPECT_EQ(shown, std::vector<std::string>{"loading look"});
+      // The next command that acts on the screen: the selection first, and what it posted as far
+      // as it is due within the answer's wait.
+      rule.letEarlierActionsRun();
+      EXPECT_NEAR(now(), came + 0.8, 1e-6);
+      EXPECT_THAT(shown, testing::IsSupersetOf({"selected", "not the command's", "reloaded"}));
+    } else {
+      EXPECT_EQ(rule.settle(), "");
+      EXPECT_NEAR(now(), came + 0.8, 1e-6);
+      EXPECT_EQ(shown, (std::vector<std::string>{"loading look", "selected", "not the command's",
+                                                 "menu closed", "reloaded"}));
+    }
     // The next command does not wait for the time-out the last one left.
     rule.commandCame();
     const double next = now();
     EXPECT_EQ(rule.settle(), "");
+    EXPECT_EQ(now(), next);
+    rule.letEarlierActionsRun();
     EXPECT_EQ(now(), next);
     advance(5);
     EXPECT_EQ(shown.back(), "time-out");
   }
 }
 
-// An action due later than settling lets pass is named at the end of the answer, with the wait
-// that shows it; the next command does not wait for it again.
+// An action due later than settling lets pass is named at the end of a script's answer, with
+// the wait that shows it; the next command does not wait for it again.
 TEST(AnswerRuleTest, AnActionDueBeyondTheLimitIsStillComing) {
-  AnswerRule rule(personsWork());
+  BackgroundWork script;
+  script.waitUntilFinished = [](double, const std::set<uint64_t>&) { return true; };
+  AnswerRule rule(script);
   std::vector<std::string> shown;
   rule.commandCame();
   const double came = now();

@@ -495,9 +495,17 @@ TEST_F(CommandInterpreterTest, ATapsAnswerShowsWhatItsHandlingPostedForLater) {
     mainQueue().asyncAfter(2, [this] { log().push_back("not the tap's"); });
     const double start = now();
     EXPECT_EQ(interpreter.performLine("tap Filtros")->message, "tapped button \"Filtros\"");
-    EXPECT_EQ(interpreter.stillComing(), "");
-    EXPECT_EQ(log(), (std::vector<std::string>{"Filtros", "reloaded", "rows shown"}));
-    EXPECT_NEAR(now(), start + 0.5, 1e-6);
+    if (person) {
+      // A person is answered in time: what is due after that is named as still coming.
+      EXPECT_EQ(interpreter.stillComing(),
+                "still coming: the command's action due in 1 s (screen or wait 1 shows it)");
+      EXPECT_EQ(log(), (std::vector<std::string>{"Filtros", "reloaded"}));
+      EXPECT_NEAR(now(), start + AnswerRule::kPersonWait, 1e-6);
+    } else {
+      EXPECT_EQ(interpreter.stillComing(), "");
+      EXPECT_EQ(log(), (std::vector<std::string>{"Filtros", "reloaded", "rows shown"}));
+      EXPECT_NEAR(now(), start + 0.5, 1e-6);
+    }
     const double answered = now();
     ASSERT_TRUE(interpreter.performLine("screen"));
     EXPECT_EQ(now(), answered);
@@ -505,6 +513,33 @@ TEST_F(CommandInterpreterTest, ATapsAnswerShowsWhatItsHandlingPostedForLater) {
     EXPECT_EQ(log(), (std::vector<std::string>{"Filtros", "reloaded", "rows shown", "not the tap's",
                                                "time-out"}));
   }
+}
+
+// A person's next command acts on the screen as the last one's delayed action leaves it (a menu
+// that selects a row half a second after a tap and shows another screen): the action named as
+// still coming happens first when it is due within the answer's wait; one due later does not
+// hold the command.
+TEST_F(CommandInterpreterTest, APersonsNextTapComesAfterTheActionTheLastAnswerNamedAsComing) {
+  sample_.search->filters->addAction(
+      [this](UIControl&) {
+        mainQueue().asyncAfter(0.5, [this] { sample_.search->secret->setHidden(false); });
+        mainQueue().asyncAfter(3, [this] { log().push_back("much later"); });
+      },
+      UIControlEvents::touchUpInside);
+  BackgroundWork background;
+  background.waitForAll = false;
+  CommandInterpreter person(background);
+  const double start = now();
+  EXPECT_EQ(person.performLine("tap Filtros")->message, "tapped button \"Filtros\"");
+  EXPECT_EQ(person.stillComing(),
+            "still coming: the command's action due in 3 s (wait 3 shows it)");
+  EXPECT_NEAR(now(), start + AnswerRule::kPersonWait, 1e-6);
+  // Written at once: the tap on what the selection shows lands on it.
+  const auto tapped = person.performLine("tap Secreto");
+  ASSERT_TRUE(tapped);
+  EXPECT_EQ(tapped->message, "tapped button \"Secreto\"");
+  EXPECT_NEAR(now(), start + 0.5, 1e-6);
+  EXPECT_EQ(log(), (std::vector<std::string>{"Filtros", "Secreto"}));
 }
 
 // A person who taps what the screen is still filling in (a list's rows, the map's pins) is
