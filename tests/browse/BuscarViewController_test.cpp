@@ -54,6 +54,16 @@ class SearchScreenTest : public test::BrowseTest {
     finishWork();
   }
   static NSUserDefaults& defaults() { return NSUserDefaults::standardUserDefaults(); }
+  // Lets every held query run, and what each hands back, until nothing is left to do.
+  static void settleHeld(test::HeldQueue& queue) {
+    finishWork();
+    while (queue.size() > 0) {
+      queue.runAll();
+      finishWork();
+    }
+    platform::advance(1);
+    finishWork();
+  }
 
   LugaresTableViewController& places() { return *screen_->lugaresVC; }
   std::string shown() { return sectionsText(places().sections()); }
@@ -557,13 +567,7 @@ TEST_F(SearchScreenTest, TheChooserListsEveryProvinceWhateverTheSearchDoesMeanwh
 
     if (reload.joinable()) reload.join();
     if (c.reload == Reload::onceItShows) Restaurants::shared()->reload();
-    finishWork();
-    while (queue->size() > 0) {
-      queue->runAll();
-      finishWork();
-    }
-    platform::advance(1);
-    finishWork();
+    settleHeld(*queue);
     EXPECT_FALSE(screen_->searchRunning());
     EXPECT_EQ(chooserRows(*window_), c.reload == Reload::none ? three : four);
     window_.reset();
@@ -674,13 +678,7 @@ TEST_F(SearchScreenTest, TheChooserListsEveryProvinceInEveryOrderOfTheWorkUnderW
       EXPECT_TRUE(shown == three || (reloaded && shown == four))
           << "after " << step << ": " << testing::PrintToString(shown);
     }
-    finishWork();
-    while (queue->size() > 0) {
-      queue->runAll();
-      finishWork();
-    }
-    platform::advance(1);
-    finishWork();
+    settleHeld(*queue);
     EXPECT_FALSE(screen_->searchRunning());
     EXPECT_EQ(chooserRows(*window_), reloaded ? four : three);
     window_.reset();
