@@ -41,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -351,6 +352,27 @@ class SizeRun final {
     record(all);
   }
 
+  // A data container whose app is offered the update of `site`, served from this machine, with
+  // the info screen open once it offers it. The session ends before the server.
+  struct UpdateRun {
+    UpdateRun(Home h, const std::string& site) : home(std::move(h)), server(site) {
+      pointSiteAt(site, server.url());
+      session.emplace(home, std::vector<std::pair<std::string, std::string>>{
+                                {"ZARBUTO_UPDATE_SERVER_HOST", server.url()},
+                                {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword}});
+      openInformationWithUpdate(*session);
+    }
+    Home home;
+    StaticServer server;
+    std::optional<Session> session;
+  };
+
+  // Whether an answer of the info screen shows the patched guide in use and up to date.
+  static bool showsPatchedGuide(const std::string& answer) {
+    return answer.find(std::string(".") + kPatchedDate + ")") != std::string::npos &&
+           answer.find("up to date") != std::string::npos;
+  }
+
   // The first screen, then the info screen once it offers the update.
   static void openInformationWithUpdate(Session& session) {
     session.firstScreen();
@@ -364,13 +386,8 @@ class SizeRun final {
 
   void patch() {
     if (places_ == 0) return;  // the synthetic guides only
-    Home h = home("patch");
-    const std::string site = updateSite(guide_, places_, folder_, true);
-    StaticServer server(site);
-    pointSiteAt(site, server.url());
-    Session session(h, {{"ZARBUTO_UPDATE_SERVER_HOST", server.url()},
-                        {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword}});
-    openInformationWithUpdate(session);
+    UpdateRun run(home("patch"), updateSite(guide_, places_, folder_, true));
+    Session& session = *run.session;
     const Clock::time_point start = Clock::now();
     std::vector<Timed> answers;
     answers.push_back(session.command("tap Update"));
@@ -380,8 +397,7 @@ class SizeRun final {
       sleepFor(kCommandInterval);
       answers.push_back(session.command(cycle[i % 3]));
       const std::string& answer = answers.back().text;
-      done = answer.find(std::string(".") + kPatchedDate + ")") != std::string::npos &&
-             answer.find("up to date") != std::string::npos;
+      done = showsPatchedGuide(answer);
     }
     const double wall = seconds(Clock::now() - start);
     session.quit();
@@ -432,13 +448,8 @@ class SizeRun final {
                              showing({"[\"Places\"]", "row [0,0]"}))));
       session.quit();
     }
-    Home h = home("burst-patch");
-    const std::string site = updateSite(guide_, places_, folder_, true);
-    StaticServer server(site);
-    pointSiteAt(site, server.url());
-    Session session(h, {{"ZARBUTO_UPDATE_SERVER_HOST", server.url()},
-                        {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword}});
-    openInformationWithUpdate(session);
+    UpdateRun run(home("burst-patch"), updateSite(guide_, places_, folder_, true));
+    Session& session = *run.session;
     const Clock::time_point start = Clock::now();
     session.command("tap Update");
     std::vector<Timed> map, information;
@@ -451,8 +462,7 @@ class SizeRun final {
       (toMap ? map : information)
           .insert((toMap ? map : information).end(), answers.begin(), answers.end());
       const std::string& answer = answers.back().text;
-      done = answer.find(std::string(".") + kPatchedDate + ")") != std::string::npos &&
-             answer.find("up to date") != std::string::npos;
+      done = showsPatchedGuide(answer);
     }
     session.quit();
     auto slowest = [](const std::vector<Timed>& answers, const std::string& command) {
