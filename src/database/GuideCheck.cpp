@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "database/DateFormatters.h"
 #include "database/GuideSchema.h"
 #include "database/RestaurantsInternal.h"
@@ -34,13 +36,19 @@ Verdict failedRead(platform::Database& db, const std::string& refusal) {
   return verdict;
 }
 
-// What "PRAGMA quick_check" finds first, past the line that names the schema.
+// What "PRAGMA quick_check" finds first: the first line of its answer past those that name a
+// schema ("*** in database main ***"), cut to a line's length.
 std::string firstFinding(platform::ResultSet& rows) {
   constexpr size_t kMost = 200;
   std::string finding;
   do {
-    finding = rows.stringForColumn(0).value_or("");
-  } while (finding.starts_with("*** ") && rows.next());
+    const std::string text = rows.stringForColumn(0).value_or("");
+    for (size_t start = 0; start < text.size() && finding.empty();) {
+      const size_t end = std::min(text.find('\n', start), text.size());
+      if (text.compare(start, 4, "*** ") != 0) finding = text.substr(start, end - start);
+      start = end + 1;
+    }
+  } while (finding.empty() && rows.next());
   if (finding.size() > kMost) finding = finding.substr(0, kMost) + "\u2026";
   return finding;
 }
@@ -85,20 +93,20 @@ Verdict checkThroughout(platform::DatabaseQueue& guide) {
     {
       auto rows = db.executeQuery(kMainVersionDateQuery);
       if (!rows || !rows->next()) {
-        verdict = failedRead(db, "it has no version date");
+        verdict = failedRead(db, "has no version date");
         return;
       }
       const std::optional<std::string> text = rows->stringForColumn("val");
       date = text ? dateFormatterA().dateFromString(*text) : std::nullopt;
     }
     if (!date) {
-      verdict = failedRead(db, "it has no version date");
+      verdict = failedRead(db, "has no version date");
       return;
     }
     {
       auto probe = db.executeQuery(kMainProbe);
       if (!probe || !probe->next()) {
-        verdict = failedRead(db, "it answers no probe (no row in price_ranks)");
+        verdict = failedRead(db, "answers no probe (no row in price_ranks)");
         return;
       }
     }

@@ -45,7 +45,7 @@ struct Verdict {
   enum class Kind { sound, refused, damaged, failed };
   Kind kind = Kind::failed;
   std::optional<platform::NSDate> versionDate;  // with sound
-  // Why not: "it has no version date", "it answers no probe", "offers is a view, not a table",
+  // Why not: "has no version date", "answers no probe (…)", "offers is a view, not a table",
   // "PRAGMA quick_check finds: Page 50: …", or the engine's message ("disk I/O error").
   std::string reason;
 

@@ -201,7 +201,10 @@ PatchRun::Outcome PatchRun::run(platform::DatabaseQueue& patch, platform::Databa
   if (outcome.applied() && (!ran || !committed)) {
     // The transaction could not begin or commit: the copy's file, not the patch.
     outcome.refused = Outcome::Refused::copy;
-    copy.inDatabase([&](platform::Database& db) { outcome.fault = db.lastErrorCode(); });
+    copy.inDatabase([&](platform::Database& db) {
+      outcome.fault = db.lastErrorCode();
+      outcome.reason = db.lastErrorMessage();
+    });
     if (outcome.fault == 0) outcome.fault = SQLITE_CANTOPEN;
   }
   // A bound of the patch's stopped it: the patch's doing, whatever the engine said.

@@ -38,8 +38,7 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-std::optional<platform::NSURL> readUpdateInfoAddress(std::string_view field,
-                                                     std::string& message) {
+std::optional<platform::NSURL> readUpdateInfoAddress(std::string_view field, std::string& message) {
   message.clear();
   const std::optional<platform::NSURL> url = platform::NSURL::URLWithString(trimmed(field));
   if (!url) {

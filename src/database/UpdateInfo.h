@@ -42,5 +42,4 @@ std::optional<UpdateInfo> readUpdateInfo(std::string_view text, std::string& mes
 // Reads the address field of an update-info file as readUpdateInfo does (trimmed, then read as a
 // web address); nothing, and `message` says why ("invalid URL", kUpdateInfoNotWebAddress), when
 // it does not read.
-std::optional<platform::NSURL> readUpdateInfoAddress(std::string_view field,
-                                                     std::string& message);
+std::optional<platform::NSURL> readUpdateInfoAddress(std::string_view field, std::string& message);
