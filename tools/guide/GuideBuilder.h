@@ -129,10 +129,11 @@ enum class ServedGuide {
 // with ServedGuide::replace `warning` (when given) receives it. Existing files of the same names
 // are replaced: every new file is first made whole in a scratch folder, then each is renamed
 // into place, the guide, the archives and "last.txt" last, so the site served before stays whole
-// and served until the new one is complete, and a failure (a full disk) leaves it as it was. A kill leaves either, and scratch folders that the next run writing into
-// those folders removes. `written` receives the paths written, in order. What the app makes of
-// the guide and the patches is not checked here (PatchCheck.h does it; the program's publish
-// form runs it first), so tests can publish guides and patches the app refuses.
+// and served until the new one is complete, and a failure (a full disk) leaves it as it was. A kill
+// leaves either, and scratch folders that the next run writing into those folders removes.
+// `written` receives the paths written, in order. What the app makes of the guide and the patches
+// is not checked here (PatchCheck.h does it; the program's publish form runs it first), so tests
+// can publish guides and patches the app refuses.
 bool publishUpdateFolder(const std::string& guidePath, const std::string& folder,
                          const std::string& baseURL, const std::vector<std::string>& patches,
                          const std::optional<std::string>& key,

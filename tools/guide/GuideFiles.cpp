@@ -92,8 +92,7 @@ std::optional<std::string> patchFileFault(const std::string& path) {
   if (!header) return "it cannot be read: " + reason;
   if (*header != kHeader) return "it is not a plain SQLite file";
   platform::NSError openError;
-  auto queue =
-      platform::DatabaseQueue::open(file.openablePath(), platform::kOpenReadOnly, &openError);
+  auto queue = platform::DatabaseQueue::open(file.path(), platform::kOpenReadOnly, &openError);
   if (!queue) return "it cannot be opened: " + openError.localizedDescription;
   std::optional<std::string> fault;
   queue->inDatabase([&](platform::Database& db) {

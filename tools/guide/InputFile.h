@@ -5,8 +5,10 @@
 // a device, opens at once), and the type is checked on what was opened (fstat of the
 // descriptor), never on another resolution of the path: anything but a regular file (a folder, a
 // FIFO, a socket, a device, a link to one of those) is refused before a byte is read. Every read
-// then goes through that descriptor, and a library that opens by path (SQLite, libzip) is given
-// openablePath(), which opens the very file that was checked.
+// then goes through that descriptor. A library that opens a path as given (libzip) is given
+// openablePath(), which opens the very file that was checked; SQLite resolves links itself and
+// is given the path, which it opens without waiting in the tool's process
+// (prepareToolProcess, ToolForms.h).
 // Refusals name the file as `what` with its path: "no guide at P", "the guide P is a folder,
 // not a file", "the guide P is a FIFO, not a regular file", "cannot read the guide P:
 // Permission denied".
@@ -38,8 +40,8 @@ class InputFile final {
   const std::string& path() const { return path_; }
   // Its size when opened. REQUIRES: ok().
   uint64_t size() const { return size_; }
-  // A path that opens this very file: "/proc/self/fd/N" where the system has it, else the path.
-  // Valid while the object lives. REQUIRES: ok().
+  // A path that opens this very file when opened as given: "/proc/self/fd/N" where the system
+  // has it, else the path. Valid while the object lives. REQUIRES: ok().
   std::string openablePath() const;
   // Up to `most` bytes of the file from `offset` (fewer at its end); nothing, and `reason` the
   // system's words, when the read fails. REQUIRES: ok().

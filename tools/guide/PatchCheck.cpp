@@ -208,7 +208,7 @@ void runPatch(const std::string& patchPath, const std::optional<std::string>& fr
     return;
   }
   platform::NSError openError;
-  auto patch = DatabaseQueue::open(patchFile.openablePath(), platform::kOpenReadOnly, &openError);
+  auto patch = DatabaseQueue::open(patchFile.path(), platform::kOpenReadOnly, &openError);
   if (!patch) {
     patched.verdict = verdict(
         Kind::failed, "cannot open the patch " + patchPath + ": " + openError.localizedDescription);
@@ -265,7 +265,7 @@ PatchVerdict checkGuide(const std::string& guidePath, const std::optional<std::s
   }
   PatchVerdict failure;
   const auto guide =
-      openGuide(file.openablePath(), guidePath, keyFor(key), platform::kOpenReadOnly, failure);
+      openGuide(file.path(), guidePath, keyFor(key), platform::kOpenReadOnly, failure);
   if (!guide) return failure;
   const guide_check::Verdict checked = guide_check::checkThroughout(*guide);
   guide->close();
@@ -335,7 +335,7 @@ PatchVerdict checkPatchLeadsTo(const std::string& patchPath, const std::string& 
   const InputFile publishedFile(publishedGuide, "guide");
   PatchVerdict failure = verdict(Kind::failed, unread);
   const auto published = publishedDate && publishedFile.ok()
-                             ? openGuide(publishedFile.openablePath(), publishedGuide, guideKey,
+                             ? openGuide(publishedFile.path(), publishedGuide, guideKey,
                                          platform::kOpenReadOnly, failure)
                              : nullptr;
   if (!published) {

@@ -1,7 +1,9 @@
 // The forms of zarbuto-guide: each checks its arguments and files before it writes anything.
 #include "guide/ToolForms.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
@@ -398,6 +400,20 @@ int publish(int argc, char** argv) {
   return 0;
 }
 
+// The engine opens its files without waiting (O_NONBLOCK, which changes nothing for a regular
+// file): every input is checked to be a regular file first (InputFile.h), and should a FIFO take
+// its place meanwhile, opening it does not wait for a writer that never comes.
+int openWithoutWaiting(const char* path, int flags, int mode) {
+  return ::open(path, flags | O_NONBLOCK, mode);
+}
+
+void openDatabasesWithoutWaiting() {
+  sqlite3_vfs* files = sqlite3_vfs_find(nullptr);
+  if (files != nullptr && files->xSetSystemCall != nullptr) {
+    files->xSetSystemCall(files, "open", reinterpret_cast<sqlite3_syscall_ptr>(openWithoutWaiting));
+  }
+}
+
 // Whether the command line asks for the help: the form "help", or --help or -h anywhere
 // (`zarbuto-guide publish --help`).
 bool asksForHelp(int argc, char** argv) {
@@ -412,6 +428,7 @@ bool asksForHelp(int argc, char** argv) {
 }  // namespace
 
 void prepareToolProcess() {
+  openDatabasesWithoutWaiting();
   removeScratchOnSignals();
   // Past a file-size limit a write fails with "File too large", which is reported.
   ::signal(SIGXFSZ, SIG_IGN);

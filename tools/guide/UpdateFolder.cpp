@@ -132,8 +132,7 @@ std::optional<std::string> guideVersionDate(const std::string& guidePath,
   const std::optional<std::string> secret =
       key ? key : platform::deploymentSettingIfPresent("GuideKey");
   platform::NSError openError;
-  auto queue =
-      platform::DatabaseQueue::open(file.openablePath(), platform::kOpenReadOnly, &openError);
+  auto queue = platform::DatabaseQueue::open(file.path(), platform::kOpenReadOnly, &openError);
   if (!queue) return fail(cannot + ": " + openError.localizedDescription);
   std::optional<std::string> date;
   std::string why = " (not a guide, or another key)";
