@@ -168,7 +168,7 @@ TEST_F(GuideToolTest, RefusesBeforeWritingAnything) {
     int status;
     std::string says;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       // An output that is one of the inputs.
       {{"apply", g, p, g}, 1, "the output " + g + " is the input " + g + same},
       {{"apply", g, p, p}, 1, "the output " + p + " is the input " + p + same},
@@ -285,28 +285,8 @@ TEST_F(GuideToolTest, RefusesBeforeWritingAnything) {
            "/ios/zarbuto-20170315.db is not " + other +
            "): phones that took it would keep it, so a changed guide needs a new date: nothing "
            "is published (--force publishes it anyway)"},
-      // What the site serves is read as phones read it: a date after blanks the app trims; a
-      // last.txt it does not read (not update info, too long) refuses any publish.
-      {{"publish", later, blanked[0], "--base-url", url},
-       1,
-       "the site " + blanked[0] + " serves the guide of 20170401, and " + later +
-           " is the guide of 20170315, an older one: nothing is published (--force publishes it "
-           "anyway)"},
-      {{"publish", later, blanked[1], "--base-url", url},
-       1,
-       "the site " + blanked[1] + " serves the guide of 20170401, and " + later +
-           " is the guide of 20170315, an older one: nothing is published (--force publishes it "
-           "anyway)"},
-      {{"publish", later, blanked[2], "--base-url", url},
-       1,
-       "the site " + blanked[2] + " serves the guide of 20170401, and " + later +
-           " is the guide of 20170315, an older one: nothing is published (--force publishes it "
-           "anyway)"},
-      {{"publish", later, blanked[3], "--base-url", url},
-       1,
-       "the site " + blanked[3] + " serves the guide of 20170401, and " + later +
-           " is the guide of 20170315, an older one: nothing is published (--force publishes it "
-           "anyway)"},
+      // What the site serves is read as phones read it: a last.txt it does not read (not
+      // update info, too long) refuses any publish. (Dates after blanks the app trims: below.)
       {{"publish", later, unread, "--base-url", url, "--force"},
        1,
        "the update-info file " + unread +
@@ -433,6 +413,13 @@ TEST_F(GuideToolTest, RefusesBeforeWritingAnything) {
       {{"synthetic", "3", out, "--seed"}, 2, "missing value for --seed" + form},
       {{"patch", "20170301", "20170315"}, 2, "wrong number of arguments" + form},
   };
+  for (const std::string& blanks : blanked) {
+    cases.push_back({{"publish", later, blanks, "--base-url", url},
+                     1,
+                     "the site " + blanks + " serves the guide of 20170401, and " + later +
+                         " is the guide of 20170315, an older one: nothing is published (--force "
+                         "publishes it anyway)"});
+  }
   const auto before = snapshot(dir_.path());
   for (const Case& c : cases) {
     std::string command;

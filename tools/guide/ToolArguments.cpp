@@ -78,34 +78,37 @@ const std::string& inputFile(const std::string& path, const std::string& what) {
   return path;
 }
 
-std::string inputText(const std::string& path, const std::string& what) {
+namespace {
+
+// The text of the input file at `path` from its start, read a piece at a time through the
+// descriptor that was checked: to its end (whatever its size was when opened), or only to the
+// end of its first line (without the line break).
+std::string readInput(const std::string& path, const std::string& what, bool firstLine) {
   const InputFile file(path, what);
   if (!file.ok()) throw Refusal{file.fault()};
   std::string text;
   std::string reason;
-  // Read to its end, whatever its size was when opened.
   for (std::optional<std::string> piece; (piece = file.read(text.size(), kInputPiece, reason));) {
     text += *piece;
+    if (const size_t end =
+            firstLine ? text.find('\n', text.size() - piece->size()) : std::string::npos;
+        end != std::string::npos) {
+      text.resize(end);
+      return text;
+    }
     if (piece->size() < kInputPiece) return text;
   }
   throw Refusal{"cannot read the " + what + " " + path + ": " + reason};
 }
 
+}  // namespace
+
+std::string inputText(const std::string& path, const std::string& what) {
+  return readInput(path, what, false);
+}
+
 std::string secretFrom(const std::string& path, const std::string& what) {
-  const InputFile file(path, what);
-  if (!file.ok()) throw Refusal{file.fault()};
-  // Only the first line is read.
-  std::string line;
-  std::string reason;
-  for (std::optional<std::string> piece; (piece = file.read(line.size(), kInputPiece, reason));) {
-    line += *piece;
-    if (const size_t end = line.find('\n'); end != std::string::npos) {
-      line.resize(end);
-      break;
-    }
-    if (piece->size() < kInputPiece) break;
-  }
-  if (!reason.empty()) throw Refusal{"cannot read the " + what + " " + path + ": " + reason};
+  std::string line = readInput(path, what, true);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.empty()) throw Refusal{"the " + what + " " + path + " is empty: its first line is read"};
   return line;
