@@ -607,9 +607,8 @@ TEST_F(PublishingFaultsTest, NoRunWaitsOnAnInput) {
        "the output " + special + "/site-link/ios/last.txt" + toFifo + ": nothing is written"},
       {{"publish", later, special + "/site-named", "--base-url", url},
        "the site " + special +
-           "/site-named serves another guide under 20170315 and it cannot be "
-           "compared with " +
-           later + " (the guide " + special + "/site-named/ios/march.db" + isFifo +
+           "/site-named serves under 20170315 a guide that cannot be compared with " + later +
+           " (the guide " + special + "/site-named/ios/march.db" + isFifo +
            "): phones that took it would keep it, so a changed guide needs a new date: nothing "
            "is published (--force publishes it anyway)"},
   };

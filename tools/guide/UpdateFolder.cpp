@@ -69,11 +69,17 @@ std::optional<fs::path> servedFile(const fs::path& ios, const platform::NSURL& a
   return ios / name;
 }
 
-// Why the guide file at `held` in a site is another guide than the one at `guidePath`: "(HELD is
-// not GUIDE)", or why they cannot be compared; nothing when it is the same guide or there is
-// none. `what` says how the site has it ("serves another guide under 20170401").
+// How a site has a guide of a date, said of another guide ("serves another guide under
+// 20170401") and of one that cannot be read ("serves under 20170401 a guide").
+struct Held {
+  std::string other;
+  std::string unread;
+};
+
+// Why the guide file at `held` in a site is another guide than the one at `guidePath`, or why
+// they cannot be compared; nothing when it is the same guide or there is none.
 std::optional<std::string> otherGuide(const std::string& guidePath, const fs::path& held,
-                                      const std::string& folder, const std::string& what) {
+                                      const std::string& folder, const Held& how) {
   const InputFile there(held.string(), "guide");
   if (there.missing()) return std::nullopt;
   const InputFile guide(guidePath, "guide");
@@ -84,12 +90,12 @@ std::optional<std::string> otherGuide(const std::string& guidePath, const fs::pa
   const std::string keep =
       ": phones that took it would keep it, so a changed guide needs a new date";
   if (same == false) {
-    return "the site " + folder + " " + what + " (" + held.string() + " is not " + guidePath + ")" +
-           keep;
+    return "the site " + folder + " " + how.other + " (" + held.string() + " is not " + guidePath +
+           ")" + keep;
   }
   const std::string why = !there.ok() ? there.fault() : !guide.ok() ? guide.fault() : reason;
-  return "the site " + folder + " " + what + " and it cannot be compared with " + guidePath + " (" +
-         why + ")" + keep;
+  return "the site " + folder + " " + how.unread + " that cannot be compared with " + guidePath +
+         " (" + why + ")" + keep;
 }
 
 // Writes the bytes to a new file at `path`.
@@ -220,12 +226,15 @@ ServedSite checkServedSite(const std::string& guidePath, const std::string& date
                      "date";
         return site;
       }
-      site.fault = otherGuide(guidePath, *named, folder, "serves another guide under " + date);
+      site.fault =
+          otherGuide(guidePath, *named, folder,
+                     {"serves another guide under " + date, "serves under " + date + " a guide"});
       if (site.fault || *named == own) return site;
     }
   }
   // A guide the site holds under this date may have been served, whatever last.txt says now.
-  site.fault = otherGuide(guidePath, own, folder, "holds another guide of " + date);
+  site.fault = otherGuide(guidePath, own, folder,
+                          {"holds another guide of " + date, "holds a guide of " + date});
   return site;
 }
 
