@@ -259,7 +259,8 @@ PatchVerdict checkGuide(const std::string& guidePath, const std::optional<std::s
   if (!file.ok()) return verdict(Kind::failed, file.fault());
   const std::string what = "the guide " + guidePath;
   // The engine reads whole pages: a file that ends inside one was cut off or grown.
-  if (file.size() == 0 || guide_check::endsInsideAPage(file.size())) {
+  if (file.size() == 0) return verdict(Kind::damaged, what + " does not read whole: it is empty");
+  if (guide_check::endsInsideAPage(file.size())) {
     return verdict(Kind::damaged, what + " does not read whole: it ends inside a page (" +
                                       std::to_string(file.size()) + " bytes)");
   }
