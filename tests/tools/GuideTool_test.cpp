@@ -716,6 +716,11 @@ TEST_F(GuideToolTest, OnlyAGuideThatReadsWholeIsPublished) {
 // -n) is named as such, never as the app's refusal, and what could not be checked is neither
 // published nor written, --force or not.
 TEST_F(GuideToolTest, AFailureOfThisMachineIsNeverTakenForTheAppsRefusal) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own checks need open files (UndefinedBehaviorSanitizer's "
+                  "check of a dynamic type opens a pipe), which the limit takes away; the e2e "
+                  "case of a temporary folder that fills up runs under them";
+#endif
   const std::string p = file("update-20170301-20170315.db");
   const std::string g = file("zarbuto-20170301.db");
   const std::string site = file("site");
