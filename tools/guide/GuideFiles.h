@@ -44,4 +44,10 @@ bool isPublishingName(std::string_view name);
 // order. The scratch folders of runs (ScratchFolder.h) are not named.
 std::vector<std::string> filesNotPublished(const std::string& folder);
 
+// The names beside the file at `path` that earlier versions of the tool may have left when a run
+// was killed while it wrote that file: "<name>.tmp-<pid>-<n>" (and "-journal" or ".XXXXXX" after
+// it), and scratch folders ".zarbuto-guide-run-XXXXXX" without a lock file. Nothing tells them
+// from a publisher's files of such names, so the tool no longer removes them: it names them.
+std::vector<std::string> earlierScratchBeside(const std::string& path);
+
 }  // namespace guide
