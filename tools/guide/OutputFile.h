@@ -92,7 +92,8 @@ class OutputFile final {
   // After commit(): puts the file replaced back in place, or takes the new file away when it
   // replaced none. False, with the reason in error(), when it cannot.
   bool rollBack();
-  // Why the last step failed: "cannot write PATH: REASON", or the path's fault.
+  // Why the last step failed: "cannot write PATH: REASON", the path's fault, or after rollBack()
+  // "cannot put back the former PATH: REASON".
   const std::string& error() const { return error_; }
 
  private:
