@@ -479,6 +479,7 @@ TEST_F(GuideToolTest, AWriteFailureNamesTheFileAndTheSystemsReason) {
     EXPECT_EQ(leftBehind(dir_.path()), std::vector<std::string>{});
     // A failed first publish leaves no folder of the site either.
     EXPECT_FALSE(fs::exists(dir_.path() + "/site"));
+    fs::remove_all(dir_.path() + "/site");
   }
 }
 
