@@ -3,8 +3,11 @@
 // scratch folder is removed by another run only once the run that made it has ended.
 #include "guide/OutputFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -179,6 +182,12 @@ TEST(OutputFileTest, OnlyAnEndedRunsScratchFolderIsRemoved) {
     EXPECT_EQ(namesIn(dir.path()), kept);
     EXPECT_EQ(test::fileContents((live.path() / "half").string()), "half");
     EXPECT_EQ(test::fileContents(dir.file(prefix + "Ab12Cd/inner/half")), "half");
+    // The live folder is locked itself too: an earlier version's run, which takes a folder whose
+    // own lock is free for an ended run's, leaves it alone.
+    const int folder = ::open(live.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    EXPECT_NE(::flock(folder, LOCK_EX | LOCK_NB), 0);
+    ::close(folder);
   }
   setNotePrinter(nullptr);
   // Gone with its object, lock file too.

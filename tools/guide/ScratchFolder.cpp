@@ -238,8 +238,25 @@ ScratchFolder::ScratchFolder(const fs::path& parent, std::string_view prefix) {
       if (code != EEXIST) error_ = std::strerror(code);
       continue;
     }
+    // The folder is locked too, as earlier versions of the tool lock theirs: a run of one of them
+    // takes a folder of the prefix whose own lock is free for an ended run's. One that took this
+    // folder in its first instant leaves it gone or locked: then another is made.
+    const int folderFd =
+        ::openat(parentFd, stem.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat opened {};
+    struct stat named {};
+    if (folderFd < 0 || ::flock(folderFd, LOCK_EX | LOCK_NB) != 0 ||
+        ::fstat(folderFd, &opened) != 0 ||
+        ::fstatat(parentFd, stem.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+      if (folderFd >= 0) ::close(folderFd);
+      ::unlinkat(parentFd, lockName.c_str(), 0);
+      ::close(fd);
+      continue;
+    }
     path_ = folder / stem;
     lock_ = fd;
+    folderLock_ = folderFd;
     live.paths.insert(path_.string());
   }
   ::close(parentFd);
@@ -261,6 +278,7 @@ ScratchFolder::~ScratchFolder() {
   fs::remove_all(path_, ignored);
   fs::remove(path_.string() + std::string(kLockSuffix), ignored);
   live.paths.erase(path_.string());
+  ::close(folderLock_);
   ::close(lock_);
 }
 

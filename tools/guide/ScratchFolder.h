@@ -9,7 +9,9 @@
 // however it ends. The lock file appears already locked (made without a name, locked, then
 // named), and the folder is made only once it is there, so no run ever takes a live run's folder
 // for an ended run's, not even in its first instant. (Where a file system cannot make a file
-// without a name, the lock file is named first and gets its line only once it is locked.)
+// without a name, the lock file is named first and gets its line only once it is locked.) The
+// folder itself is locked as well, as earlier versions of the tool lock theirs, so that a run of
+// one of them never takes it for an ended run's either.
 //
 // Before it makes its own, a scratch folder removes what ended runs left beside it: a lock file
 // of its prefix that this user owns, that holds the tool's line and whose lock is free, with its
@@ -54,7 +56,8 @@ class ScratchFolder final {
  private:
   std::filesystem::path path_;
   std::string error_;
-  int lock_ = -1;
+  int lock_ = -1;        // the lock file, locked
+  int folderLock_ = -1;  // the folder, locked as earlier versions lock theirs
 };
 
 // Removes what runs that ended left in `parent` under `prefix`: each lock file of the tool's
