@@ -62,6 +62,10 @@ void Arguments::allowOnly(const std::vector<std::string>& names) const {
 const std::string& inputFile(const std::string& path, const std::string& what) {
   std::error_code failure;
   const fs::file_status status = fs::status(path, failure);
+  if (failure && failure != std::errc::no_such_file_or_directory &&
+      failure != std::errc::not_a_directory) {
+    throw Refusal{"cannot read the " + what + " " + path + ": " + failure.message()};
+  }
   if (!fs::exists(status)) throw Refusal{"no " + what + " at " + path};
   if (fs::is_directory(status))
     throw Refusal{"the " + what + " " + path + " is a folder, not a file"};
