@@ -13,7 +13,9 @@
 #include "database/DateFormatters.h"
 #include "database/UpdateInfo.h"
 #include "guide/GuideBuilder.h"
+#include "guide/ScratchFolder.h"
 #include "support/BuildPaths.h"
+#include "support/EndedScratch.h"
 #include "support/GuideFixture.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -463,6 +465,19 @@ TEST_F(GuideToolTest, HelpIsGivenWhereverItIsAskedForAndAFailedWriteIsSaid) {
   EXPECT_EQ(full.err,
             "zarbuto-guide: cannot write the help to the standard output: No space left on "
             "device\n");
+  // Into a pipe whose reader has gone (the program starts with SIGPIPE's default action, as from
+  // a shell).
+  const test::ProgramResult closed =
+      tool({"--help"}, {"/usr/bin/env", "python3", "-c",
+                        "import os, signal, sys\n"
+                        "signal.signal(signal.SIGPIPE, signal.SIG_DFL)\n"
+                        "reader, writer = os.pipe()\n"
+                        "os.close(reader)\n"
+                        "os.dup2(writer, 1)\n"
+                        "os.execv(sys.argv[1], sys.argv[1:])\n"});
+  EXPECT_EQ(closed.exitCode, 1);
+  EXPECT_EQ(closed.err,
+            "zarbuto-guide: cannot write the help to the standard output: Broken pipe\n");
 }
 
 // What a run leaves: scratch folders anywhere under `folder`, and the entries of its temporary
@@ -510,6 +525,12 @@ TEST_F(GuideToolTest, AWriteFailureNamesTheFileAndTheSystemsReason) {
   const std::string absent = ": No such file or directory\n";
   const std::string tooLarge = ": File too large\n";
   const std::string denied = ": Permission denied\n";
+  // A name longer than a file system takes (255 bytes), as a file and as a folder of OUT.
+  const std::string tooLong = ": File name too long\n";
+  const std::string longName = dir_.path() + "/" + std::string(300, 'n');
+  // A patch larger than the file-size limit, made in the temporary folder before it is checked.
+  const std::string largeStatement =
+      "UPDATE restaurants SET name='" + std::string(40'000, 'x') + "' WHERE id=1";
 
   struct Case {
     std::vector<std::string> args;
@@ -554,6 +575,27 @@ TEST_F(GuideToolTest, AWriteFailureNamesTheFileAndTheSystemsReason) {
       {{"publish", later, locked + "/site", "--base-url", url},
        other,
        "cannot make the folder " + locked + "/site" + denied},
+      {{"patch", "20170301", "20170315", dir_.path(), "--statement", largeStatement},
+       limited,
+       "cannot write " + dir_.path() +
+           "/update-20170301-20170315.db: File too large (in the "
+           "temporary folder " +
+           file("tmp") + ", where it is made and checked first)\n"},
+      {{"synthetic", "3", longName}, {}, "cannot write " + longName + tooLong},
+      {{"build", description_, longName + "/g.db"},
+       {},
+       "cannot write " + longName + "/g.db" + tooLong},
+      {{"patch", "20170301", "20170315", longName + "/update-20170301-20170315.db"},
+       {},
+       "cannot write " + longName + "/update-20170301-20170315.db" + tooLong},
+      {{"apply", g, p, longName}, {}, "cannot write " + longName + tooLong},
+      {{"archive", p, longName + "/update-20170301-20170315.zip"},
+       {},
+       "cannot write " + longName + "/update-20170301-20170315.zip" + tooLong},
+      {{"publish", later, longName, "--base-url", url},
+       {},
+       "cannot make the folder " + longName + tooLong},
+      {{"apply", longName, p, dir_.path()}, {}, "cannot read the guide " + longName + tooLong},
   };
   for (const Case& c : cases) {
     std::string command;
@@ -566,6 +608,62 @@ TEST_F(GuideToolTest, AWriteFailureNamesTheFileAndTheSystemsReason) {
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(fs::exists(file("big.db")));
     EXPECT_EQ(leftBehind(dir_.path()), std::vector<std::string>{});
+    // A failed first publish leaves no folder of the site either.
+    EXPECT_FALSE(fs::exists(dir_.path() + "/site"));
+    fs::remove_all(dir_.path() + "/site");
+  }
+}
+
+// The tool removes only what it made: the scratch folder that a killed run left (with its lock
+// file), in a site, beside an output and in the temporary folder, saying so. A publisher's files
+// and folders under names like the tool's stay, whatever their names; those that an earlier
+// version of the tool may have left are named.
+TEST_F(GuideToolTest, OnlyItsOwnFilesAreRemovedAndEachRemovalIsSaid) {
+  const std::string served = file("served");
+  const std::string ios = served + "/ios";
+  const std::string out = file("out/guide.db");
+  const std::vector<std::string> publishers = {
+      ios + "/last.txt.tmp-backup",
+      ios + "/zarbuto-20170315.db.tmp-keep",
+      ios + "/last.txt.tmp-4242-1",
+      ios + "/.zarbuto-guide-run-mine/notes.txt",
+      ios + "/.zarbuto-guide-run-Ab12Cd/notes.txt",
+      out + ".tmp-notes",
+      out + ".tmp-4242-1",
+      file("tmp/zarbuto-guide-run-keep/notes.txt"),
+  };
+  for (const std::string& path : publishers) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << "mine";
+  }
+  const fs::path inSite = test::endedScratchFolder(ios, guide::kOutputScratchPrefix);
+  const fs::path besideOut = test::endedScratchFolder(file("out"), guide::kOutputScratchPrefix);
+  const fs::path temporary = test::endedScratchFolder(file("tmp"), guide::kTemporaryScratchPrefix);
+  for (const fs::path& ended : {inSite, besideOut, temporary}) ASSERT_FALSE(ended.empty());
+  const std::string killed =
+      ": the scratch folder of a zarbuto-guide run that ended before it could remove it "
+      "(killed)\n";
+
+  const test::ProgramResult published =
+      tool({"publish", file("zarbuto-20170315.db"), served, "--base-url", "http://127.0.0.1:8000"});
+  EXPECT_EQ(published.exitCode, 0) << published.err;
+  EXPECT_EQ(published.out,
+            "removed " + temporary.string() + killed + "removed " + inSite.string() + killed +
+                "wrote " + ios + "/zarbuto-20170315.db\nwrote " + ios + "/last.txt\nleft in " +
+                served +
+                " as they were, not made by publish: ios/.zarbuto-guide-run-Ab12Cd/ "
+                "ios/.zarbuto-guide-run-mine/ ios/last.txt.tmp-4242-1 ios/last.txt.tmp-backup "
+                "ios/zarbuto-20170315.db.tmp-keep\n");
+  const test::ProgramResult made = tool({"synthetic", "3", out});
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_EQ(made.out, "removed " + besideOut.string() + killed + "wrote " + out + "\nleft beside " +
+                          out +
+                          " as they were, not made by this run (an earlier zarbuto-guide killed "
+                          "while it wrote there leaves such names): guide.db.tmp-4242-1\n");
+  for (const std::string& path : publishers) EXPECT_EQ(test::fileContents(path), "mine") << path;
+  for (const fs::path& ended : {inSite, besideOut, temporary}) {
+    EXPECT_FALSE(fs::exists(ended)) << ended;
+    EXPECT_FALSE(fs::exists(ended.string() + ".lock")) << ended;
   }
 }
 
@@ -714,7 +812,7 @@ TEST_F(GuideToolTest, OnlyAGuideThatReadsWholeIsPublished) {
 
 // A failure of this machine while the app's checks run (here too few files may be open: ulimit
 // -n) is named as such, never as the app's refusal, and what could not be checked is neither
-// published nor written, --force or not.
+// published nor written, --force or not; what is written was checked whole.
 TEST_F(GuideToolTest, AFailureOfThisMachineIsNeverTakenForTheAppsRefusal) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' own checks need open files (UndefinedBehaviorSanitizer's "
@@ -730,32 +828,40 @@ TEST_F(GuideToolTest, AFailureOfThisMachineIsNeverTakenForTheAppsRefusal) {
     return std::vector<std::string>{"/bin/sh", "-c",
                                     "ulimit -n " + std::to_string(most) + " && exec \"$0\" \"$@\""};
   };
+  // Each form under limits from too few to start to enough for everything: the limit that meets
+  // the app's checks differs with the form and with what the run keeps open.
   struct Case {
     std::vector<std::string> args;
-    int most;  // open files
-    std::string nothing;
+    std::string output;  // what it writes when it can
   };
   const std::vector<Case> cases = {
       {{"publish", file("zarbuto-20170315.db"), site, "--base-url", "http://127.0.0.1:8000",
         "--patch", p, "--from", g, "--force"},
-       7,
-       "Nothing is published.\n"},
+       site},
       {{"patch", "20170301", "20170315", made, "--from", g, "--statement",
         "UPDATE restaurants SET name='La Guarida' WHERE id=1", "--force"},
-       8,
-       "Nothing is written.\n"},
+       made + "/update-20170301-20170315.db"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.front());
-    const test::ProgramResult result = tool(c.args, fewFiles(c.most));
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(result.err, HasSubstr(" cannot be checked: "));
-    EXPECT_THAT(result.err, Not(HasSubstr("would refuse")));
-    EXPECT_THAT(result.err, Not(HasSubstr("--force")));
-    EXPECT_THAT(result.err, testing::EndsWith(c.nothing));
-    EXPECT_FALSE(fs::exists(site));
-    EXPECT_TRUE(fs::is_empty(made));
-    EXPECT_EQ(leftBehind(dir_.path()), std::vector<std::string>{});
+    bool checkFailed = false;  // some limit was met while the app's checks ran
+    for (int most = 5; most <= 16; ++most) {
+      SCOPED_TRACE(c.args.front() + " with ulimit -n " + std::to_string(most));
+      const test::ProgramResult result = tool(c.args, fewFiles(most));
+      EXPECT_EQ(leftBehind(dir_.path()), std::vector<std::string>{});
+      if (result.exitCode == 0) {
+        // Checked whole: nothing to warn of.
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(fs::exists(c.output));
+        fs::remove_all(c.output);
+        continue;
+      }
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_THAT(result.err, Not(HasSubstr("would refuse")));
+      EXPECT_THAT(result.err, Not(HasSubstr("--force")));
+      EXPECT_FALSE(fs::exists(c.output));
+      checkFailed = checkFailed || result.err.find(" on this machine") != std::string::npos;
+    }
+    EXPECT_TRUE(checkFailed) << c.args.front();
   }
 }
 

@@ -127,13 +127,16 @@ enum class ServedGuide {
 // serves (checkServedSite): a last.txt that cannot be read as the app reads it fails the
 // publishing whatever `servedGuide` says; with ServedGuide::keep it refuses what that names, and
 // with ServedGuide::replace `warning` (when given) receives it. Existing files of the same names
-// are replaced: every new file is first made whole in a scratch folder, then each is renamed
-// into place, the guide, the archives and "last.txt" last, so the site served before stays whole
-// and served until the new one is complete, and a failure (a full disk) leaves it as it was. A kill
-// leaves either, and scratch folders that the next run writing into those folders removes.
-// `written` receives the paths written, in order. What the app makes of the guide and the patches
-// is not checked here (PatchCheck.h does it; the program's publish form runs it first), so tests
-// can publish guides and patches the app refuses.
+// are replaced (keeping their modes and owners; a new file takes those of the site's
+// "last.txt"): every new file is first made whole in a scratch folder, every name is checked
+// (OutputFile::replaceable), then each takes its place, the guide, the archives and "last.txt"
+// last, so the site served before stays whole and served until the new one is complete, and a
+// failure (a full disk, a file that cannot be replaced) leaves it as it was: files already in
+// place are put back (one that cannot be is named in `error`), and the folders it made are
+// removed. A kill leaves either, and scratch folders that the next run writing into those
+// folders removes. `written` receives the paths written, in order. What the app makes of the
+// guide and the patches is not checked here (PatchCheck.h does it; the program's publish form
+// runs it first), so tests can publish guides and patches the app refuses.
 bool publishUpdateFolder(const std::string& guidePath, const std::string& folder,
                          const std::string& baseURL, const std::vector<std::string>& patches,
                          const std::optional<std::string>& key,

@@ -15,6 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+bool isDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool isEightDigits(std::string_view text) {
   return text.size() == 8 &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -40,7 +45,7 @@ void addOthers(const fs::path& folder, const std::string& prefix,
   for (const auto& entry : fs::directory_iterator(folder, failure)) {
     const std::string name = entry.path().filename().string();
     if (expected.contains(name) || (made != nullptr && made(name))) continue;
-    if (name.starts_with(kOutputScratchPrefix)) continue;  // a run's, while it writes there
+    if (isScratchEntry(folder, name, kOutputScratchPrefix)) continue;  // a run's, while it writes
     std::error_code ignored;
     found.push_back(prefix + name + (entry.is_directory(ignored) ? "/" : ""));
   }
@@ -131,6 +136,37 @@ std::vector<std::string> filesNotPublished(const std::string& folder) {
   addOthers(root / "ios", "ios/", {"last.txt", "u2"}, isGuideName, others);
   addOthers(root / "ios" / "u2", "ios/u2/", {}, isArchiveName, others);
   return others;
+}
+
+std::vector<std::string> earlierScratchBeside(const std::string& path) {
+  const fs::path file(path);
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const std::string temporary = file.filename().string() + ".tmp-";
+  std::error_code failure;
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder, failure)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(temporary)) {
+      // "<pid>-<n>", then nothing, "-journal" or ".XXXXXX".
+      std::string_view rest = std::string_view(name).substr(temporary.size());
+      const size_t dash = rest.find('-');
+      if (dash == std::string_view::npos || !isDigits(rest.substr(0, dash))) continue;
+      rest.remove_prefix(dash + 1);
+      const size_t end = rest.find_first_not_of("0123456789");
+      const std::string_view tail = end == std::string_view::npos ? "" : rest.substr(end);
+      if (end == 0 ||
+          !(tail.empty() || tail == "-journal" || (tail.size() == 7 && tail.front() == '.'))) {
+        continue;
+      }
+      found.push_back(name);
+    } else if (name.starts_with(kOutputScratchPrefix) &&
+               name.size() == kOutputScratchPrefix.size() + 6 &&
+               !isScratchEntry(folder, name, kOutputScratchPrefix)) {
+      found.push_back(name);  // a scratch folder of the form without a lock file
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 }  // namespace guide

@@ -5,7 +5,6 @@
 #include "guide/InputFile.h"
 #include "guide/OutputFile.h"
 #include "platform/foundation/Deployment.h"
-#include "platform/foundation/PropertyList.h"
 #include "platform/services/ZipArchive.h"
 
 namespace guide {
@@ -58,7 +57,6 @@ bool buildPatchArchive(const std::string& patchPath, const std::string& zipPath,
   }
   const std::string name =
       entryName.empty() ? std::filesystem::path(patchPath).filename().string() : entryName;
-  platform::removeInterruptedWrites(zipPath);  // what earlier versions of the tool left
   OutputFile file(zipPath);
   if (!file.write([&](const std::string& path, std::string& reason) {
         return makePatchArchive(patchPath, path, name, *secret, reason);

@@ -16,7 +16,6 @@
 #include "guide/ScratchFolder.h"
 #include "platform/foundation/Deployment.h"
 #include "platform/foundation/FileSteps.h"
-#include "platform/foundation/PropertyList.h"
 #include "platform/services/Database.h"
 
 namespace guide {
@@ -288,17 +287,17 @@ PatchVerdict applyPatch(const std::string& guidePath, const std::string& patchPa
                         const std::string& out, const std::optional<std::string>& key) {
   // The app takes a patched guide only of the TO date of the patch's name.
   const std::string to = PatchApplier::dateRange(fs::path(patchPath).filename().string()).second;
-  if (to.empty() && fs::is_directory(out)) {
+  std::error_code failure;
+  const bool folder = fs::is_directory(out, failure);
+  if (to.empty() && folder) {
     return verdict(Kind::failed,
                    "the patch name carries no dates (update-FROM-TO.db): " + patchPath);
   }
-  const std::string target =
-      fs::is_directory(out) ? (fs::path(out) / guideFileName(to)).string() : out;
+  const std::string target = folder ? (fs::path(out) / guideFileName(to)).string() : out;
   if (const std::optional<std::string> input = inputAt(target, {guidePath, patchPath})) {
     return verdict(Kind::failed, "the output " + target + " is the input " + *input +
                                      " (the same file): nothing is written");
   }
-  platform::removeInterruptedWrites(target);  // what earlier versions of the tool left
   // The patch runs on the copy that becomes the output, made beside it.
   OutputFile file(target);
   Patched patched;

@@ -28,8 +28,8 @@
 #include "guide/PatchCheck.h"
 #include "guide/ScratchFolder.h"
 #include "guide/ToolArguments.h"
+#include "guide/ToolNotes.h"
 #include "platform/foundation/Deployment.h"
-#include "platform/foundation/PropertyList.h"
 
 namespace guide {
 
@@ -44,9 +44,11 @@ constexpr uint64_t kMostLongText = 10'000'000;
 // Of N × B: a synthetic guide's pictures are made in memory (up to six a place).
 constexpr uint64_t kMostPlacePictureBytes = uint64_t{1} << 30;
 
-// Where the file named `name` goes for an OUT argument: into it when it is a folder.
+// Where the file named `name` goes for an OUT argument: into it when it is a folder. (A path that
+// cannot be looked at is taken as a file's: writing it then says why.)
 std::string output(const std::string& out, const std::string& name) {
-  return fs::is_directory(out) ? (fs::path(out) / name).string() : out;
+  std::error_code failure;
+  return fs::is_directory(out, failure) ? (fs::path(out) / name).string() : out;
 }
 
 // The checks every output takes before anything is written: not an input, a regular file.
@@ -61,6 +63,13 @@ int finish(bool ok, const std::string& path, const std::string& error) {
     return 1;
   }
   std::cout << "wrote " << path << "\n";
+  const std::vector<std::string> earlier = earlierScratchBeside(path);
+  if (!earlier.empty()) {
+    std::cout << "left beside " << path << " as they were, not made by this run (an earlier "
+              << "zarbuto-guide killed while it wrote there leaves such names):";
+    for (const std::string& name : earlier) std::cout << " " << name;
+    std::cout << "\n";
+  }
   return 0;
 }
 
@@ -234,8 +243,20 @@ int patch(int argc, char** argv) {
   const auto scratch = temporaryScratch();
   const std::string checking = (scratch->path() / name).string();
   std::string error;
-  if (!buildPatch(rows, checking, &error)) return finish(false, path, error);
-  const PatchVerdict verdict = checkPatch(checking, from, key, name);
+  if (!buildPatch(rows, checking, &error)) {
+    // Said of OUT, and where it was being made: the scratch folder is no path of the publisher's.
+    const std::string made = "cannot write " + checking + ": ";
+    if (error.starts_with(made)) error = error.substr(made.size());
+    return finish(false, path,
+                  "cannot write " + path + ": " + error + " (in the temporary folder " +
+                      ScratchFolder::temporaryFolder().string() +
+                      ", where it is made and checked first)");
+  }
+  PatchVerdict verdict = checkPatch(checking, from, key, name);
+  for (size_t at = verdict.message.find(checking); at != std::string::npos;
+       at = verdict.message.find(checking, at + path.size())) {
+    verdict.message.replace(at, checking.size(), path);
+  }
   if (!verdict.accepted() && !reportRefusal(path, verdict, args.has("--force"))) {
     std::cerr << (!forceable(verdict) ? "Nothing is written.\n"
                   : from              ? "Nothing is written (--force writes it anyway).\n"
@@ -244,7 +265,6 @@ int patch(int argc, char** argv) {
                            "it anyway.\n");
     return 1;
   }
-  platform::removeInterruptedWrites(path);  // what earlier versions of the tool left
   OutputFile file(path);
   const bool written = file.write([&](const std::string& made, std::string& reason) {
     return copyFile(checking, made, reason);
@@ -430,8 +450,17 @@ bool asksForHelp(int argc, char** argv) {
 void prepareToolProcess() {
   openDatabasesWithoutWaiting();
   removeScratchOnSignals();
-  // Past a file-size limit a write fails with "File too large", which is reported.
+  // Past a file-size limit a write fails with "File too large", which is reported; so does a
+  // write into a pipe whose reader has gone ("Broken pipe"), instead of ending the run there.
   ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
+  setNotePrinter([](NoteKind kind, const std::string& text) {
+    if (kind == NoteKind::removed) {
+      std::cout << text << "\n";
+    } else {
+      std::cerr << "zarbuto-guide: warning: " << text << "\n";
+    }
+  });
   removeScratchOfEndedRuns(ScratchFolder::temporaryFolder(), kTemporaryScratchPrefix);
 }
 
@@ -439,6 +468,7 @@ int runTool(int argc, char** argv) {
   const std::string form = argc > 1 ? argv[1] : "";
   if (asksForHelp(argc, argv)) {
     // Help that does not reach its reader (a full disk, a closed pipe) is a write that failed.
+    ::signal(SIGPIPE, SIG_IGN);
     errno = 0;
     std::cout << toolUsage() << std::flush;
     if (!std::cout) {
@@ -466,6 +496,11 @@ int runTool(int argc, char** argv) {
     return 1;
   } catch (const std::bad_alloc&) {
     std::cerr << "zarbuto-guide: not enough memory for " << form << ": nothing is written\n";
+    return 1;
+  } catch (const fs::filesystem_error& e) {
+    // A path that could not be looked at (a name too long): named as given, with the reason.
+    std::cerr << "zarbuto-guide: cannot use " << e.path1().string() << ": " << e.code().message()
+              << "\n";
     return 1;
   } catch (const std::exception& e) {
     std::cerr << "zarbuto-guide: " << e.what() << "\n";

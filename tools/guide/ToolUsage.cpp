@@ -54,7 +54,12 @@ constexpr std::string_view kUsage =
       FOLDER/ios/, and each patch (made by `patch`, leading to the guide's date) as its
       password-protected archive FOLDER/ios/u2/update-FROM-TO.zip, the name the app asks for.
       Each file is made whole first; then each takes its place, last.txt last, so the site
-      served before stays whole and served until the new one is complete. Each patch is
+      served before stays whole and served until the new one is complete. Every name is
+      checked first (an immutable file, a mount point, a read-only folder stop the publish
+      before any file has taken its place); when a file still cannot take its place, those
+      that did are put back, and one that cannot be put back is named. A file new to the site
+      takes the mode and owner of its last.txt (a web server may run as another user); a
+      publish that fails leaves no folder it made. Each patch is
       checked first as `patch` checks it; given the guide it starts from (a --from GUIDE of its
       FROM date), it is applied to a copy of that guide and must lead to the published guide:
       the same version date, the same tables and columns. The guide itself is checked as the
@@ -100,25 +105,34 @@ Only regular files are written. An output (OUT, or a file that publish writes) t
 folder, a device, a FIFO, a socket, or a link to one of those or to nothing, is refused before
 anything is written; so is an output that is one of the inputs (the same file). A symbolic link
 to a regular file is written through: the file it leads to is replaced, and the link stays.
+The folder of the file written is opened once and the file is replaced within it, exchanged
+with what is there: when that is no longer a regular file (a device put there meanwhile), it is
+put back and the output refused. A file replaced keeps its mode and owner (a warning says when
+only root could give it its owner); a new one gets the mode the umask leaves of 0666.
 publish leaves the other files of FOLDER as they are and names them.
 
-Every file is made whole in a scratch folder of the run beside it (".zarbuto-guide-run-XXXXXX"),
-then renamed into place: a failure (a full disk, a refused check) leaves the file it would
-replace as it was and nothing beside it. The guides that checks run on (patch, publish) are
-made in a scratch folder of the system's temporary folder (TMPDIR, "zarbuto-guide-run-XXXXXX").
-Ctrl-C (SIGINT), SIGTERM and SIGHUP remove the run's scratch folders before it ends. What a kill
-(SIGKILL) leaves, the next run removes: every run removes it from the temporary folder, and a
-run that writes into a folder removes it from that folder. A scratch folder is locked while its
-run lives: a live run's scratch folders are never removed.
+Every file is made whole in a scratch folder of the run beside it (".zarbuto-guide-run-XXXXXX",
+with its lock file ".zarbuto-guide-run-XXXXXX.lock"), then put in place: a failure (a full disk,
+a refused check) leaves the file it would replace as it was and nothing beside it. The guides
+that checks run on (patch, publish) are made in a scratch folder of the system's temporary
+folder (TMPDIR, "zarbuto-guide-run-XXXXXX"). Ctrl-C (SIGINT), SIGTERM and SIGHUP remove the
+run's scratch folders before it ends. What a kill (SIGKILL) leaves, the next run removes and
+says so ("removed PATH: ..."): every run removes it from the temporary folder, and a run that
+writes into a folder removes it from that folder. The tool removes nothing else: a scratch
+folder is its own only with its lock file, which holds the tool's line and is locked while its
+run lives (from the first instant), so a live run's folders and a publisher's files are never
+removed. Files that earlier versions of the tool left ("NAME.tmp-PID-N") are named, not removed.
 
 A file that cannot be written is named as it was given, with the system's reason ("cannot write
-site/ios/last.txt: No space left on device"); a file-size limit (ulimit -f) is such a failure.
+site/ios/last.txt: No space left on device"); a file-size limit (ulimit -f) and a name longer
+than the file system takes are such failures.
 The exit status is 0 when every file was written; 1 when the form was refused (an input, a
-check, an output) or a file could not be written, and then nothing is written or replaced; 2
-when the arguments make no form (an unknown form or option, a missing value, an option that
-takes one value given twice, options that exclude each other such as --key-file and --plain, a
-wrong number of arguments, a number out of its range, a FROM, TO or --version-date that is not a
-date, a --base-url that the app would not read as an http or https address).
+check, an output) or a file could not be written, and then nothing is written or replaced (a
+file that could not be put back is named); 2 when the arguments make no form (an unknown form or
+option, a missing value, an option that takes one value given twice, options that exclude each
+other such as --key-file and --plain, a wrong number of arguments, a number out of its range, a
+FROM, TO or --version-date that is not a date, a --base-url that the app would not read as an
+http or https address).
 
 Guides are keyed (and read, by apply, publish and --from) with the guide key: the deployment
 setting GuideKey (environment variable ZARBUTO_GUIDE_KEY, or Deployment.plist of the bundle

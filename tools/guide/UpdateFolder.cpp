@@ -1,5 +1,6 @@
 // Update folders: what an update server serves, laid out for any static web server.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +17,6 @@
 #include "guide/ScratchFolder.h"
 #include "platform/foundation/Deployment.h"
 #include "platform/foundation/NSURL.h"
-#include "platform/foundation/PropertyList.h"
 #include "platform/services/Database.h"
 
 namespace guide {
@@ -30,18 +30,74 @@ bool fail(std::string* error, std::string message) {
   return false;
 }
 
-// Removes what writes to the folder's publishing names left when an earlier version of the tool
-// was killed ("<name>.tmp-<pid>-<n>"; this one makes its files in scratch folders).
-void removeInterruptedPublishing(const fs::path& folder) {
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
-    const std::string name = entry.path().filename().string();
-    const size_t temporary = name.find(".tmp-");
-    if (temporary != std::string::npos && isPublishingName(name.substr(0, temporary))) {
-      platform::removeInterruptedWrites((folder / name.substr(0, temporary)).string());
+// The folders a publish made, removed again (when empty) unless the publish went through: a run
+// that fails leaves nothing, not even a folder.
+class MadeFolders final {
+ public:
+  MadeFolders() = default;
+  MadeFolders(const MadeFolders&) = delete;
+  MadeFolders& operator=(const MadeFolders&) = delete;
+  ~MadeFolders() {
+    if (kept_) return;
+    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+      ::rmdir(folder->c_str());
     }
   }
-}
+
+  // Makes `folder` and the folders above it that are missing, as any new folder (the umask).
+  bool makeAll(const fs::path& folder, std::string& reason) {
+    std::vector<fs::path> levels;
+    for (fs::path above = folder; !above.empty(); above = above.parent_path()) {
+      levels.push_back(above);
+      if (above == above.parent_path()) break;
+    }
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+      if (::mkdir(level->c_str(), 0777) == 0) {
+        folders_.push_back(*level);
+        continue;
+      }
+      const int code = errno;
+      std::error_code failure;
+      if (code == EEXIST && fs::is_directory(*level, failure)) continue;
+      reason = systemReason(code == EEXIST ? ENOTDIR : code);
+      return false;
+    }
+    return true;
+  }
+
+  // Makes `folder` inside a folder of the site, when it is missing, as readable as the folder it
+  // is in: with its permission bits and its owner (as far as this user may give it).
+  bool makeInSite(const fs::path& folder, std::string& reason) {
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+      const int code = errno;
+      std::error_code failure;
+      if (code == EEXIST && fs::is_directory(folder, failure)) return true;
+      reason = systemReason(code == EEXIST ? ENOTDIR : code);
+      return false;
+    }
+    folders_.push_back(folder);
+    struct stat parent {};
+    struct stat made {};
+    if (::stat(folder.parent_path().c_str(), &parent) != 0 || ::stat(folder.c_str(), &made) != 0) {
+      return true;
+    }
+    if ((parent.st_uid != made.st_uid || parent.st_gid != made.st_gid) &&
+        ::chown(folder.c_str(), parent.st_uid, parent.st_gid) != 0) {
+      [[maybe_unused]] const int kept =
+          ::chown(folder.c_str(), static_cast<uid_t>(-1), parent.st_gid);
+    }
+    // The set-group-ID bit stays as the system gave it (the group of files made inside).
+    ::chmod(folder.c_str(), (parent.st_mode & 0777) | (made.st_mode & S_ISGID));
+    return true;
+  }
+
+  // The publish went through: the folders stay.
+  void keep() { kept_ = true; }
+
+ private:
+  std::vector<fs::path> folders_;  // in the order they were made
+  bool kept_ = false;
+};
 
 // Whether the two inputs hold the same bytes (read a piece at a time); nothing, and `reason`
 // says why, when one cannot be read.
@@ -249,16 +305,17 @@ bool publishUpdateFolder(const std::string& guidePath, const std::string& folder
   const std::optional<std::string> date = guideVersionDate(guidePath, key, &unread);
   if (!date) return fail(error, unread);
   // last.txt as phones will read it: the date, and the guide's address under the base URL.
-  std::string message;
-  std::string root = readUpdateInfoAddress(baseURL, message)->absoluteString();
+  std::string unreadable;
+  std::string root = readUpdateInfoAddress(baseURL, unreadable)->absoluteString();
   while (root.ends_with('/')) root.pop_back();
   const std::string address = root + "/ios/" + guideFileName(*date);
   const std::string line = *date + "|" + address + "\n";
-  const std::optional<UpdateInfo> readBack = readUpdateInfo(line, message);
+  const std::optional<UpdateInfo> readBack = readUpdateInfo(line, unreadable);
   if (!readBack || dateFormatterA().stringFromDate(readBack->versionDate) != *date ||
       readBack->url.absoluteString() != address) {
     return fail(error, "the app would not read " + address + " as the guide's address under " +
-                           "--base-url " + baseURL + (message.empty() ? "" : " (" + message + ")"));
+                           "--base-url " + baseURL +
+                           (unreadable.empty() ? "" : " (" + unreadable + ")"));
   }
   const fs::path ios = fs::path(folder) / "ios";
   const fs::path guide = ios / guideFileName(*date);
@@ -295,11 +352,14 @@ bool publishUpdateFolder(const std::string& guidePath, const std::string& folder
 
   // One run at a time lays out a site: the lock is the kernel's, released when the run ends
   // however it ends, so a run never finds another's files half made, nor removes them.
-  std::error_code failure;
-  fs::create_directories(folder, failure);
-  if (failure) return fail(error, "cannot make the folder " + folder + ": " + failure.message());
+  MadeFolders made;
+  std::string reason;
+  if (!made.makeAll(folder, reason)) {
+    return fail(error, "cannot make the folder " + folder + ": " + reason);
+  }
   const FolderLock lock(folder);
   if (!lock.held()) {
+    made.keep();  // the run that holds the folder may be using what this one made
     return fail(error, lock.error().empty()
                            ? "another run is publishing into " + folder +
                                  " (it holds the folder's lock): nothing is published"
@@ -318,13 +378,11 @@ bool publishUpdateFolder(const std::string& guidePath, const std::string& folder
     return fail(error, *site.fault + ": nothing is published (--force publishes it anyway)");
   }
   if (site.fault && warning != nullptr) *warning = *site.fault;
-  fs::create_directories(ios / "u2", failure);
-  if (failure) {
-    return fail(error,
-                "cannot make the folder " + (ios / "u2").string() + ": " + failure.message());
+  for (const fs::path& inSite : {ios, ios / "u2"}) {
+    if (!made.makeInSite(inSite, reason)) {
+      return fail(error, "cannot make the folder " + inSite.string() + ": " + reason);
+    }
   }
-  removeInterruptedPublishing(ios);
-  removeInterruptedPublishing(ios / "u2");
   // What killed runs left in both folders, whether or not this one writes archives.
   removeScratchOfEndedRuns(ios, kOutputScratchPrefix);
   removeScratchOfEndedRuns(ios / "u2", kOutputScratchPrefix);
@@ -332,8 +390,11 @@ bool publishUpdateFolder(const std::string& guidePath, const std::string& folder
   // Every file is made whole first (OutputFile.h), so a full disk or a failure changes nothing
   // that is served; then each is renamed into place, last.txt last, so the site served before
   // stays whole and served until the new one is complete.
+  // A file new to the site is as readable as its last.txt (a web server may run as another
+  // user); a file replaced keeps its own mode and owner.
+  const std::string like = info.string();
   std::list<OutputFile> files;
-  OutputFile& guideFile = files.emplace_back(guide.string());
+  OutputFile& guideFile = files.emplace_back(guide.string(), like);
   if (!guideFile.write([&](const std::string& path, std::string& reason) {
         return copyFile(guidePath, path, reason);
       })) {
@@ -343,7 +404,7 @@ bool publishUpdateFolder(const std::string& guidePath, const std::string& folder
       password ? password : platform::deploymentSettingIfPresent("PatchArchivePassword");
   for (const auto& [patch, archive] : archives) {
     const auto dates = patchNameDates(fs::path(patch).filename().string());
-    OutputFile& file = files.emplace_back(archive.string());
+    OutputFile& file = files.emplace_back(archive.string(), like);
     if (!file.write([&](const std::string& path, std::string& reason) {
           if (!secret || secret->empty()) {
             reason = "no patch archive password (deployment setting PatchArchivePassword)";
@@ -356,15 +417,34 @@ bool publishUpdateFolder(const std::string& guidePath, const std::string& folder
       return fail(error, file.error());
     }
   }
-  OutputFile& infoFile = files.emplace_back(info.string());
+  OutputFile& infoFile = files.emplace_back(info.string(), like);
   if (!infoFile.write([&](const std::string& path, std::string& reason) {
         return writeNewFile(path, line, reason);
       })) {
     return fail(error, infoFile.error());
   }
+  // Every name is checked first (an immutable file, a mount point, a read-only folder), so that
+  // a file that cannot take its place stops the publish before any has.
   for (OutputFile& file : files) {
-    if (!file.commit()) return fail(error, file.error());
-    if (written != nullptr) written->push_back(file.path());
+    if (!file.replaceable()) return fail(error, file.error());
+  }
+  std::vector<OutputFile*> committed;
+  for (OutputFile& file : files) {
+    if (file.commit()) {
+      committed.push_back(&file);
+      continue;
+    }
+    // The files already replaced are put back, so the site serves what it served before; one
+    // that cannot be is named.
+    std::string message = file.error();
+    for (auto done = committed.rbegin(); done != committed.rend(); ++done) {
+      if (!(*done)->rollBack()) message += "; " + (*done)->error();
+    }
+    return fail(error, message);
+  }
+  made.keep();
+  if (written != nullptr) {
+    for (const OutputFile& file : files) written->push_back(file.path());
   }
   return true;
 }
