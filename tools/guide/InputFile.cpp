@@ -56,7 +56,7 @@ InputFile::InputFile(std::string path, std::string_view what) : path_(std::move(
     struct stat own {};
     if (code == ENOENT && ::lstat(path_.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
       fault_ = named + " is a link to nothing (" + linkTarget(path_) + ")";
-    } else if (code == ENOENT) {
+    } else if (code == ENOENT || code == ENOTDIR) {
       missing_ = true;
       fault_ = "no " + std::string(what) + " at " + path_;
     } else {
