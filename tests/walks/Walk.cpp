@@ -582,14 +582,6 @@ class Walker final {
 
   Answer judgeTyped(int step, const std::string& command, const Answer& answer) {
     if (answer.screen.empty() && !answer.refused()) return lastScreen(answer);
-    // Still coming: the screen shows its loading state for a list, a search or the map's pins.
-    for (const char* work : {"the list of places", "the search's results", "the map's pins",
-                             "the list of offers"}) {
-      if (answer.saysComing(work) && !answer.shows("spinner spinning")) {
-        find(step, command, "still coming without its loading state",
-             answer.coming + "\n  the answer:\n" + indented(answer.screen));
-      }
-    }
     if (answer.refused()) {
       // A refusal is judged against the settled screen: the same command again.
       const Answer settledScreen = settled();
@@ -606,20 +598,31 @@ class Walker final {
       last_ = again.screen.empty() ? settledScreen : again;
       return last_;
     }
-    // Half the commands follow at once, as a person types ahead; the others wait and compare.
-    if (draw_.chance(50)) {
+    // Still coming for a list, a search or the map's pins: the screen shows its loading state,
+    // or already what the work brings (never the screen from before it as the result).
+    bool loadingMissing = false;
+    for (const char* work : {"the list of places", "the search's results", "the map's pins",
+                             "the list of offers"}) {
+      loadingMissing = loadingMissing ||
+                       (answer.saysComing(work) && !answer.shows("spinner spinning"));
+    }
+    // Half the other commands follow at once, as a person types ahead; the others wait and
+    // compare.
+    if (!loadingMissing && draw_.chance(50)) {
       last_ = answer;
       return answer;
     }
     const Answer settledScreen = settled();
-    if (answer.coming.empty()) {
-      const std::vector<std::string> a = withoutBackground(answer.screen);
-      const std::vector<std::string> s = withoutBackground(settledScreen.screen);
-      if (a != s) {
-        find(step, command, "differs from the settled screen",
-             firstDifference(a, s) + "\n  the answer:\n" + indented(answer.screen) +
-                 "  settled:\n" + indented(settledScreen.screen));
-      }
+    const std::vector<std::string> a = withoutBackground(answer.screen);
+    const std::vector<std::string> s = withoutBackground(settledScreen.screen);
+    if (loadingMissing && a != s) {
+      find(step, command, "still coming without its loading state, over an earlier screen",
+           answer.coming + "\n  " + firstDifference(a, s) + "\n  the answer:\n" +
+               indented(answer.screen) + "  settled:\n" + indented(settledScreen.screen));
+    } else if (answer.coming.empty() && a != s) {
+      find(step, command, "differs from the settled screen",
+           firstDifference(a, s) + "\n  the answer:\n" + indented(answer.screen) +
+               "  settled:\n" + indented(settledScreen.screen));
     }
     last_ = settledScreen;
     return settledScreen;

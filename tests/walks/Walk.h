@@ -18,7 +18,8 @@
 //   agree and say nothing is still coming) and compares. An answer that says nothing is still
 //   coming must show the settled screen (what work that is no part of any answer changes — an
 //   update's progress, an info screen's state — aside); one that names a list, a search or the
-//   map's pins as still coming must show that screen's loading state (a spinner); a refusal that
+//   map's pins as still coming must show that screen's loading state (a spinner), or else the
+//   screen the work brings, never the one from before it; a refusal that
 //   says something is not there must still refuse once the screen has settled, and one "for
 //   now" must not refuse for now again then.
 // Findings name the step, the command and the answers; the walk goes on after one (a step whose
