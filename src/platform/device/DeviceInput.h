@@ -42,6 +42,9 @@ class DeviceInput final {
   // (the answer then says how to flip the switch). A section header takes no tap: the refusal
   // says so and names the first of its rows on the screen.
   static InputOutcome tap(const std::string& text);
+  // Whether what `text` names first is part of the screen's frame, which no work of the app fills
+  // in: a navigation bar's button or back button, a tab of a tab bar.
+  static bool namesTheFrame(const std::string& text);
   // Double-taps the element that shows `text` (else the first whose text contains it), at its
   // middle: a zooming picture ("picture WxH") zooms in or back.
   static InputOutcome doubleTap(const std::string& text);
