@@ -351,7 +351,10 @@ CommandOutcome CommandInterpreter::act(const Command& c) {
       setNetworkOnline(c.text == "on");
       return {Status::done, "network " + c.text};
     case Command::Kind::pin:
-      return outcomeOf(DeviceInput::choosePin(c.text));
+      // While the pins are coming a refusal is for now, whatever lies beyond the view: those
+      // pins are not gone over only to word it.
+      return outcomeOf(
+          DeviceInput::choosePin(c.text, !rule_.forPerson() || rule_.answerWorkUnderWay().empty()));
     case Command::Kind::zoom:
       return outcomeOf(DeviceInput::zoomMap(c.text == "in"));
     case Command::Kind::alert:
