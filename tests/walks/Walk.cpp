@@ -180,8 +180,8 @@ class UpdateSite final {
     }
     std::string error;
     if (!guide::publishUpdateFolder(guidePath, site_.path(), server_.url(""), patches,
-                                    std::string(test::kTestGuideKey),
-                                    std::string(kArchivePassword), nullptr, &error))
+                                    std::string(test::kTestGuideKey), std::string(kArchivePassword),
+                                    nullptr, &error))
       throw std::runtime_error("cannot publish the update site: " + error);
     for (const auto& entry : fs::recursive_directory_iterator(site_.path())) {
       if (!entry.is_regular_file()) continue;
@@ -280,7 +280,8 @@ class Program final {
       const size_t marker = buffer_.find(separator + kMarkerAnswer);
       if (!answered) {
         if (buffer_.find(separator) != std::string::npos) {
-          answered = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          answered =
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
       }
       if (marker != std::string::npos) {
@@ -321,19 +322,18 @@ class Program final {
 // --- Answers -------------------------------------------------------------------------------------
 
 struct Answer {
-  std::string message;                // the command's own line ("" for none)
-  std::vector<std::string> screen;    // the screen's lines
-  std::string coming;                 // the still-coming line ("" for none)
-  std::string text;                   // all of it
+  std::string message;              // the command's own line ("" for none)
+  std::vector<std::string> screen;  // the screen's lines
+  std::string coming;               // the still-coming line ("" for none)
+  std::string text;                 // all of it
 
   bool refused() const { return message.find(" refused") != std::string::npos; }
   bool refusedForNow() const { return message.find(" refused for now:") != std::string::npos; }
-  bool saysComing(const std::string& what) const {
-    return coming.find(what) != std::string::npos;
-  }
+  bool saysComing(const std::string& what) const { return coming.find(what) != std::string::npos; }
   bool shows(const std::string& part) const {
-    return std::any_of(screen.begin(), screen.end(),
-                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    return std::any_of(screen.begin(), screen.end(), [&](const std::string& line) {
+      return line.find(part) != std::string::npos;
+    });
   }
 };
 
@@ -367,9 +367,9 @@ Answer readAnswer(const std::string& printed, const std::string& line) {
 // when a typed answer is compared with the settled screen.
 bool changesInTheBackground(const std::string& line) {
   static const char* const kParts[] = {
-      "progress ",   "Checking",  "newer guide", "up to date", "Downloading", "Applying",
-      "Installing",  "updated",   "Update",      "could not",  "guide in use", "Guide in use",
-      "% ",          "spinner ",  "Cancel",      "The guide",  "bytes",        "MB",
+      "progress ",  "Checking", "newer guide", "up to date", "Downloading",  "Applying",
+      "Installing", "updated",  "Update",      "could not",  "guide in use", "Guide in use",
+      "% ",         "spinner ", "Cancel",      "The guide",  "bytes",        "MB",
   };
   return std::any_of(std::begin(kParts), std::end(kParts),
                      [&](const char* part) { return line.find(part) != std::string::npos; });
@@ -422,8 +422,8 @@ std::string trimmedLine(const std::string& line) {
 
 // Words typed into a field: some find places, some find none.
 const std::vector<std::string>& words() {
-  static const std::vector<std::string> kWords{"a",   "ca",  "caf", "Ba", "la", "pa",
-                                               "zzq", "ñ",   "el",  "de", "o",  "Taberna"};
+  static const std::vector<std::string> kWords{"a",   "ca", "caf", "Ba", "la", "pa",
+                                               "zzq", "ñ",  "el",  "de", "o",  "Taberna"};
   return kWords;
 }
 
@@ -487,7 +487,8 @@ std::vector<std::string> commandsOver(const Answer& shown, Draw& draw) {
 
 class Walker final {
  public:
-  Walker(const WalkPlan& plan, WalkResult& result) : plan_(plan), result_(result), draw_(plan.seed) {}
+  Walker(const WalkPlan& plan, WalkResult& result)
+      : plan_(plan), result_(result), draw_(plan.seed) {}
 
   void run() {
     std::vector<std::pair<std::string, std::string>> env{
@@ -509,7 +510,11 @@ class Walker final {
       const std::string& guide = plan_.guide == Guide::sample ? sampleGuide() : syntheticGuide();
       fs::copy_file(guide, home_.file("Documents/" + guide::guideFileName("20170301")));
     }
-    std::vector<std::string> args{test::binaryDir() + "/bin/zarbuto", "--home", home_.path()};
+    // ZARBUTO_WALK_PROGRAM walks another build's program (a copy that a rebuild leaves alone).
+    const char* other = std::getenv("ZARBUTO_WALK_PROGRAM");
+    std::vector<std::string> args{
+        other != nullptr && *other ? std::string(other) : test::binaryDir() + "/bin/zarbuto",
+        "--home", home_.path()};
     if (plan_.way == Way::script) {
       // The script comes through a pipe, a line once the walk has read the answer before it.
       args.insert(args.end(), {"--script", "/dev/stdin", "--work-limit", "60"});
@@ -601,10 +606,10 @@ class Walker final {
     // Still coming for a list, a search or the map's pins: the screen shows its loading state,
     // or already what the work brings (never the screen from before it as the result).
     bool loadingMissing = false;
-    for (const char* work : {"the list of places", "the search's results", "the map's pins",
-                             "the list of offers"}) {
-      loadingMissing = loadingMissing ||
-                       (answer.saysComing(work) && !answer.shows("spinner spinning"));
+    for (const char* work :
+         {"the list of places", "the search's results", "the map's pins", "the list of offers"}) {
+      loadingMissing =
+          loadingMissing || (answer.saysComing(work) && !answer.shows("spinner spinning"));
     }
     // Half the other commands follow at once, as a person types ahead; the others wait and
     // compare.
@@ -621,8 +626,8 @@ class Walker final {
                indented(answer.screen) + "  settled:\n" + indented(settledScreen.screen));
     } else if (answer.coming.empty() && a != s) {
       find(step, command, "differs from the settled screen",
-           firstDifference(a, s) + "\n  the answer:\n" + indented(answer.screen) +
-               "  settled:\n" + indented(settledScreen.screen));
+           firstDifference(a, s) + "\n  the answer:\n" + indented(answer.screen) + "  settled:\n" +
+               indented(settledScreen.screen));
     }
     last_ = settledScreen;
     return settledScreen;
@@ -669,8 +674,7 @@ std::string describe(const WalkPlan& plan) {
   static const char* const kServers[] = {"no server", "patch", "slow patch", "download"};
   return "seed " + std::to_string(plan.seed) + " " +
          (plan.way == Way::script ? "script" : "typed") + " " +
-         (plan.guide == Guide::sample ? "sample"
-                                      : std::to_string(syntheticPlaces()) + " places") +
+         (plan.guide == Guide::sample ? "sample" : std::to_string(syntheticPlaces()) + " places") +
          " " + kServers[int(plan.server)];
 }
 

@@ -5,7 +5,8 @@
 //
 // N seeds from S (default 20 from 1), each walked in the ways named (both by default), J walks
 // at a time (default 2). ZARBUTO_WALK_PLACES sets the synthetic guide's size (3,000 places by
-// default). `make seeds-walks SEEDS=N FIRST=S` runs it. A failing seed goes into the table of
+// default); ZARBUTO_WALK_PROGRAM walks another `zarbuto` than this build's. `make seeds-walks
+// SEEDS=N FIRST=S` runs it. A failing seed goes into the table of
 // tests/walks/Walks_test.cpp.
 #include <algorithm>
 #include <atomic>
@@ -21,8 +22,7 @@
 namespace {
 
 int usage(const char* program) {
-  std::fprintf(stderr,
-               "usage: %s [--seeds N] [--first S] [--way script|typed|both] [--jobs J]\n",
+  std::fprintf(stderr, "usage: %s [--seeds N] [--first S] [--way script|typed|both] [--jobs J]\n",
                program);
   return 2;
 }
@@ -50,8 +50,7 @@ int main(int argc, char** argv) {
     } else {
       return usage(argv[0]);
     }
-    if (end == nullptr || *end != '\0' || seeds < 0 || jobs < 1 || jobs > 64)
-      return usage(argv[0]);
+    if (end == nullptr || *end != '\0' || seeds < 0 || jobs < 1 || jobs > 64) return usage(argv[0]);
   }
   std::vector<walk::WalkPlan> plans;
   for (long i = 0; i < seeds; ++i) {
@@ -84,9 +83,10 @@ int main(int argc, char** argv) {
   if (!times.empty()) {
     std::sort(times.begin(), times.end());
     const auto at = [&](double share) { return times[size_t(share * double(times.size() - 1))]; };
-    std::printf("typed answers: %zu, median %.3f s, p99 %.3f s, longest %.3f s, over 0.5 s: %zu\n",
-                times.size(), at(0.5), at(0.99), times.back(),
-                size_t(std::count_if(times.begin(), times.end(), [](double t) { return t > 0.5; })));
+    std::printf(
+        "typed answers: %zu, median %.3f s, p99 %.3f s, longest %.3f s, over 0.5 s: %zu\n",
+        times.size(), at(0.5), at(0.99), times.back(),
+        size_t(std::count_if(times.begin(), times.end(), [](double t) { return t > 0.5; })));
   }
   std::printf("walks: %d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;

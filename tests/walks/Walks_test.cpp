@@ -21,12 +21,8 @@ struct SeedCase {
 // CI's fixed set first (about a minute of two cores in each build), then every seed that ever
 // failed, with what it found.
 const SeedCase kSeedCases[] = {
-    {1, walk::Way::script},
-    {2, walk::Way::script},
-    {3, walk::Way::script},
-    {4, walk::Way::script},
-    {1, walk::Way::typed},
-    {2, walk::Way::typed},
+    {1, walk::Way::script}, {2, walk::Way::script}, {3, walk::Way::script},
+    {4, walk::Way::script}, {1, walk::Way::typed},  {2, walk::Way::typed},
 };
 
 std::string seedName(const testing::TestParamInfo<SeedCase>& info) {
