@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -78,7 +80,7 @@ int syntheticPlaces() {
   return kSyntheticPlaces;
 }
 
-// --- Guides, made once for the process ---------------------------------------------------------
+// --- Guides, made once for the process (or once for a ctest run) -------------------------------
 
 struct Guides {
   test::TempDir folder;
@@ -89,6 +91,29 @@ struct Guides {
 Guides& guides() {
   static Guides made;
   return made;
+}
+
+// The file `name` made by `build` once: in the process's folder, or under ctest in the run's
+// folder of fixtures (ZARBUTO_TEST_FIXTURES, emptied as the run starts), where the first walk
+// that needs it makes it while walks in other processes wait. Whole or absent: made beside, then
+// renamed into place.
+std::string madeOnce(const std::string& name,
+                     const std::function<bool(const std::string&)>& build) {
+  std::string folder = guides().folder.path();
+  const char* shared = std::getenv("ZARBUTO_TEST_FIXTURES");
+  if (shared != nullptr && *shared) folder = std::string(shared) + "/walks";
+  fs::create_directories(folder);
+  const std::string out = folder + "/" + name;
+  const int lock = ::open((out + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock >= 0) ::flock(lock, LOCK_EX);  // released when closed
+  if (!fs::exists(out)) {
+    fs::create_directories(fs::path(out + ".part").parent_path());
+    const bool built = build(out + ".part");
+    if (built) fs::rename(out + ".part", out);
+  }
+  if (lock >= 0) ::close(lock);
+  if (!fs::exists(out)) throw std::runtime_error("cannot make " + name);
+  return out;
 }
 
 guide::GuideDescription sampleDescription(const std::string& date,
@@ -108,16 +133,21 @@ std::vector<std::string> newerStatements() {
           "UPDATE restaurants SET name='Casa Ñico Renovada' WHERE id=5"};
 }
 
+bool buildSample(const std::string& date, std::vector<std::string> statements,
+                 const std::string& out) {
+  std::string error;
+  const bool built = guide::buildGuide(sampleDescription(date, std::move(statements)), out,
+                                       std::string(test::kTestGuideKey), &error);
+  if (!built) std::fprintf(stderr, "cannot build the sample guide: %s\n", error.c_str());
+  return built;
+}
+
 const std::string& sampleGuide() {
   Guides& g = guides();
   std::lock_guard lock(g.mutex);
   if (g.sample.empty()) {
-    const std::string path = g.folder.file(guide::guideFileName("20170301"));
-    std::string error;
-    if (!guide::buildGuide(sampleDescription("20170301"), path, std::string(test::kTestGuideKey),
-                           &error))
-      throw std::runtime_error("cannot build the sample guide: " + error);
-    g.sample = path;
+    g.sample = madeOnce("sample-20170301.db",
+                        [](const std::string& out) { return buildSample("20170301", {}, out); });
   }
   return g.sample;
 }
@@ -127,20 +157,16 @@ std::pair<std::string, std::string> newerSample() {
   Guides& g = guides();
   std::lock_guard lock(g.mutex);
   if (g.newerSample.empty()) {
-    fs::create_directories(g.folder.file("newer"));
-    const std::string path = g.folder.file("newer/" + guide::guideFileName(kNewerDate));
-    std::string error;
-    if (!guide::buildGuide(sampleDescription(kNewerDate, newerStatements()), path,
-                           std::string(test::kTestGuideKey), &error))
-      throw std::runtime_error("cannot build the newer sample guide: " + error);
-    std::vector<std::string> patch = newerStatements();
-    patch.push_back(std::string("UPDATE extras SET val='") + kNewerDate +
-                    "' WHERE key='version_date'");
-    const std::string patchPath = g.folder.file(guide::patchFileName("20170301", kNewerDate));
-    if (!guide::buildPatch(patch, patchPath, &error))
-      throw std::runtime_error("cannot build the patch: " + error);
-    g.newerSample = path;
-    g.samplePatch = patchPath;
+    g.newerSample = madeOnce(
+        "newer/" + guide::guideFileName(kNewerDate),
+        [](const std::string& out) { return buildSample(kNewerDate, newerStatements(), out); });
+    g.samplePatch =
+        madeOnce(guide::patchFileName("20170301", kNewerDate), [](const std::string& out) {
+          std::vector<std::string> patch = newerStatements();
+          patch.push_back(std::string("UPDATE extras SET val='") + kNewerDate +
+                          "' WHERE key='version_date'");
+          return guide::buildPatch(patch, out);
+        });
   }
   return {g.newerSample, g.samplePatch};
 }
@@ -149,16 +175,15 @@ const std::string& syntheticGuide() {
   Guides& g = guides();
   std::lock_guard lock(g.mutex);
   if (g.synthetic.empty()) {
-    guide::SyntheticOptions options;
-    options.places = syntheticPlaces();
-    options.seed = 7;
-    options.pictureBytes = 600;
-    const std::string path = g.folder.file("synthetic/" + guide::guideFileName("20170301"));
-    fs::create_directories(g.folder.file("synthetic"));
-    std::string error;
-    if (!guide::buildSyntheticGuide(options, path, std::string(test::kTestGuideKey), &error))
-      throw std::runtime_error("cannot build the synthetic guide: " + error);
-    g.synthetic = path;
+    const int places = syntheticPlaces();
+    g.synthetic =
+        madeOnce("synthetic-" + std::to_string(places) + ".db", [places](const std::string& out) {
+          guide::SyntheticOptions options;
+          options.places = places;
+          options.seed = 7;
+          options.pictureBytes = 600;
+          return guide::buildSyntheticGuide(options, out, std::string(test::kTestGuideKey));
+        });
   }
   return g.synthetic;
 }

@@ -21,8 +21,21 @@ struct SeedCase {
 // CI's fixed set first (about a minute of two cores in each build), then every seed that ever
 // failed, with what it found.
 const SeedCase kSeedCases[] = {
-    {1, walk::Way::script}, {2, walk::Way::script}, {3, walk::Way::script},
-    {4, walk::Way::script}, {1, walk::Way::typed},  {2, walk::Way::typed},
+    {1, walk::Way::script},
+    {2, walk::Way::script},
+    {3, walk::Way::script},
+    {4, walk::Way::script},
+    {5, walk::Way::script},
+    {6, walk::Way::script},
+    {7, walk::Way::script},
+    {8, walk::Way::script},
+    {1, walk::Way::typed},
+    {2, walk::Way::typed},
+    // Seeds that failed. 8 and 148: the first `tap [search]` on the sample guide named the list
+    // as still coming over the rows it had, before their spinner showed (the rows the search
+    // brings are the same: the oracle now fails such an answer only over an earlier screen).
+    {8, walk::Way::typed},
+    {148, walk::Way::typed},
 };
 
 std::string seedName(const testing::TestParamInfo<SeedCase>& info) {
