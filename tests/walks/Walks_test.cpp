@@ -36,6 +36,11 @@ const SeedCase kSeedCases[] = {
     // brings are the same: the oracle now fails such an answer only over an earlier screen).
     {8, walk::Way::typed},
     {148, walk::Way::typed},
+    // `tap Download the guide` on the walkthrough answered with the bar at 100% and no line
+    // naming the download as still coming; the settled screen says the guide is ready.
+    {40, walk::Way::typed,
+     "the walkthrough's download answer names nothing still coming (issue 50's third row, "
+     "mended on branch h-answers)"},
 };
 
 std::string seedName(const testing::TestParamInfo<SeedCase>& info) {
