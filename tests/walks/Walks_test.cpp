@@ -41,6 +41,9 @@ const SeedCase kSeedCases[] = {
     {40, walk::Way::typed,
      "the walkthrough's download answer names nothing still coming (issue 50's third row, "
      "mended on branch h-answers)"},
+    {80, walk::Way::typed,
+     "the walkthrough's download answer names nothing still coming (issue 50's third row, "
+     "mended on branch h-answers)"},
 };
 
 std::string seedName(const testing::TestParamInfo<SeedCase>& info) {
