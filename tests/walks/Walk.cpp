@@ -554,7 +554,7 @@ class Walker final {
       auto [printed, seconds] = sendTraced(command);
       // A `wait` takes what it asks for: only the other answers are counted.
       if (plan_.way == Way::typed && !command.starts_with("wait "))
-        result_.answerSeconds.push_back(seconds);
+        result_.answerSeconds.emplace_back(command, seconds);
       const Answer answer = readAnswer(printed, command);
       shown = plan_.way == Way::script ? judgeScript(step, command, answer)
                                        : judgeTyped(step, command, answer);

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace walk {
@@ -66,7 +67,8 @@ struct WalkResult {
   std::vector<std::string> commands;  // in order, as typed
   std::vector<Finding> findings;
   std::string error;  // set when the walk could not run to its end (no answer, program ended)
-  std::vector<double> answerSeconds;  // typed: each answer's time but a wait's (not judged)
+  // Typed: each answer's time but a wait's, with its command (not judged).
+  std::vector<std::pair<std::string, double>> answerSeconds;
 
   bool passed() const { return findings.empty() && error.empty(); }
   // The plan, the commands and every finding, for a person to read and rerun.

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -61,13 +62,17 @@ int main(int argc, char** argv) {
   std::mutex printing;
   int passed = 0, failed = 0;
   std::vector<double> times;
+  std::map<std::string, std::vector<double>> late;  // answers over half a second, by command
   std::vector<std::thread> workers;
   for (long j = 0; j < jobs; ++j) {
     workers.emplace_back([&] {
       for (size_t i = next++; i < plans.size(); i = next++) {
         const walk::WalkResult result = walk::runWalk(plans[i]);
         std::lock_guard lock(printing);
-        times.insert(times.end(), result.answerSeconds.begin(), result.answerSeconds.end());
+        for (const auto& [command, seconds] : result.answerSeconds) {
+          times.push_back(seconds);
+          if (seconds > 0.5) late[command].push_back(seconds);
+        }
         if (result.passed()) {
           ++passed;
           std::printf("%s: passed\n", walk::describe(result.plan).c_str());

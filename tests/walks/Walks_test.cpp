@@ -18,6 +18,10 @@ struct SeedCase {
   const char* skipped = "";
 };
 
+constexpr const char* kDownloadUnnamed =
+    "the walkthrough's download answer names nothing still coming (issue 50's third row, "
+    "mended on branch h-answers)";
+
 // CI's fixed set first (about a minute of two cores in each build), then every seed that ever
 // failed, with what it found.
 const SeedCase kSeedCases[] = {
@@ -36,14 +40,14 @@ const SeedCase kSeedCases[] = {
     // brings are the same: the oracle now fails such an answer only over an earlier screen).
     {8, walk::Way::typed},
     {148, walk::Way::typed},
-    // `tap Download the guide` on the walkthrough answered with the bar at 100% and no line
-    // naming the download as still coming; the settled screen says the guide is ready.
-    {40, walk::Way::typed,
-     "the walkthrough's download answer names nothing still coming (issue 50's third row, "
-     "mended on branch h-answers)"},
-    {80, walk::Way::typed,
-     "the walkthrough's download answer names nothing still coming (issue 50's third row, "
-     "mended on branch h-answers)"},
+    // `tap Download the guide` on the walkthrough (and `screen` right after it, seed 110)
+    // answered with the bar at 100% and no line naming the download as still coming, where the
+    // settled screen says the guide is ready.
+    {40, walk::Way::typed, kDownloadUnnamed},
+    {80, walk::Way::typed, kDownloadUnnamed},
+    {110, walk::Way::typed, kDownloadUnnamed},
+    {145, walk::Way::typed, kDownloadUnnamed},
+    {155, walk::Way::typed, kDownloadUnnamed},
 };
 
 std::string seedName(const testing::TestParamInfo<SeedCase>& info) {
