@@ -92,6 +92,10 @@ int main(int argc, char** argv) {
         "typed answers: %zu, median %.3f s, p99 %.3f s, longest %.3f s, over 0.5 s: %zu\n",
         times.size(), at(0.5), at(0.99), times.back(),
         size_t(std::count_if(times.begin(), times.end(), [](double t) { return t > 0.5; })));
+    for (const auto& [command, each] : late) {
+      std::printf("  over 0.5 s: %s, %zu time(s), longest %.3f s\n", command.c_str(), each.size(),
+                  *std::max_element(each.begin(), each.end()));
+    }
   }
   std::printf("walks: %d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
