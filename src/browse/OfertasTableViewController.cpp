@@ -157,20 +157,8 @@ void OfertasTableViewController::lookAfterDelay(std::optional<uint64_t> wait) {
 }
 
 void OfertasTableViewController::showLoading(bool loading) {
-  UITableView& table = tableView();
-  if (loading) {
-    if (!spinner_) {
-      spinner_ = std::make_shared<platform::UIActivityIndicatorView>(
-          platform::UIActivityIndicatorViewStyle::gray);
-    }
-    spinner_->setFrame(table.bounds());
-    table.setBackgroundView(spinner_);
-    spinner_->startAnimating();
-  } else {
-    if (spinner_) spinner_->stopAnimating();
-    table.setBackgroundView(nullptr);
-  }
-  table.reloadData();
+  spinner_.show(tableView(), loading);
+  tableView().reloadData();
 }
 
 void OfertasTableViewController::close() {

@@ -37,7 +37,6 @@
 #include "platform/foundation/NSNumberFormatter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UITableViewController.h"
 #include "text/RichString.h"
 
@@ -105,7 +104,7 @@ class OfertasTableViewController : public platform::UITableViewController {
   std::shared_ptr<platform::DispatchQueue> queue_;
   uint64_t loads_ = 0;  // the newest load asked for
   ListLoading loading_;
-  std::shared_ptr<platform::UIActivityIndicatorView> spinner_;
+  ListSpinner spinner_;
   const std::shared_ptr<Restaurants> restaurants_;
   platform::NSUserDefaults& defaults_;
   std::vector<platform::ObserverToken> observers_;
