@@ -31,7 +31,8 @@ else
 CMAKE_FLAGS += -DZARBUTO_DEBUG_INFO=ON
 endif
 
-.PHONY: all deps configure build programs test bench check-layers run clean format fuzz
+.PHONY: all deps configure build programs test bench check-layers run clean format fuzz \
+  seeds-walks
 
 all: build
 
@@ -63,6 +64,15 @@ test: build
 # The benchmark programs (bench/README.md says how to run them); `make test` does not build them.
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+
+# The oracle's random walks (tests/walks/Walk.h) for SEEDS seeds from FIRST, each as a script
+# and typed, WALK_JOBS at a time; tests/README.md says what they check and what runs found.
+SEEDS ?= 20
+FIRST ?= 1
+WALK_JOBS ?= 2
+seeds-walks: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target walk_seeds zarbuto
+	@$(BUILD)/bin/walk_seeds --seeds $(SEEDS) --first $(FIRST) --jobs $(WALK_JOBS)
 
 # Refuses every include that runs against the layers (cmake/Layers.cmake); builds nothing.
 # `make test` runs the same check among the tests.

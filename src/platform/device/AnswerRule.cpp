@@ -82,9 +82,23 @@ void AnswerRule::commandCame() {
   // on screen (the first leg of an update's bouncing bar, started by the update's work).
   if (forPerson()) runningBefore_ = runningAnimations();
   mark_ = newMainTaskMark();
-  answerDue_ = now() + kPersonWait;
+  answerDue_ = now() + std::min(kPersonWait, kAnswerTarget - lastStepRoom());
   workDue_ = steadySeconds() + background_.scriptWorkLimit;
   workCutShort_ = false;
+}
+
+double AnswerRule::lastStepRoom() const {
+  double room = kLastStepRoom;
+  for (const double step : lastSteps_) room = std::max(room, step);
+  return std::min(room, kLastStepRoomLimit);
+}
+
+void AnswerRule::answerGiven() {
+  if (!forPerson()) return;
+  // The dump and its writing, and what settling ran past the deadline (a `wait` let its time pass
+  // before it settled: that is no part of it).
+  lastSteps_.push_back(std::max(0.0, now() - settled_) + overrun_);
+  if (lastSteps_.size() > kLastStepsKept) lastSteps_.erase(lastSteps_.begin());
 }
 
 std::vector<std::string> AnswerRule::answerWorkUnderWay() const {
@@ -108,7 +122,8 @@ std::string AnswerRule::stillComingLine(const std::vector<std::string>& coming, 
 }
 
 std::string AnswerRule::settle() {
-  const double limit = now() + kSettleLimit;
+  const double started = now();
+  const double limit = started + kSettleLimit;
   const bool script = background_.waitForAll && bool(background_.waitUntilFinished);
   for (;;) {
     // A person's answer shows the screen as it stands when it is due: a chain of tasks that each
@@ -152,6 +167,8 @@ std::string AnswerRule::settle() {
     coming.push_back(text);
     if (forPerson()) earlierMarks_.push_back(mark_);
   }
+  settled_ = now();
+  overrun_ = std::max(0.0, settled_ - std::max(answerDue_, started));
   return stillComingLine(coming, dueIn);
 }
 

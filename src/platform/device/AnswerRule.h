@@ -37,6 +37,12 @@
 //   answer ends with a line that names it (stillComing). Other work (an update
 //   check, a transfer, a patch) is not waited for: it goes on, what it posts back runs on the
 //   main queue as it comes, and the next command (or `wait`) shows where it stands.
+// A person's answer is due early enough to leave room for what runs after its deadline: the step
+// under way then, the screen's dump and its writing (the first look at a map whose pins are still
+// coming copies them; on a loaded machine every step takes longer). The room is what the recent
+// answers took after their deadlines: their settling past it and their dump and writing, until
+// they were given (answerGiven); at least kLastStepRoom and at most kLastStepRoomLimit, so that
+// the answer comes within kAnswerTarget of its command.
 // Settling stops after kSettleLimit seconds of clock time.
 // Thread contract: main thread only.
 #pragma once
@@ -80,8 +86,16 @@ struct BackgroundWork {
 class AnswerRule final {
  public:
   // Clock seconds, from the command's coming, that a person's answer waits at most for the
-  // work its screen waits for.
+  // work its screen waits for, when the answers before it took no longer than kLastStepRoom
+  // after their deadlines.
   static constexpr double kPersonWait = 0.45;
+  // Clock seconds from a person's command within which its answer is to be given.
+  static constexpr double kAnswerTarget = 0.5;
+  // The least and the most room a person's answer leaves after its deadline for its last step.
+  static constexpr double kLastStepRoom = kAnswerTarget - kPersonWait;
+  static constexpr double kLastStepRoomLimit = 0.2;
+  // The answers whose last steps set the room (the latest ones).
+  static constexpr size_t kLastStepsKept = 8;
   // Real seconds that a script's answer waits at most, in all, for the app's background work,
   // unless the program says otherwise.
   static constexpr double kScriptWorkLimit = kDefaultScriptWorkLimit;
@@ -106,6 +120,13 @@ class AnswerRule final {
   // Runs the app until the answer may be given (see the header comment). Returns the line that
   // ends the answer when work is still coming ("" when nothing is).
   std::string settle();
+
+  // The answer settled last has been given (its screen dumped and written): a person's later
+  // answers leave room for as long a last step.
+  void answerGiven();
+
+  // Clock seconds a person's answer now leaves after its deadline for its last step.
+  double lastStepRoom() const;
 
   // Before a person's command that acts on the screen comes (commandCame): lets the actions that
   // earlier answers named as still coming run, and those they post, as far as they are due
@@ -136,6 +157,11 @@ class AnswerRule final {
   std::vector<uint64_t> earlierMarks_;
   // Clock time until which a person's answer waits for answer work.
   double answerDue_ = 0;
+  // Clock time at which the last settling ended, and how long it ran past the deadline.
+  double settled_ = 0;
+  double overrun_ = 0;
+  // What the latest answers took after their deadlines, oldest first.
+  std::vector<double> lastSteps_;
   // Real time (steady clock seconds) until which a script's answer waits for background work.
   double workDue_ = 0;
   // Whether a script's answer stopped waiting for background work at its limit.

@@ -351,7 +351,10 @@ CommandOutcome CommandInterpreter::act(const Command& c) {
       setNetworkOnline(c.text == "on");
       return {Status::done, "network " + c.text};
     case Command::Kind::pin:
-      return outcomeOf(DeviceInput::choosePin(c.text));
+      // While the pins are coming a refusal is for now, whatever lies beyond the view: those
+      // pins are not gone over only to word it.
+      return outcomeOf(
+          DeviceInput::choosePin(c.text, !rule_.forPerson() || rule_.answerWorkUnderWay().empty()));
     case Command::Kind::zoom:
       return outcomeOf(DeviceInput::zoomMap(c.text == "in"));
     case Command::Kind::alert:
@@ -400,9 +403,14 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
     // is about to start (a task already posted, such as the map's set-up one turn after it
     // appears) counts as well: those tasks run first, as they would on the phone before the
     // touch arrives.
+    // A tap on the screen's frame (a bar button, a tab) acts at once: no work fills it in, and
+    // the transition it brings (a sheet rising) would otherwise begin only when the wait ends.
     const bool onScreen = rule_.forPerson() && actsOnWhatIsShown(c.kind);
     if (onScreen) runUntilIdle();
-    if (onScreen && !rule_.answerWorkUnderWay().empty()) rule_.settle();
+    if (onScreen && !rule_.answerWorkUnderWay().empty() &&
+        !(c.kind == Command::Kind::tap && DeviceInput::namesTheFrame(c.text))) {
+      rule_.settle();
+    }
     outcome = act(c);
     if (onScreen && outcome.status == Status::refused && !rule_.answerWorkUnderWay().empty()) {
       rule_.settle();

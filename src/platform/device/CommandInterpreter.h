@@ -180,6 +180,8 @@ class CommandInterpreter final {
   // The line that ends the last answer when work its screen waits for was still under way
   // ("still coming: …", AnswerRule.h); empty when nothing was.
   const std::string& stillComing() const { return stillComing_; }
+  // The answer to the last line (or the launch screen) has been written (AnswerRule::answerGiven).
+  void answerGiven() { rule_.answerGiven(); }
 
   // How many commands failed (refused or invalid) so far.
   int failureCount() const { return failures_; }

@@ -370,6 +370,56 @@ TEST(AnswerRuleTest, AnActionDueBeyondTheLimitIsStillComing) {
   EXPECT_EQ(shown.back(), "late");
 }
 
+// What runs after an answer's deadline (the step under way then, the dump of a map whose pins
+// are coming) counts against the half second: the answers after one whose last step took long
+// are due earlier by as much, and the room shrinks back once the last steps are short again.
+// Work held; the clock moved by hand as the dump's time passes.
+TEST(AnswerRuleTest, APersonsDeadlineLeavesRoomForItsLastStep) {
+  AnswerRule rule(personsWork());
+  auto list = beginWork("list");
+  const auto answer = [&](double lastStep) {
+    rule.commandCame();
+    const double came = now();
+    EXPECT_EQ(rule.settle(), "still coming: the list (screen or wait 1 shows it)");
+    const double due = now() - came;
+    advance(lastStep);  // the dump and its writing
+    rule.answerGiven();
+    return due;
+  };
+  EXPECT_NEAR(answer(0.01), AnswerRule::kPersonWait, 1e-6);
+  EXPECT_NEAR(rule.lastStepRoom(), AnswerRule::kLastStepRoom, 1e-6);
+  // A dump of 0.12 s: the next answers are due at 0.38 s, and come within the half second.
+  EXPECT_NEAR(answer(0.12), AnswerRule::kPersonWait, 1e-6);
+  EXPECT_NEAR(rule.lastStepRoom(), 0.12, 1e-6);
+  EXPECT_NEAR(answer(0.12), AnswerRule::kAnswerTarget - 0.12, 1e-6);
+  // However long a last step, the answer waits for some of its work.
+  answer(5);
+  EXPECT_NEAR(rule.lastStepRoom(), AnswerRule::kLastStepRoomLimit, 1e-6);
+  // A step that settling itself ran past the deadline counts as well: the step under way when
+  // the answer was due (0.1 s a step) ends 0.03 s after it.
+  for (size_t i = 0; i < AnswerRule::kLastStepsKept; ++i) answer(0.001);
+  EXPECT_NEAR(rule.lastStepRoom(), AnswerRule::kLastStepRoom, 1e-6);
+  Steps steps;
+  steps.work = beginWork("list");
+  rule.commandCame();
+  const double came = now();
+  advance(0.03);
+  mainQueue().async([&] { steps.step(); });
+  rule.settle();
+  EXPECT_NEAR(now(), came + 0.53, 1e-6);
+  rule.answerGiven();
+  EXPECT_NEAR(rule.lastStepRoom(), 0.08, 1e-6);
+  // A `wait` lets its time pass before it settles: that time is no last step.
+  for (size_t i = 0; i < AnswerRule::kLastStepsKept; ++i) answer(0.001);
+  rule.commandCame();
+  advance(2);
+  rule.settle();
+  rule.answerGiven();
+  EXPECT_NEAR(rule.lastStepRoom(), AnswerRule::kLastStepRoom, 1e-6);
+  steps.work.reset();
+  list.reset();
+}
+
 TEST(AnswerRuleTest, TheLineNamesWhatIsStillComing) {
   struct Case {
     std::vector<std::string> coming;

@@ -607,6 +607,37 @@ TEST_F(CommandInterpreterTest, ATapOnWhatIsStillComingWaitsForItWithinTheAnswers
   EXPECT_EQ(now(), start);
 }
 
+// A tap on the screen's frame (a bar button, a tab) does not wait for the list to fill in: it acts
+// at once, and the transition it brings begins then, not when the answer's wait for the list
+// ends. A tap on the content still waits for it.
+TEST_F(CommandInterpreterTest, ATapOnTheScreensFrameActsWithoutWaitingForTheList) {
+  BackgroundWork background;
+  background.waitForAll = false;
+  background.answerWork = {{"list", "the list"}};
+  CommandInterpreter person(background);
+  const struct {
+    const char* line;
+    const char* logged;
+    bool actedBeforeTheList;
+  } cases[] = {
+      {"tap \"a\"", "menu", true},        // a bar button
+      {"tap Filtros", "Filtros", false},  // the content: once the list has come
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    log().clear();
+    // The list comes 0.3 s after the command; a look at 0.1 s sees whether the tap acted.
+    mainQueue().asyncAfter(0.3, [work = beginWork("list")] {});
+    bool actedAtTheLook = false;
+    mainQueue().asyncAfter(0.1, [&] { actedAtTheLook = !log().empty(); });
+    const CommandOutcome outcome = *person.performLine(c.line);
+    EXPECT_EQ(outcome.status, CommandOutcome::Status::done) << outcome.message;
+    EXPECT_EQ(log(), std::vector<std::string>{c.logged});
+    EXPECT_EQ(actedAtTheLook, c.actedBeforeTheList);
+    ASSERT_TRUE(person.performLine("wait 1"));
+  }
+}
+
 TEST_F(CommandInterpreterTest, ShakeSwipeMoveAndNetworkReachTheDevice) {
   EXPECT_EQ(perform("shake").message, "shook the device");
   EXPECT_EQ(sample_.window->motions, (std::vector<std::string>{"shake"}));
