@@ -59,10 +59,10 @@ constexpr std::string_view kUsage =
       before any file has taken its place); when a file still cannot take its place, those
       that did are put back, and one that cannot be put back is named. A file new to the site
       takes the mode and owner of its last.txt (a web server may run as another user); a
-      publish that fails leaves no folder it made. Each patch is
-      checked first as `patch` checks it; given the guide it starts from (a --from GUIDE of its
-      FROM date), it is applied to a copy of that guide and must lead to the published guide:
-      the same version date, the same tables and columns. The guide itself is checked as the
+      publish that fails leaves no folder it made. Each patch is checked first as `patch`
+      checks it; given the guide it starts from (a --from GUIDE of its FROM date), it is
+      applied to a copy of that guide and must lead to the published guide: the same version
+      date, the same tables and columns. The guide itself is checked as the
       app checks a guide it downloaded: it must read whole (its key, every page of its tables
       and indexes, "PRAGMA quick_check") and pass the app's checks (version date, probe, real
       tables). Nothing is published when a check fails (status 1); --force publishes anyway,
