@@ -269,6 +269,7 @@ std::optional<std::string> PatchGuard::runStatements(platform::Database& db,
   const char* next = text.c_str();
   const char* const end = text.c_str() + text.size();
   failedForRoom_ = false;
+  failureCode_ = 0;
   while (*next != '\0') {
     if (mustStop()) return overrun();
     const char* tail = nullptr;
@@ -291,8 +292,9 @@ std::optional<std::string> PatchGuard::runStatement(sqlite3* handle, platform::D
   const Interruption interruption(heap_, [this] { return mustStop(); });
   schema_.startStatement();
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(handle, next, -1, &statement, &tail) != SQLITE_OK) {
+  if (const int rc = sqlite3_prepare_v2(handle, next, -1, &statement, &tail); rc != SQLITE_OK) {
     sqlite3_finalize(statement);
+    failureCode_ = rc;
     return reason(sqlite3_errmsg(handle));
   }
   if (statement == nullptr) return std::nullopt;  // white space or a comment
@@ -307,6 +309,7 @@ std::optional<std::string> PatchGuard::runStatement(sqlite3* handle, platform::D
     if (rc != SQLITE_ROW) {
       failure = reason(sqlite3_errmsg(handle));
       failedForRoom_ = (rc & 0xff) == SQLITE_FULL;
+      failureCode_ = rc;
     }
   }
   sqlite3_finalize(statement);

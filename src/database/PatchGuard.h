@@ -119,6 +119,9 @@ class PatchGuard final {
   // Whether the last runStatements failed for want of room: the engine's page limit on the
   // file, or the disk.
   bool failedForRoom() const { return failedForRoom_; }
+  // The engine's result code of the statement that made the last runStatements fail (0 when it
+  // failed for a rule of the guard's own, not for the engine).
+  int failureCode() const { return failureCode_; }
 
   // The tables of the main schema dropped by the statements run since the last call.
   std::vector<std::string> takeDroppedTables();
@@ -150,5 +153,6 @@ class PatchGuard final {
   int64_t stepsLeft_;
   Bound stopped_ = Bound::none;
   bool failedForRoom_ = false;
+  int failureCode_ = 0;
   std::vector<std::string> droppedTables_;
 };

@@ -1,8 +1,10 @@
 #include "database/PatchRun.h"
 
+#include <sqlite3.h>
+
 #include <map>
 
-#include "database/DateFormatters.h"
+#include "database/GuideCheck.h"
 #include "database/GuideSchema.h"
 #include "database/PatchRoom.h"
 #include "database/RestaurantsInternal.h"
@@ -33,9 +35,10 @@ std::optional<std::string> statementTableProblem(platform::Database& source, Pat
   return std::nullopt;
 }
 
-void refuseTable(Outcome& outcome, std::string reason) {
+void refuseTable(Outcome& outcome, std::string reason, int fault = 0) {
   outcome.refused = Outcome::Refused::table;
   outcome.reason = std::move(reason);
+  outcome.fault = fault;
 }
 
 // Runs the rows in order on `target`, reporting progress; stops at the first refusal, which
@@ -43,17 +46,21 @@ void refuseTable(Outcome& outcome, std::string reason) {
 void runRows(platform::Database& source, platform::Database& target, PatchGuard& guard,
              const PatchRun::Progress& progress, Run& run) {
   Outcome& outcome = run.outcome;
+  // A read of the patch file that failed for the engine, not for the file's shape.
+  const auto unread = [&] {
+    refuseTable(outcome, guard.reason(source.lastErrorMessage()), source.lastErrorCode());
+  };
   if (std::optional<std::string> problem = statementTableProblem(source, guard)) {
-    refuseTable(outcome, std::move(*problem));
+    refuseTable(outcome, std::move(*problem), source.lastErrorCode());
     return;
   }
   auto count = source.executeQuery("SELECT count(*) FROM updates");
-  if (!count) return refuseTable(outcome, guard.reason(source.lastErrorMessage()));
+  if (!count) return unread();
   while (count->next()) outcome.total = count->longLongIntForColumn(0);
-  if (count->failed()) return refuseTable(outcome, guard.reason(source.lastErrorMessage()));
+  if (count->failed()) return unread();
   count->close();
   auto rows = source.executeQuery("SELECT number, patch FROM updates ORDER BY number");
-  if (!rows) return refuseTable(outcome, guard.reason(source.lastErrorMessage()));
+  if (!rows) return unread();
   while (rows->next()) {
     auto row = [&] {
       return rows->stringForColumn(0).value_or("at place " + std::to_string(outcome.done + 1));
@@ -63,6 +70,7 @@ void runRows(platform::Database& source, platform::Database& target, PatchGuard&
         outcome.refused = Outcome::Refused::statement;
         outcome.row = row();
         outcome.reason = std::move(*failure);
+        outcome.fault = guard.failureCode();
         return;
       }
       for (const std::string& table : guard.takeDroppedTables())
@@ -71,7 +79,7 @@ void runRows(platform::Database& source, platform::Database& target, PatchGuard&
     ++outcome.done;
     if (progress) progress(outcome.done, outcome.total);
   }
-  if (rows->failed()) refuseTable(outcome, guard.reason(source.lastErrorMessage()));
+  if (rows->failed()) unread();
 }
 
 // A value as a console line shows it: printable ASCII as it is, other bytes as \xNN, at most
@@ -172,6 +180,7 @@ PatchRun::Outcome PatchRun::run(platform::DatabaseQueue& patch, platform::Databa
   bool ran = false;
   bool stopped = false;
   bool wantedRoom = false;
+  bool overran = false;
   const bool committed = copy.inTransaction([&](platform::Database& target, bool& rollback) {
     ran = true;
     const guide_schema::Schema before = guide_schema::schemaOf(target);
@@ -184,36 +193,34 @@ PatchRun::Outcome PatchRun::run(platform::DatabaseQueue& patch, platform::Databa
       });
       stopped = guard.stoppedByApp();
       wantedRoom = guard.failedForRoom();
+      overran = guard.overrun().has_value();
     }
     if (outcome.applied()) checkResult(target, before, versionDate, run);
     if (!outcome.applied()) rollback = true;
   });
-  if (outcome.applied() && (!ran || !committed)) outcome.refused = Outcome::Refused::copy;
+  if (outcome.applied() && (!ran || !committed)) {
+    // The transaction could not begin or commit: the copy's file, not the patch.
+    outcome.refused = Outcome::Refused::copy;
+    copy.inDatabase([&](platform::Database& db) {
+      outcome.fault = db.lastErrorCode();
+      outcome.reason = db.lastErrorMessage();
+    });
+    if (outcome.fault == 0) outcome.fault = SQLITE_CANTOPEN;
+  }
+  // A bound of the patch's stopped it: the patch's doing, whatever the engine said.
+  if (overran) outcome.fault = 0;
   if (!outcome.applied() && (stopped || PatchGuard::isStoppingAll())) {
     outcome.refused = Outcome::Refused::stopped;
     outcome.reason = "the app is ending";
+    outcome.fault = 0;
   } else if (outcome.refused == Outcome::Refused::statement && wantedRoom && room.wasTheBound()) {
     outcome.reason = "it makes the guide larger than a patch may";
+    outcome.fault = 0;
   }
   return outcome;
 }
 
 std::optional<platform::NSDate> PatchRun::checkedVersionDate(platform::DatabaseQueue& copy) {
-  using restaurants_detail::kMainProbe;
-  using restaurants_detail::kMainVersionDateQuery;
-  std::optional<platform::NSDate> date;
-  bool sound = false;
-  copy.inDatabase([&](platform::Database& db) {
-    if (auto rows = db.executeQuery(kMainVersionDateQuery); rows && rows->next()) {
-      std::optional<std::string> text = rows->stringForColumn("val");
-      date = text ? dateFormatterA().dateFromString(*text) : std::nullopt;
-    }
-    if (!date) return;
-    auto probe = db.executeQuery(kMainProbe);
-    if (!probe || !probe->next()) return;
-    probe->close();
-    auto check = db.executeQuery("PRAGMA main.quick_check");
-    sound = check && check->next() && check->stringForColumn(0).value_or("") == "ok";
-  });
-  return sound ? date : std::nullopt;
+  const guide_check::Verdict verdict = guide_check::checkThroughout(copy);
+  return verdict.sound() ? verdict.versionDate : std::nullopt;
 }

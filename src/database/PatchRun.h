@@ -48,6 +48,12 @@ class PatchRun final {
     // Why: the engine's message, the bound that stopped it, the table or column lacking, or
     // what the version date is instead.
     std::string reason;
+    // The engine's result code when the engine failed for its files, memory or locks (a full
+    // disk that is not the copy's bound, a read error, no memory) or found a file damaged,
+    // rather than for the patch's rules and bounds; 0 otherwise. A refusal all the same: the
+    // app gives the patch up whatever the cause; the guide builder tells this machine's
+    // failures and damage from the app's refusals by it (GuideCheck.h's causeOf).
+    int fault = 0;
 
     bool applied() const { return refused == Refused::nothing; }
     // "statement 2 is refused (not authorized)", "table of statements is refused (…)",
@@ -66,6 +72,7 @@ class PatchRun final {
 
   // What a patched copy must be before it may replace a guide, checked on the keyed connection
   // that wrote it (after the commit, on the file's own schema): its version date when it has one,
-  // answers the probe and passes "PRAGMA quick_check"; nothing otherwise.
+  // answers the probe, holds only real tables under the names the app reads and passes
+  // "PRAGMA quick_check" (GuideCheck.h's checkThroughout); nothing otherwise.
   static std::optional<platform::NSDate> checkedVersionDate(platform::DatabaseQueue& copy);
 };

@@ -6,6 +6,7 @@
 
 #include "core/DefaultKeys.h"
 #include "database/DateFormatters.h"
+#include "database/GuideCheck.h"
 #include "database/GuideSchema.h"
 #include "database/Restaurants.h"
 #include "database/RestaurantsInternal.h"
@@ -29,12 +30,11 @@ constexpr const char* kPageCache = "PRAGMA cache_size = -8192";
 // The page size of guide files (the cipher's default).
 constexpr uint64_t kGuidePageSize = 1024;
 
-// Every page size a guide can have is a multiple of 512 bytes: a file of another size was cut or
-// grown (an interrupted copy, damage) and is refused before its key is derived, which costs
+// A file that ends inside a page (GuideCheck.h) is refused before its key is derived, which costs
 // tens of milliseconds on a phone (seconds under the sanitizers) for every connection keyed.
 bool isCutMidPage(const std::string& path) {
   const std::optional<uint64_t> size = platform::NSFileManager::defaultManager().fileSize(path);
-  return size && *size % 512 != 0;
+  return size && guide_check::endsInsideAPage(*size);
 }
 
 std::string lowercasedASCII(std::string_view text) {

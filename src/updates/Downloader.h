@@ -71,6 +71,7 @@
 
 #include "app/UpdateMachinery.h"
 #include "database/PatchDelegate.h"
+#include "database/UpdateInfo.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/services/HTTPSessionManager.h"
@@ -88,7 +89,7 @@ class Downloader final : public PatchDelegate,
   static constexpr const char* kErrorDomain = "Zarbuto";
   static constexpr int64_t kUpdateServerPriority = 100;
   static constexpr double kRequestTimeout = 60;
-  static constexpr size_t kMaxUpdateInfoLength = 4096;
+  static constexpr size_t kMaxUpdateInfoLength = ::kMaxUpdateInfoLength;
   // The user default that caps download sizes (bytes), and its value when unset.
   static constexpr const char* kMaxDownloadSizeKey = "max-download-size";
   static constexpr int64_t kDefaultMaxDownloadSize = int64_t{2} * 1024 * 1024 * 1024;

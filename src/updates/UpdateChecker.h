@@ -46,6 +46,7 @@
 #include "platform/services/HTTPSessionManager.h"
 
 #include "app/UpdateMachinery.h"
+#include "database/UpdateInfo.h"
 
 class Restaurants;
 
@@ -65,26 +66,26 @@ class UpdateChecker final : public UpdateMonitor,
   // how the last one ended.
   enum class CheckStatus { none, checking, succeeded, failed };
   static constexpr double kRequestTimeout = 60;
-  static constexpr size_t kMaxUpdateInfoLength = 4096;
+  static constexpr size_t kMaxUpdateInfoLength = ::kMaxUpdateInfoLength;
 
   // What an update-info file says: the newest guide's version date and its address.
-  struct UpdateInfo {
-    platform::NSDate versionDate;
-    platform::NSURL url;
-  };
+  using UpdateInfo = ::UpdateInfo;
 
   // Why an update-info file's address is refused when it reads as a URL but not as a web one.
-  static constexpr const char* kNotWebAddress = "the guide's address is not an http or https URL";
+  static constexpr const char* kNotWebAddress = kUpdateInfoNotWebAddress;
 
-  // Reads the text of an update-info file: "YYYYMMDD|address", one "|" in the whole text,
-  // each field possibly surrounded by blanks and line breaks. The address is read first (an
-  // RFC 3986 URL reference, as NSURL reads one), and must be an absolute http or https URL with
-  // a host, read so both by NSURL and by the transfers' parser (TransferURL.h): "https:/host/x"
-  // is refused, whatever a lenient parser makes of it. Then the date ("yyyyMMdd", the start of
-  // that day in the device's time zone). On failure `message` says why: "update info must have
-  // a single '|'", "invalid URL", kNotWebAddress, or nothing for a date that does not read; on
-  // success it is empty. Any thread; no state.
-  static std::optional<UpdateInfo> parseUpdateInfo(std::string_view text, std::string& message);
+  // Reads the text of an update-info file with the one reader of it (database/UpdateInfo.h,
+  // which the guide tool shares): "YYYYMMDD|address", one "|" in the whole text, each field
+  // possibly surrounded by blanks and line breaks. The address is read first (an RFC 3986 URL
+  // reference, as NSURL reads one), and must be an absolute http or https URL with a host, read
+  // so both by NSURL and by the transfers' parser (TransferURL.h): "https:/host/x" is refused,
+  // whatever a lenient parser makes of it. Then the date ("yyyyMMdd", the start of that day in
+  // the device's time zone). On failure `message` says why: "update info must have a single
+  // '|'", "invalid URL", kNotWebAddress, or nothing for a date that does not read; on success it
+  // is empty. Any thread; no state.
+  static std::optional<UpdateInfo> parseUpdateInfo(std::string_view text, std::string& message) {
+    return readUpdateInfo(text, message);
+  }
 
   // The answer to a request for the update info at `address`: the update info, or the
   // localised sentence that says why there is none ("The update information at ADDRESS could

@@ -5,13 +5,17 @@
 // - A disk that fills up: a small tmpfs of its own, in a private mount namespace that the server
 //   holds (skipped, saying why, where no mount namespace can be made). Publishing onto it fails
 //   without leaving a part of any file; a larger guide of the same date fails without touching
-//   the site served; a synthetic guide leaves nothing; with room again the new site is served.
+//   the site served; a synthetic guide leaves nothing; a patch checked in a temporary folder
+//   that fills up is this machine's failure, never published or written; with room again the
+//   new site is served.
 // - A kill at each step of publishing's file work (the library call `publish` makes, in a child
 //   that ends itself at the step): the site served is the old one or the new one, whole, and
 //   the next publishing leaves nothing of the killed one behind.
 // - Outputs that are not regular files (a FIFO, a socket, a folder, links to them or to nothing;
 //   device nodes on a tmpfs of a private mount namespace) are refused and stay as they were; a
-//   link to a regular file is written through.
+//   link to a regular file is written through. Inputs that are not regular files (a FIFO, a link
+//   to one) are refused without waiting on them; a last.txt the run may not read (another
+//   user's) refuses a publish.
 // - SIGINT, SIGTERM or SIGKILL at each step of every form (the program's own code in a child
 //   that sends itself the signal at the step), with the temporary folder (TMPDIR) a folder of
 //   the test: SIGINT and SIGTERM leave nothing anywhere, and after any of them one more run
@@ -348,6 +352,47 @@ TEST_F(PublishingFaultsTest, ADiskThatFillsUpNeverLeavesAPartOrBreaksTheSiteServ
                                            "Nothing is published.\n"));
   EXPECT_EQ(entriesUnder(disk.path("tmp")), std::vector<std::string>{});
 
+  // Room for that copy, but not for what the patch adds to it: the disk fills while a statement
+  // runs. That is this machine's failure, not the app's refusal: nothing is published or
+  // written, --force or not, and nothing is left.
+  const std::string growing = file("growing/update-20170301-20170315.db");
+  // Each statement doubles the rows of extras but its date, and the length of their values.
+  const std::vector<std::string> doubling = {
+      "--statement",
+      "INSERT INTO extras(key, val) SELECT key, val || val FROM extras WHERE key <> "
+      "'version_date'"};
+  std::vector<std::string> make = {"patch",         "20170301", "20170315",
+                                   file("growing"), "--from",   file("zarbuto-20170301.db")};
+  for (int i = 0; i < 9; ++i) make.insert(make.end(), doubling.begin(), doubling.end());
+  ASSERT_EQ(run("zarbuto-guide", make).exitCode, 0);
+  const std::string info = test::fileContents(site + "/ios/last.txt");
+  const std::string archive = test::fileContents(site + "/ios/u2/update-20170301-20170315.zip");
+  fs::create_directories(file("remade"));
+  disk.leave(600'000);
+  const test::ProgramResult grown =
+      run("zarbuto-guide",
+          {"publish", file("zarbuto-20170315.db"), site, "--base-url", "http://127.0.0.1:1",
+           "--patch", growing, "--from", file("zarbuto-20170301.db"), "--force"},
+          disk.path("tmp"));
+  EXPECT_EQ(grown.exitCode, 1);
+  EXPECT_THAT(grown.err, HasSubstr("zarbuto-guide: the patch " + growing + " cannot be checked: "));
+  EXPECT_THAT(grown.err, HasSubstr(" on this machine (database or disk is full)\n"));
+  EXPECT_THAT(grown.err, testing::EndsWith("\nNothing is published.\n"));
+  EXPECT_THAT(grown.err, Not(HasSubstr("would refuse")));
+  EXPECT_EQ(test::fileContents(site + "/ios/last.txt"), info);
+  EXPECT_EQ(test::fileContents(site + "/ios/u2/update-20170301-20170315.zip"), archive);
+  EXPECT_EQ(filesUnder(site), siteFiles);
+  make[3] = file("remade");
+  make.push_back("--force");
+  const test::ProgramResult remade = run("zarbuto-guide", make, disk.path("tmp"));
+  EXPECT_EQ(remade.exitCode, 1);
+  EXPECT_THAT(remade.err, HasSubstr(" cannot be checked: "));
+  EXPECT_THAT(
+      remade.err,
+      testing::EndsWith(" on this machine (database or disk is full)\nNothing is written.\n"));
+  EXPECT_EQ(entriesUnder(file("remade")), std::vector<std::string>{});
+  EXPECT_EQ(entriesUnder(disk.path("tmp")), std::vector<std::string>{});
+
   // With room again, the larger guide is served whole.
   disk.leave(3'000'000);
   const test::ProgramResult again = publish(file("larger/zarbuto-20170315.db"), site, forced);
@@ -495,7 +540,8 @@ TEST_F(PublishingFaultsTest, OnlyRegularFilesAreWritten) {
   const std::string real = files_.file("real");
   fs::create_directories(real);
   std::ofstream(real + "/guide.db") << "old";
-  std::ofstream(real + "/last.txt") << "old";
+  // What a site serves must be known: the last.txt linked to serves an older guide.
+  std::ofstream(real + "/last.txt") << "20170301|http://127.0.0.1:1/ios/zarbuto-20170301.db\n";
   fs::create_symlink(real + "/guide.db", special + "/link.db");
   fs::remove(site + "/ios/last.txt");
   fs::create_symlink(real + "/last.txt", site + "/ios/last.txt");
@@ -512,6 +558,141 @@ TEST_F(PublishingFaultsTest, OnlyRegularFilesAreWritten) {
             "20170315|http://127.0.0.1:1/ios/zarbuto-20170315.db\n");
   EXPECT_EQ(entriesUnder(real), (std::vector<std::string>{"guide.db", "last.txt"}));
   EXPECT_EQ(entriesUnder(temporary_), std::vector<std::string>{});
+}
+
+// No run waits on an input. Every file a form reads is checked on what was opened, without
+// waiting, before a byte is read: a FIFO (no writer ever comes) or a link to one as the
+// description, a key or password file, a statement file, a guide, a patch, a guide a patch
+// starts from, the site's last.txt (also with --force, which once read it before any check), or
+// the file of the site that last.txt names; each is refused, and nothing is written.
+TEST_F(PublishingFaultsTest, NoRunWaitsOnAnInput) {
+  const std::string special = files_.file("inputs");
+  fs::create_directories(special);
+  const std::string fifo = special + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_symlink(fifo, special + "/to-fifo.db");
+  const std::string g = file("zarbuto-20170301.db");
+  const std::string later = file("zarbuto-20170315.db");
+  const std::string p = file("update-20170301-20170315.db");
+  const std::string json = test::sourceDir() + "/resources/sample-guide.json";
+  const std::string out = files_.file("out");
+  fs::create_directories(out);
+  // Sites whose last.txt is a FIFO or a link to one, and one whose last.txt names a FIFO.
+  const std::string url = "http://127.0.0.1:1";
+  for (const std::string& site :
+       {special + "/site-fifo", special + "/site-link", special + "/site-named"}) {
+    fs::create_directories(site + "/ios");
+  }
+  ASSERT_EQ(::mkfifo((special + "/site-fifo/ios/last.txt").c_str(), 0644), 0);
+  fs::create_symlink(fifo, special + "/site-link/ios/last.txt");
+  std::ofstream(special + "/site-named/ios/last.txt") << "20170315|" << url << "/ios/march.db\n";
+  ASSERT_EQ(::mkfifo((special + "/site-named/ios/march.db").c_str(), 0644), 0);
+  const std::vector<std::string> before = entriesUnder(special);
+
+  const std::string notRegular = ", not a regular file";
+  const std::string isFifo = " is a FIFO" + notRegular;
+  const std::string toFifo = " is a link to " + fifo + ", a FIFO" + notRegular;
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"build", fifo, out}, "the description file " + fifo + isFifo},
+      {{"build", json, out, "--key-file", special + "/to-fifo.db"},
+       "the key file " + special + "/to-fifo.db" + toFifo},
+      {{"synthetic", "3", out, "--key-file", fifo}, "the key file " + fifo + isFifo},
+      {{"patch", "20170301", "20170315", out, "--file", fifo},
+       "the statement file " + fifo + isFifo},
+      {{"patch", "20170301", "20170315", out, "--from", fifo}, "the guide " + fifo + isFifo},
+      {{"apply", special + "/to-fifo.db", p, out}, "the guide " + special + "/to-fifo.db" + toFifo},
+      {{"apply", g, fifo, out}, "the patch file " + fifo + isFifo},
+      {{"archive", fifo, out}, "the patch file " + fifo + isFifo},
+      {{"archive", p, out, "--password-file", fifo}, "the password file " + fifo + isFifo},
+      {{"publish", fifo, special + "/site", "--base-url", url}, "the guide " + fifo + isFifo},
+      {{"publish", later, special + "/site", "--base-url", url, "--patch", p, "--from", fifo},
+       "the guide " + fifo + isFifo},
+      {{"publish", later, special + "/site-fifo", "--base-url", url, "--force"},
+       "the output " + special + "/site-fifo/ios/last.txt" + isFifo + ": nothing is written"},
+      {{"publish", later, special + "/site-link", "--base-url", url, "--force"},
+       "the output " + special + "/site-link/ios/last.txt" + toFifo + ": nothing is written"},
+      {{"publish", later, special + "/site-named", "--base-url", url},
+       "the site " + special +
+           "/site-named serves under 20170315 a guide that cannot be compared with " + later +
+           " (the guide " + special + "/site-named/ios/march.db" + isFifo +
+           "): phones that took it would keep it, so a changed guide needs a new date: nothing "
+           "is published (--force publishes it anyway)"},
+  };
+  for (const Case& c : cases) {
+    std::string command;
+    for (const std::string& arg : c.args) command += " " + arg;
+    SCOPED_TRACE(command);
+    test::ProgramRun run;
+    run.path = test::binaryDir() + "/bin/zarbuto-guide";
+    run.args = c.args;
+    run.environment = {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},
+                       {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kFaultArchivePassword},
+                       {"TMPDIR", temporary_}};
+    run.timeLimitSeconds = 30;
+    const test::ProgramResult result = test::runProgram(run);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "zarbuto-guide: " + c.says + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(entriesUnder(special), before);
+    EXPECT_EQ(entriesUnder(out), std::vector<std::string>{});
+    EXPECT_EQ(entriesUnder(temporary_), std::vector<std::string>{});
+  }
+}
+
+// A last.txt this run may not read (another user's, mode 0600; the run is nobody's, as root
+// runs it) leaves unknown what the site serves: a publish into the site is refused, --force or
+// not, and the site stays as it was. (Before, an unreadable last.txt counted as nothing served,
+// and an older guide went out.)
+TEST_F(PublishingFaultsTest, ALastTxtTheRunCannotReadRefusesThePublish) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
+  test::TempDir root;
+  fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+  const std::string site = root.file("site");
+  const std::string guide = root.file("zarbuto-20170315.db");
+  const std::string temporary = root.file("tmp");
+  fs::copy_file(file("zarbuto-20170315.db"), guide);
+  fs::create_directories(site + "/ios");
+  fs::create_directories(temporary);
+  fs::permissions(temporary, fs::perms::all);
+  for (const std::string& folder : {site, site + "/ios"}) {
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0) << folder;
+  }
+  const std::string info = "20170401|http://127.0.0.1:1/ios/zarbuto-20170401.db\n";
+  std::ofstream(site + "/ios/last.txt") << info;
+  fs::permissions(site + "/ios/last.txt", fs::perms::owner_read | fs::perms::owner_write);
+  const std::vector<std::string> before = entriesUnder(site);
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "--force" : "");
+    std::vector<std::string> args = {"/usr/bin/setpriv",
+                                     "--reuid=65534",
+                                     "--regid=65534",
+                                     "--clear-groups",
+                                     "--",
+                                     test::binaryDir() + "/bin/zarbuto-guide",
+                                     "publish",
+                                     guide,
+                                     site,
+                                     "--base-url",
+                                     "http://127.0.0.1:1"};
+    if (force) args.push_back("--force");
+    const test::ProgramResult result =
+        run(args.front(), std::vector<std::string>(args.begin() + 1, args.end()), temporary);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "zarbuto-guide: cannot read the update-info file " + site +
+                              "/ios/last.txt: Permission denied: what the site serves is not "
+                              "known, so nothing is published (mend or remove it; --force does "
+                              "not change that)\n");
+    EXPECT_EQ(entriesUnder(site), before);
+    EXPECT_EQ(test::fileContents(site + "/ios/last.txt"), info);
+    EXPECT_EQ(entriesUnder(temporary), std::vector<std::string>{});
+  }
 }
 
 // Device nodes, made on a tmpfs of a private mount namespace (so that a fault could harm no
@@ -850,11 +1031,11 @@ TEST_F(PublishingFaultsTest, AnOutputTurnedIntoADeviceAtTheLastMomentIsNeverRepl
   EXPECT_EQ(entriesUnder(temporary_), std::vector<std::string>{});
 }
 
-// A file of the site that cannot be replaced (a bind mount or an immutable last.txt, as a
-// publisher may set) stops a publish before any file has taken its place: the site serves what
-// it served. When it becomes so only once other files took their places, those are put back;
-// one that cannot be put back is named. On a tmpfs of a private mount namespace (skipped, saying
-// why, where one cannot be made or its files cannot be made immutable).
+// A file of the site that cannot be replaced (a bind mount of a copy of last.txt, or an
+// immutable last.txt, as a publisher may set) stops a publish before any file has taken its
+// place: the site serves what it served. When it becomes so only once other files took their
+// places, those are put back; one that cannot be put back is named. On a tmpfs of a private mount
+// namespace (skipped, saying why, where one cannot be made or its files cannot be made immutable).
 TEST_F(PublishingFaultsTest, AFileThatCannotBeReplacedLeavesTheSiteAsItServed) {
   const std::string disk = files_.file("held");
   fs::create_directories(disk);
@@ -876,7 +1057,8 @@ TEST_F(PublishingFaultsTest, AFileThatCannotBeReplacedLeavesTheSiteAsItServed) {
       " || { echo 'skip: cannot mount a tmpfs'; exit 0; }\n"
       "cd " +
       d + " && " + tool + " publish " + served +
-      " site --base-url http://127.0.0.1:1 > /dev/null && echo held > held.txt || exit 1\n"
+      " site --base-url http://127.0.0.1:1 > /dev/null && cp site/ios/last.txt held.txt || exit "
+      "1\n"
       "mount --bind held.txt site/ios/last.txt || { echo 'skip: cannot bind a file'; exit 0; }\n" +
       tool + changed + same + "umount site/ios/last.txt\n" +
       "chattr +i site/ios/last.txt || { echo 'skip: cannot make a file immutable'; exit 0; }\n" +
@@ -982,9 +1164,8 @@ TEST_F(PublishingFaultsTest, ManyRunsAtOnceAllGoThroughAndLeaveOnlyTheirOutputs)
                                        "sites/"};
   for (int i = 0; i < runs; ++i) {
     const std::string site = "sites/" + std::to_string(i);
-    for (const char* name :
-         {"/", "/ios/", "/ios/last.txt", "/ios/u2/", "/ios/u2/update-20170301-20170315.zip",
-          "/ios/zarbuto-20170315.db"}) {
+    for (const char* name : {"/", "/ios/", "/ios/last.txt", "/ios/u2/",
+                             "/ios/u2/update-20170301-20170315.zip", "/ios/zarbuto-20170315.db"}) {
       expected.push_back(site + name);
     }
   }

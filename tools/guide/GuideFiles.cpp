@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
+#include "guide/InputFile.h"
 #include "guide/ScratchFolder.h"
 #include "platform/foundation/CivilDate.h"
 #include "platform/services/Database.h"
@@ -89,14 +89,16 @@ std::optional<std::string> inputAt(const std::string& output,
 
 std::optional<std::string> patchFileFault(const std::string& path) {
   constexpr std::string_view kHeader("SQLite format 3\0", 16);
-  std::string header(kHeader.size(), '\0');
-  std::ifstream in(path, std::ios::binary);
-  if (!in.read(header.data(), std::streamsize(header.size())) || header != kHeader) {
-    return "it is not a plain SQLite file";
-  }
-  in.close();
-  auto queue = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
-  if (!queue) return "it does not open as an SQLite file";
+  const InputFile file(path, "patch file");
+  if (file.missing()) return "it is not a plain SQLite file";
+  if (!file.ok()) return file.fault();
+  std::string reason;
+  const std::optional<std::string> header = file.read(0, kHeader.size(), reason);
+  if (!header) return "it cannot be read: " + reason;
+  if (*header != kHeader) return "it is not a plain SQLite file";
+  platform::NSError openError;
+  auto queue = platform::DatabaseQueue::open(file.path(), platform::kOpenReadOnly, &openError);
+  if (!queue) return "it cannot be opened: " + openError.localizedDescription;
   std::optional<std::string> fault;
   queue->inDatabase([&](platform::Database& db) {
     auto table = db.executeQuery(

@@ -30,8 +30,9 @@ std::optional<std::string> patchDatesFault(const std::string& from, const std::s
 std::optional<std::string> inputAt(const std::string& output,
                                    const std::vector<std::string>& inputs);
 
-// Why the file at `path` is not a patch: a patch is a plain SQLite file whose table `updates`
-// (a real table, not a view) has the columns `number` and `patch`. Nothing when it is one.
+// Why the file at `path` is not a patch: a patch is a plain SQLite file whose table `updates` (a
+// real table, not a view) has the columns `number` and `patch`. Nothing when it is one. It is
+// read as InputFile.h reads an input: nothing but a regular file, never waited on.
 std::optional<std::string> patchFileFault(const std::string& path);
 
 // Whether publishing writes files of this name: "last.txt", "zarbuto-YYYYMMDD.db",

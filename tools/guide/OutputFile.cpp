@@ -103,8 +103,20 @@ bool copyFile(const std::string& from, const std::string& to, std::string& reaso
     reason = systemReason(code);
     return false;
   };
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting, and read only when what was opened is a regular file (InputFile.h).
+  const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (in < 0) return failed(errno);
+  struct stat opened {};
+  if (::fstat(in, &opened) != 0) {
+    const int code = errno;
+    ::close(in);
+    return failed(code);
+  }
+  if (!S_ISREG(opened.st_mode)) {
+    ::close(in);
+    reason = from + " is not a regular file";
+    return false;
+  }
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (out < 0) {
     const int code = errno;

@@ -243,6 +243,16 @@ ScratchFolder::ScratchFolder(const fs::path& parent, std::string_view prefix) {
     // folder in its first instant leaves it gone or locked: then another is made.
     const int folderFd =
         ::openat(parentFd, stem.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0 && errno != ENOENT) {
+      // Not taken by another run: this one cannot open what it made (too many open files). The
+      // folder is still empty and its own, and goes with its lock file.
+      const int code = errno;
+      ::unlinkat(parentFd, stem.c_str(), AT_REMOVEDIR);
+      ::unlinkat(parentFd, lockName.c_str(), 0);
+      ::close(fd);
+      error_ = std::strerror(code);
+      break;
+    }
     struct stat opened {};
     struct stat named {};
     if (folderFd < 0 || ::flock(folderFd, LOCK_EX | LOCK_NB) != 0 ||

@@ -5,11 +5,14 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <list>
 
+#include "database/DateFormatters.h"
+#include "database/GuideCheck.h"
+#include "database/UpdateInfo.h"
 #include "guide/GuideBuilder.h"
 #include "guide/GuideFiles.h"
+#include "guide/InputFile.h"
 #include "guide/OutputFile.h"
 #include "guide/ScratchFolder.h"
 #include "platform/foundation/Deployment.h"
@@ -96,41 +99,59 @@ class MadeFolders final {
   bool kept_ = false;
 };
 
-// The date that a site's last.txt gives, read as the app reads it (the text before "|",
-// trimmed); nothing when there is no such file or it gives no date.
-std::optional<std::string> servedDate(const fs::path& ios) {
-  constexpr std::streamsize kMost = 4096;  // as much as the app reads of it
-  std::ifstream in(ios / "last.txt", std::ios::binary);
-  std::string text(kMost, '\0');
-  in.read(text.data(), kMost);
-  text.resize(static_cast<size_t>(in.gcount()));
-  const size_t bar = text.find('|');
-  if (bar == std::string::npos) return std::nullopt;
-  std::string date = text.substr(0, bar);
-  const char* const blanks = " \t\r\n";
-  date.erase(0, date.find_first_not_of(blanks));
-  date.erase(date.find_last_not_of(blanks) + 1);
-  if (!isCalendarDate(date)) return std::nullopt;
-  return date;
+// Whether the two inputs hold the same bytes (read a piece at a time); nothing, and `reason`
+// says why, when one cannot be read.
+std::optional<bool> sameBytes(const InputFile& one, const InputFile& other, std::string& reason) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  if (one.size() != other.size()) return false;
+  for (uint64_t offset = 0;; offset += kPiece) {
+    const std::optional<std::string> a = one.read(offset, kPiece, reason);
+    const std::optional<std::string> b = a ? other.read(offset, kPiece, reason) : std::nullopt;
+    if (!a || !b) return std::nullopt;
+    if (*a != *b) return false;
+    if (a->size() < kPiece) return true;
+  }
 }
 
-// Whether the two files hold the same bytes (read a piece at a time).
-bool sameBytes(const fs::path& one, const fs::path& other) {
-  std::error_code failure;
-  if (fs::file_size(one, failure) != fs::file_size(other, failure) || failure) return false;
-  std::ifstream a(one, std::ios::binary);
-  std::ifstream b(other, std::ios::binary);
-  std::string pieceA(1 << 20, '\0');
-  std::string pieceB(1 << 20, '\0');
-  while (a && b) {
-    a.read(pieceA.data(), std::streamsize(pieceA.size()));
-    b.read(pieceB.data(), std::streamsize(pieceB.size()));
-    if (a.gcount() != b.gcount() ||
-        pieceA.compare(0, size_t(a.gcount()), pieceB, 0, size_t(b.gcount())) != 0) {
-      return false;
-    }
+// The file of the site's ios folder that a served address names by its last path segment
+// ("http://host/ios/zarbuto-20170401.db" → FOLDER/ios/zarbuto-20170401.db); nothing when that
+// segment is no plain file name.
+std::optional<fs::path> servedFile(const fs::path& ios, const platform::NSURL& address) {
+  const std::string path = address.path();
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) {
+    return std::nullopt;
   }
-  return a.eof() && b.eof();
+  return ios / name;
+}
+
+// How a site has a guide of a date, said of another guide ("serves another guide under
+// 20170401") and of one that cannot be read ("serves under 20170401 a guide").
+struct Held {
+  std::string other;
+  std::string unread;
+};
+
+// Why the guide file at `held` in a site is another guide than the one at `guidePath`, or why
+// they cannot be compared; nothing when it is the same guide or there is none.
+std::optional<std::string> otherGuide(const std::string& guidePath, const fs::path& held,
+                                      const std::string& folder, const Held& how) {
+  const InputFile there(held.string(), "guide");
+  if (there.missing()) return std::nullopt;
+  const InputFile guide(guidePath, "guide");
+  std::string reason;
+  const std::optional<bool> same = there.ok() && guide.ok() ? sameBytes(there, guide, reason)
+                                                            : std::optional<bool>(std::nullopt);
+  if (same == true) return std::nullopt;
+  const std::string keep =
+      ": phones that took it would keep it, so a changed guide needs a new date";
+  if (same == false) {
+    return "the site " + folder + " " + how.other + " (" + held.string() + " is not " + guidePath +
+           ")" + keep;
+  }
+  const std::string why = !there.ok() ? there.fault() : !guide.ok() ? guide.fault() : reason;
+  return "the site " + folder + " " + how.unread + " that cannot be compared with " + guidePath +
+         " (" + why + ")" + keep;
 }
 
 // Writes the bytes to a new file at `path`.
@@ -161,40 +182,116 @@ bool writeNewFile(const std::string& path, const std::string& bytes, std::string
 }  // namespace
 
 std::optional<std::string> guideVersionDate(const std::string& guidePath,
-                                            const std::optional<std::string>& key) {
+                                            const std::optional<std::string>& key,
+                                            std::string* failure) {
+  const auto fail = [&](std::string why) -> std::optional<std::string> {
+    if (failure != nullptr) *failure = std::move(why);
+    return std::nullopt;
+  };
+  const InputFile file(guidePath, "guide");
+  if (!file.ok()) return fail(file.fault());
+  const std::string cannot = "cannot read the version date of " + guidePath;
   const std::optional<std::string> secret =
       key ? key : platform::deploymentSettingIfPresent("GuideKey");
-  auto queue = platform::DatabaseQueue::open(guidePath, platform::kOpenReadOnly);
-  if (!queue) return std::nullopt;
+  platform::NSError openError;
+  auto queue = platform::DatabaseQueue::open(file.path(), platform::kOpenReadOnly, &openError);
+  if (!queue) return fail(cannot + ": " + openError.localizedDescription);
   std::optional<std::string> date;
+  std::string why = " (not a guide, or another key)";
   queue->inDatabase([&](platform::Database& db) {
-    if (secret && !secret->empty() && !db.setKey(*secret)) return;
+    // Why a read failed: this machine, or what the file is not.
+    const auto unread = [&](const std::string& otherwise) {
+      const guide_check::Cause cause = guide_check::causeOf(db.lastErrorCode());
+      why = cause == guide_check::Cause::machine ? ": " + databaseReason(db) : otherwise;
+    };
+    if (secret && !secret->empty() && !db.setKey(*secret)) return unread(why);
+    // The first pages read only with the right key; a later page that does not is damage.
+    auto schema = db.executeQuery("SELECT count(*) FROM sqlite_master");
+    if (!schema || !schema->next()) return unread(why);
+    schema->close();
     auto rows = db.executeQuery("SELECT val FROM extras WHERE key = 'version_date' LIMIT 1");
-    if (rows && rows->next()) date = rows->stringForColumn(0);
+    if (rows && rows->next()) {
+      date = rows->stringForColumn(0);
+      if (!date) why = " (it has no version date)";
+      return;
+    }
+    const bool damaged = guide_check::causeOf(db.lastErrorCode()) == guide_check::Cause::damage;
+    unread(damaged ? " (it does not read whole: " + db.lastErrorMessage() + ")"
+                   : std::string(" (it has no version date)"));
   });
   queue->close();
-  if (!date || !isCalendarDate(*date)) return std::nullopt;
+  if (!date) return fail(cannot + why);
+  if (!isCalendarDate(*date)) {
+    return fail(cannot + " (its version date " + *date + " is not a date, YYYYMMDD)");
+  }
   return date;
 }
 
-std::optional<std::string> servedGuideFault(const std::string& guidePath, const std::string& date,
-                                            const std::string& folder) {
-  const fs::path ios = fs::path(folder) / "ios";
-  const std::optional<std::string> served = servedDate(ios);
-  if (!served) return std::nullopt;
-  if (*served > date) {
-    return "the site " + folder + " serves the guide of " + *served + ", and " + guidePath +
-           " is the guide of " + date + ", an older one";
-  }
-  const fs::path servedGuide = ios / guideFileName(date);
-  std::error_code failure;
-  if (*served == date && fs::is_regular_file(servedGuide, failure) &&
-      !sameBytes(servedGuide, guidePath)) {
-    return "the site " + folder + " serves another guide under " + date + " (" +
-           servedGuide.string() + " is not " + guidePath +
-           "): phones that took it would keep it, so a changed guide needs a new date";
+std::optional<std::string> baseURLFault(const std::string& baseURL) {
+  std::string message;
+  const std::optional<platform::NSURL> base = readUpdateInfoAddress(baseURL, message);
+  if (!base) return "--base-url must be an http or https address the app reads: " + baseURL;
+  if (base->query() || base->fragment()) {
+    return "--base-url must be an http or https address without a query or fragment: " + baseURL;
   }
   return std::nullopt;
+}
+
+ServedSite checkServedSite(const std::string& guidePath, const std::string& date,
+                           const std::string& folder) {
+  ServedSite site;
+  const fs::path ios = fs::path(folder) / "ios";
+  const fs::path own = ios / guideFileName(date);
+  const InputFile last((ios / "last.txt").string(), "update-info file");
+  std::optional<UpdateInfo> served;
+  if (!last.ok() && !last.missing()) {
+    site.unreadable = last.fault();
+  } else if (last.ok()) {
+    // As much as the app reads of it, and a byte more to know a longer file.
+    std::string reason;
+    const std::optional<std::string> text = last.read(0, kMaxUpdateInfoLength + 1, reason);
+    std::string message;
+    if (!text) {
+      site.unreadable = "cannot read the update-info file " + last.path() + ": " + reason;
+    } else if (text->size() > kMaxUpdateInfoLength) {
+      site.unreadable = "the update-info file " + last.path() + " is longer than the " +
+                        std::to_string(kMaxUpdateInfoLength) + " bytes the app reads";
+    } else if (served = readUpdateInfo(*text, message); !served) {
+      site.unreadable =
+          "the update-info file " + last.path() + " does not read as the app reads it (" +
+          (message.empty() ? "its date is not a day written YYYYMMDD" : message) + ")";
+    }
+  }
+  if (site.unreadable) return site;
+  if (served) {
+    const std::string servedDate = dateFormatterA().stringFromDate(served->versionDate);
+    if (servedDate > date) {
+      site.fault = "the site " + folder + " serves the guide of " + servedDate + ", and " +
+                   guidePath + " is the guide of " + date + ", an older one";
+      return site;
+    }
+    // Under the date it serves, the guide its address names, whatever its name, must be the one
+    // published, and so must a guide of that date the site holds under another name.
+    if (servedDate == date) {
+      const std::optional<fs::path> named = servedFile(ios, served->url);
+      if (!named || InputFile(named->string(), "guide").missing()) {
+        site.fault = "the site " + folder + " serves the guide of " + date + " from " +
+                     served->url.absoluteString() + ", which " + ios.string() +
+                     " does not hold: it cannot be compared with " + guidePath +
+                     ", and phones that took it would keep it, so a changed guide needs a new "
+                     "date";
+        return site;
+      }
+      site.fault =
+          otherGuide(guidePath, *named, folder,
+                     {"serves another guide under " + date, "serves under " + date + " a guide"});
+      if (site.fault || *named == own) return site;
+    }
+  }
+  // A guide the site holds under this date may have been served, whatever last.txt says now.
+  site.fault = otherGuide(guidePath, own, folder,
+                          {"holds another guide of " + date, "holds a guide of " + date});
+  return site;
 }
 
 bool publishUpdateFolder(const std::string& guidePath, const std::string& folder,
@@ -202,16 +299,23 @@ bool publishUpdateFolder(const std::string& guidePath, const std::string& folder
                          const std::optional<std::string>& key,
                          const std::optional<std::string>& password,
                          std::vector<std::string>* written, std::string* error,
-                         ServedGuide servedGuide) {
-  const std::optional<platform::NSURL> base = platform::NSURL::URLWithString(baseURL);
-  if (!base || (base->scheme() != "http" && base->scheme() != "https") || base->host().empty() ||
-      base->query() || base->fragment()) {
-    return fail(error, "--base-url must be an http or https address: " + baseURL);
-  }
-  const std::optional<std::string> date = guideVersionDate(guidePath, key);
-  if (!date) {
-    return fail(error,
-                "cannot read the version date of " + guidePath + " (not a guide, or another key)");
+                         ServedGuide servedGuide, std::string* warning) {
+  if (const auto fault = baseURLFault(baseURL)) return fail(error, *fault);
+  std::string unread;
+  const std::optional<std::string> date = guideVersionDate(guidePath, key, &unread);
+  if (!date) return fail(error, unread);
+  // last.txt as phones will read it: the date, and the guide's address under the base URL.
+  std::string unreadable;
+  std::string root = readUpdateInfoAddress(baseURL, unreadable)->absoluteString();
+  while (root.ends_with('/')) root.pop_back();
+  const std::string address = root + "/ios/" + guideFileName(*date);
+  const std::string line = *date + "|" + address + "\n";
+  const std::optional<UpdateInfo> readBack = readUpdateInfo(line, unreadable);
+  if (!readBack || dateFormatterA().stringFromDate(readBack->versionDate) != *date ||
+      readBack->url.absoluteString() != address) {
+    return fail(error, "the app would not read " + address + " as the guide's address under " +
+                           "--base-url " + baseURL +
+                           (unreadable.empty() ? "" : " (" + unreadable + ")"));
   }
   const fs::path ios = fs::path(folder) / "ios";
   const fs::path guide = ios / guideFileName(*date);
@@ -229,8 +333,7 @@ bool publishUpdateFolder(const std::string& guidePath, const std::string& folder
       return fail(error, "the patch " + patch + " leads to " + dates->second +
                              ", not to the published guide of " + *date);
     }
-    std::error_code failure;
-    if (!fs::is_regular_file(patch, failure)) return fail(error, "no patch file at " + patch);
+    if (const InputFile file(patch, "patch file"); !file.ok()) return fail(error, file.fault());
     archives.emplace_back(patch, ios / "u2" / patchArchiveName(dates->first, dates->second));
   }
   std::vector<fs::path> outputs = {guide, info};
@@ -262,13 +365,19 @@ bool publishUpdateFolder(const std::string& guidePath, const std::string& folder
                                  " (it holds the folder's lock): nothing is published"
                            : "cannot lock the folder " + folder + ": " + lock.error());
   }
-  if (servedGuide == ServedGuide::keep) {
-    if (const auto fault = servedGuideFault(guidePath, *date, folder)) {
-      return fail(error, *fault + ": nothing is published (--force publishes it anyway)");
-    }
-  }
   // Checked again under the lock: another program may have put something there meanwhile.
   if (const auto refused = refuseOutputs()) return fail(error, *refused);
+  // What the site serves, read as phones read it, once no output is anything but a regular file.
+  const ServedSite site = checkServedSite(guidePath, *date, folder);
+  if (site.unreadable) {
+    return fail(error, *site.unreadable +
+                           ": what the site serves is not known, so nothing is published (mend "
+                           "or remove it; --force does not change that)");
+  }
+  if (site.fault && servedGuide == ServedGuide::keep) {
+    return fail(error, *site.fault + ": nothing is published (--force publishes it anyway)");
+  }
+  if (site.fault && warning != nullptr) *warning = *site.fault;
   for (const fs::path& inSite : {ios, ios / "u2"}) {
     if (!made.makeInSite(inSite, reason)) {
       return fail(error, "cannot make the folder " + inSite.string() + ": " + reason);
@@ -308,9 +417,6 @@ bool publishUpdateFolder(const std::string& guidePath, const std::string& folder
       return fail(error, file.error());
     }
   }
-  std::string root = base->absoluteString();
-  while (root.ends_with('/')) root.pop_back();
-  const std::string line = *date + "|" + root + "/ios/" + guideFileName(*date) + "\n";
   OutputFile& infoFile = files.emplace_back(info.string(), like);
   if (!infoFile.write([&](const std::string& path, std::string& reason) {
         return writeNewFile(path, line, reason);
