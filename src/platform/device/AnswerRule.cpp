@@ -95,6 +95,14 @@ std::vector<std::string> AnswerRule::answerWorkUnderWay() const {
   return coming;
 }
 
+std::vector<std::string> AnswerRule::targetWorkUnderWay() const {
+  std::vector<std::string> coming;
+  for (const AnswerWork& work : background_.answerWork) {
+    if (work.bringsTargets && workAwaited(work.kind) > 0) coming.push_back(work.stillComing);
+  }
+  return coming;
+}
+
 std::string AnswerRule::stillComingLine(const std::vector<std::string>& coming, double dueIn) {
   if (coming.empty()) return "";
   std::string line = "still coming: ";

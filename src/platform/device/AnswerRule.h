@@ -53,6 +53,9 @@ namespace platform {
 struct AnswerWork {
   std::string kind;         // the app's name for it, as it counts it (WorkUnderWay.h)
   std::string stillComing;  // how an answer names it while it is under way ("the search's results")
+  // Whether it may bring onto the screen what a command names (rows, pins): while it is under
+  // way a command that finds nothing to act on is refused "for now". Pictures bring no text.
+  bool bringsTargets = true;
 };
 
 // Real seconds that a script's answer waits at most, in all, for the app's background work,
@@ -114,6 +117,8 @@ class AnswerRule final {
 
   // The kinds of answer work under way for what is on screen now, as answers name them.
   std::vector<std::string> answerWorkUnderWay() const;
+  // Those of them that may bring what a command names (AnswerWork::bringsTargets).
+  std::vector<std::string> targetWorkUnderWay() const;
 
   // The line that names what is still coming ("" for nothing). `dueIn`: clock seconds until the
   // latest of it comes when that is later than the next look would show (0: it may come any
