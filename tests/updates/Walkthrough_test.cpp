@@ -92,8 +92,25 @@ class WalkthroughTest : public test::AppShellTest {
     return buttons(*s.startButton.lock(), *s.cancelButton.lock(), *s.checkmark.lock());
   }
 
+  // The update server the app asks: it serves the guide of 15 March whole, its answer held
+  // after `holdAfter` bytes until released.
+  void serveGuide(test::TestHTTPServer& server, size_t holdAfter = test::TestHTTPServer::kNever) {
+    platform::overrideDeploymentSettingForTests("UpdateServerHost", server.hostSetting());
+    const std::string guidePath = files_.file("zarbuto-20170315.db");
+    guide::GuideDescription description = test::smallGuide();
+    description.setVersionDate("20170315");
+    std::string error;
+    ASSERT_TRUE(guide::buildGuide(description, guidePath, test::kTestGuideKey, &error)) << error;
+    server.route("/ios/last.txt", 200, "20170315|" + server.url("/ios/zarbuto-20170315.db"));
+    test::TestHTTPServer::Answer guideAnswer;
+    guideAnswer.file = guidePath;
+    guideAnswer.holdAfter = holdAfter;
+    server.route("/ios/zarbuto-20170315.db", guideAnswer);
+  }
+
   std::shared_ptr<AppDelegate> delegate_;
   std::shared_ptr<WTPage1ViewController> page_;
+  test::TempDir files_;
 };
 
 TEST_F(WalkthroughTest, TheSelectScreenFirstThenTheSplashSlidesAndTheChildrenFadeIn) {
@@ -205,19 +222,8 @@ TEST_F(WalkthroughTest, ACompletedDownloadOpensTheGuideAndStartLeadsIntoTheApp) 
 
 TEST_F(WalkthroughTest, DownloadTappedRightAfterCancelDownloadsTheGuide) {
   test::TestHTTPServer server;
-  platform::overrideDeploymentSettingForTests("UpdateServerHost", server.hostSetting());
-  test::TempDir files;
-  const std::string guidePath = files.file("zarbuto-20170315.db");
-  guide::GuideDescription description = test::smallGuide();
-  description.setVersionDate("20170315");
-  std::string error;
-  ASSERT_TRUE(guide::buildGuide(description, guidePath, test::kTestGuideKey, &error)) << error;
   const std::string guideAddress = "/ios/zarbuto-20170315.db";
-  server.route("/ios/last.txt", 200, "20170315|" + server.url(guideAddress));
-  test::TestHTTPServer::Answer guideAnswer;
-  guideAnswer.file = guidePath;
-  guideAnswer.holdAfter = 4096;  // the guide stops half-way until released
-  server.route(guideAddress, guideAnswer);
+  serveGuide(server, 4096);  // the guide stops half-way until released
 
   page_->selectVC()->downloadButtonTouched();
   ASSERT_TRUE(platform::runMainLoopUntil([&] { return server.isHolding(); }, 60));
@@ -241,17 +247,7 @@ TEST_F(WalkthroughTest, DownloadTappedRightAfterCancelDownloadsTheGuide) {
 // which then shows the guide ready.
 TEST_F(WalkthroughTest, ACancelTooLateKeepsTheScreenAndSaysTheGuideIsBeingInstalled) {
   test::TestHTTPServer server;
-  platform::overrideDeploymentSettingForTests("UpdateServerHost", server.hostSetting());
-  test::TempDir files;
-  const std::string guidePath = files.file("zarbuto-20170315.db");
-  guide::GuideDescription description = test::smallGuide();
-  description.setVersionDate("20170315");
-  std::string error;
-  ASSERT_TRUE(guide::buildGuide(description, guidePath, test::kTestGuideKey, &error)) << error;
-  server.route("/ios/last.txt", 200, "20170315|" + server.url("/ios/zarbuto-20170315.db"));
-  test::TestHTTPServer::Answer guideAnswer;
-  guideAnswer.file = guidePath;
-  server.route("/ios/zarbuto-20170315.db", guideAnswer);
+  serveGuide(server);
   test::HeldFileStep move([](std::string_view what, const std::string& path, const std::string&) {
     return what == "move" && path.ends_with("/Documents/zarbuto-20170315.db");
   });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -286,7 +287,8 @@ TEST_F(CommandInterpreterTest, EveryCommandTakesAPartOfTheTextAndSetsCaseAndAcce
   }
 }
 
-// A list of 30 rows, "Row 0" … "Row 29", of which the first four fit its 200 points.
+// A list of 30 rows, "Row 0" … "Row 29", of which the first four fit its 200 points. Each row
+// made runs `rowMade` (such as asking for the row's picture).
 class LongList final : public UITableViewDataSource {
  public:
   int numberOfRowsInSection(UITableView&, int) override { return 30; }
@@ -294,8 +296,10 @@ class LongList final : public UITableViewDataSource {
                                                          const NSIndexPath& path) override {
     auto cell = table.dequeueReusableCellWithIdentifier("row", path);
     cell->textLabel().setText("Row " + std::to_string(path.row));
+    if (rowMade) rowMade();
     return cell;
   }
+  std::function<void()> rowMade;
 };
 
 TEST_F(CommandInterpreterTest, ARowBeyondTheVisibleOnesSaysWhichWayToSwipe) {
@@ -607,21 +611,6 @@ TEST_F(CommandInterpreterTest, ATapOnWhatIsStillComingWaitsForItWithinTheAnswers
   EXPECT_EQ(now(), start);
 }
 
-// A list whose rows each ask for their picture as the row is made, as a place's row does; the
-// picture comes a second later. A command that looks for a row out of view makes rows too, and
-// so starts pictures itself.
-class PicturedList final : public UITableViewDataSource {
- public:
-  int numberOfRowsInSection(UITableView&, int) override { return 30; }
-  std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table,
-                                                         const NSIndexPath& path) override {
-    auto cell = table.dequeueReusableCellWithIdentifier("row", path);
-    cell->textLabel().setText("Row " + std::to_string(path.row));
-    asyncAfterUnawaited(1, [work = beginWork("picture")] {});  // posted by the picture's worker
-    return cell;
-  }
-};
-
 // A command that finds nothing to act on is refused "for now" only while work that may bring
 // what it names is under way (a list's rows), and no longer than that work; pictures bring no
 // text, so while only they come the refusal says that nothing on the screen shows it, at once and
@@ -663,7 +652,13 @@ TEST_F(CommandInterpreterTest, ARefusalIsForNowOnlyWhileWorkThatMayBringItsTarge
        nothing,
        "still coming: pictures (screen or wait 1 shows it)"},
   };
-  PicturedList list;
+  // Rows that each ask for their picture as the row is made, as a place's row does; the picture
+  // comes a second later. A command that looks for a row out of view makes rows too, and so
+  // starts pictures itself.
+  LongList list;
+  list.rowMade = [] {
+    asyncAfterUnawaited(1, [work = beginWork("picture")] {});  // posted by the picture's worker
+  };
   auto table = std::make_shared<UITableView>(CGRect::make(0, 300, 320, 200));
   table->registerCellFactory("row", [] {
     return std::make_shared<UITableViewCell>(UITableViewCellStyle::defaultStyle, "row");
