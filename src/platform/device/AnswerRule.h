@@ -9,9 +9,12 @@
 // makes a script deterministic; with the real clock it waits that long in real time).
 // Animations that never end by themselves are not waited for: repeating ones, and an animation
 // that a completion on the same views started (a bar bouncing to and fro, one leg after the
-// other).
+// other). No answer waits for an animation that only decorates either: one whose views all
+// belong to a progress indicator (a bar, a spinner), which the screen shows by its state, never
+// by where its parts stand (the first leg of an indeterminate bar's bouncer).
 // A person's answer does not wait either for an animation during which the person may go on
-// (allowUserInteraction: the map's move to a region, whose end the screen already shows).
+// (allowUserInteraction: the map's move to a region, a list's animated scroll, whose end the
+// screen already shows).
 // What a command starts after a delay is part of its answer as a transition is: every answer
 // waits for the delayed main-queue tasks that the command's handling posted, and those they
 // posted in turn (the tasks that carry its mark, RunLoop.h), moving the clock to their
