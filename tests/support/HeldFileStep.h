@@ -1,6 +1,8 @@
 // A file step that a worker of the app takes (platform/foundation/FileSteps.h), held on the
 // worker's thread until the test releases it: the test acts while the work stands at that step,
-// without timing. The first step that `matches` accepts is held; every other goes on. Header-only.
+// without timing. The first step that `matches` accepts is held; every other goes on. Reaching it
+// posts an empty task to the main queue, so a test that runs the main loop until reached() wakes
+// to see it. Header-only.
 // Thread contract: construction, release and destruction on the test's main thread; the hook runs
 // on the worker's thread.
 #pragma once
@@ -12,6 +14,7 @@
 
 #include "core/SharedQueue.h"
 #include "platform/foundation/FileSteps.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkerActivity.h"
 #include "support/Gate.h"
 
@@ -29,6 +32,8 @@ class HeldFileStep final {
         [this](std::string_view what, const std::string& path, const std::string& from) {
           if (taken_.load() || !matches_(what, path, from) || taken_.exchange(true)) return;
           reached_.open();
+          // A test running the main loop until reached() wakes to see it.
+          platform::mainQueue().async([] {});
           released_.wait();
         });
   }

@@ -8,6 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/WorkerActivity.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "support/AppShellFixture.h"
 #include "support/HeldFileStep.h"
@@ -207,7 +208,12 @@ TEST_F(InfoScreenTest, ACancelTooLateKeepsTheProgressRowAndSaysTheGuideIsBeingIn
   info_->progressCell()->cancelButtonTouched();
   ASSERT_EQ(info_->cells()[1], InfoCellType::update);
 
-  // A patch handed to the database object: its run is held while the person cancels.
+  // A patch handed to the database object, once the launch's work with the guide has ended: its
+  // run is held while the person cancels.
+  Restaurants::shared()->waitForBackgroundWork();
+  ASSERT_TRUE(platform::waitUntilActivitiesSettle(20));
+  platform::runUntilIdle();
+  ASSERT_EQ(Restaurants::shared()->databaseVersion(), "2.1.20170301");
   const std::string patch = platform::applicationSupportPath() + "/update-20170301-20170315.db";
   ASSERT_TRUE(guide::buildPatch(
       std::vector<std::string>{"UPDATE extras SET val='20170315' WHERE key='version_date'"},
