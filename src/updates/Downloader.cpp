@@ -107,8 +107,7 @@ void Downloader::setLocalUpdateServers(LocalUpdateServers servers) {
 
 void Downloader::startDownload(const platform::NSURL& address, DownloadState kind) {
   if (cancelled_) {  // a patch that cannot be used, say: the cancelled update goes no further
-    const NSError cancelled = platform::urlError(platform::kNSURLErrorCancelled);
-    finishWithError(cancelled.code, cancelled.localizedDescription);
+    finishCancelled();
     return;
   }
   setState(kind);
@@ -156,6 +155,7 @@ void Downloader::toDelegate(std::function<void(DownloaderDelegate&)> fn) {
 
 bool Downloader::endUpdate() {
   updateRunning_ = false;
+  endInstall();
   setState(DownloadState::Idle);
   if (cancelled_.exchange(false) && restartWaiting_) {
     restartIfReady();
@@ -194,6 +194,28 @@ void Downloader::finishWithError(int64_t code, std::string message) {
   });
 }
 
+void Downloader::finishCancelled() {
+  const NSError cancelled = platform::urlError(platform::kNSURLErrorCancelled);
+  finishWithError(cancelled.code, cancelled.localizedDescription);
+}
+
+bool Downloader::beginInstall() {
+  std::lock_guard lock(installMutex_);
+  if (cancelled_) return false;
+  installing_ = true;
+  return true;
+}
+
+void Downloader::endInstall() {
+  std::lock_guard lock(installMutex_);
+  installing_ = false;
+}
+
+bool Downloader::installing() const {
+  std::lock_guard lock(installMutex_);
+  return installing_;
+}
+
 void Downloader::reportError(int64_t code, const std::string& message) {
   finishWithError(code, message);
 }
@@ -227,6 +249,12 @@ void Downloader::downloadDidFinish(NSURLSessionTask& task, const std::string& lo
   const DownloadState kind = kindOf(task);
   if (kind != DownloadState::DownloadingPatch && kind != DownloadState::DownloadingDB) return;
   markUpdateUnderWay();
+  // The person cancelled as the transfer ended, too late for the task to stop: what it brought
+  // is neither unpacked nor verified.
+  if (cancelled_) {
+    finishCancelled();
+    return;
+  }
   const std::optional<platform::NSHTTPURLResponse> response = task.response();
   const int64_t status = response ? response->statusCode : 0;
   const bool arrived = status == 200 || status == 206;
@@ -307,11 +335,16 @@ void allTasks(const platform::HTTPSessionManager& background,
 
 }  // namespace
 
-void Downloader::cancel() {
+bool Downloader::cancel() {
+  {
+    // Decided against the worker's beginInstall: one of the two comes first.
+    std::lock_guard lock(installMutex_);
+    if (installing_) return false;
+    if (updateRunning_) cancelled_ = true;
+  }
   pendingURLs_.clear();
   checkWaiting_ = false;
   restartWaiting_ = false;
-  if (updateRunning_) cancelled_ = true;
   // The sessions list their tasks later, on their own queue: until they have, an update asked
   // for waits, or its first tasks would be listed and cancelled with these.
   ++cancelsUnderWay_;
@@ -326,6 +359,7 @@ void Downloader::cancel() {
       self->restartIfReady();
     });
   });
+  return true;
 }
 
 void Downloader::reportRunningTasks(std::function<void(bool)> completion) {
@@ -359,6 +393,8 @@ void Downloader::patchSucceeded() {
 void Downloader::patchFailed(const std::string& message, PatchFailedAction action) {
   patchOutcomeReported_ = true;
   if (action == PatchFailedAction::downloadFullDB) {
+    // Nothing was installed: the whole guide's transfer may be cancelled again.
+    endInstall();
     downloadFullDB();
     return;
   }

@@ -12,11 +12,16 @@
 // (a transfer of an earlier run included) is ignored, except after cancel: the cancelled update
 // winds down (its transfers end as cancelled), and an update asked for meanwhile starts as soon as
 // it has ended and the cancel has reached every task there was; the cancelled update's final report
-// then goes unheard. A cancelled update reports no progress, and starts no further transfer. Each
-// background transfer carries its kind (full guide or patch) as its task description, kept with the
-// task across restarts; "downloader-state" names the kind of the transfer that runs, and "Idle"
-// once it has ended. The lookup forgets the addresses it did not try when it ends. Update info that
-// names a guide no newer than the one in use ends the update as "up to date", without a download.
+// then goes unheard. A cancelled update reports no progress, and starts no further transfer or
+// step: a worker sees the cancel before it commits anything (the unpacked patch handed to the
+// database object, the whole guide moved into Documents), so a cancelled update leaves the guide
+// in use as it was. From that commit on (beginInstall) the update can no longer be cancelled:
+// cancel() refuses, and the delegate hears downloadInstalling for a whole guide (a patch's own
+// reports say it is being applied). Each background transfer carries its kind (full guide or
+// patch) as its task description, kept with the task across restarts; "downloader-state" names
+// the kind of the transfer that runs, and "Idle" once it has ended. The lookup forgets the
+// addresses it did not try when it ends. Update info that names a guide no newer than the one in
+// use ends the update as "up to date", without a download.
 // Only http and https addresses are fetched (redirects too, TLS verified); update info must come
 // with a 2xx status and hold at most 4 KB; downloads stop at the size cap (the user default
 // "max-download-size", 2 GB when unset), failing with kNSURLErrorDataLengthExceedsMaximum. Only the
@@ -117,9 +122,15 @@ class Downloader final : public PatchDelegate,
   // Starts an update: the lookup, then a patch or a whole guide. Ignored while one runs that
   // was not cancelled; after a cancel, starts once the cancelled update has ended.
   void checkForUpdate();
-  // Stops the lookup and every transfer; the update ends with "cancelled" (code 1 in the
-  // lookup, -999 for a transfer), unless an update asked for after the cancel follows it.
-  void cancel();
+  // Stops the update that runs: the lookup, every transfer, and whatever step of the update a
+  // worker is about to take (unpacking, verifying); the update ends with "cancelled" (code 1 in
+  // the lookup, -999 after it), unless an update asked for after the cancel follows it, and the
+  // guide in use stays. Returns false, cancelling nothing, once the update has begun to install
+  // its guide (a patch handed to the database object, a whole guide being moved into place):
+  // that can no longer be stopped, and the update ends with its own report.
+  bool cancel();
+  // Whether the update that runs has begun to install its guide (cancel() refuses then).
+  bool installing() const;
   // Answers, on the main thread, whether a transfer runs (one of an earlier run included), or
   // a guide was installed that no screen has heard of yet.
   void reportRunningTasks(std::function<void(bool)> completion);
@@ -204,6 +215,15 @@ class Downloader final : public PatchDelegate,
   // set does (a transfer of an earlier run can finish before any screen listens).
   void finishInstalled();
   void finishWithError(int64_t code, std::string message);
+  // Ends a cancelled update with the platform's cancellation error (-999).
+  void finishCancelled();
+  // The point of no return of an update: unless it was cancelled, its install begins and
+  // cancel() refuses from now until the update ends (or a patch gives way to the whole guide).
+  // Whether the install may go on. Any thread.
+  bool beginInstall();
+  // The install that began ended without ending the update (a patch given up for the whole
+  // guide, which may be cancelled again). Any thread.
+  void endInstall();
 
   // Constant after construction.
   const std::shared_ptr<Restaurants> restaurants_;
@@ -229,8 +249,14 @@ class Downloader final : public PatchDelegate,
 
   // Any thread: whether the patch handed over last has had its outcome reported.
   std::atomic<bool> patchOutcomeReported_{true};
-  // Any thread (written on the main thread): the update that runs was cancelled.
+  // Any thread (written on the main thread, under installMutex_ where cancel() sets it): the
+  // update that runs was cancelled.
   std::atomic<bool> cancelled_{false};
+  // A worker's step that installs (beginInstall) and a cancel decide under this lock, so that
+  // either the cancel comes first and the worker sees it, or the install has begun and the
+  // cancel is refused.
+  mutable std::mutex installMutex_;
+  bool installing_ = false;  // guarded by installMutex_
 
   mutable std::mutex mutex_;
   std::shared_ptr<DownloaderDelegate> delegate_;       // guarded by mutex_

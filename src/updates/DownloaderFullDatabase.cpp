@@ -67,6 +67,13 @@ void Downloader::verifyNewDB(const std::string& location) {
 }
 
 void Downloader::moveNewDB(const std::string& location, platform::NSDate date) {
+  // The move into Documents is the point of no return: the guide there is the newest at the
+  // next open. Cancelled before it, the verified file is left to the platform.
+  if (!beginInstall()) {
+    finishCancelled();
+    return;
+  }
+  toDelegate([](DownloaderDelegate& d) { d.downloadInstalling(); });
   // The date comes from the verification that just read it.
   const std::string finalPath = restaurants_->databaseFileName(date);
   const std::string finalName = finalPath.substr(finalPath.find_last_of('/') + 1);

@@ -140,6 +140,11 @@ void Downloader::unzipPatch(const std::string& location, const platform::NSURL& 
     downloadFullDB();
     return;
   }
+  if (cancelled_) {  // cancelled while it was unpacked
+    platform::NSFileManager::defaultManager().removeItem(*path);
+    finishCancelled();
+    return;
+  }
   excludeFromBackup(*path);
   toDelegate([](DownloaderDelegate& d) { d.downloadingPatch(); });
   platform::mainQueue().async(
@@ -147,6 +152,13 @@ void Downloader::unzipPatch(const std::string& location, const platform::NSURL& 
 }
 
 void Downloader::applyPatch(const std::string& path) {
+  // The hand-over is the point of no return: a patch the database object has is applied (or
+  // given up) whatever comes. Cancelled before it, the patch goes.
+  if (!beginInstall()) {
+    platform::NSFileManager::defaultManager().removeItem(path);
+    finishCancelled();
+    return;
+  }
   platform::NSUserDefaults::standardUserDefaults().setString(DefaultKeys::patchAvailable, path);
   restaurants_->setPatchDelegate(shared_from_this());
   patchOutcomeReported_ = false;

@@ -5,8 +5,9 @@
 // History lines: "error <code> <message>", "progress" (one line for a run of progress
 // reports; progress() keeps the last numbers), "patchStarted", "downloadingPatch", "patch"
 // (likewise for patch progress), "patchSuceeded", "patchFailed <message>", "complete",
-// "up to date". finalReport() waits on the main loop (bounded, real time: transfers and
-// verification run on other threads) for the update's final report.
+// "up to date"; downloadInstalling is counted apart (installings). finalReport() waits on the
+// main loop (bounded, real time: transfers and verification run on other threads) for the
+// update's final report.
 // Thread contract: the test's main thread.
 #pragma once
 
@@ -55,6 +56,7 @@ class RecordingDownloaderDelegate final : public DownloaderDelegate {
     progress = std::to_string(written) + "/" + std::to_string(total);
     addOnce("progress");
   }
+  void downloadInstalling() override { ++installings; }
   void downloadDidComplete() override { add("complete", true); }
   void downloadingPatch() override { add("downloadingPatch"); }
   void patchStarted() override { add("patchStarted"); }
@@ -68,6 +70,8 @@ class RecordingDownloaderDelegate final : public DownloaderDelegate {
 
   std::vector<std::string> events;
   size_t finals = 0;
+  // How often the update said it installs a whole guide (not among the events).
+  int installings = 0;
   bool allOnMain = true;
   std::string progress;
   std::string patch;

@@ -388,13 +388,15 @@ Answer readAnswer(const std::string& printed, const std::string& line) {
 
 // Lines that work which is no part of any answer changes while a person goes on: an update's
 // check, transfer and install (the info screen's state and progress, the side menu's badge), the
-// map's picture and counts while its pins come after the answer said so. Such lines are left out
+// map's picture and counts while its pins come after the answer said so, the walkthrough's
+// download page as its guide arrives (its mark and its Start button). Such lines are left out
 // when a typed answer is compared with the settled screen.
 bool changesInTheBackground(const std::string& line) {
   static const char* const kParts[] = {
-      "progress ",  "Checking", "newer guide", "up to date", "Downloading",  "Applying",
-      "Installing", "updated",  "Update",      "could not",  "guide in use", "Guide in use",
-      "% ",         "spinner ", "Cancel",      "The guide",  "bytes",        "MB",
+      "progress ",    "Checking",     "newer guide", "up to date",  "Downloading",
+      "Applying",     "Installing",   "updated",     "Update",      "could not",
+      "guide in use", "Guide in use", "% ",          "spinner ",    "Cancel",
+      "The guide",    "bytes",        "MB",          "label \"✓\"", "button \"Start\"",
   };
   return std::any_of(std::begin(kParts), std::end(kParts),
                      [&](const char* part) { return line.find(part) != std::string::npos; });

@@ -18,10 +18,6 @@ struct SeedCase {
   const char* skipped = "";
 };
 
-constexpr const char* kDownloadUnnamed =
-    "the walkthrough's download answer names nothing still coming (issue 50's third row, "
-    "mended on branch h-answers)";
-
 // CI's fixed set first (about a minute of two cores in each build), then every seed that ever
 // failed, with what it found.
 const SeedCase kSeedCases[] = {
@@ -41,13 +37,14 @@ const SeedCase kSeedCases[] = {
     {8, walk::Way::typed},
     {148, walk::Way::typed},
     // `tap Download the guide` on the walkthrough (and `screen` right after it, seed 110)
-    // answered with the bar at 100% and no line naming the download as still coming, where the
-    // settled screen says the guide is ready.
-    {40, walk::Way::typed, kDownloadUnnamed},
-    {80, walk::Way::typed, kDownloadUnnamed},
-    {110, walk::Way::typed, kDownloadUnnamed},
-    {145, walk::Way::typed, kDownloadUnnamed},
-    {155, walk::Way::typed, kDownloadUnnamed},
+    // waited for the bar's first one-second animation and answered with the bar at 100% while
+    // the settled screen says the guide is ready. The answer now comes at once with the
+    // download under way (the page's state is the transfer's, which goes on after it).
+    {40, walk::Way::typed},
+    {80, walk::Way::typed},
+    {110, walk::Way::typed},
+    {145, walk::Way::typed},
+    {155, walk::Way::typed},
 };
 
 std::string seedName(const testing::TestParamInfo<SeedCase>& info) {

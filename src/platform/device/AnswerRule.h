@@ -9,9 +9,12 @@
 // makes a script deterministic; with the real clock it waits that long in real time).
 // Animations that never end by themselves are not waited for: repeating ones, and an animation
 // that a completion on the same views started (a bar bouncing to and fro, one leg after the
-// other).
+// other). No answer waits for an animation that only decorates either: one whose views all
+// belong to a progress indicator (a bar, a spinner), which the screen shows by its state, never
+// by where its parts stand (the first leg of an indeterminate bar's bouncer).
 // A person's answer does not wait either for an animation during which the person may go on
-// (allowUserInteraction: the map's move to a region, whose end the screen already shows).
+// (allowUserInteraction: the map's move to a region, a list's animated scroll, whose end the
+// screen already shows).
 // What a command starts after a delay is part of its answer as a transition is: every answer
 // waits for the delayed main-queue tasks that the command's handling posted, and those they
 // posted in turn (the tasks that carry its mark, RunLoop.h), moving the clock to their
@@ -59,6 +62,9 @@ namespace platform {
 struct AnswerWork {
   std::string kind;         // the app's name for it, as it counts it (WorkUnderWay.h)
   std::string stillComing;  // how an answer names it while it is under way ("the search's results")
+  // Whether it may bring onto the screen what a command names (rows, pins): while it is under
+  // way a command that finds nothing to act on is refused "for now". Pictures bring no text.
+  bool bringsTargets = true;
 };
 
 // Real seconds that a script's answer waits at most, in all, for the app's background work,
@@ -135,6 +141,8 @@ class AnswerRule final {
 
   // The kinds of answer work under way for what is on screen now, as answers name them.
   std::vector<std::string> answerWorkUnderWay() const;
+  // Those of them that may bring what a command names (AnswerWork::bringsTargets).
+  std::vector<std::string> targetWorkUnderWay() const;
 
   // The line that names what is still coming ("" for nothing). `dueIn`: clock seconds until the
   // latest of it comes when that is later than the next look would show (0: it may come any

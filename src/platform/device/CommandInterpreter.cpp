@@ -405,6 +405,9 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
     // touch arrives.
     // A tap on the screen's frame (a bar button, a tab) acts at once: no work fills it in, and
     // the transition it brings (a sheet rising) would otherwise begin only when the wait ends.
+    // Only work that may bring what a command names counts for a refusal (a list's rows, the
+    // map's pins; not pictures): while it goes on the command is refused "for now", and once it
+    // has ended the refusal says why, as for a screen that has filled in.
     const bool onScreen = rule_.forPerson() && actsOnWhatIsShown(c.kind);
     if (onScreen) runUntilIdle();
     if (onScreen && !rule_.answerWorkUnderWay().empty() &&
@@ -412,14 +415,14 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
       rule_.settle();
     }
     outcome = act(c);
-    if (onScreen && outcome.status == Status::refused && !rule_.answerWorkUnderWay().empty()) {
+    if (onScreen && outcome.status == Status::refused && !rule_.targetWorkUnderWay().empty()) {
       rule_.settle();
-      if (rule_.answerWorkUnderWay().empty()) outcome = act(c);
+      if (rule_.targetWorkUnderWay().empty()) outcome = act(c);
     }
     // What it names may be among what is still coming: the refusal says so, not that it is
     // missing.
     if (onScreen && outcome.status == Status::refused) {
-      const std::vector<std::string> coming = rule_.answerWorkUnderWay();
+      const std::vector<std::string> coming = rule_.targetWorkUnderWay();
       if (!coming.empty()) outcome.message = refusedForNow(c.kind, coming);
     }
     stillComing_ = rule_.settle();

@@ -68,8 +68,10 @@
 // waits for; what is still coming then ends the answer (stillComing()). A person's command that
 // names or points at something on the screen first lets the main queue start what it is about
 // to (the tasks already posted), then waits within the same bound for the screen's work under
-// way; one still refused while that work goes on is refused "for now", naming what is still
-// coming, never as if its target did not exist.
+// way; one still refused while work that may bring its target goes on (AnswerWork::
+// bringsTargets: rows, pins; not pictures) is refused "for now", naming that work, never as if
+// its target did not exist; once no such work goes on, the refusal says why, whatever else is
+// still coming.
 // Ownership: the interpreter holds no screen object between commands.
 // Thread contract: main thread only.
 #pragma once
