@@ -90,9 +90,10 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   // A new instance outside the slot: runs creation, which opens the newest guide.
   static std::shared_ptr<Restaurants> create();
   // Removes what a run of the app cut short left of the database object's work: working copies
-  // and patch files in Application Support (all but the pending patch), side indexes half built
-  // or prepared for a guide that never came (Caches). The shared object does this once, before
-  // it opens the guide; no work of the database object may be running.
+  // and patch files in Application Support (all but the pending patch), a side index prepared
+  // for a guide that never came (Caches); a side index half built is kept for its build to go
+  // on with (SearchIndex.h). The shared object does this once, before it opens the guide; no
+  // work of the database object may be running.
   static void removeLeftovers();
 
   Restaurants(const Restaurants&) = delete;

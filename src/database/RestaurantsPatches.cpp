@@ -69,9 +69,10 @@ void Restaurants::removeLeftovers() {
   }
   const std::string caches = platform::cachesPath();
   if (!caches.empty()) {
-    for (const char* index : {kIndexName, kPreparedIndexName}) {
-      SearchIndex::removeLeftovers(caches + "/" + index);
-    }
+    // A side index whose build the app's end stopped is gone on with by the next build for
+    // the same guide (SearchIndex::build removes it otherwise); one prepared for a guide that
+    // had arrived is the index of that guide, now the newest.
+    SearchIndex::handOver(caches + "/" + kPreparedIndexName, caches + "/" + kIndexName);
     for (const char* suffix : {"", "-journal"}) {
       const std::string path = caches + "/" + kPreparedIndexName + suffix;
       if (files.fileExists(path)) files.removeItem(path);
