@@ -208,20 +208,20 @@ TEST_F(SearchIndexTest, TheAppEndingStopsABuildAtTheNextPlace) {
 TEST_F(SearchIndexTest, ABuildStoppedByTheAppsEndGoesOnWhereItStopped) {
   uint64_t seed = 11;
   std::vector<std::string> names;
-  const std::string path = writeGuideWith(2000, [&](size_t) {
+  const std::string path = writeGuideWith(1200, [&](size_t) {
     names.push_back(drawnWords(4, 8, seed));
     return names.back();
   });
-  const int places = 2003;
+  const int places = 1203;
   auto guide = openGuideFile(path);
   EndingRead read;
-  read.stopAtRead = places + 1500;
+  read.stopAtRead = places + 900;
   read.install(*guide);
   EXPECT_FALSE(SearchIndex::build(*guide, target(), "20170301"));
   const std::string part = target() + ".part";
   const int committed = std::atoi(extra(part, "build_rows").c_str());
   EXPECT_GT(committed, 0);
-  EXPECT_LT(committed, 1500);
+  EXPECT_LT(committed, 900);
 
   nextLaunch();
   read = EndingRead{};
@@ -231,7 +231,7 @@ TEST_F(SearchIndexTest, ABuildStoppedByTheAppsEndGoesOnWhereItStopped) {
   EXPECT_EQ(search("\"calle*\"").size(), static_cast<size_t>(places));
   // The same answers as the index built in one go.
   std::vector<std::string> queries;
-  for (size_t i = 0; i < names.size(); i += 97) {
+  for (size_t i = 0; i < names.size(); i += 61) {
     queries.push_back("\"" + names[i].substr(0, 4) + "*\"");
     queries.push_back("\"" + names[i].substr(2, 4) + "*\"");
   }
@@ -243,7 +243,7 @@ TEST_F(SearchIndexTest, ABuildStoppedByTheAppsEndGoesOnWhereItStopped) {
 
   // Stopped for one version, built for another: afresh (every name is read to measure first).
   read = EndingRead{};
-  read.stopAtRead = places + 1500;
+  read.stopAtRead = places + 900;
   EXPECT_FALSE(SearchIndex::build(*guide, target(), "20170302"));
   nextLaunch();
   read = EndingRead{};

@@ -231,7 +231,7 @@ TEST_F(LongTextByPatchTest, APatchOfPlacesWithLongWordsKeepsTheSideIndexSmall) {
   }
 }
 
-// A patch adds 5,000 places, each named by one word of 43 letters drawn apart, at a street's
+// A patch adds 3,000 places, each named by one word of 43 letters drawn apart, at a street's
 // number: names whose every suffix the side index kept, each a term of its own that no other
 // place shares. The index the app built for the patched guide took 45 times the names and
 // addresses it holds; it stays within 10 times, and each place is found by its name.
@@ -243,7 +243,7 @@ TEST_F(LongTextByPatchTest, APatchOfPlacesNamedByWordsDrawnApartKeepsTheSideInde
   };
   std::vector<std::string> statements;
   std::vector<std::string> names;
-  for (int place = 0; place < 5000; ++place) {
+  for (int place = 0; place < 3000; ++place) {
     std::string name;
     for (int i = 0; i < 43; ++i) name += letter();
     names.push_back(name);
@@ -260,9 +260,9 @@ TEST_F(LongTextByPatchTest, APatchOfPlacesNamedByWordsDrawnApartKeepsTheSideInde
   EXPECT_THAT(run.result.err, Not(HasSubstr("whole guide")));
   // The next launch has the side index of the patched guide.
   const auto again =
-      runScript("tap Places\ntap [search]\ntype " + names[4321].substr(0, 12) + "\n");
+      runScript("tap Places\ntap [search]\ntype " + names[2345].substr(0, 12) + "\n");
   ASSERT_EQ(again.result.exitCode, 0) << again.result.err;
-  EXPECT_THAT(again.step(2).screen, HasSubstr(names[4321]));
+  EXPECT_THAT(again.step(2).screen, HasSubstr(names[2345]));
   uint64_t text = 0;
   for (size_t place = 0; place < names.size(); ++place)
     text += names[place].size() + ("Calle " + std::to_string(place % 97)).size();

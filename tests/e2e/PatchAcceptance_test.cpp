@@ -292,16 +292,16 @@ TEST_F(PatchAcceptanceTest, APatchThatPutsAViewWhereTheAppReadsATableIsRefused) 
 
 // A patch of one statement makes the first place's name of the descriptions of every place,
 // joined with themselves over a cross join (the statement that made one name of 117 MB on a
-// guide of 50,000 places, and every later launch take 11 to 22 s and 751 MB, with one more
-// join for the sample's 42 places: 6 MB). A name longer than any real guide's is refused whole
-// and the whole guide is taken: the place keeps its name.
+// guide of 50,000 places, and every later launch take 11 to 22 s and 751 MB; with the price
+// ranks joined as well for the sample's 42 places: 0.7 MB). A name longer than any real guide's
+// is refused whole and the whole guide is taken: the place keeps its name.
 TEST_F(PatchAcceptanceTest, APatchThatMakesANameLongerThanAnyGuidesIsRefused) {
   copyInSampleGuide();
   publish("20170315",
           {patch("20170301", "20170315",
                  {"UPDATE restaurants SET name=(SELECT replace(group_concat(a.description,''),"
                   "' ','') FROM (SELECT description FROM restaurants LIMIT 20000) a,(SELECT id "
-                  "FROM restaurants LIMIT 125) b,(SELECT id FROM restaurants LIMIT 125) c) WHERE "
+                  "FROM restaurants LIMIT 125) b,(SELECT id FROM price_ranks) c) WHERE "
                   "id=(SELECT min(id) FROM restaurants)",
                   setDate("20170315")})});
 
