@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "database/DateFormatters.h"
+#include "database/GuideBounds.h"
 #include "database/GuideSchema.h"
 #include "database/RestaurantsInternal.h"
 #include "platform/services/Database.h"
@@ -113,6 +114,16 @@ Verdict checkThroughout(platform::DatabaseQueue& guide) {
     if (std::optional<std::string> other = guide_schema::firstNotATable(db)) {
       verdict.kind = Verdict::Kind::refused;
       verdict.reason = std::move(*other);
+      return;
+    }
+    const std::optional<guide_bounds::Measure> measured = guide_bounds::measure(db);
+    if (!measured) {
+      verdict = failedRead(db, "its texts cannot be read");
+      return;
+    }
+    if (std::optional<std::string> over = guide_bounds::firstOver(*measured)) {
+      verdict.kind = Verdict::Kind::refused;
+      verdict.reason = std::move(*over);
       return;
     }
     auto check = db.executeQuery("PRAGMA main.quick_check");

@@ -3,13 +3,13 @@
 //
 // A guide the app is to use must read whole and pass its checks: it has a version date, answers
 // the probe, holds nothing but real tables under the names of the tables the app reads
-// (GuideSchema.h), and passes "PRAGMA quick_check", which reads every page of its tables and
-// indexes and accounts for every other page of the file. The app makes them on a patched copy
-// before it replaces a guide (PatchRun::checkedVersionDate); the guide tool makes them on a guide
-// before it publishes one. A check that could not be made for this machine (a full disk, a read
-// error, no memory, a file it cannot open) is not a verdict on the guide: it says so apart.
-// Thread contract: pure functions; a connection is used inside its queue's blocks, on the
-// caller's thread.
+// (GuideSchema.h), holds no more than any guide may (GuideBounds.h), and passes "PRAGMA
+// quick_check", which reads every page of its tables and indexes and accounts for every other page
+// of the file. The app makes them on a patched copy before it replaces a guide
+// (PatchRun::checkedVersionDate); the guide tool makes them on a guide before it publishes one. A
+// check that could not be made for this machine (a full disk, a read error, no memory, a file it
+// cannot open) is not a verdict on the guide: it says so apart. Thread contract: pure functions; a
+// connection is used inside its queue's blocks, on the caller's thread.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +53,7 @@ struct Verdict {
 };
 
 // Checks the main database of a keyed connection, in this order: version date, probe, tables,
-// quick_check.
+// bounds, quick_check.
 Verdict checkThroughout(platform::DatabaseQueue& guide);
 
 }  // namespace guide_check

@@ -170,7 +170,7 @@ PatchGuard::PatchGuard(const PatchLimits& limits)
 
 PatchGuard::~PatchGuard() = default;
 
-PatchGuard::Scope::Scope(PatchGuard& guard, platform::Database& db)
+PatchGuard::Scope::Scope(PatchGuard& guard, platform::Database& db, Role role)
     : guard_(guard), db_(db), lengthBefore_(0) {
   db_.setAuthorizer([&guard](int action, const char* arg1, const char* arg2, const char* database,
                              const char* trigger) {
@@ -181,8 +181,9 @@ PatchGuard::Scope::Scope(PatchGuard& guard, platform::Database& db)
   sqlite3* handle = db_.handle();
   if (handle == nullptr) return;
   sqlite3_progress_handler(handle, kStepsPerCheck, &PatchGuardCallbacks::progress, &guard_);
-  lengthBefore_ =
-      sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, clampedLength(guard_.limits_.valueBytes));
+  const int64_t length =
+      role == Role::reads ? guard_.limits_.statementBytes() : guard_.limits_.valueBytes;
+  lengthBefore_ = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, clampedLength(length));
   taken_ = PatchGuardCallbacks::take(handle, &guard_, std::make_index_sequence<kCostlyCount>());
 }
 

@@ -2,12 +2,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 
+#include "database/DateFormatters.h"
+#include "database/GuideBounds.h"
 #include "database/GuideCheck.h"
 #include "database/GuideSchema.h"
 #include "database/PatchRoom.h"
 #include "database/RestaurantsInternal.h"
+#include "database/SearchIndex.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/services/Database.h"
 
@@ -117,10 +121,32 @@ std::optional<std::string> versionProblem(platform::Database& db, const std::str
   return std::nullopt;
 }
 
+// Why the result holds more than a guide may (GuideBounds.h), or more than the patch may make
+// the app build: the side index the app builds for it may grow as the guide may (by `growth`
+// times what it may take before, or by `leastGrowthBytes`), reckoned at its bound.
+std::optional<std::string> costProblem(platform::Database& target,
+                                       const std::optional<guide_bounds::Measure>& before,
+                                       const PatchLimits& limits) {
+  const std::optional<guide_bounds::Measure> after = guide_bounds::measure(target);
+  if (!after) return "its texts cannot be read";
+  if (std::optional<std::string> over = guide_bounds::firstOver(*after)) return over;
+  if (!before || !(limits.growth > 0)) return std::nullopt;
+  const int64_t indexBefore = SearchIndex::sizeBound(before->indexedTextBytes(), before->places);
+  const int64_t indexAfter = SearchIndex::sizeBound(after->indexedTextBytes(), after->places);
+  const int64_t most =
+      std::max(indexBefore + static_cast<int64_t>(static_cast<double>(indexBefore) * limits.growth),
+               indexBefore + limits.leastGrowthBytes);
+  if (indexAfter <= most) return std::nullopt;
+  return "the side index the app builds for it may take " + std::to_string(indexAfter) +
+         " bytes, more than " + std::to_string(most) + " as a patch may make it";
+}
+
 // The result's lacks (a table or column the copy had that the app reads), then what stands under
-// the names of the tables the app reads, then its version date.
+// the names of the tables the app reads, then what it holds and makes the app build, then its
+// version date.
 void checkResult(platform::Database& target, const guide_schema::Schema& before,
-                 const std::string& versionDate, Run& run) {
+                 const std::optional<guide_bounds::Measure>& measuredBefore,
+                 const PatchLimits& limits, const std::string& versionDate, Run& run) {
   Outcome& outcome = run.outcome;
   // Deleting rows is data; taking away a table or a column the app reads is damage.
   if (std::optional<std::string> missing =
@@ -137,6 +163,12 @@ void checkResult(platform::Database& target, const guide_schema::Schema& before,
   if (std::optional<std::string> other = guide_schema::firstNotATable(target)) {
     outcome.refused = Outcome::Refused::shape;
     outcome.reason = std::move(*other);
+    return;
+  }
+  // Texts longer, or rows more, than any real guide holds cost every launch after it.
+  if (std::optional<std::string> costly = costProblem(target, measuredBefore, limits)) {
+    outcome.refused = Outcome::Refused::bounds;
+    outcome.reason = std::move(*costly);
     return;
   }
   if (versionDate.empty()) return;
@@ -160,6 +192,7 @@ std::string PatchRun::Outcome::description() const {
       if (!row.empty()) return "statement " + row + " removed " + reason + ", which the app reads";
       return "result lacks " + reason + ", which the app reads";
     case Refused::shape:
+    case Refused::bounds:
       return "result is refused (" + reason + ")";
     case Refused::version:
       return "result " + reason;
@@ -184,18 +217,29 @@ PatchRun::Outcome PatchRun::run(platform::DatabaseQueue& patch, platform::Databa
   const bool committed = copy.inTransaction([&](platform::Database& target, bool& rollback) {
     ran = true;
     const guide_schema::Schema before = guide_schema::schemaOf(target);
+    const std::optional<guide_bounds::Measure> measuredBefore = guide_bounds::measure(target);
+    // The copy the patch starts from does not read (damage, or this machine): no statement runs.
+    if (!measuredBefore &&
+        guide_check::causeOf(target.lastErrorCode()) != guide_check::Cause::other &&
+        guide_check::causeOf(target.lastErrorCode()) != guide_check::Cause::none) {
+      outcome.refused = Outcome::Refused::copy;
+      outcome.fault = target.lastErrorCode();
+      outcome.reason = target.lastErrorMessage();
+      rollback = true;
+      return;
+    }
     {
       PatchGuard guard(limits);
       PatchGuard::Scope onCopy(guard, target);
       patch.inDatabase([&](platform::Database& source) {
-        PatchGuard::Scope onPatch(guard, source);
+        PatchGuard::Scope onPatch(guard, source, PatchGuard::Role::reads);
         runRows(source, target, guard, progress, run);
       });
       stopped = guard.stoppedByApp();
       wantedRoom = guard.failedForRoom();
       overran = guard.overrun().has_value();
     }
-    if (outcome.applied()) checkResult(target, before, versionDate, run);
+    if (outcome.applied()) checkResult(target, before, measuredBefore, limits, versionDate, run);
     if (!outcome.applied()) rollback = true;
   });
   if (outcome.applied() && (!ran || !committed)) {

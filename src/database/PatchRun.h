@@ -9,14 +9,16 @@
 // the engine's memory, under the memory bound, never in files). The transaction is committed
 // only when every row ran, the result keeps every table and column the app reads that the copy
 // had (GuideSchema.h; a refusal names the row that dropped it), holds nothing but real tables
-// under the names of those tables (optional ones included) and carries the version date
-// given (every "version_date" of its `extras` is exactly that text); otherwise it is rolled back
-// and the outcome says what was refused and why. A run that PatchGuard::stopAll() stopped is
-// rolled back and says so: nothing of the patch is at fault.
-// The app applies downloaded patches with it (PatchApplier.h); the guide builder checks the
-// patches it makes and publishes with it.
-// Thread contract: runs on the caller's thread, inside blocks of the two queues (which must
-// not be held by that thread already); the progress callback runs on that thread after each row.
+// under the names of those tables (optional ones included), holds what the app keeps for all
+// its places within a guide's bounds (GuideBounds.h), lets the side index the app builds for it
+// grow no more than the guide may (reckoned at the index's bound, SearchIndex.h) and carries the
+// version date given (every "version_date" of its `extras` is exactly that text); otherwise it
+// is rolled back and the outcome says what was refused and why. A run that PatchGuard::stopAll()
+// stopped is rolled back and says so: nothing of the patch is at fault. The app applies downloaded
+// patches with it (PatchApplier.h); the guide builder checks the patches it makes and publishes
+// with it. Thread contract: runs on the caller's thread, inside blocks of the two queues (which
+// must not be held by that thread already); the progress callback runs on that thread after each
+// row.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +38,10 @@ class PatchRun final {
   struct Outcome {
     // What was refused: nothing (the patch is applied), a row's statement, the table of
     // statements itself, the result (a table or column lacking, another object under the name
-    // of a table the app reads, or its version date), or the copy (the transaction could not be
-    // made); or nothing, the run being stopped as the app ends.
-    enum class Refused { nothing, statement, table, result, shape, version, copy, stopped };
+    // of a table the app reads, more than a guide may hold or the patch may make the app build,
+    // or its version date), or the copy (the transaction could not be made); or nothing, the run
+    // being stopped as the app ends.
+    enum class Refused { nothing, statement, table, result, shape, bounds, version, copy, stopped };
     Refused refused = Refused::nothing;
     int64_t done = 0;   // rows run
     int64_t total = 0;  // rows in all
@@ -58,7 +61,8 @@ class PatchRun final {
     bool applied() const { return refused == Refused::nothing; }
     // "statement 2 is refused (not authorized)", "table of statements is refused (…)",
     // "statement 2 removed menu.description, which the app reads", "result lacks menu, which
-    // the app reads", "result is refused (offers is a view, not a table)", "result has version
+    // the app reads", "result is refused (offers is a view, not a table)", "result is refused
+    // (restaurants.name holds a text of 117440512 bytes, more than 262144)", "result has version
     // date 20170301, not 20170315 as its name says", "copy cannot be changed".
     std::string description() const;
   };

@@ -6,6 +6,7 @@
 
 #include "core/DefaultKeys.h"
 #include "database/DateFormatters.h"
+#include "database/GuideBounds.h"
 #include "database/GuideCheck.h"
 #include "database/GuideSchema.h"
 #include "database/Restaurants.h"
@@ -197,6 +198,11 @@ Restaurants::VerificationResult Restaurants::verifyDownloaded(const std::string&
       result = VerificationResult::openError();
       return;
     }
+    if (std::optional<std::string> over = guide_bounds::firstOver(db)) {
+      platform::log("The downloaded guide is not used: " + *over);
+      result = VerificationResult::openError();
+      return;
+    }
     auto rows = db.executeQuery(kVersionDateQuery);
     if (!rows) return;
     while (rows->next()) {
@@ -237,6 +243,13 @@ bool Restaurants::passesQuickCheck(platform::DatabaseQueue& queue) const {
     sound = check && check->next() && check->stringForColumn(0).value_or("") == "ok";
   });
   return sound;
+}
+
+bool Restaurants::withinBounds(platform::DatabaseQueue& queue) const {
+  std::optional<std::string> over;
+  queue.inDatabase([&](platform::Database& db) { over = guide_bounds::firstOver(db); });
+  if (over) platform::log("A guide file of Documents is not used: " + *over);
+  return !over;
 }
 
 bool Restaurants::recordedChecked(const std::string& path) const {
@@ -297,11 +310,13 @@ Restaurants::Opening Restaurants::findGuide(bool checkThroughout, bool patchHere
     // A candidate that fails here is passed over and kept: it may still be arriving.
     if (!candidate.connection || !passesProbe(*candidate.connection)) continue;
     // Before older guides are given up for it, the newest must be sound throughout: a file
-    // damaged inside can still pass the probe. (A guide opened alone is not checked; a file
-    // checked before, unchanged since, is not checked again.)
+    // damaged inside can still pass the probe, and one whose texts cost more than any real
+    // guide's would cost every launch. (A guide opened alone is not checked; a file checked
+    // before, unchanged since, is not checked again.)
     const bool olderGo = !keepOld && i + 1 < candidates.size();
     if ((olderGo || checkThroughout) && !recordedChecked(candidate.path)) {
-      if (!passesQuickCheck(*candidate.connection)) continue;
+      if (!passesQuickCheck(*candidate.connection) || !withinBounds(*candidate.connection))
+        continue;
       recordChecked(candidate.path);
     }
     if (patchPending) {

@@ -214,6 +214,34 @@ TEST_F(RestaurantsFilesTest, AGuideWithAViewWhereTheAppReadsATableIsNotUsed) {
   EXPECT_EQ(name(r->databasePath()), "zarbuto-20170301.db");
 }
 
+// A guide whose texts cost more than any real guide's (a name of 512 KiB) is not taken where a
+// guide is accepted: beside an older guide it is passed over and kept, the older one opened; a
+// download is not taken; copied in alone (checked throughout) it is not opened.
+TEST_F(RestaurantsFilesTest, AGuideOverTheBoundsOfAGuideIsNotTaken) {
+  writeGuideDated(test::smallGuide(), "20170101");
+  auto costly = test::smallGuide();
+  costly.restaurants[0].name = std::string(512 * 1024, 'a');
+  writeGuideDated(costly, "20170301");
+  const std::string over = "restaurants.name holds a text of 524288 bytes, more than 262144";
+  {
+    platform::LogCapture console;
+    auto r = openGuide();
+    EXPECT_TRUE(r->ready());
+    EXPECT_EQ(name(r->databasePath()), "zarbuto-20170101.db");
+    EXPECT_TRUE(inDocuments("zarbuto-20170301.db"));  // passed over, kept
+    EXPECT_EQ(console.text(), "A guide file of Documents is not used: " + over);
+    console.clear();
+    EXPECT_EQ(r->verifyDownloaded(documentsFile("zarbuto-20170301.db")).toString(), "openError");
+    EXPECT_EQ(console.text(), "The downloaded guide is not used: " + over);
+  }
+  std::filesystem::remove(documentsFile("zarbuto-20170101.db"));
+  platform::LogCapture console;
+  auto r = std::make_shared<Restaurants>(Restaurants::Private{});
+  r->openCheckedThroughout();
+  EXPECT_FALSE(r->ready());
+  EXPECT_EQ(console.text(), "A guide file of Documents is not used: " + over);
+}
+
 // A probe that yields no row is a failure: the object stays not ready.
 TEST_F(RestaurantsFilesTest, ProbeWithoutARowLeavesTheObjectNotReady) {
   auto d = test::smallGuide();

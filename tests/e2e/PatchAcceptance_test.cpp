@@ -290,4 +290,34 @@ TEST_F(PatchAcceptanceTest, APatchThatPutsAViewWhereTheAppReadsATableIsRefused) 
   EXPECT_NE(test::fileContents(home() + "/Documents/zarbuto-20170315.db"), before);
 }
 
+// A patch of one statement makes the first place's name of the descriptions of every place,
+// joined with themselves over a cross join (the statement that made one name of 117 MB on a
+// guide of 50,000 places, and every later launch take 11 to 22 s and 751 MB; with the price
+// ranks joined as well for the sample's 42 places: 0.7 MB). A name longer than any real guide's
+// is refused whole and the whole guide is taken: the place keeps its name.
+TEST_F(PatchAcceptanceTest, APatchThatMakesANameLongerThanAnyGuidesIsRefused) {
+  copyInSampleGuide();
+  publish("20170315",
+          {patch("20170301", "20170315",
+                 {"UPDATE restaurants SET name=(SELECT replace(group_concat(a.description,''),"
+                  "' ','') FROM (SELECT description FROM restaurants LIMIT 20000) a,(SELECT id "
+                  "FROM restaurants LIMIT 125) b,(SELECT id FROM price_ranks) c) WHERE "
+                  "id=(SELECT min(id) FROM restaurants)",
+                  setDate("20170315")})});
+
+  const auto run = runScript(std::string(kUpdate) +
+                             "tap [menu]\ntap Search\ntap Places\ntap [search]\ntype rincon\n");
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
+  EXPECT_FALSE(run.result.timedOut);
+  EXPECT_THAT(run.result.err,
+              HasSubstr("The patch's result is refused (restaurants.name holds a text of "));
+  EXPECT_THAT(run.result.err, HasSubstr(" bytes, more than 262144): the patch is not applied\n"));
+  EXPECT_THAT(run.step(2).screen, HasSubstr(upToDate("20170315")));
+  EXPECT_EQ(documentsListing(), std::vector<std::string>{"zarbuto-20170315.db"});
+  EXPECT_TRUE(test::fileContents(home() + "/Documents/zarbuto-20170315.db") ==
+              test::fileContents(files_.file("guide-20170315.db")))
+      << "the guide in use is not the site's whole guide";
+  EXPECT_THAT(run.step(7).screen, HasSubstr("row [0,0] \"El Rinc\u00f3n de \u00c1ngela\""));
+}
+
 }  // namespace

@@ -778,7 +778,7 @@ TEST_F(GuideToolTest, OnlyAGuideThatReadsWholeIsPublished) {
        "zarbuto-guide: the guide " + cut + " does not read whole: it ends inside a page (" +
            std::to_string(fs::file_size(cut)) + " bytes)\n"},
       {{"publish", later, site, "--base-url", url, "--patch", p, "--from", zeroedFrom, "--force"},
-       "does not read whole: "},
+       "does not read whole"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);
@@ -808,6 +808,19 @@ TEST_F(GuideToolTest, OnlyAGuideThatReadsWholeIsPublished) {
   EXPECT_EQ(forced.exitCode, 0) << forced.err;
   EXPECT_EQ(forced.err, "zarbuto-guide: warning: " + refusal + " (--force)\n");
   EXPECT_EQ(test::fileContents(site + "/ios/zarbuto-20170315.db"), test::fileContents(probeless));
+
+  // A guide that holds more than any guide may (a name longer than any place's) is one the app
+  // would refuse too.
+  guide::GuideDescription swollen = guide::GuideDescription::fromJsonFile(description_);
+  swollen.setVersionDate("20170401");
+  swollen.restaurants.at(0).name = std::string(300 * 1024, 'a');
+  const std::string big = file("swollen/zarbuto-20170401.db");
+  ASSERT_TRUE(guide::buildGuide(swollen, big, test::kTestGuideKey));
+  const test::ProgramResult over = tool({"publish", big, site, "--base-url", url});
+  EXPECT_EQ(over.exitCode, 1);
+  EXPECT_THAT(over.err, HasSubstr("restaurants.name holds a text of 307200 bytes"));
+  EXPECT_THAT(over.err,
+              testing::EndsWith("\nNothing is published (--force publishes it anyway).\n"));
 }
 
 // A failure of this machine while the app's checks run (here too few files may be open: ulimit
