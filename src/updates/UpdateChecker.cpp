@@ -198,11 +198,13 @@ void UpdateChecker::logFailure(std::string_view what, std::string_view failure) 
 }
 
 platform::NSUserDefaults::SetResult UpdateChecker::setNewestDatabaseKnown(NSDate date) {
-  return defaults_.setObject(DefaultKeys::newestDatabaseKnown, platform::PlistValue(date));
+  return defaults_.setObject(DefaultKeys::newestDatabaseKnown, platform::PlistValue(date),
+                             platform::NSUserDefaults::Room::app);
 }
 
 platform::NSUserDefaults::SetResult UpdateChecker::setLastInternetUpdateCheck(NSDate date) {
-  return defaults_.setObject(DefaultKeys::lastInternetUpdateCheck, platform::PlistValue(date));
+  return defaults_.setObject(DefaultKeys::lastInternetUpdateCheck, platform::PlistValue(date),
+                             platform::NSUserDefaults::Room::app);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "platform/services/HTTPSessionManager.h"
 #include "platform/services/NetworkConditions.h"
 #include "platform/services/Reachability.h"
+#include "support/TempDir.h"
 #include "updates/DownloaderFixture.h"
 #include "updates/UpdateInfoAddress.h"
 
@@ -94,34 +96,36 @@ TEST_F(UpdateCheckerTest, AFirstLaunchWithoutAGuideChecksOnceTheHostIsReachable)
   EXPECT_EQ(asked(), 1u);
 }
 
-// What a check learned that the settings cannot take never turns into "up to date": the newer
-// guide is known for the rest of the run, and no time of a check is left stored (an earlier one
-// is removed), so the next launch checks again instead of taking the guide for current.
-TEST_F(UpdateCheckerTest, ANewerGuideTheSettingsCannotTakeIsNeverCalledUpToDate) {
+// What a check learned that the settings file cannot be written with never turns into "up to
+// date": the newer guide is known for the rest of the run, and the time of the check is not
+// recorded (an earlier one is removed), so the guide is not taken for current. The file kept
+// what it held: the next launch finds its last check over six hours old and checks again.
+TEST_F(UpdateCheckerTest, ANewerGuideTheSettingsCannotBeWrittenWithIsNeverCalledUpToDate) {
   writeGuide(test::smallGuide());  // version date 20170301; the server offers 20170315
   NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
   store(DefaultKeys::lastInternetUpdateCheck, NSDate::now().addingTimeInterval(-7 * 3600));
-  // The settings file has no room for another date (an earlier version's notes fill it).
-  defaults.setString("notes_1", "");
-  const size_t full =
-      NSUserDefaults::kMaxFileBytes - std::filesystem::file_size(defaults.filePath()) - 10;
-  ASSERT_EQ(defaults.setString("notes_1", std::string(full, 'a')),
-            NSUserDefaults::SetResult::stored);
+  const std::string path = defaults.filePath();
+  const std::string before = test::fileContents(path);
+  // Something in the way of the file's replacement: no write reaches it.
+  std::filesystem::remove(path);
+  std::filesystem::create_directories(path + "/in-the-way");
   auto checker = makeChecker();
   checker->startMonitoring();
   settle();
   EXPECT_EQ(asked(), 1u);
-  EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "none");
   EXPECT_TRUE(checker->hasNewerDatabase()) << "known for this run";
   EXPECT_EQ(checker->lastCheck(), UpdateChecker::CheckStatus::succeeded);
   EXPECT_EQ(stored(DefaultKeys::lastInternetUpdateCheck), std::nullopt);
 
-  // A new process: nothing says the guide was found current, and the launch checks again.
+  // A new process over the file as it was: its last check is old enough to check again.
+  std::filesystem::remove_all(path);
+  {
+    std::ofstream(path, std::ios::binary) << before;
+  }
   NSUserDefaults::resetStandardUserDefaults();
   checker_.reset();
   auto next = makeChecker();
   EXPECT_FALSE(next->hasNewerDatabase());
-  EXPECT_EQ(next->lastCheck(), UpdateChecker::CheckStatus::none);
   next->startMonitoring();
   settle();
   EXPECT_EQ(asked(), 2u);
