@@ -8,6 +8,7 @@
 #include "app/AppDelegate.h"
 #include "core/DefaultKeys.h"
 #include "database/Restaurants.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedSlot.h"
@@ -86,9 +87,18 @@ DownloadState Downloader::state() const {
   return text ? downloadStateNamed(*text).value_or(DownloadState::Idle) : DownloadState::Idle;
 }
 
-void Downloader::setState(DownloadState state) {
-  platform::NSUserDefaults::standardUserDefaults().setString(DefaultKeys::downloaderState,
-                                                             rawValue(state));
+platform::NSUserDefaults::SetResult Downloader::setState(DownloadState state) {
+  return platform::NSUserDefaults::standardUserDefaults().setString(
+      DefaultKeys::downloaderState, rawValue(state), platform::NSUserDefaults::Room::app);
+}
+
+bool Downloader::storedForUpdate(platform::NSUserDefaults::SetResult result, const char* what) {
+  if (result == platform::NSUserDefaults::SetResult::stored) return true;
+  const std::string message = std::string("couldn't store the update's ") + what +
+                              " in the settings: " + platform::NSUserDefaults::reason(result);
+  platform::log("The update stops: " + message);
+  finishWithError(kSettingsNotStoredCode, message);
+  return false;
 }
 
 DownloadState Downloader::kindOf(const NSURLSessionTask& task) const {
@@ -111,7 +121,7 @@ void Downloader::startDownload(const platform::NSURL& address, DownloadState kin
     finishWithError(cancelled.code, cancelled.localizedDescription);
     return;
   }
-  setState(kind);
+  if (!storedForUpdate(setState(kind), "state")) return;
   std::shared_ptr<NSURLSessionTask> task =
       backgroundManager_->session()->downloadTaskWithURL(address);
   task->setTaskDescription(rawValue(kind));
@@ -156,7 +166,12 @@ void Downloader::toDelegate(std::function<void(DownloaderDelegate&)> fn) {
 
 bool Downloader::endUpdate() {
   updateRunning_ = false;
-  setState(DownloadState::Idle);
+  // The state only names a transfer under way; the task's own description tells its kind.
+  if (const auto result = setState(DownloadState::Idle);
+      result != platform::NSUserDefaults::SetResult::stored) {
+    platform::log(std::string("The end of the update could not be stored: ") +
+                  platform::NSUserDefaults::reason(result));
+  }
   if (cancelled_.exchange(false) && restartWaiting_) {
     restartIfReady();
     return false;

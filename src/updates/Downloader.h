@@ -45,9 +45,14 @@
 // 9 "file zarbuto-YYYYMMDD.db already exists" (only when that file is the guide in use: a sound
 // guide of the same date already installed ends the download as a guide installed);
 // 10 the whole guide that came in place of a patch carries another version date than the one
-// the update asked for ("new DB is of YYYYMMDD, not of YYYYMMDD as asked"); any other code
-// is the platform's transfer error
+// the update asked for ("new DB is of YYYYMMDD, not of YYYYMMDD as asked"); 11 the settings
+// could not store what the update needs to go on ("couldn't store the update's WHAT in the
+// settings: REASON", NSUserDefaults::reason): every setting the update writes is checked, and
+// the update goes no further without it, so it never runs on what an earlier update left
+// there; any other code is the platform's transfer error
 // (-999 cancelled, -1001 timed out, -1004 cannot connect, -1103 over the size cap, …).
+// The update's settings take the app's own room of the settings file (NSUserDefaults::Room), so
+// what a person keeps there never leaves them without room.
 //
 // Thread contract: construction, checkForUpdate, downloadPatch, cancel, applyPatch,
 // reportRunningTasks and reportError on the main thread; the session handlers (taskDidComplete,
@@ -73,6 +78,7 @@
 #include "database/PatchDelegate.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSURL.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/services/HTTPSessionManager.h"
 #include "updates/DownloadState.h"
 #include "updates/DownloaderDelegate.h"
@@ -95,6 +101,8 @@ class Downloader final : public PatchDelegate,
   // The user default that holds the version date (YYYYMMDD) the whole guide at "full-db-url"
   // must carry: set while an update would replace a guide in use, absent otherwise.
   static constexpr const char* kFullDBDateKey = "full-db-date";
+  // The error of an update whose settings could not be stored.
+  static constexpr int64_t kSettingsNotStoredCode = 11;
 
   // Where the lookup finds the local update servers; by default the app delegate's service
   // centre (none without an app delegate).
@@ -184,7 +192,10 @@ class Downloader final : public PatchDelegate,
   void unzipPatch(const std::string& location, const platform::NSURL& archive);
   // The kind of a transfer: its task description, else the stored state.
   DownloadState kindOf(const platform::NSURLSessionTask& task) const;
-  void setState(DownloadState state);
+  platform::NSUserDefaults::SetResult setState(DownloadState state);
+  // Whether a change of the settings the update needs (`what`: "state", "date", …) was stored;
+  // when not, the update ends with error 11, which says what and why. Any thread.
+  bool storedForUpdate(platform::NSUserDefaults::SetResult result, const char* what);
   int64_t maxDownloadSize() const;
   void startDownload(const platform::NSURL& address, DownloadState kind);
 

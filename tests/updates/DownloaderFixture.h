@@ -67,6 +67,8 @@ class RecordingDownloaderDelegate final : public DownloaderDelegate {
   void downloadUpToDate() override { add("up to date", true); }
 
   std::vector<std::string> events;
+  // Called with each event as it is recorded (nothing by default).
+  std::function<void(const std::string& event)> onEvent;
   size_t finals = 0;
   bool allOnMain = true;
   std::string progress;
@@ -77,6 +79,7 @@ class RecordingDownloaderDelegate final : public DownloaderDelegate {
     allOnMain = allOnMain && platform::isMainThread();
     events.push_back(std::move(event));
     if (final) ++finals;
+    if (onEvent) onEvent(events.back());
   }
   void addOnce(const char* event) {
     if (events.empty() || events.back() != event) add(event);
