@@ -5,7 +5,6 @@
 
 #include <utility>
 
-#include "app/AppDelegate.h"
 #include "core/DefaultKeys.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Log.h"
@@ -28,11 +27,12 @@ std::shared_ptr<Downloader> Downloader::shared() {
 }
 
 Downloader::Downloader(Private)
-    : restaurants_(Restaurants::shared()), localUpdateServers_([] {
-        std::shared_ptr<AppDelegate> app = appDelegate();
-        auto centre =
-            app ? std::dynamic_pointer_cast<ServiceCenter>(app->serviceCenter()) : nullptr;
-        return centre ? centre->updateURLs() : std::vector<UpdateURL>{};
+    : restaurants_(Restaurants::shared()),
+      localUpdateServers_(offeredLocalUpdateServers),
+      lookupListener_([](platform::NSDate newest) {
+        if (std::shared_ptr<UpdateChecker> checker = appUpdateChecker()) {
+          checker->lookupAnswered(newest);
+        }
       }) {}
 
 void Downloader::setupSessions() {
@@ -113,6 +113,10 @@ int64_t Downloader::maxDownloadSize() const {
 
 void Downloader::setLocalUpdateServers(LocalUpdateServers servers) {
   localUpdateServers_ = std::move(servers);
+}
+
+void Downloader::setLookupListener(LookupListener listener) {
+  lookupListener_ = std::move(listener);
 }
 
 void Downloader::startDownload(const platform::NSURL& address, DownloadState kind) {

@@ -15,8 +15,13 @@
 // then goes unheard. A cancelled update reports no progress, and starts no further transfer. Each
 // background transfer carries its kind (full guide or patch) as its task description, kept with the
 // task across restarts; "downloader-state" names the kind of the transfer that runs, and "Idle"
-// once it has ended. The lookup forgets the addresses it did not try when it ends. Update info that
-// names a guide no newer than the one in use ends the update as "up to date", without a download.
+// once it has ended. The lookup asks every address in turn (the local update servers from the
+// highest priority down, then the update server) and hears them all, so that no address hides
+// what another names: the update takes the newest guide any of them names (from the first that
+// names it), and ends as "up to date", without a download, when none names a guide newer than
+// the one in use. Addresses that fail pass silently; only when none answers is the last failure
+// reported. What the lookup learned goes to the lookup listener (the update checker records
+// it, so that "up to date" here is never contradicted by a newer guide the info screen knew).
 // Only http and https addresses are fetched (redirects too, TLS verified); update info must come
 // with a 2xx status and hold at most 4 KB; downloads stop at the size cap (the user default
 // "max-download-size", 2 GB when unset), failing with kNSURLErrorDataLengthExceedsMaximum. Only the
@@ -82,6 +87,7 @@
 #include "platform/services/HTTPSessionManager.h"
 #include "updates/DownloadState.h"
 #include "updates/DownloaderDelegate.h"
+#include "updates/UpdateChecker.h"
 #include "updates/UpdateURL.h"
 
 class Restaurants;
@@ -107,6 +113,10 @@ class Downloader final : public PatchDelegate,
   // Where the lookup finds the local update servers; by default the app delegate's service
   // centre (none without an app delegate).
   using LocalUpdateServers = std::function<std::vector<UpdateURL>()>;
+  // Hears what a lookup that read update info learned: the newest version date its addresses
+  // named. By default the app delegate's update checker records it as a check's result
+  // (UpdateChecker::lookupAnswered), so the info screen says what the update found.
+  using LookupListener = std::function<void(platform::NSDate newest)>;
 
   // The shared downloader, created (with its sessions) on first use.
   static std::shared_ptr<Downloader> shared();
@@ -139,6 +149,7 @@ class Downloader final : public PatchDelegate,
   void setBackgroundDownloadCompletionHandler(std::function<void()> handler) override;
   std::function<void()> backgroundDownloadCompletionHandler() const;
   void setLocalUpdateServers(LocalUpdateServers servers);
+  void setLookupListener(LookupListener listener);
 
   const std::shared_ptr<platform::HTTPSessionManager>& ephemeralManager() const {
     return ephemeralManager_;
@@ -184,6 +195,8 @@ class Downloader final : public PatchDelegate,
                         const std::optional<platform::HTTPSessionManager::TextResponse>& result,
                         const std::optional<platform::NSError>& error);
   void tryNextURLOrFail(int64_t code, const std::string& message);
+  // The lookup has heard every address: the newest guide named, or the last failure.
+  void endLookup();
   // The finished transfers (delegate queue).
   void verifyNewDB(const std::string& location);
   void moveNewDB(const std::string& location, platform::NSDate date);
@@ -222,6 +235,9 @@ class Downloader final : public PatchDelegate,
 
   // Main thread.
   std::vector<UpdateURL> pendingURLs_;
+  // The lookup under way: the newest update info an address named so far (the first asked among
+  // equal dates).
+  std::optional<UpdateChecker::UpdateInfo> lookupNewest_;
   bool updateRunning_ = false;
   // A guide was installed while no delegate listened: the next delegate hears it.
   bool installedUnheard_ = false;
@@ -233,6 +249,7 @@ class Downloader final : public PatchDelegate,
   bool restartWaiting_ = false;
   int cancelsUnderWay_ = 0;
   LocalUpdateServers localUpdateServers_;
+  LookupListener lookupListener_;
 
   // Background session's delegate queue: transfers cancelled for going over the size cap.
   std::set<uint64_t> oversized_;

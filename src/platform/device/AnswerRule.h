@@ -115,6 +115,10 @@ class AnswerRule final {
   // The kinds of answer work under way for what is on screen now, as answers name them.
   std::vector<std::string> answerWorkUnderWay() const;
 
+  // Whether a script's answer would wait for background work that goes on now (not for work an
+  // earlier answer gave up on). False for a person.
+  bool scriptWorkUnderWay() const;
+
   // The line that names what is still coming ("" for nothing). `dueIn`: clock seconds until the
   // latest of it comes when that is later than the next look would show (0: it may come any
   // moment).
