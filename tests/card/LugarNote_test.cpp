@@ -200,8 +200,21 @@ TEST_F(NoteTest, NotesNeverCrowdOutTheOtherSettingsAndEveryRefusalSaysItsTrueRea
   for (int64_t rid = 1; rid <= 250'000; ++rid) many.insert(rid);
   EXPECT_EQ(writeMyPlacesList(defaults, MyPlacesList::favoritos, many),
             NSUserDefaults::SetResult::stored);
+  // And so does choosing every cuisine of a guide of 242,000 (the filters as the search screen
+  // stores them); the app's own keys still have their room.
+  platform::PlistArray cuisines;
+  for (int64_t id = 1; id <= 242'000; ++id) cuisines.push_back(id);
+  EXPECT_EQ(defaults.setObject("filters",
+                               platform::PlistDictionary{{"municipalities", platform::PlistArray{}},
+                                                         {"cuisines", cuisines},
+                                                         {"prices", platform::PlistArray{}}}),
+            NSUserDefaults::SetResult::stored);
+  EXPECT_EQ(defaults.setString("full-db-url", "https://updates.example/ios/zarbuto-20170315.db",
+                               NSUserDefaults::Room::app),
+            NSUserDefaults::SetResult::stored);
   NSUserDefaults::resetStandardUserDefaults();  // as a new process reads them
   EXPECT_EQ(readMyPlacesList(defaults, MyPlacesList::favoritos).size(), 250'000u);
+  EXPECT_EQ(defaults.dictionaryForKey("filters")->at("cuisines").asArray().size(), 242'000u);
   EXPECT_TRUE(stored("notes_100") == atBound);
 }
 
