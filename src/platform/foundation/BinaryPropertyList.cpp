@@ -6,10 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/foundation/UTF8.h"
 #include "platform/foundation/XmlPropertyList.h"
 
 namespace platform {
 namespace {
+// The names this file keeps to itself (other sources of the folder share its translation unit).
+namespace bplist {
 
 constexpr std::string_view kMagic = "bplist00";
 constexpr size_t kTrailerSize = 32;
@@ -75,24 +78,6 @@ size_t utf16Length(std::string_view text) {
   size_t units = 0;
   forEachUtf16(text, [&units](uint16_t) { ++units; });
   return units;
-}
-
-void appendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 void appendBigEndian(std::string& out, uint64_t value, size_t size) {
@@ -429,7 +414,7 @@ class Reader final {
         if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
         code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
       }
-      appendUtf8(text, code);
+      appendUTF8(text, code);
     }
     if (!spend(text.size())) return std::nullopt;
     return PlistValue(std::move(text));
@@ -475,6 +460,7 @@ class Reader final {
   size_t budget_ = 0;
 };
 
+}  // namespace bplist
 }  // namespace
 
 bool isBinaryPlist(std::string_view bytes) {
@@ -482,17 +468,18 @@ bool isBinaryPlist(std::string_view bytes) {
 }
 
 std::optional<PlistValue> readBinaryPlist(std::string_view bytes) {
-  return Reader(bytes).read();
+  return bplist::Reader(bytes).read();
 }
 
 std::string writeBinaryPlist(const PlistValue& value) {
-  return Writer().write(value);
+  return bplist::Writer().write(value);
 }
 
 size_t binaryPlistEntrySize(std::string_view key, const PlistValue& value) {
   constexpr size_t kRefSize = 4;
   constexpr size_t kOffsetSize = 4;
-  return 2 * kRefSize + textSize(key) + kOffsetSize + objectsSize(value, kRefSize, kOffsetSize);
+  return 2 * kRefSize + bplist::textSize(key) + kOffsetSize +
+         bplist::objectsSize(value, kRefSize, kOffsetSize);
 }
 
 }  // namespace platform
