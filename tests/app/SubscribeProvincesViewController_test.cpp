@@ -162,6 +162,9 @@ TEST_F(ProvincesTest, ASubscriptionTheSettingsCannotKeepIsSaid) {
   EXPECT_FALSE(Subscription::isSubscribed());
   EXPECT_EQ(changes_, 0);
   EXPECT_EQ(delegate_->calls, (std::vector<std::string>{"finish(1)"}));
+  UserInput::tapAlertAction(*alert, *alert->actions().front()->title());
+  settle();
+  EXPECT_FALSE(screen_->presentedViewController());
 }
 
 TEST_F(ProvincesTest, TheBodyListsTheProvincesInOrder) {

@@ -83,6 +83,10 @@ TEST_F(ViewerTest, ADeletionTheSettingsCannotBeWrittenWithIsSaid) {
       std::dynamic_pointer_cast<platform::UIAlertController>(viewer_->presentedViewController());
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->title(), "The change was not saved");
+  platform::advance(1);  // the alert has risen
+  platform::UserInput::tapAlertAction(*alert, *alert->actions().front()->title());
+  platform::advance(1);
+  EXPECT_EQ(viewer_->presentedViewController(), nullptr);
   std::filesystem::remove_all(path);
 }
 
