@@ -269,11 +269,13 @@ TEST_F(UpdateCheckerTest, TheMonitorChecksAtMostEverySixHours) {
   platform::advance(UpdateChecker::kMonitorInterval - 1);
   networkOffThenOn();
   EXPECT_EQ(asked(), 1u);
-  platform::advance(1);  // exactly six hours after the last check
-  networkOffThenOn();
+  platform::advance(1);  // exactly six hours after the last check: the app checks by itself
+  settle();
   EXPECT_EQ(asked(), 2u);
   EXPECT_EQ(stored(DefaultKeys::lastInternetUpdateCheck),
             first.addingTimeInterval(UpdateChecker::kMonitorInterval));
+  networkOffThenOn();  // and finding the network then checks no more
+  EXPECT_EQ(asked(), 2u);
   EXPECT_FALSE(checker->hasNewerDatabase());
 }
 
