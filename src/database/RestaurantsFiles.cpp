@@ -282,7 +282,9 @@ void Restaurants::recordChecked(const std::string& path) const {
   }
   entries.insert_or_assign(path.substr(path.find_last_of('/') + 1),
                            platform::PlistValue(identity->toString()));
-  defaults.setObject(kCheckedGuidesKey, platform::PlistValue(std::move(entries)));
+  // A record the settings cannot take only means the check runs again at the next open.
+  defaults.setObject(kCheckedGuidesKey, platform::PlistValue(std::move(entries)),
+                     platform::NSUserDefaults::Room::app);
 }
 
 Restaurants::Opening Restaurants::findGuide(bool checkThroughout, bool patchHere) {

@@ -5,9 +5,9 @@
 
 #include <utility>
 
-#include "app/AppDelegate.h"
 #include "core/DefaultKeys.h"
 #include "database/Restaurants.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedSlot.h"
@@ -27,11 +27,12 @@ std::shared_ptr<Downloader> Downloader::shared() {
 }
 
 Downloader::Downloader(Private)
-    : restaurants_(Restaurants::shared()), localUpdateServers_([] {
-        std::shared_ptr<AppDelegate> app = appDelegate();
-        auto centre =
-            app ? std::dynamic_pointer_cast<ServiceCenter>(app->serviceCenter()) : nullptr;
-        return centre ? centre->updateURLs() : std::vector<UpdateURL>{};
+    : restaurants_(Restaurants::shared()),
+      localUpdateServers_(offeredLocalUpdateServers),
+      lookupListener_([](platform::NSDate newest) {
+        if (std::shared_ptr<UpdateChecker> checker = appUpdateChecker()) {
+          checker->lookupAnswered(newest);
+        }
       }) {}
 
 void Downloader::setupSessions() {
@@ -86,9 +87,18 @@ DownloadState Downloader::state() const {
   return text ? downloadStateNamed(*text).value_or(DownloadState::Idle) : DownloadState::Idle;
 }
 
-void Downloader::setState(DownloadState state) {
-  platform::NSUserDefaults::standardUserDefaults().setString(DefaultKeys::downloaderState,
-                                                             rawValue(state));
+platform::NSUserDefaults::SetResult Downloader::setState(DownloadState state) {
+  return platform::NSUserDefaults::standardUserDefaults().setString(
+      DefaultKeys::downloaderState, rawValue(state), platform::NSUserDefaults::Room::app);
+}
+
+bool Downloader::storedForUpdate(platform::NSUserDefaults::SetResult result, const char* what) {
+  if (result == platform::NSUserDefaults::SetResult::stored) return true;
+  const std::string message = std::string("couldn't store the update's ") + what +
+                              " in the settings: " + platform::NSUserDefaults::reason(result);
+  platform::log("The update stops: " + message);
+  finishWithError(kSettingsNotStoredCode, message);
+  return false;
 }
 
 DownloadState Downloader::kindOf(const NSURLSessionTask& task) const {
@@ -105,12 +115,16 @@ void Downloader::setLocalUpdateServers(LocalUpdateServers servers) {
   localUpdateServers_ = std::move(servers);
 }
 
+void Downloader::setLookupListener(LookupListener listener) {
+  lookupListener_ = std::move(listener);
+}
+
 void Downloader::startDownload(const platform::NSURL& address, DownloadState kind) {
   if (cancelled_) {  // a patch that cannot be used, say: the cancelled update goes no further
     finishCancelled();
     return;
   }
-  setState(kind);
+  if (!storedForUpdate(setState(kind), "state")) return;
   std::shared_ptr<NSURLSessionTask> task =
       backgroundManager_->session()->downloadTaskWithURL(address);
   task->setTaskDescription(rawValue(kind));
@@ -156,7 +170,12 @@ void Downloader::toDelegate(std::function<void(DownloaderDelegate&)> fn) {
 bool Downloader::endUpdate() {
   updateRunning_ = false;
   endInstall();
-  setState(DownloadState::Idle);
+  // The state only names a transfer under way; the task's own description tells its kind.
+  if (const auto result = setState(DownloadState::Idle);
+      result != platform::NSUserDefaults::SetResult::stored) {
+    platform::log(std::string("The end of the update could not be stored: ") +
+                  platform::NSUserDefaults::reason(result));
+  }
   if (cancelled_.exchange(false) && restartWaiting_) {
     restartIfReady();
     return false;

@@ -19,9 +19,14 @@
 // cancel() refuses, and the delegate hears downloadInstalling for a whole guide (a patch's own
 // reports say it is being applied). Each background transfer carries its kind (full guide or
 // patch) as its task description, kept with the task across restarts; "downloader-state" names
-// the kind of the transfer that runs, and "Idle" once it has ended. The lookup forgets the
-// addresses it did not try when it ends. Update info that names a guide no newer than the one in
-// use ends the update as "up to date", without a download.
+// the kind of the transfer that runs, and "Idle" once it has ended. The lookup asks every address
+// in turn (the local update servers from the highest priority down, then the update server) and
+// hears them all, so that no address hides what another names: the update takes the newest guide
+// any of them names (from the first that names it), and ends as "up to date", without a download,
+// when none names a guide newer than the one in use. Addresses that fail pass silently; only when
+// none answers is the last failure reported. What the lookup learned goes to the lookup listener
+// (the update checker records it, so that "up to date" here is never contradicted by a newer
+// guide the info screen knew).
 // Only http and https addresses are fetched (redirects too, TLS verified); update info must come
 // with a 2xx status and hold at most 4 KB; downloads stop at the size cap (the user default
 // "max-download-size", 2 GB when unset), failing with kNSURLErrorDataLengthExceedsMaximum. Only the
@@ -50,9 +55,14 @@
 // 9 "file zarbuto-YYYYMMDD.db already exists" (only when that file is the guide in use: a sound
 // guide of the same date already installed ends the download as a guide installed);
 // 10 the whole guide that came in place of a patch carries another version date than the one
-// the update asked for ("new DB is of YYYYMMDD, not of YYYYMMDD as asked"); any other code
-// is the platform's transfer error
+// the update asked for ("new DB is of YYYYMMDD, not of YYYYMMDD as asked"); 11 the settings
+// could not store what the update needs to go on ("couldn't store the update's WHAT in the
+// settings: REASON", NSUserDefaults::reason): every setting the update writes is checked, and
+// the update goes no further without it, so it never runs on what an earlier update left
+// there; any other code is the platform's transfer error
 // (-999 cancelled, -1001 timed out, -1004 cannot connect, -1103 over the size cap, …).
+// The update's settings take the app's own room of the settings file (NSUserDefaults::Room), so
+// what a person keeps there never leaves them without room.
 //
 // Thread contract: construction, checkForUpdate, downloadPatch, cancel, applyPatch,
 // reportRunningTasks and reportError on the main thread; the session handlers (taskDidComplete,
@@ -79,9 +89,11 @@
 #include "database/UpdateInfo.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSURL.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/services/HTTPSessionManager.h"
 #include "updates/DownloadState.h"
 #include "updates/DownloaderDelegate.h"
+#include "updates/UpdateChecker.h"
 #include "updates/UpdateURL.h"
 
 class Restaurants;
@@ -101,10 +113,16 @@ class Downloader final : public PatchDelegate,
   // The user default that holds the version date (YYYYMMDD) the whole guide at "full-db-url"
   // must carry: set while an update would replace a guide in use, absent otherwise.
   static constexpr const char* kFullDBDateKey = "full-db-date";
+  // The error of an update whose settings could not be stored.
+  static constexpr int64_t kSettingsNotStoredCode = 11;
 
   // Where the lookup finds the local update servers; by default the app delegate's service
   // centre (none without an app delegate).
   using LocalUpdateServers = std::function<std::vector<UpdateURL>()>;
+  // Hears what a lookup that read update info learned: the newest version date its addresses
+  // named. By default the app delegate's update checker records it as a check's result
+  // (UpdateChecker::lookupAnswered), so the info screen says what the update found.
+  using LookupListener = std::function<void(platform::NSDate newest)>;
 
   // The shared downloader, created (with its sessions) on first use.
   static std::shared_ptr<Downloader> shared();
@@ -143,6 +161,7 @@ class Downloader final : public PatchDelegate,
   void setBackgroundDownloadCompletionHandler(std::function<void()> handler) override;
   std::function<void()> backgroundDownloadCompletionHandler() const;
   void setLocalUpdateServers(LocalUpdateServers servers);
+  void setLookupListener(LookupListener listener);
 
   const std::shared_ptr<platform::HTTPSessionManager>& ephemeralManager() const {
     return ephemeralManager_;
@@ -188,6 +207,8 @@ class Downloader final : public PatchDelegate,
                         const std::optional<platform::HTTPSessionManager::TextResponse>& result,
                         const std::optional<platform::NSError>& error);
   void tryNextURLOrFail(int64_t code, const std::string& message);
+  // The lookup has heard every address: the newest guide named, or the last failure.
+  void endLookup();
   // The finished transfers (delegate queue).
   void verifyNewDB(const std::string& location);
   void moveNewDB(const std::string& location, platform::NSDate date);
@@ -196,7 +217,10 @@ class Downloader final : public PatchDelegate,
   void unzipPatch(const std::string& location, const platform::NSURL& archive);
   // The kind of a transfer: its task description, else the stored state.
   DownloadState kindOf(const platform::NSURLSessionTask& task) const;
-  void setState(DownloadState state);
+  platform::NSUserDefaults::SetResult setState(DownloadState state);
+  // Whether a change of the settings the update needs (`what`: "state", "date", …) was stored;
+  // when not, the update ends with error 11, which says what and why. Any thread.
+  bool storedForUpdate(platform::NSUserDefaults::SetResult result, const char* what);
   int64_t maxDownloadSize() const;
   void startDownload(const platform::NSURL& address, DownloadState kind);
 
@@ -232,6 +256,9 @@ class Downloader final : public PatchDelegate,
 
   // Main thread.
   std::vector<UpdateURL> pendingURLs_;
+  // The lookup under way: the newest update info an address named so far (the first asked among
+  // equal dates).
+  std::optional<UpdateChecker::UpdateInfo> lookupNewest_;
   bool updateRunning_ = false;
   // A guide was installed while no delegate listened: the next delegate hears it.
   bool installedUnheard_ = false;
@@ -243,6 +270,7 @@ class Downloader final : public PatchDelegate,
   bool restartWaiting_ = false;
   int cancelsUnderWay_ = 0;
   LocalUpdateServers localUpdateServers_;
+  LookupListener lookupListener_;
 
   // Background session's delegate queue: transfers cancelled for going over the size cap.
   std::set<uint64_t> oversized_;

@@ -69,6 +69,8 @@ class RecordingDownloaderDelegate final : public DownloaderDelegate {
   void downloadUpToDate() override { add("up to date", true); }
 
   std::vector<std::string> events;
+  // Called with each event as it is recorded (nothing by default).
+  std::function<void(const std::string& event)> onEvent;
   size_t finals = 0;
   // How often the update said it installs a whole guide (not among the events).
   int installings = 0;
@@ -81,6 +83,7 @@ class RecordingDownloaderDelegate final : public DownloaderDelegate {
     allOnMain = allOnMain && platform::isMainThread();
     events.push_back(std::move(event));
     if (final) ++finals;
+    if (onEvent) onEvent(events.back());
   }
   void addOnce(const char* event) {
     if (events.empty() || events.back() != event) add(event);

@@ -229,6 +229,14 @@ void AnswerRule::letEarlierActionsRun() {
   std::erase_if(earlierMarks_, [](uint64_t mark) { return !latestAwaitedDeadline(mark); });
 }
 
+bool AnswerRule::scriptWorkUnderWay() const {
+  if (forPerson() || !background_.underWay) return false;
+  for (uint64_t id : background_.underWay()) {
+    if (!givenUp_.contains(id)) return true;
+  }
+  return false;
+}
+
 void AnswerRule::waitForBackgroundWork() {
   // Background work and the main-queue tasks it posts may hand over to each other several times
   // (a query, then the list built from its results): wait until neither is left, within the

@@ -144,6 +144,10 @@ class AnswerRule final {
   // Those of them that may bring what a command names (AnswerWork::bringsTargets).
   std::vector<std::string> targetWorkUnderWay() const;
 
+  // Whether a script's answer would wait for background work that goes on now (not for work an
+  // earlier answer gave up on). False for a person.
+  bool scriptWorkUnderWay() const;
+
   // The line that names what is still coming ("" for nothing). `dueIn`: clock seconds until the
   // latest of it comes when that is later than the next look would show (0: it may come any
   // moment).

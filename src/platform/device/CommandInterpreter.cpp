@@ -469,10 +469,15 @@ void CommandInterpreter::letTimePass(double seconds) {
   const double end = now() + seconds;
   for (;;) {
     const std::optional<double> wake = nextParkDeadline();
-    const double stop = wake && *wake < end ? *wake : end;
+    double stop = wake && *wake < end ? *wake : end;
+    // A script's clock stops at each main-queue task too, and what the task started off the
+    // main thread (a check a timer begins) is waited for before the clock moves on: a phone hears
+    // its answer in moments, not after the clock has run past its time-outs.
+    const std::optional<double> task = nextMainDeadline();
+    if (!rule_.forPerson() && task && *task < stop) stop = std::max(*task, now());
     advance(std::max(0.0, stop - now()));
     if (now() >= end) return;
-    rule_.settle();
+    if ((wake && stop >= *wake) || rule_.scriptWorkUnderWay()) rule_.settle();
   }
 }
 

@@ -200,7 +200,8 @@ class CommandInterpreter final {
   CommandOutcome swipe(const Command& command);
   CommandOutcome wait(double seconds);
   // Lets time pass, stopping (and settling) whenever a thread of the app that sleeps on the
-  // clock wakes, so that a loop that works once a second does so each second.
+  // clock wakes, so that a loop that works once a second does so each second; a script's clock
+  // also stops at each main-queue task, and settles when work off the main thread goes on.
   void letTimePass(double seconds);
   CommandOutcome copyIn(const std::string& path);
 

@@ -383,6 +383,34 @@ TEST_F(CommandInterpreterTest, AScriptWaitsForBackgroundWorkAndWhatItPostsBack) 
   EXPECT_EQ(waits, 3);
 }
 
+// A task due during a script's wait starts work off the main thread (a check a timer begins):
+// the clock stops there until that work and what it posts back have run, as a phone hears the
+// answer in moments, so the work's time-out, later on the clock, never finds it unanswered.
+TEST_F(CommandInterpreterTest, AScriptsWaitHearsTheWorkATaskStartsBeforeTheClockMovesOn) {
+  std::set<uint64_t> underWay;
+  const double start = now();
+  BackgroundWork background;
+  background.underWay = [&] { return underWay; };
+  background.waitUntilFinished = [&](double, const std::set<uint64_t>&) {
+    if (!underWay.empty()) {
+      underWay.clear();
+      mainQueue().async(
+          [&] { log().push_back("answered at " + std::to_string(int(now() - start))); });
+    }
+    return true;
+  };
+  CommandInterpreter script(background);
+  asyncAfterUnawaited(100, [&] {
+    underWay.insert(1);  // the request starts, with its time-out
+    asyncAfterUnawaited(60, [&] {
+      if (!underWay.empty()) log().push_back("timed out");
+    });
+  });
+  ASSERT_TRUE(script.performLine("wait 200"));
+  EXPECT_EQ(log(), std::vector<std::string>{"answered at 100"});
+  EXPECT_EQ(now(), start + 200);
+}
+
 // A bar that bounces to and fro: each leg of one second starts when the last one ends, for as
 // long as the view exists.
 void bounce(const std::weak_ptr<UIView>& weak, bool right) {
