@@ -110,7 +110,7 @@ std::optional<std::string> versionProblem(platform::Database& db, const std::str
 }
 
 // The result's lacks (a table or column the copy had that the app reads), then what stands under
-// the names of the tables the app reads, then its version date.
+// the names of the tables the app reads and its shape, then its version date.
 void checkResult(platform::Database& target, const guide_schema::Schema& before,
                  const std::string& versionDate, Run& run) {
   Outcome& outcome = run.outcome;
@@ -125,8 +125,9 @@ void checkResult(platform::Database& target, const guide_schema::Schema& before,
     return;
   }
   // A view (or any object but a table) where the app reads a table runs what it likes at each
-  // read, also under the name of a table the guide did not have.
-  if (std::optional<std::string> other = guide_schema::firstNotATable(target)) {
+  // read, also under the name of a table the guide did not have; a table of another shape than
+  // the app's statements read (without rowid, identifiers of a text type) shows nothing.
+  if (std::optional<std::string> other = guide_schema::firstShapeFault(target)) {
     outcome.refused = Outcome::Refused::shape;
     outcome.reason = std::move(*other);
     return;

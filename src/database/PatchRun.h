@@ -8,8 +8,9 @@
 // times its size (the engine's page limit on it; temporary tables, indexes and sorts are kept in
 // the engine's memory, under the memory bound, never in files). The transaction is committed
 // only when every row ran, the result keeps every table and column the app reads that the copy
-// had (GuideSchema.h; a refusal names the row that dropped it), holds nothing but real tables
-// under the names of those tables (optional ones included) and carries the version date
+// had (GuideSchema.h; a refusal names the row that dropped it), holds nothing but tables of the
+// shape the app's statements read under the names of those tables (optional ones included:
+// GuideSchema.h) and carries the version date
 // given (every "version_date" of its `extras` is exactly that text); otherwise it is rolled back
 // and the outcome says what was refused and why. A run that PatchGuard::stopAll() stopped is
 // rolled back and says so: nothing of the patch is at fault.
@@ -35,9 +36,9 @@ class PatchRun final {
  public:
   struct Outcome {
     // What was refused: nothing (the patch is applied), a row's statement, the table of
-    // statements itself, the result (a table or column lacking, another object under the name
-    // of a table the app reads, or its version date), or the copy (the transaction could not be
-    // made); or nothing, the run being stopped as the app ends.
+    // statements itself, the result (a table or column lacking, another object or a table of
+    // another shape under the name of a table the app reads, or its version date), or the copy
+    // (the transaction could not be made); or nothing, the run being stopped as the app ends.
     enum class Refused { nothing, statement, table, result, shape, version, copy, stopped };
     Refused refused = Refused::nothing;
     int64_t done = 0;   // rows run
