@@ -148,8 +148,8 @@ inline bool isNumberColumn(const Column& column) {
   return column.type == "INTEGER" || column.type == "REAL";
 }
 
-// A table made again in another shape, with its rows.
-inline Patch reshaped(Draw& draw, const Tables& tables) {
+// A table made again in another shape, with its rows (`taken`: mostly one the app takes).
+inline Patch reshaped(Draw& draw, const Tables& tables, bool taken = false) {
   const std::string table = draw.pick(readTables(tables));
   std::vector<Column> columns = tables.at(table);
   std::vector<std::string> names;
@@ -160,7 +160,8 @@ inline Patch reshaped(Draw& draw, const Tables& tables) {
       parts.push_back(column.type.empty() ? column.name : column.name + " " + column.type);
     return joined(parts, ", ");
   };
-  switch (draw.below(7)) {
+  static const std::vector<uint64_t> takenShapes = {2, 3, 5};
+  switch (taken && draw.percent(70) ? draw.pick(takenShapes) : draw.below(7)) {
     case 0: {  // without rowid, keyed by its id or by all its columns
       const bool hasId = columns.front().name == "id";
       return {remake(table,
@@ -316,23 +317,29 @@ inline Patch manyRows(Draw& draw, int places, bool offersTable) {
   }
 }
 
-// One piece of a patch drawn from the grammar.
-inline Patch patchPiece(Draw& draw, const Tables& tables, int places, bool offersTable) {
-  switch (draw.below(8)) {
+// One piece of a patch drawn from the grammar. `taken`: mostly a piece the app takes (a later
+// site's, so that what the app takes is tried as often as what it refuses).
+inline Patch patchPiece(Draw& draw, const Tables& tables, int places, bool offersTable,
+                        bool taken = false) {
+  static const std::vector<uint64_t> takenKinds = {0, 1, 1, 2, 4, 5, 7};
+  const uint64_t kind = taken && draw.percent(70) ? draw.pick(takenKinds) : draw.below(8);
+  switch (kind) {
     case 0:
       return {{"UPDATE restaurants SET name = 'Casa ' || id, search_name = 'casa ' || id WHERE id "
                "% 3 = 0"},
               "places renamed"};
     case 1: {
-      // Mostly small texts; now and then one of megabytes, rarely one of tens of them.
+      // Mostly small texts; often one of megabytes, now and then one of tens of them (the
+      // growth a patch may cause is 64 MB on a small guide), rarely one up to the value bound.
       const int size = static_cast<int>(draw.below(100));
-      const int64_t bytes = size < 70   ? draw.between(1000, 64 << 10)
-                            : size < 95 ? draw.between(64 << 10, 2 << 20)
-                                        : draw.between(8 << 20, 48 << 20);
+      const int64_t bytes = size < 50   ? draw.between(1000, 64 << 10)
+                            : size < 80 ? draw.between(64 << 10, 4 << 20)
+                            : size < 97 ? draw.between(8 << 20, 60 << 20)
+                                        : draw.between(200 << 20, 300 << 20);
       return aggregateText(draw, places, bytes);
     }
     case 2:
-      return reshaped(draw, tables);
+      return reshaped(draw, tables, taken);
     case 3:
       return notATable(draw, tables, offersTable);
     case 4:
@@ -345,7 +352,7 @@ inline Patch patchPiece(Draw& draw, const Tables& tables, int places, bool offer
                   "PRAGMA writable_schema = 1", "UPDATE nowhere SET a = 1"})},
               "a statement the app refuses"};
     default:
-      return {{"DELETE FROM restaurants_promoted WHERE id % 2 = 0",
+      return {{"DELETE FROM restaurants_cuisines WHERE restaurant_id % 5 = 0",
                "UPDATE menu_entries SET price = price * 2"},
               "rows changed"};
   }
@@ -422,7 +429,7 @@ inline Plan makePlan(uint64_t seed) {
   Draw draw(seed);
   Plan plan;
   plan.seed = seed;
-  plan.places = static_cast<int>(draw.pick(std::vector<int64_t>{12, 40, 60, 120, 200}));
+  plan.places = static_cast<int>(draw.pick(std::vector<int64_t>{12, 40, 60, 120, 200, 200, 1000}));
   plan.offersTable = !draw.percent(20);
   plan.promotionsTable = !draw.percent(20);
   const Tables tables = builderTables(plan.firstGuide());
@@ -463,7 +470,7 @@ inline Plan makePlan(uint64_t seed) {
             draw.pick(std::vector<std::string>{plan.firstDate, "20170310", "99991230"});
       }
       if (draw.percent(40)) {
-        const Patch shape = patchPiece(draw, tables, plan.places, plan.offersTable);
+        const Patch shape = patchPiece(draw, tables, plan.places, plan.offersTable, step.later);
         step.guideStatements = shape.statements;
         step.about += "; guide " + *step.guideDate + " with " + shape.about;
       } else {
@@ -484,7 +491,7 @@ inline Plan makePlan(uint64_t seed) {
       std::vector<std::string> abouts;
       const int pieces = static_cast<int>(draw.between(1, 3));
       for (int p = 0; p < pieces; ++p) {
-        Patch piece = patchPiece(draw, tables, plan.places, plan.offersTable);
+        Patch piece = patchPiece(draw, tables, plan.places, plan.offersTable, step.later);
         step.patch.insert(step.patch.end(), piece.statements.begin(), piece.statements.end());
         abouts.push_back(piece.about);
       }
@@ -684,6 +691,12 @@ inline LaunchWork measureLaunch(const std::string& program, const std::string& h
   return work;
 }
 
+// Whether the measured program ended by itself: status 0, or 1 when a command of its script was
+// refused (a guide without offers and promotions shows the list of places without tabs).
+inline bool endedByItself(const LaunchWork& launch) {
+  return launch.status == 0 || launch.status == 1;
+}
+
 // Why `launch` goes beyond the bounds beside `reference`, one line each; none when it does not.
 inline std::vector<std::string> launchFaults(const LaunchWork& launch,
                                              const LaunchWork& reference) {
@@ -700,11 +713,11 @@ inline std::vector<std::string> launchFaults(const LaunchWork& launch,
   if (launch.rows > 2 * reference.rows + 1'000'000)
     faults.push_back("[b] a launch read " + std::to_string(launch.rows) + " rows, beyond 2 × " +
                      std::to_string(reference.rows) + " + 1000000");
-  // An index holds a few pages whatever its text.
-  if (launch.indexBytes > 10 * launch.indexedBytes + 256 * 1024)
+  // An index holds a few pages whatever its text (some 32 KB).
+  if (launch.indexBytes > 10 * launch.indexedBytes + 64 * 1024)
     faults.push_back("[b] the side index is " + std::to_string(launch.indexBytes / 1024) +
                      " KB for " + std::to_string(launch.indexedBytes / 1024) +
-                     " KB of text, beyond 10 × + 256 KB");
+                     " KB of text, beyond 10 × + 64 KB");
   return faults;
 }
 

@@ -39,6 +39,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Deployment.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
@@ -190,13 +191,15 @@ std::string dayOf(const std::optional<platform::NSDate>& date) {
 
 struct SeedOutcome {
   std::vector<std::string> faults;
-  std::string figures;  // what the launch after the hostile sites cost
+  std::string figures;               // what the launch after the hostile sites cost
+  std::vector<std::string> console;  // what the app said, in short
 };
 
 // Runs the sites of the seed and the sane one after them; what broke the invariants.
 SeedOutcome runSeed(uint64_t seed) {
   SeedOutcome outcome;
   const hostile_site::Plan plan = hostile_site::makePlan(seed);
+  platform::LogCapture console;
   test::TempDir home, cache, site;
   test::TestHTTPServer server;
   std::set<std::string> routed;
@@ -240,7 +243,8 @@ SeedOutcome runSeed(uint64_t seed) {
   LaunchWork launch = measureLaunch(home.path(), server.hostSetting(), &screen);
   hostile_site::countGuide(inUse, test::kTestGuideKey, launch);
   const int64_t places = launch.places;
-  if (launch.status != 0 || !hostile_site::isFirstScreen(screen))
+  // (Its status is 1 when the first screen is the list of places itself: no tab to tap.)
+  if (!hostile_site::endedByItself(launch) || !hostile_site::isFirstScreen(screen))
     fault("the program's launch ended with " + std::to_string(launch.status) +
           " or without the first screen:\n" + screen);
   const LaunchWork& reference = referenceLaunch(places, server.hostSetting());
@@ -264,11 +268,15 @@ SeedOutcome runSeed(uint64_t seed) {
   serveFolder(server, site.path(), routed);
   const size_t asked = server.requestCount("/ios/last.txt");
   std::string known;
-  for (int check = 1; check <= 2 && known != plan.saneDate; ++check) {
-    runAndLook("the sane site, check " + std::to_string(check), hostile_site::kAppCheck);
+  int runs = 0;
+  while (runs < 2 && known != plan.saneDate) {
+    ++runs;
+    runAndLook("the sane site, check " + std::to_string(runs), hostile_site::kAppCheck);
     known = dayOf(platform::NSUserDefaults::standardUserDefaults().dateForKey(
         DefaultKeys::newestDatabaseKnown));
   }
+  outcome.figures += "; the sane guide known after " + std::to_string(runs) + " run(s), " +
+                     std::to_string(server.requestCount("/ios/last.txt") - asked) + " check(s)";
   if (known != plan.saneDate) {
     fault("[c] the sane guide " + plan.saneDate + " is not known after two of the app's checks (" +
           std::to_string(server.requestCount("/ios/last.txt") - asked) +
@@ -286,6 +294,10 @@ SeedOutcome runSeed(uint64_t seed) {
   }
   runAndLook("the sane site, next launch", "");
   platform::resetForTests();
+  for (std::string line : console.lines()) {
+    if (line.size() > 240) line = line.substr(0, 240) + "…";
+    if (outcome.console.size() < 40) outcome.console.push_back(std::move(line));
+  }
   return outcome;
 }
 
@@ -293,6 +305,7 @@ std::string report(uint64_t seed, const SeedOutcome& outcome) {
   std::string text = hostile_site::makePlan(seed).describe();
   if (!outcome.figures.empty()) text += "  " + outcome.figures + "\n";
   for (const std::string& fault : outcome.faults) text += "  FAULT " + fault + "\n";
+  for (const std::string& line : outcome.console) text += "  said: " + line + "\n";
   return text;
 }
 
