@@ -6,8 +6,10 @@
 #include <set>
 
 #include "database/DateFormatters.h"
+#include "database/GuideSchema.h"
 #include "database/PatchApplier.h"
 #include "database/PatchRun.h"
+#include "database/RestaurantsInternal.h"
 #include "guide/GuideBuilder.h"
 #include "guide/GuideFiles.h"
 #include "guide/OutputFile.h"
@@ -257,6 +259,24 @@ PatchVerdict checkPatchLeadsTo(const std::string& patchPath, const std::string& 
   published->close();
   if (!difference) return verdict(Kind::accepted);
   return verdict(Kind::elsewhere, "applied to " + fromGuide + ", " + *difference);
+}
+
+std::optional<std::string> guideRefusal(const std::string& guidePath,
+                                        const std::optional<std::string>& key) {
+  const auto guide = openGuide(guidePath, keyFor(key), platform::kOpenReadOnly);
+  if (!guide) return std::nullopt;
+  std::optional<std::string> refusal;
+  guide->inDatabase([&](Database& db) {
+    auto probe = db.executeQuery(restaurants_detail::kProbe);
+    if (!probe || !probe->next()) {
+      refusal = "its probe (\"" + std::string(restaurants_detail::kProbe) + "\") yields no row";
+      return;
+    }
+    probe->close();
+    refusal = guide_schema::firstShapeFault(db);
+  });
+  guide->close();
+  return refusal;
 }
 
 }  // namespace guide

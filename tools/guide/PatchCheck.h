@@ -64,4 +64,12 @@ PatchVerdict checkPatchLeadsTo(const std::string& patchPath, const std::string& 
                                const std::string& publishedGuide,
                                const std::optional<std::string>& key = std::nullopt);
 
+// Why the app would not use the guide at `guidePath` were it served to phones: its probe yields
+// no row, or an object under the name of a table the app reads is not a table of the shape the
+// app's statements read (database/GuideSchema.h, the app's own check); nothing when the app
+// would use it, or when the file does not read as a guide with the key (which publishing says
+// itself).
+std::optional<std::string> guideRefusal(const std::string& guidePath,
+                                        const std::optional<std::string>& key = std::nullopt);
+
 }  // namespace guide

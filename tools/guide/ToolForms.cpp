@@ -358,6 +358,13 @@ int publish(int argc, char** argv) {
                     ", which none of the patches starts from"};
     }
   }
+  // The guide itself, as the app checks one it downloads.
+  if (const std::optional<std::string> why = guideRefusal(p[0], key)) {
+    std::cerr << "zarbuto-guide: " << (force ? "warning: " : "")
+              << "the app would refuse the guide " << p[0] << ": " << *why
+              << (force ? " (--force)" : "") << "\n";
+    refused = refused || !force;
+  }
   if (refused || failed) {
     std::cerr << (refused ? "Nothing is published (--force publishes it anyway).\n"
                           : "Nothing is published.\n");

@@ -54,8 +54,10 @@ constexpr std::string_view kUsage =
       served before stays whole and served until the new one is complete. Each patch is
       checked first as `patch` checks it; given the guide it starts from (a --from GUIDE of its
       FROM date), it is applied to a copy of that guide and must lead to the published guide:
-      the same version date, the same tables and columns. Nothing is published when a check
-      fails (status 1); --force publishes anyway, with a warning.
+      the same version date, the same tables and columns. The guide is checked as the app
+      checks one it downloads (its probe, and the shape of every table the app reads: a table
+      without rowid, or an identifier of a text type, is refused). Nothing is published when a
+      check fails (status 1); --force publishes anyway, with a warning.
       One publish at a time lays out a FOLDER: it locks the folder while it runs (the lock
       goes when the run ends, however it ends), and another one started meanwhile changes
       nothing and says that a run holds the folder (status 1). Unless --force, publish refuses
