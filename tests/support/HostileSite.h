@@ -150,7 +150,14 @@ inline bool isNumberColumn(const Column& column) {
 
 // A table made again in another shape, with its rows (`taken`: mostly one the app takes).
 inline Patch reshaped(Draw& draw, const Tables& tables, bool taken = false) {
-  const std::string table = draw.pick(readTables(tables));
+  // Half of the time one of the tables whose statements do more than read them by id (joined,
+  // ordered, read whole at launch).
+  std::vector<std::string> busy;
+  for (const char* name : {"offers", "restaurants", "restaurants_cuisines", "counties", "states",
+                           "menu_entries", "app_campaigns"}) {
+    if (tables.contains(name)) busy.push_back(name);
+  }
+  const std::string table = draw.percent(50) ? draw.pick(busy) : draw.pick(readTables(tables));
   std::vector<Column> columns = tables.at(table);
   std::vector<std::string> names;
   for (const Column& column : columns) names.push_back(column.name);
@@ -400,6 +407,20 @@ struct Plan {
     if (!offersTable) d.offers.clear();
     if (!promotionsTable) d.restaurants_promoted.clear();
     return d;
+  }
+
+  // What each site serves, in full: its update information, the statements of its guide and of
+  // its patch.
+  std::string details() const {
+    std::string out;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const Step& step = steps[i];
+      out += "  site " + std::to_string(i + 1) + " states " + step.info.substr(0, 80) + "\n";
+      for (const std::string& statement : step.guideStatements)
+        out += "    guide: " + statement + "\n";
+      for (const std::string& statement : step.patch) out += "    patch: " + statement + "\n";
+    }
+    return out;
   }
 
   // What the seed drew, one line a site.

@@ -4,8 +4,9 @@
 // cpp-httplib server on 127.0.0.1 serves each site the seed draws, then a sane one.
 //
 // What must hold whatever the sites served:
-// - every launch shows the app's first screen (the guide in use, never the walkthrough), and no
-//   run ends the process;
+// - every launch shows the app's first screen (the guide in use, never the walkthrough), the app
+//   shows what the guide in use holds (its places' names and cards, the offers of its
+//   provinces), and no run ends the process;
 // - a launch after the hostile sites costs what the same number of places with real texts costs
 //   (counted, never timed: the bytes it reads, the memory it takes, the rows of the tables it
 //   reads whole, within 2 × and 64 MB, and a million rows), and its side index stays within
@@ -146,6 +147,48 @@ class SiteApp final {
   std::string server_;
 };
 
+// What the app reads of the guide in use beside what the guide holds: the first places' briefs
+// and cards, and the offers of the provinces that have them. A line for each thing it misses.
+std::vector<std::string> readsFaults(Restaurants& restaurants) {
+  std::vector<std::string> faults;
+  std::vector<std::pair<int64_t, std::string>> places;
+  int64_t offers = 0;
+  auto queue = platform::DatabaseQueue::open(restaurants.databasePath(), platform::kOpenReadOnly);
+  if (!queue) return {"the guide in use cannot be opened"};
+  queue->inDatabase([&](platform::Database& db) {
+    db.setKey(test::kTestGuideKey);
+    if (auto rows = db.executeQuery(
+            "SELECT id, name FROM restaurants WHERE typeof(id) = 'integer' ORDER BY id LIMIT 3")) {
+      while (rows->next())
+        places.emplace_back(rows->longLongIntForColumn(0), rows->stringForColumn(1).value_or(""));
+    }
+    if (!db.tableExists("offers")) return;
+    if (auto rows = db.executeQuery(
+            "SELECT count(*) FROM offers WHERE restaurant_id IN (SELECT id FROM restaurants)");
+        rows && rows->next())
+      offers = rows->longLongIntForColumn(0);
+  });
+  queue->close();
+  for (const auto& [id, name] : places) {
+    if (!restaurants.provinceOfRestaurant(id)) continue;
+    const std::optional<Brief> brief = restaurants.brief(id);
+    if (!brief || brief->name != name)
+      faults.push_back("the app shows place " + std::to_string(id) + " without its name");
+    if (!restaurants.info(id))
+      faults.push_back("the card of place " + std::to_string(id) + " is empty");
+  }
+  bool flagged = false;
+  size_t shown = 0;
+  for (const auto& [id, province] : restaurants.provinces()) {
+    if (!province->has_offers) continue;
+    flagged = true;
+    shown += restaurants.offers(id, -1).size();
+  }
+  if (flagged && offers > 0 && shown == 0)
+    faults.push_back("the app shows no offers although the guide holds " + std::to_string(offers));
+  return faults;
+}
+
 // Routes every file of the site's folder on the server, and answers 404 for what is gone.
 void serveFolder(test::TestHTTPServer& server, const std::string& folder,
                  std::set<std::string>& routed) {
@@ -220,7 +263,11 @@ SeedOutcome runSeed(uint64_t seed) {
     const std::string screen = hostile_site::launchScreen(out);
     if (!hostile_site::isFirstScreen(screen))
       fault(what + ": the launch does not show the first screen:\n" + screen);
-    if (!app.restaurants()->ready()) fault(what + ": no guide is in use");
+    if (!app.restaurants()->ready()) {
+      fault(what + ": no guide is in use");
+    } else {
+      for (const std::string& missed : readsFaults(*app.restaurants())) fault(what + ": " + missed);
+    }
     return out;
   };
   for (size_t i = 0; i < plan.steps.size(); ++i) {
@@ -306,65 +353,83 @@ std::string report(uint64_t seed, const SeedOutcome& outcome) {
   if (!outcome.figures.empty()) text += "  " + outcome.figures + "\n";
   for (const std::string& fault : outcome.faults) text += "  FAULT " + fault + "\n";
   for (const std::string& line : outcome.console) text += "  said: " + line + "\n";
+  if (!outcome.faults.empty()) text += hostile_site::makePlan(seed).details();
   return text;
 }
 
 // The seeds every build runs.
 constexpr uint64_t kFixedSeeds[] = {1, 2, 3, 4, 5, 6};
 
-// Every seed that ever failed, with what it found. A seed whose fault another piece of work
-// mends is skipped here, with its reason, until that work is in: then its reason goes, and the
-// row runs.
+// Every seed that ever failed, with what it found. A row whose fault another piece of work mends
+// names that work and waits for it: the lead empties `waitsFor` once it is in. Rows that wait
+// for nothing run in every build when `everyBuild` (one or two for each thing found); every row
+// runs with ZARBUTO_SITE_SEEDS=failed (`make seeds-sites SEEDS=failed`).
 struct FailedSeed {
   uint64_t seed;
-  const char* waitsFor;  // the work that mends it ("" once mended)
+  const char* waitsFor;  // the work that mends it; "" once it is in
+  bool everyBuild;
   const char* found;
 };
+
+// What the rows found, and the work each waits for.
+constexpr const char* kWaitsForEnd = "(a) the app's end stops its workers";
+constexpr const char* kWaitsForBounds =
+    "(b) bounds of a place's texts, side index and patch memory";
+constexpr const char* kWaitsForChecks = "(c) a withdrawn date is forgotten, the app's checks go on";
+constexpr const char* kStuckDate =
+    "a date a site stated, never installed, stops the app's own checks: the sane guide is not "
+    "known after two of them";
+
 constexpr FailedSeed kSeedsThatFailed[] = {
-    {0, "", "none yet"},
+#include "updates/HostileSitesFailed.inc"
 };
 
-class HostileSitesSeedTest : public testing::TestWithParam<uint64_t> {};
-
-TEST_P(HostileSitesSeedTest, HoldsItsInvariants) {
-  const SeedOutcome outcome = runSeed(GetParam());
-  EXPECT_TRUE(outcome.faults.empty()) << report(GetParam(), outcome);
+TEST(HostileSitesFailedSeedsTest, HoldTheirInvariants) {
+  std::map<std::string, size_t> waiting;
+  size_t ran = 0;
+  for (const FailedSeed& row : kSeedsThatFailed) {
+    if (*row.waitsFor != '\0') {
+      ++waiting[row.waitsFor];
+      continue;
+    }
+    if (!row.everyBuild) continue;
+    ++ran;
+    const SeedOutcome outcome = runSeed(row.seed);
+    EXPECT_TRUE(outcome.faults.empty()) << "found before: " << row.found << "\n"
+                                        << report(row.seed, outcome);
+  }
+  std::string waits;
+  for (const auto& [work, count] : waiting)
+    waits += "\n  " + std::to_string(count) + " rows wait for " + work;
+  if (ran == 0) GTEST_SKIP() << "every row waits for another piece of work:" << waits;
+  if (!waits.empty()) std::cout << "rows not run:" << waits << "\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixed, HostileSitesSeedTest, testing::ValuesIn(kFixedSeeds),
-                         [](const testing::TestParamInfo<uint64_t>& info) {
-                           return "seed" + std::to_string(info.param);
-                         });
-
-class HostileSitesFailedSeedTest : public testing::TestWithParam<FailedSeed> {};
-
-TEST_P(HostileSitesFailedSeedTest, HoldsItsInvariants) {
-  const FailedSeed& row = GetParam();
-  if (*row.waitsFor != '\0') GTEST_SKIP() << "waits for " << row.waitsFor << ": " << row.found;
-  const SeedOutcome outcome = runSeed(row.seed);
-  EXPECT_TRUE(outcome.faults.empty()) << report(row.seed, outcome);
-}
-
-INSTANTIATE_TEST_SUITE_P(Found, HostileSitesFailedSeedTest, testing::ValuesIn(kSeedsThatFailed),
-                         [](const testing::TestParamInfo<FailedSeed>& info) {
-                           return "seed" + std::to_string(info.param.seed);
-                         });
-
-// ZARBUTO_SITE_SEEDS=FIRST:COUNT runs those seeds, one after the other, each reported (to
-// ZARBUTO_SITE_REPORT when it names a file) as it starts and as it ends; the test fails when
-// any broke an invariant.
+// ZARBUTO_SITE_SEEDS=FIRST:COUNT runs those seeds ("failed": the rows of kSeedsThatFailed), one
+// after the other, each reported (to ZARBUTO_SITE_REPORT when it names a file) as it starts and
+// as it ends; the test fails when any broke an invariant.
 TEST(HostileSitesRunTest, SeedsOfTheEnvironment) {
   const char* range = std::getenv("ZARBUTO_SITE_SEEDS");
-  if (range == nullptr) GTEST_SKIP() << "ZARBUTO_SITE_SEEDS=FIRST:COUNT names the seeds to run";
+  if (range == nullptr)
+    GTEST_SKIP() << "ZARBUTO_SITE_SEEDS=FIRST:COUNT (or \"failed\") names the seeds to run";
   const std::string text = range;
-  const uint64_t first = std::stoull(text.substr(0, text.find(':')));
-  const uint64_t count = std::stoull(text.substr(text.find(':') + 1));
+  std::vector<uint64_t> seeds;
+  if (text.starts_with("failed")) {
+    // "failed:N": the rows from the N-th (from 0) on.
+    const size_t from = text.size() > 7 ? std::stoull(text.substr(7)) : 0;
+    for (size_t i = from; i < std::size(kSeedsThatFailed); ++i)
+      seeds.push_back(kSeedsThatFailed[i].seed);
+  } else {
+    const uint64_t first = std::stoull(text.substr(0, text.find(':')));
+    const uint64_t count = std::stoull(text.substr(text.find(':') + 1));
+    for (uint64_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+  }
   const char* reportPath = std::getenv("ZARBUTO_SITE_REPORT");
   std::ofstream file;
   if (reportPath != nullptr) file.open(reportPath, std::ios::app);
   std::ostream& out = reportPath != nullptr ? static_cast<std::ostream&>(file) : std::cout;
   size_t failed = 0;
-  for (uint64_t seed = first; seed < first + count; ++seed) {
+  for (uint64_t seed : seeds) {
     out << "start " << seed << std::endl;
     const SeedOutcome outcome = runSeed(seed);
     out << (outcome.faults.empty() ? "ok " : "failed ") << seed << "\n"
