@@ -109,7 +109,7 @@ TEST_P(HostileSitesProgramTest, HoldsItsInvariants) {
   runLooked("the sane site, next launch", "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, HostileSitesProgramTest, testing::Values(1, 6, 11),
+INSTANTIATE_TEST_SUITE_P(Seeds, HostileSitesProgramTest, testing::Values(266, 366),
                          [](const testing::TestParamInfo<uint64_t>& info) {
                            return "seed" + std::to_string(info.param);
                          });

@@ -358,10 +358,26 @@ std::string report(uint64_t seed, const SeedOutcome& outcome) {
 }
 
 // The seeds every build runs.
-constexpr uint64_t kFixedSeeds[] = {1, 2, 3, 4, 5, 6};
+// 946: a later site's patch makes the offers a table without rowid (refused; without the shape
+// check the offers tab was empty); the others hold between them every kind of site and patch
+// the generator draws, on small guides.
+constexpr uint64_t kFixedSeeds[] = {946, 871, 385, 266, 366, 29, 517};
+
+class HostileSitesSeedTest : public testing::TestWithParam<uint64_t> {};
+
+TEST_P(HostileSitesSeedTest, HoldsItsInvariants) {
+  const SeedOutcome outcome = runSeed(GetParam());
+  EXPECT_TRUE(outcome.faults.empty()) << report(GetParam(), outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixed, HostileSitesSeedTest, testing::ValuesIn(kFixedSeeds),
+                         [](const testing::TestParamInfo<uint64_t>& info) {
+                           return "seed" + std::to_string(info.param);
+                         });
 
 // Every seed that ever failed, with what it found. A row whose fault another piece of work mends
-// names that work and waits for it: the lead empties `waitsFor` once it is in. Rows that wait
+// names that work and waits for it; once the work is in, its constant below becomes "" and its
+// rows run. Rows that wait
 // for nothing run in every build when `everyBuild` (one or two for each thing found); every row
 // runs with ZARBUTO_SITE_SEEDS=failed (`make seeds-sites SEEDS=failed`).
 struct FailedSeed {
@@ -376,9 +392,7 @@ constexpr const char* kWaitsForEnd = "(a) the app's end stops its workers";
 constexpr const char* kWaitsForBounds =
     "(b) bounds of a place's texts, side index and patch memory";
 constexpr const char* kWaitsForChecks = "(c) a withdrawn date is forgotten, the app's checks go on";
-constexpr const char* kStuckDate =
-    "a date a site stated, never installed, stops the app's own checks: the sane guide is not "
-    "known after two of them";
+constexpr const char* kWaitsForBoundsAndChecks = "(b) and (c)";
 
 constexpr FailedSeed kSeedsThatFailed[] = {
 #include "updates/HostileSitesFailed.inc"
