@@ -32,7 +32,7 @@ CMAKE_FLAGS += -DZARBUTO_DEBUG_INFO=ON
 endif
 
 .PHONY: all deps configure build programs test bench check-layers run clean format fuzz \
-  seeds-walks
+  seeds-walks seeds-sites
 
 all: build
 
@@ -86,6 +86,16 @@ FUZZ_JOBS ?= 2
 fuzz:
 	@scripts/install-deps fuzz
 	@scripts/fuzz $(FUZZ_TIME) $(FUZZ_JOBS) $(FUZZ_TARGETS)
+
+# Runs SEEDS seeds of the hostile-site generator from FIRST, JOBS test processes at a time
+# (scripts/seeds-sites; tests/README.md says what a run found). SANITIZE=1 runs them in the
+# sanitizer build.
+SEEDS ?= 100
+FIRST ?= 1
+seeds-sites: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target updates_tests zarbuto
+	@ASAN_OPTIONS=$(ASAN_TEST_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  ZARBUTO_BUNDLE=$(CURDIR)/resources scripts/seeds-sites $(BUILD) $(SEEDS) $(FIRST) $(JOBS)
 
 # The two programs a person runs, the app and the guide tool, without the tests.
 programs: configure

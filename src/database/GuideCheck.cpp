@@ -111,9 +111,9 @@ Verdict checkThroughout(platform::DatabaseQueue& guide) {
         return;
       }
     }
-    if (std::optional<std::string> other = guide_schema::firstNotATable(db)) {
+    if (std::optional<std::string> other = guide_schema::firstShapeFault(db)) {
       verdict.kind = Verdict::Kind::refused;
-      verdict.reason = std::move(*other);
+      verdict.reason = "holds what the app cannot read as its tables (" + *other + ")";
       return;
     }
     const std::optional<guide_bounds::Measure> measured = guide_bounds::measure(db);
@@ -123,7 +123,7 @@ Verdict checkThroughout(platform::DatabaseQueue& guide) {
     }
     if (std::optional<std::string> over = guide_bounds::firstOver(*measured)) {
       verdict.kind = Verdict::Kind::refused;
-      verdict.reason = std::move(*over);
+      verdict.reason = "holds more than any guide may (" + *over + ")";
       return;
     }
     auto check = db.executeQuery("PRAGMA main.quick_check");

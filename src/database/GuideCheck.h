@@ -45,7 +45,8 @@ struct Verdict {
   enum class Kind { sound, refused, damaged, failed };
   Kind kind = Kind::failed;
   std::optional<platform::NSDate> versionDate;  // with sound
-  // Why not: "has no version date", "answers no probe (…)", "offers is a view, not a table",
+  // Why not: "has no version date", "answers no probe (…)", "holds what the app cannot read as
+  // its tables (offers is a view, not a table)", "holds more than any guide may (…)",
   // "PRAGMA quick_check finds: Page 50: …", or the engine's message ("disk I/O error").
   std::string reason;
 

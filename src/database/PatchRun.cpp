@@ -142,8 +142,8 @@ std::optional<std::string> costProblem(platform::Database& target,
 }
 
 // The result's lacks (a table or column the copy had that the app reads), then what stands under
-// the names of the tables the app reads, then what it holds and makes the app build, then its
-// version date.
+// the names of the tables the app reads and their shape, then what it holds and makes the app
+// build, then its version date.
 void checkResult(platform::Database& target, const guide_schema::Schema& before,
                  const std::optional<guide_bounds::Measure>& measuredBefore,
                  const PatchLimits& limits, const std::string& versionDate, Run& run) {
@@ -159,8 +159,9 @@ void checkResult(platform::Database& target, const guide_schema::Schema& before,
     return;
   }
   // A view (or any object but a table) where the app reads a table runs what it likes at each
-  // read, also under the name of a table the guide did not have.
-  if (std::optional<std::string> other = guide_schema::firstNotATable(target)) {
+  // read, also under the name of a table the guide did not have; a table of another shape than
+  // the app's statements read (without rowid, identifiers of a text type) shows nothing.
+  if (std::optional<std::string> other = guide_schema::firstShapeFault(target)) {
     outcome.refused = Outcome::Refused::shape;
     outcome.reason = std::move(*other);
     return;

@@ -8,8 +8,8 @@
 // times its size (the engine's page limit on it; temporary tables, indexes and sorts are kept in
 // the engine's memory, under the memory bound, never in files). The transaction is committed
 // only when every row ran, the result keeps every table and column the app reads that the copy
-// had (GuideSchema.h; a refusal names the row that dropped it), holds nothing but real tables
-// under the names of those tables (optional ones included), holds what the app keeps for all
+// had (GuideSchema.h; a refusal names the row that dropped it), holds nothing but tables of the
+// shape the app's statements read under the names of those tables (optional ones included), holds what the app keeps for all
 // its places within a guide's bounds (GuideBounds.h), lets the side index the app builds for it
 // grow no more than the guide may (reckoned at the index's bound, SearchIndex.h) and carries the
 // version date given (every "version_date" of its `extras` is exactly that text); otherwise it
@@ -37,8 +37,8 @@ class PatchRun final {
  public:
   struct Outcome {
     // What was refused: nothing (the patch is applied), a row's statement, the table of
-    // statements itself, the result (a table or column lacking, another object under the name
-    // of a table the app reads, more than a guide may hold or the patch may make the app build,
+    // statements itself, the result (a table or column lacking, another object or a table of
+    // another shape under the name of a table the app reads, more than a guide may hold or the patch may make the app build,
     // or its version date), or the copy (the transaction could not be made); or nothing, the run
     // being stopped as the app ends.
     enum class Refused { nothing, statement, table, result, shape, bounds, version, copy, stopped };

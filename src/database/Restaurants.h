@@ -138,8 +138,9 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   enum class Unreadable { incomplete, notAGuide };
   Unreadable whyUnreadable(const std::string& path) const;
   // Verifies a downloaded file and compares its date with the guide in use. A file that holds
-  // anything but a real table under the name of a table the app reads (GuideSchema.h) is not
-  // opened as a guide: `openError`, with a console line that says why.
+  // anything but a table of the shape the app's statements read under the name of a table the
+  // app reads (GuideSchema.h) is not opened as a guide: `openError`, with a console line that
+  // says why.
   VerificationResult verifyDownloaded(const std::string& path) const;
   // Opens the newest candidate that passes the probe (applying a pending patch first, off the
   // main thread); older files are deleted only once it is open, unless "dev-keep-old-dbs" is set.
@@ -305,8 +306,10 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
                       std::shared_ptr<platform::DatabaseQueue> known,
                       const std::function<void(platform::Database&)>& block) const;
   // True when the probe yields a row on a keyed connection and every object under the name of
-  // a table the app reads is a real table (GuideSchema.h): a view there would run its own query
-  // at each read. A file refused so is passed over and kept, as one that fails the probe is.
+  // a table the app reads is a table of the shape its statements read (GuideSchema.h): a view
+  // there would run its own query at each read, a table without rowid or with identifiers of a
+  // text type would show nothing. A file refused so is passed over and kept, as one that fails
+  // the probe is.
   bool passesProbe(platform::DatabaseQueue& queue) const;
   // True when "PRAGMA quick_check" answers "ok" on a keyed connection.
   bool passesQuickCheck(platform::DatabaseQueue& queue) const;

@@ -193,7 +193,7 @@ Restaurants::VerificationResult Restaurants::verifyDownloaded(const std::string&
       return;
     }
     probe->close();
-    if (std::optional<std::string> other = guide_schema::firstNotATable(db)) {
+    if (std::optional<std::string> other = guide_schema::firstShapeFault(db)) {
       platform::log("The downloaded guide is not used: " + *other);
       result = VerificationResult::openError();
       return;
@@ -228,7 +228,7 @@ bool Restaurants::passesProbe(platform::DatabaseQueue& queue) const {
     passed = probe && probe->next();
     if (!passed) return;
     probe->close();
-    if (std::optional<std::string> other = guide_schema::firstNotATable(db)) {
+    if (std::optional<std::string> other = guide_schema::firstShapeFault(db)) {
       platform::log("A guide file of Documents is not used: " + *other);
       passed = false;
     }

@@ -577,6 +577,95 @@ TEST_F(PatchRunTest, WhereTheAppReadsATableTheResultHoldsATable) {
   EXPECT_EQ(read("SELECT count(*) FROM sqlite_master WHERE name IN ('big', 'offers')"), "0");
 }
 
+// Where the app reads a table, the result holds a table of the shape its statements read, or is
+// refused whole: a table without rowid (the offers are read in the order of their rows, and
+// the offers tab stayed empty on one), a column named rowid where the rows are read in that
+// order, or a text type where the app reads numbers (ids that match nothing, flags that test
+// false). Another order of columns, added ones, columns without a type, collations and a column
+// named rowid where no statement reads the rows' order serve as before.
+TEST_F(PatchRunTest, WhereTheAppReadsATableTheResultHasTheShapeItsStatementsRead) {
+  // The same columns and rows under a new definition of the table.
+  const auto recreate = [](const std::string& table, const std::string& definition,
+                           const std::string& columns = "*") {
+    return std::vector<std::string>{
+        "CREATE TABLE shape_copy AS SELECT " + columns + " FROM " + table,
+        "DROP TABLE " + table,
+        "CREATE TABLE " + table + definition,
+        "INSERT INTO " + table + " SELECT * FROM shape_copy",
+        "DROP TABLE shape_copy",
+    };
+  };
+  const std::string offerColumns =
+      "id, restaurant_id, name, name_en, description, description_en, price, valid_from, valid_to";
+  const struct {
+    const char* name;
+    std::vector<std::string> statements;
+    std::string outcome;
+  } cases[] = {
+      {"offers without rowid",
+       recreate("offers",
+                "(id INTEGER PRIMARY KEY, restaurant_id INTEGER NOT NULL, name TEXT, name_en TEXT, "
+                "description TEXT, description_en TEXT, price REAL, valid_from TEXT, valid_to "
+                "TEXT) WITHOUT ROWID"),
+       "result is refused (offers is a table without rowid)"},
+      {"a link table without rowid",
+       recreate("Restaurants_Cuisines",
+                "(restaurant_id INTEGER, cuisine_id INTEGER, PRIMARY KEY (restaurant_id, "
+                "cuisine_id)) WITHOUT ROWID"),
+       "result is refused (restaurants_cuisines is a table without rowid)"},
+      // Its own columns named rowid, oid and _rowid_ do not hide that it has none.
+      {"a table without rowid whose columns take every name of a rowid",
+       recreate("states", "(id INTEGER PRIMARY KEY, name TEXT, rowid, oid, _rowid_) WITHOUT ROWID",
+                "id, name, id, id, id"),
+       "result is refused (states is a table without rowid)"},
+      {"a column named rowid where the offers' order is read",
+       recreate("offers", "(rowid, " + offerColumns + ")", "-id, *"),
+       "result is refused (offers has a column named rowid)"},
+      {"place ids of a text type",
+       recreate("restaurants",
+                "(id TEXT PRIMARY KEY, county_id INTEGER, name, search_name, address, phone, "
+                "price_rank_id, oof, oof_reason, oof_reason_en, has_menu, has_gallery, latitud, "
+                "longitud, horario, horario_en, description, description_en, email, "
+                "rest_group_id, profile_url)"),
+       "result is refused (restaurants.id is of a text type)"},
+      {"a flag of a text type",
+       recreate("restaurants",
+                "(id INTEGER PRIMARY KEY, county_id INTEGER, name, search_name, address, phone, "
+                "price_rank_id, oof VARCHAR(1), oof_reason, oof_reason_en, has_menu, has_gallery, "
+                "latitud, longitud, horario, horario_en, description, description_en, email, "
+                "rest_group_id, profile_url)"),
+       "result is refused (restaurants.oof is of a text type)"},
+      {"offer prices of a text type",
+       recreate("offers",
+                "(id INTEGER PRIMARY KEY, restaurant_id INT, name, name_en, description, "
+                "description_en, price CLOB, valid_from, valid_to)"),
+       "result is refused (offers.price is of a text type)"},
+      // What serves as before.
+      {"offers in another order of columns, with one more, without types",
+       recreate("offers",
+                "(valid_to, valid_from, price, description_en, description, name_en, name, "
+                "restaurant_id, id INTEGER PRIMARY KEY, note)",
+                "valid_to, valid_from, price, description_en, description, name_en, name, "
+                "restaurant_id, id, 'added'"),
+       "statements are applied"},
+      {"numeric and real types, texts of any type and collation",
+       recreate("menu_entries",
+                "(id INTEGER PRIMARY KEY, menu_id NUMERIC, name TEXT COLLATE NOCASE, name_en "
+                "INTEGER, price DOUBLE, custom_category TEXT COLLATE RTRIM, custom_category_en)"),
+       "statements are applied"},
+      {"a column named rowid where no statement reads the order of the rows",
+       recreate("counties", "(rowid, id INTEGER PRIMARY KEY, state_id INTEGER, name TEXT)", "0, *"),
+       "statements are applied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c.statements).description(), c.outcome);
+  }
+  // Refused whole: the copy keeps its offers table as it was.
+  run(cases[0].statements);
+  EXPECT_EQ(read("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%WITHOUT ROWID%'"), "0");
+}
+
 // The app ending stops a patch where it stands, between statements or inside one; the copy is
 // as it was, and nothing of the patch is at fault.
 TEST_F(PatchRunTest, APatchStopsWhenTheAppEnds) {

@@ -109,7 +109,7 @@ TEST_F(MyPlacesTest, AnEmptyListLeadsBackToTheDiscoverTab) {
 // in the plain build, typed through a pipe on the real clock (under the sanitizers the list may
 // rightly still be coming when the row is swiped, as the README transcripts' tests note).
 TEST_F(MyPlacesTest, TheReloadAfterADeleteShowsInTheDeletesAnswer) {
-  const std::string addFavourite = kOpenCard +
+  const std::string addFavourite = kOpenPlaceCard +
                                    "swipe up\n"
                                    "tap Add to my places\n"
                                    "tap Favourite\n"

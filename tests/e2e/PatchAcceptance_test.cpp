@@ -320,4 +320,53 @@ TEST_F(PatchAcceptanceTest, APatchThatMakesANameLongerThanAnyGuidesIsRefused) {
   EXPECT_THAT(run.step(7).screen, HasSubstr("row [0,0] \"El Rinc\u00f3n de \u00c1ngela\""));
 }
 
+// A patch recreates `offers` as a table without rowid, with the same columns and rows. The
+// publisher's tool took it and the app installed it: the offers tab was empty although the guide
+// held its offers (the app reads them in the order of their rows). The tool refuses it now, as
+// the app does; served anyway, it is refused whole, the whole guide is taken, and its offers show.
+TEST_F(PatchAcceptanceTest, APatchThatRecreatesTheOffersWithoutRowidIsRefused) {
+  copyInSampleGuide();
+  const std::vector<std::string> statements = {
+      "CREATE TABLE offers_before AS SELECT * FROM offers",
+      "DROP TABLE offers",
+      "CREATE TABLE offers(id INTEGER PRIMARY KEY, restaurant_id INTEGER NOT NULL, name TEXT, "
+      "name_en TEXT, description TEXT, description_en TEXT, price REAL, valid_from TEXT, valid_to "
+      "TEXT) WITHOUT ROWID",
+      "INSERT INTO offers SELECT * FROM offers_before",
+      "DROP TABLE offers_before",
+      setDate("20170315")};
+  const std::string patchPath = patch("20170301", "20170315", statements);
+
+  // The publisher's tool runs the app's own check on the guide the patch starts from.
+  test::ProgramRun tool;
+  tool.path = test::binaryDir() + "/bin/zarbuto-guide";
+  tool.args = {"patch", "20170301", "20170315", files_.file("checked"), "--from", sampleGuide()};
+  for (const std::string& statement : statements) {
+    if (statement.starts_with("UPDATE extras")) continue;  // the tool adds the date itself
+    tool.args.insert(tool.args.end(), {"--statement", statement});
+  }
+  tool.environment = {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey}};
+  std::filesystem::create_directories(files_.file("checked"));
+  const test::ProgramResult checked = test::runProgram(tool);
+  EXPECT_EQ(checked.exitCode, 1) << checked.out << checked.err;
+  EXPECT_THAT(checked.err, HasSubstr("result is refused (offers is a table without rowid)"));
+  EXPECT_TRUE(std::filesystem::is_empty(files_.file("checked")));
+
+  publish("20170315", {patchPath});
+  const auto run =
+      runScript(std::string("tap Offers\n") + kUpdate + "tap [menu]\ntap Search\ntap Offers\n");
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
+  EXPECT_THAT(run.result.err,
+              HasSubstr("The patch's result is refused (offers is a table without rowid): the "
+                        "patch is not applied\n"));
+  EXPECT_THAT(run.step(3).screen, HasSubstr(upToDate("20170315")));
+  EXPECT_EQ(documentsListing(), std::vector<std::string>{"zarbuto-20170315.db"});
+  // The offers tab shows what it showed before the update (the guide of 20170315 holds the same
+  // offers).
+  const std::string firstOffer =
+      "row [0,0] \"Half-price fried plantains / Monday to Thursday, at lunchtime.\" \"4.\" \"00\"";
+  EXPECT_THAT(run.step(0).screen, HasSubstr(firstOffer));
+  EXPECT_THAT(run.step(6).screen, HasSubstr(firstOffer));
+}
+
 }  // namespace

@@ -118,6 +118,17 @@ TEST_F(GuideToolTest, RefusesBeforeWritingAnything) {
       std::vector<std::string>{"UPDATE extras SET val='99991231' WHERE key='version_date'"},
       file("update-20300101-99991231.db")));
   const std::string otherDates = file("served/ios/u2/update-20300101-20300201.zip");
+  // A guide whose offers are a table without rowid: phones would not take it.
+  guide::GuideDescription reshaped = guide::GuideDescription::fromJsonFile(description_);
+  reshaped.setVersionDate("20170401");
+  reshaped.extraStatements = {
+      "CREATE TABLE o AS SELECT * FROM offers", "DROP TABLE offers",
+      "CREATE TABLE offers(id INTEGER PRIMARY KEY, restaurant_id INTEGER, name TEXT, name_en "
+      "TEXT, description TEXT, description_en TEXT, price REAL, valid_from TEXT, valid_to TEXT) "
+      "WITHOUT ROWID",
+      "INSERT INTO offers SELECT * FROM o", "DROP TABLE o"};
+  const std::string withoutRowid = file("reshaped/zarbuto-20170401.db");
+  ASSERT_TRUE(guide::buildGuide(reshaped, withoutRowid, test::kTestGuideKey));
   const std::string served = file("served");
   const std::string other = file("other/zarbuto-20170315.db");
   const std::string url = "http://127.0.0.1:8000";
@@ -362,6 +373,12 @@ TEST_F(GuideToolTest, RefusesBeforeWritingAnything) {
        "--patch " + p + " and --patch " + file("copy/update-20170301-20170315.db") +
            " are both patches from 20170301 to 20170315: one archive, "
            "update-20170301-20170315.zip, holds the one phones take"},
+      // A guide the app would not take, as its own check says.
+      {{"publish", withoutRowid, served, "--base-url", url},
+       1,
+       "the guide " + withoutRowid +
+           " holds what the app cannot read as its tables (offers is a table without rowid): the app "
+           "would not use it"},
       // A publish whose --from is no guide, or starts no patch, is refused; a --base-url that
       // the app would not read as an http or https address makes no form.
       {{"publish", later, served, "--base-url", url, "--patch", p, "--from", description_},

@@ -64,8 +64,9 @@ constexpr std::string_view kUsage =
       applied to a copy of that guide and must lead to the published guide: the same version
       date, the same tables and columns. The guide itself is checked as the
       app checks a guide it downloaded: it must read whole (its key, every page of its tables
-      and indexes, "PRAGMA quick_check") and pass the app's checks (version date, probe, real
-      tables). Nothing is published when a check fails (status 1); --force publishes anyway,
+      and indexes, "PRAGMA quick_check") and pass the app's checks (version date, probe, tables of
+      the shape the app reads: a table without rowid, or an identifier of a text type, is
+      refused; no more than any guide may hold). Nothing is published when a check fails (status 1); --force publishes anyway,
       with a warning, what the app would refuse, but never a guide or patch that does not read
       whole, nor one that could not be checked: a failure of this machine (a full disk or
       temporary folder, too few open files) is said as such, never as the app's refusal. Two
