@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "database/AppEnding.h"
 #include "database/DateFormatters.h"
 #include "database/GuideSchema.h"
 #include "database/PatchRoom.h"
@@ -212,6 +213,9 @@ std::optional<platform::NSDate> PatchRun::checkedVersionDate(platform::DatabaseQ
     auto probe = db.executeQuery(kMainProbe);
     if (!probe || !probe->next()) return;
     probe->close();
+    // The app's end does not wait for the check of a whole guide (PatchApplier: the patch
+    // stays pending).
+    const AppEnding::StopsStatements stops(db);
     auto check = db.executeQuery("PRAGMA main.quick_check");
     sound = check && check->next() && check->stringForColumn(0).value_or("") == "ok";
   });

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "core/DefaultKeys.h"
+#include "database/AppEnding.h"
 #include "database/DateFormatters.h"
 #include "database/GuideSchema.h"
 #include "database/Restaurants.h"
@@ -233,6 +234,9 @@ bool Restaurants::passesProbe(platform::DatabaseQueue& queue) const {
 bool Restaurants::passesQuickCheck(platform::DatabaseQueue& queue) const {
   bool sound = false;
   queue.inDatabase([&](platform::Database& db) {
+    // A whole guide takes a while: the app's end does not wait for it (the file is not taken,
+    // and the next open checks it again).
+    const AppEnding::StopsStatements stops(db);
     auto check = db.executeQuery("PRAGMA quick_check");
     sound = check && check->next() && check->stringForColumn(0).value_or("") == "ok";
   });
@@ -292,6 +296,9 @@ Restaurants::Opening Restaurants::findGuide(bool checkThroughout, bool patchHere
   bool patchLeft = false;
   // Connections of the candidates not taken close when the list goes.
   for (size_t i = 0; i < candidates.size(); ++i) {
+    // The app is ending: no guide is taken now (the next open or launch takes one). A pending
+    // patch meets the end itself, which keeps it pending as one cut short (PatchApplier.h).
+    if (AppEnding::hasBegun() && !patchPending) return {};
     Candidate& candidate = candidates[i];
     if (!candidate.connection) candidate.connection = openKeyed(candidate.path).second;
     // A candidate that fails here is passed over and kept: it may still be arriving.
@@ -301,7 +308,10 @@ Restaurants::Opening Restaurants::findGuide(bool checkThroughout, bool patchHere
     // checked before, unchanged since, is not checked again.)
     const bool olderGo = !keepOld && i + 1 < candidates.size();
     if ((olderGo || checkThroughout) && !recordedChecked(candidate.path)) {
-      if (!passesQuickCheck(*candidate.connection)) continue;
+      if (!passesQuickCheck(*candidate.connection)) {
+        if (AppEnding::hasBegun()) return {};  // the check was cut short, not failed
+        continue;
+      }
       recordChecked(candidate.path);
     }
     if (patchPending) {
@@ -317,7 +327,9 @@ Restaurants::Opening Restaurants::findGuide(bool checkThroughout, bool patchHere
     Guide guide;
     guide.dbq = std::move(candidate.connection);
     guide.path = candidate.path;
-    if (!loadGuide(guide)) continue;
+    const bool loaded = loadGuide(guide);
+    if (AppEnding::hasBegun()) return {};  // its maps may have been cut short
+    if (!loaded) continue;
     Opening opening;
     opening.guide = std::move(guide);
     opening.patchLeft = patchLeft;

@@ -2,6 +2,7 @@
 // for, when it replaces a guide in use) and the move into Documents under the guide's dated name.
 #include "core/DefaultKeys.h"
 #include "core/Helpers.h"
+#include "database/AppEnding.h"
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Log.h"
@@ -39,6 +40,9 @@ void Downloader::verifyNewDB(const std::string& location) {
       return;
     }
   }
+  // The app is ending (a guide's verification takes a moment): the file stays with the session
+  // for the next launch, untouched.
+  if (AppEnding::hasBegun()) return;
   switch (result.kind) {
     case Kind::ok:
       moveNewDB(location, *result.date);
