@@ -31,7 +31,8 @@ else
 CMAKE_FLAGS += -DZARBUTO_DEBUG_INFO=ON
 endif
 
-.PHONY: all deps configure build programs test bench check-layers run clean format fuzz
+.PHONY: all deps configure build programs test bench check-layers run clean format fuzz \
+	seeds-quits
 
 all: build
 
@@ -76,6 +77,17 @@ FUZZ_JOBS ?= 2
 fuzz:
 	@scripts/install-deps fuzz
 	@scripts/fuzz $(FUZZ_TIME) $(FUZZ_JOBS) $(FUZZ_TARGETS)
+
+# The generator of the app's end (tests/e2e/QuitMoments_test.cpp): SEEDS seeds from FIRST, in
+# SEED_JOBS processes at once, in the plain build or (SANITIZE=1) the sanitizer build; the seeds
+# that fail are listed at the end (tests/README.md).
+SEEDS ?= 100
+FIRST ?= 1
+SEED_JOBS ?= 2
+seeds-quits: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target e2e_tests zarbuto
+	@ASAN_OPTIONS=$(ASAN_TEST_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  ZARBUTO_BUNDLE=$(CURDIR)/resources scripts/seeds-quits $(BUILD) $(SEEDS) $(FIRST) $(SEED_JOBS)
 
 # The two programs a person runs, the app and the guide tool, without the tests.
 programs: configure

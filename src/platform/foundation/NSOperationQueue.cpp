@@ -213,46 +213,22 @@ struct NSOperationQueue::State {
 namespace {
 
 // The queues alive, which the end of the workers ends (WorkerEnd.h).
-struct LiveQueues {
-  std::mutex mutex;
-  std::vector<std::weak_ptr<NSOperationQueue::State>> queues;
-};
-
-LiveQueues& liveQueues() {
-  static LiveQueues* instance = [] {
-    auto* live = new LiveQueues;  // outlives every queue
-    addWorkerEndStep(WorkerEndStage::operationQueues, [live] {
-      std::vector<std::shared_ptr<NSOperationQueue::State>> queues;
-      {
-        std::lock_guard lock(live->mutex);
-        for (const auto& weak : live->queues) {
-          if (auto queue = weak.lock()) queues.push_back(std::move(queue));
-        }
-      }
-      for (const auto& queue : queues) queue->end();
-    });
-    return live;
-  }();
-  return *instance;
-}
-
-void addLiveQueue(const std::shared_ptr<NSOperationQueue::State>& state) {
-  LiveQueues& live = liveQueues();
-  std::lock_guard lock(live.mutex);
-  std::erase_if(live.queues, [](const auto& weak) { return weak.expired(); });
-  live.queues.push_back(state);
+LiveWorkers<NSOperationQueue::State>& liveQueues() {
+  static auto* live = new LiveWorkers<NSOperationQueue::State>(
+      WorkerEndStage::operationQueues, [](NSOperationQueue::State& queue) { queue.end(); });
+  return *live;
 }
 
 }  // namespace
 
 NSOperationQueue::NSOperationQueue() : state_(std::make_shared<State>(false)) {
-  addLiveQueue(state_);
+  liveQueues().add(state_);
 }
 
 NSOperationQueue::NSOperationQueue(MainTag) : state_(std::make_shared<State>(true)) {
   state_->maxConcurrent = 1;
   state_->name = "main";
-  addLiveQueue(state_);
+  liveQueues().add(state_);
 }
 
 NSOperationQueue::~NSOperationQueue() {

@@ -86,38 +86,16 @@ struct SerialDispatchQueue::State {
 namespace {
 
 // The queues alive, which the end of the workers ends (WorkerEnd.h).
-struct LiveSerialQueues {
-  std::mutex mutex;
-  std::vector<std::weak_ptr<SerialDispatchQueue::State>> queues;
-};
-
-LiveSerialQueues& liveSerialQueues() {
-  static LiveSerialQueues* instance = [] {
-    auto* live = new LiveSerialQueues;  // outlives every queue
-    addWorkerEndStep(WorkerEndStage::serialQueues, [live] {
-      std::vector<std::shared_ptr<SerialDispatchQueue::State>> queues;
-      {
-        std::lock_guard lock(live->mutex);
-        for (const auto& weak : live->queues) {
-          if (auto queue = weak.lock()) queues.push_back(std::move(queue));
-        }
-      }
-      for (const auto& queue : queues) queue->stopAndWait();
-    });
-    return live;
-  }();
-  return *instance;
+LiveWorkers<SerialDispatchQueue::State>& liveSerialQueues() {
+  static auto* live = new LiveWorkers<SerialDispatchQueue::State>(
+      WorkerEndStage::serialQueues, [](SerialDispatchQueue::State& queue) { queue.stopAndWait(); });
+  return *live;
 }
 
 }  // namespace
 
 SerialDispatchQueue::SerialDispatchQueue(std::string label) : state_(std::make_shared<State>()) {
-  {
-    LiveSerialQueues& live = liveSerialQueues();
-    std::lock_guard lock(live.mutex);
-    std::erase_if(live.queues, [](const auto& weak) { return weak.expired(); });
-    live.queues.push_back(state_);
-  }
+  liveSerialQueues().add(state_);
   state_->label = std::move(label);
   std::promise<void> started;
   std::future<void> ready = started.get_future();

@@ -24,6 +24,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -40,6 +43,39 @@ enum class WorkerEndStage { services, operationQueues, serialQueues };
 // Adds a step to the end (a service's, or a kind of queue's). Steps of one stage run in the
 // order added.
 void addWorkerEndStep(WorkerEndStage stage, std::function<void()> step);
+
+// The workers of one kind that are alive (operation queues, serial queues), each held weakly:
+// when the end reaches `stage`, `endOne` runs on each. One per kind, made once and never
+// destroyed (it outlives every worker it names).
+template <typename T>
+class LiveWorkers final {
+ public:
+  LiveWorkers(WorkerEndStage stage, std::function<void(T&)> endOne) {
+    addWorkerEndStep(stage, [this, endOne = std::move(endOne)] {
+      for (const std::shared_ptr<T>& worker : alive()) endOne(*worker);
+    });
+  }
+  LiveWorkers(const LiveWorkers&) = delete;
+  LiveWorkers& operator=(const LiveWorkers&) = delete;
+
+  void add(const std::shared_ptr<T>& worker) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(workers_, [](const std::weak_ptr<T>& weak) { return weak.expired(); });
+    workers_.push_back(worker);
+  }
+  std::vector<std::shared_ptr<T>> alive() {
+    std::vector<std::shared_ptr<T>> out;
+    std::lock_guard lock(mutex_);
+    for (const std::weak_ptr<T>& weak : workers_) {
+      if (std::shared_ptr<T> worker = weak.lock()) out.push_back(std::move(worker));
+    }
+    return out;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::weak_ptr<T>> workers_;  // guarded by mutex_
+};
 
 // Sleeps for `seconds` of real time, or until the workers end (at once when they have). True
 // when the whole time passed.
