@@ -93,9 +93,10 @@ std::string asideName(const std::string& path) {
 
 NSUserDefaults& NSUserDefaults::standardUserDefaults() {
   static NSUserDefaults* instance = [] {
-    static NSUserDefaults defaults(Kind::kStandard, "");
+    // Never destroyed: its file's path is never read from freed memory, whoever asks last.
+    auto* defaults = new NSUserDefaults(Kind::kStandard, "");
     addResetHook([] { resetStandardUserDefaults(); });
-    return &defaults;
+    return defaults;
   }();
   return *instance;
 }
