@@ -15,7 +15,9 @@
 // guide lands in Documents, by `quit` or by the end of the input. ctest runs seeds 1 to 7;
 // ZARBUTO_QUIT_SEEDS=N and ZARBUTO_QUIT_FIRST=S run N seeds from S (`make seeds-quits`). Every
 // seed that once failed stays in SeedsThatOnceFailed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -45,9 +48,13 @@ namespace fs = std::filesystem;
 constexpr const char* kQuitArchivePassword = "qu1t-Arch1ve-pw";
 constexpr const char* kQuitOldGuide = "zarbuto-20170301.db";
 constexpr const char* kQuitNewGuide = "zarbuto-20170315.db";
-// Places of the guides: enough that installing one, checking it and building its side index
-// take moments a quit can fall into.
+// Places of the generator's guides: enough that installing one, checking it and building its
+// side index take moments a quit can fall into.
 constexpr int kQuitPlaces = 5000;
+// Places of the guides of the row (it had 50,000): enough that the install of a whole
+// update still reads the new guide (its checks) for a while after it lands in Documents, in
+// either build.
+constexpr int kInstallPlaces = 20000;
 // A run of the app, or of the next launch, that goes on this long has hung.
 constexpr double kQuitRunLimit = 300;
 
@@ -71,9 +78,12 @@ struct QuitWork {
 // start when first needed.
 class QuitWorld final {
  public:
-  static QuitWorld& get() {
-    static QuitWorld world;
-    return world;
+  // The world of guides of `places` places.
+  static QuitWorld& get(int places = kQuitPlaces) {
+    static std::map<int, std::unique_ptr<QuitWorld>> worlds;
+    std::unique_ptr<QuitWorld>& world = worlds[places];
+    if (!world) world.reset(new QuitWorld(places));
+    return *world;
   }
 
   const std::string& oldGuide() const { return oldGuide_; }
@@ -119,11 +129,40 @@ class QuitWorld final {
   }
 
  private:
-  QuitWorld() : whole_(files_.file("whole")), patch_(files_.file("patch")) {
-    oldGuide_ = files_.file(kQuitOldGuide);
-    newGuide_ = files_.file(kQuitNewGuide);
+  explicit QuitWorld(int places)
+      : places_(places), whole_(files_.file("whole")), patch_(files_.file("patch")) {
+    // The guides and the patch are made once for a ctest run (in the folder it names, which the
+    // other cases' processes share), else once for the test program.
+    const char* shared = std::getenv("ZARBUTO_TEST_FIXTURES");
+    const std::string folder = shared != nullptr && *shared != '\0'
+                                   ? std::string(shared) + "/quit-moments-" + std::to_string(places)
+                                   : files_.path();
+    fs::create_directories(folder);
+    const int lock = ::open((folder + "/made.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock >= 0) ::flock(lock, LOCK_EX);  // released when closed
+    make(folder);
+    if (lock >= 0) ::close(lock);
+    if (!error_.empty()) return;
+    const std::string patch = folder + "/update-20170301-20170315.db";
+    for (auto [site, patches] : {std::pair{&whole_, std::vector<std::string>{}},
+                                 std::pair{&patch_, std::vector<std::string>{patch}}}) {
+      const std::string folder = site == &whole_ ? files_.file("whole") : files_.file("patch");
+      if (!guide::publishUpdateFolder(newGuide_, folder, site->url(), patches,
+                                      std::string(test::kTestGuideKey),
+                                      std::string(kQuitArchivePassword), nullptr, &error_)) {
+        return;
+      }
+    }
+  }
+
+  // The guides and the patch in `folder`, made whole there unless they are.
+  void make(const std::string& folder) {
+    oldGuide_ = folder + "/" + kQuitOldGuide;
+    newGuide_ = folder + "/" + kQuitNewGuide;
+    const std::string patch = folder + "/update-20170301-20170315.db";
+    if (fs::exists(oldGuide_) && fs::exists(newGuide_) && fs::exists(patch)) return;
     guide::SyntheticOptions options;
-    options.places = kQuitPlaces;
+    options.places = places_;
     if (!guide::buildSyntheticGuide(options, oldGuide_, std::string(test::kTestGuideKey),
                                     &error_)) {
       return;
@@ -136,24 +175,15 @@ class QuitWorld final {
     }
     // A patch of one statement a place, so that applying it takes a while.
     std::vector<std::string> statements;
-    for (int id = 1; id <= kQuitPlaces; ++id) {
+    for (int id = 1; id <= places_; ++id) {
       statements.push_back("UPDATE restaurants SET name = name || ' II' WHERE id = " +
                            std::to_string(id));
     }
     statements.push_back("UPDATE extras SET val='20170315' WHERE key='version_date'");
-    const std::string patch = files_.file("update-20170301-20170315.db");
-    if (!guide::buildPatch(statements, patch, &error_)) return;
-    for (auto [site, patches] : {std::pair{&whole_, std::vector<std::string>{}},
-                                 std::pair{&patch_, std::vector<std::string>{patch}}}) {
-      const std::string folder = site == &whole_ ? files_.file("whole") : files_.file("patch");
-      if (!guide::publishUpdateFolder(newGuide_, folder, site->url(), patches,
-                                      std::string(test::kTestGuideKey),
-                                      std::string(kQuitArchivePassword), nullptr, &error_)) {
-        return;
-      }
-    }
+    guide::buildPatch(statements, patch, &error_);
   }
 
+  const int places_;
   test::TempDir files_;
   std::string oldGuide_;
   std::string newGuide_;
@@ -213,12 +243,11 @@ std::vector<std::string> quitEntries(const std::string& folder) {
 
 class QuitMomentsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(QuitWorld::get().error(), ""); }
-
   // One run: the work started and ended at the moment, then the checks and the next launch.
-  void quitDuring(const QuitWork& work, const QuitMoment& moment) {
+  void quitDuring(const QuitWork& work, const QuitMoment& moment,
+                  QuitWorld& world = QuitWorld::get()) {
     SCOPED_TRACE(std::string(work.name) + ", " + moment.describe());
-    QuitWorld& world = QuitWorld::get();
+    ASSERT_EQ(world.error(), "");
     const std::string url = world.url(work.site);
     ASSERT_FALSE(url.empty()) << "python3 -m http.server did not start";
     test::TempDir scratch;
@@ -358,10 +387,11 @@ uint64_t quitSetting(const char* name, uint64_t otherwise) {
 // ends) as its install runs: as the guide lands in Documents, or an answer or two later. And the
 // same for a whole guide's update, whose install checks the new guide throughout.
 TEST_F(QuitMomentsTest, TheEndAsTheNewGuideIsInstalled) {
-  const std::vector<QuitWork> works = QuitWorld::get().works();
+  QuitWorld& world = QuitWorld::get(kInstallPlaces);
+  const std::vector<QuitWork> works = world.works();
   for (const QuitWork& work : {works[0], works[1]}) {
     for (const auto& [answers, endOfInput] : {std::pair{0, false}, {1, true}, {2, false}}) {
-      quitDuring(work, {QuitMoment::Kind::atArrival, answers, 0, endOfInput});
+      quitDuring(work, {QuitMoment::Kind::atArrival, answers, 0, endOfInput}, world);
       if (HasFatalFailure()) return;
     }
   }
@@ -382,7 +412,12 @@ TEST_F(QuitMomentsTest, RandomMomentsOfEachKindOfWork) {
 
 // Every seed that once failed, with what it found.
 TEST_F(QuitMomentsTest, SeedsThatOnceFailed) {
-  const std::vector<uint64_t> seeds = {};
+  const std::vector<uint64_t> seeds = {
+      // A whole update's install, ended by the end of the input: before the app's end stopped
+      // its workers, the session's thread read the settings the process's clean-up had freed
+      // (the sanitizer build: heap-use-after-free in Downloader::state).
+      16,
+  };
   for (const uint64_t seed : seeds) {
     const auto [work, moment] = draw(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
