@@ -32,7 +32,7 @@ CMAKE_FLAGS += -DZARBUTO_DEBUG_INFO=ON
 endif
 
 .PHONY: all deps configure build programs test bench check-layers run clean format fuzz \
-	seeds-quits
+  seeds-walks seeds-sites seeds-quits
 
 all: build
 
@@ -65,6 +65,15 @@ test: build
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 
+# The oracle's random walks (tests/walks/Walk.h) for SEEDS seeds from FIRST, each as a script
+# and typed, WALK_JOBS at a time; tests/README.md says what they check and what runs found.
+SEEDS ?= 20
+FIRST ?= 1
+WALK_JOBS ?= 2
+seeds-walks: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target walk_seeds zarbuto
+	@$(BUILD)/bin/walk_seeds --seeds $(SEEDS) --first $(FIRST) --jobs $(WALK_JOBS)
+
 # Refuses every include that runs against the layers (cmake/Layers.cmake); builds nothing.
 # `make test` runs the same check among the tests.
 check-layers: configure
@@ -78,11 +87,19 @@ fuzz:
 	@scripts/install-deps fuzz
 	@scripts/fuzz $(FUZZ_TIME) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
+# Runs SEEDS seeds of the hostile-site generator from FIRST, JOBS test processes at a time
+# (scripts/seeds-sites; tests/README.md says what a run found). SANITIZE=1 runs them in the
+# sanitizer build.
+SEEDS ?= 100
+FIRST ?= 1
+seeds-sites: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target updates_tests zarbuto
+	@ASAN_OPTIONS=$(ASAN_TEST_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  ZARBUTO_BUNDLE=$(CURDIR)/resources scripts/seeds-sites $(BUILD) $(SEEDS) $(FIRST) $(JOBS)
+
 # The generator of the app's end (tests/e2e/QuitMoments_test.cpp): SEEDS seeds from FIRST, in
 # SEED_JOBS processes at once, in the plain build or (SANITIZE=1) the sanitizer build; the seeds
 # that fail are listed at the end (tests/README.md).
-SEEDS ?= 100
-FIRST ?= 1
 SEED_JOBS ?= 2
 seeds-quits: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target e2e_tests zarbuto

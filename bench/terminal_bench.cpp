@@ -30,6 +30,13 @@
 //                 "tap Places"; and while the info screen's patch applies and as it ends,
 //                 "tap [menu]" with "tap Map" or with "tap Information", in turn every 250 ms
 //                 (synthetic guides only)
+//   late          the answers that came late under load (synthetic guides only), each its own
+//                 answer's time and whether it said work was still coming and showed a spinner:
+//                 right after the first screen the first "tap Offers", then a province chosen
+//                 ("tap [expand]", "tap Matanzas"), "tap [search]", "type a" and at once
+//                 "tap [filters]"; in another session right after the first screen "tap [menu]",
+//                 "tap Map", "pin 1" and at once "pin Taberna"; in a third, 5 s after the first
+//                 screen, "tap [menu]" and "tap Map"
 //
 // Run: terminal_bench [--sizes 0,50000,200000] [--only SCENARIO,…] [--launches N]
 // Size 0 is the sample guide (resources/sample-guide.json). The program is the zarbuto beside
@@ -219,6 +226,19 @@ class Session final {
     }
     if (shows && last.right >= 0 && !shows(last.text)) last.wrong = true;
     return answers;
+  }
+
+  // Writes the command and times its own answer alone (no `screen` after it).
+  Timed answer(const std::string& line) {
+    Timed t;
+    t.command = line;
+    const Clock::time_point sent = Clock::now();
+    program_.write(line + "\n");
+    t.text = awaitAnswer();
+    t.answer = seconds(lastEnd_ - sent);
+    t.coming = saysStillComing(t.text);
+    if (!t.coming) t.right = t.answer;
+    return t;
   }
 
   void quit() {
@@ -490,6 +510,55 @@ class SizeRun final {
     }
   }
 
+  // The answers that came late under load (the header comment), each its own answer.
+  void late() {
+    if (places_ == 0) return;  // the synthetic guides only
+    auto row = [&](const std::string& what, const Timed& t) {
+      std::string how = ms(t.answer);
+      if (t.coming) {
+        how += t.text.find("spinner spinning") != std::string::npos ? " (still coming, spinner)"
+                                                                    : " (still coming)";
+      }
+      if (t.text.find(" refused") != std::string::npos) {
+        how += t.text.find("refused for now") != std::string::npos ? " (refused for now)"
+                                                                   : " (refused)";
+      }
+      std::printf("| late/%s | %s | %s |\n", label().c_str(), what.c_str(), how.c_str());
+      if (t.answer > kTarget) late_.push_back(t);
+    };
+    {
+      Home h = home("late-offers");
+      Session session(h);
+      session.firstScreen();
+      row("`tap Offers` right after the first screen", session.answer("tap Offers"));
+      row("`tap [expand]`", session.answer("tap [expand]"));
+      row("`tap Matanzas` (the province chosen)", session.answer("tap Matanzas"));
+      row("`tap [search]`", session.answer("tap [search]"));
+      row("`type a`", session.answer("type a"));
+      row("`tap [filters]` at once", session.answer("tap [filters]"));
+      session.quit();
+    }
+    {
+      Home h = home("late-pins");
+      Session session(h);
+      session.firstScreen();
+      session.answer("tap [menu]");
+      row("`tap Map` right after the first screen", session.answer("tap Map"));
+      row("`pin 1`", session.answer("pin 1"));
+      row("`pin Taberna` at once", session.answer("pin Taberna"));
+      session.quit();
+    }
+    {
+      Home h = home("late-map");
+      Session session(h);
+      session.firstScreen();
+      sleepFor(5);
+      row("`tap [menu]` 5 s after the first screen", session.answer("tap [menu]"));
+      row("`tap Map`", session.answer("tap Map"));
+      session.quit();
+    }
+  }
+
   // The answers over the target, to the right screen (or with none).
   const std::vector<Timed>& late() const { return late_; }
 
@@ -599,6 +668,11 @@ int main(int argc, char** argv) {
           "\n| burst | commands written at once | each answer, from when its command could be "
           "taken |\n|---|---|---|\n");
       for (SizeRun& size : runs) size.burst();
+    }
+    if (wanted("late")) {
+      std::printf("\nload average: %s\n", loadAverage().c_str());
+      std::printf("\n| late | command | its answer |\n|---|---|---:|\n");
+      for (SizeRun& size : runs) size.late();
     }
     std::printf("\nAnswers over %.1f s to the right screen:", kTarget);
     bool any = false;

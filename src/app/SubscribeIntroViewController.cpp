@@ -4,6 +4,7 @@
 #include "app/SubscribeProvincesViewController.h"
 #include "core/MainThreadObserver.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIStoryboardSegue.h"
 
@@ -27,7 +28,14 @@ void SubscribeIntroViewController::localize() {
 
 void SubscribeIntroViewController::viewDidAppear(bool animated) {
   UIViewController::viewDidAppear(animated);
-  platform::NSUserDefaults::standardUserDefaults().setBool(appkeys::kSubscriptionScreenSeen, true);
+  // Bookkeeping of the app's own: it only keeps the invitation from showing again, so one the
+  // settings cannot store is said on the console.
+  const auto seen = platform::NSUserDefaults::standardUserDefaults().setBool(
+      appkeys::kSubscriptionScreenSeen, true, platform::NSUserDefaults::Room::app);
+  if (seen != platform::NSUserDefaults::SetResult::stored) {
+    platform::log(std::string("That the subscription invitation was seen could not be stored: ") +
+                  platform::NSUserDefaults::reason(seen));
+  }
 }
 
 void SubscribeIntroViewController::cancelButtonTouched() {

@@ -11,6 +11,7 @@
 #include "text/MarkupEscaping.h"
 #include "text/RichString.h"
 #include "text/StringParser.h"
+#include "ui/SettingNotSaved.h"
 
 using platform::Localization;
 using platform::NSIndexPath;
@@ -175,18 +176,28 @@ void SubscribeProvincesViewController::subscribe(const std::set<int64_t>& provin
 void SubscribeProvincesViewController::messageComposeViewControllerDidFinishWithResult(
     platform::MFMessageComposeViewController& composer, platform::MessageComposeResult result) {
   (void)composer;
-  dismissViewControllerAnimated(true);
-  if (result == platform::MessageComposeResult::sent) commitSubscription();
+  // A subscription the settings cannot keep is said once the composer has gone.
+  auto saved = std::make_shared<platform::NSUserDefaults::SetResult>(
+      platform::NSUserDefaults::SetResult::stored);
+  std::weak_ptr<platform::UIViewController> weak = sharedFromThis();
+  dismissViewControllerAnimated(true, [weak, saved] {
+    if (auto self = weak.lock()) setting_not_saved::tell(*self, *saved);
+  });
+  if (result == platform::MessageComposeResult::sent) *saved = commitSubscription();
 }
 
-void SubscribeProvincesViewController::commitSubscription() {
+platform::NSUserDefaults::SetResult SubscribeProvincesViewController::commitSubscription() {
+  platform::NSUserDefaults::SetResult saved = platform::NSUserDefaults::SetResult::stored;
   if (selection_.commitPending()) {
-    Subscription::setProvinces(selection_.currentSelection());
-    platform::NSNotificationCenter::defaultCenter().post(
-        appkeys::kUserSubscriptionChangedNotification);
+    saved = Subscription::setProvinces(selection_.currentSelection());
+    if (saved == platform::NSUserDefaults::SetResult::stored) {
+      platform::NSNotificationCenter::defaultCenter().post(
+          appkeys::kUserSubscriptionChangedNotification);
+    }
   }
   if (auto delegate = delegate_.lock())
     delegate->provinceSelectionDidFinish(selection_.currentSelection());
+  return saved;
 }
 
 void SubscribeProvincesViewController::closeButtonTouched() {

@@ -19,6 +19,7 @@
 #include "app/ProvinceSelection.h"
 #include "app/SubscribeProvincesDelegate.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/services/MFMessageComposeViewController.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIButton.h"
@@ -79,7 +80,9 @@ class SubscribeProvincesViewController : public platform::UIViewController,
 
   void updateFinishButton();
   void subscribe(const std::set<int64_t>& provinces);
-  void commitSubscription();
+  // Stores the selection once the message is sent, and tells the delegate; what became of the
+  // change (stored when nothing was to be stored).
+  platform::NSUserDefaults::SetResult commitSubscription();
 
   // The composer's answer.
   void messageComposeViewControllerDidFinishWithResult(

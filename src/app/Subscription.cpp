@@ -64,10 +64,10 @@ std::optional<std::set<int64_t>> Subscription::provinces() {
   return storedProvinces();
 }
 
-void Subscription::setProvinces(const std::set<int64_t>& provinces) {
+NSUserDefaults::SetResult Subscription::setProvinces(const std::set<int64_t>& provinces) {
   platform::PlistArray array(provinces.begin(), provinces.end());
-  NSUserDefaults::standardUserDefaults().setObject(appkeys::kSubscriptionProvinces,
-                                                   std::move(array));
+  return NSUserDefaults::standardUserDefaults().setObject(appkeys::kSubscriptionProvinces,
+                                                          std::move(array));
 }
 
 bool Subscription::invitationDue() {

@@ -14,6 +14,8 @@
 #include <set>
 #include <string>
 
+#include "platform/foundation/NSUserDefaults.h"
+
 // The phone's mobile carrier, as far as subscribing needs it.
 struct Carrier {
   std::optional<std::string> mobileCountryCode;
@@ -44,8 +46,8 @@ class Subscription {
   // The stored provinces; nothing when nothing usable is stored (absent, not an array, or an
   // element that is not an integer).
   static std::optional<std::set<int64_t>> provinces();
-  // Stores the provinces (an empty set stores an empty array).
-  static void setProvinces(const std::set<int64_t>& provinces);
+  // Stores the provinces (an empty set stores an empty array); what became of the change.
+  static platform::NSUserDefaults::SetResult setProvinces(const std::set<int64_t>& provinces);
 
   // The invitation is due at launch: subscribing is possible, the invitation was never seen and
   // nothing is subscribed (asked in that order, stopping at the first that fails).

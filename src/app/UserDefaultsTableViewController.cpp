@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UILabel.h"
+#include "ui/SettingNotSaved.h"
 
 using platform::NSIndexPath;
 
@@ -47,4 +48,5 @@ void UserDefaultsTableViewController::commitEditingStyle(
   if (deletion.reinserted)
     table.insertRowsAtIndexPaths({indexPath}, platform::UITableViewRowAnimation::fade);
   table.endUpdates();
+  setting_not_saved::tell(*this, deletion.saved);
 }

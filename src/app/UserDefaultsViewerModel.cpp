@@ -99,8 +99,8 @@ bool UserDefaultsViewerModel::canEdit(std::size_t row) const {
 
 UserDefaultsViewerModel::Deletion UserDefaultsViewerModel::deleteRow(std::size_t row) {
   const std::string key = keyAt(row);
-  defaults_.removeObjectForKey(key);
-  Deletion deletion{row, defaults_.objectForKey(key).has_value()};
+  const platform::NSUserDefaults::SetResult saved = defaults_.removeObjectForKey(key);
+  Deletion deletion{row, defaults_.objectForKey(key).has_value(), saved};
   loadPairs();
   return deletion;
 }

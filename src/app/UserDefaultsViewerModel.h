@@ -15,11 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
-
-namespace platform {
-class NSUserDefaults;
-}
 
 class UserDefaultsViewerModel {
  public:
@@ -29,6 +26,8 @@ class UserDefaultsViewerModel {
   struct Deletion {
     std::size_t row = 0;      // the row deleted
     bool reinserted = false;  // a row inserted again at the same place
+    // What became of the removal in the settings file (kept in memory when not written).
+    platform::NSUserDefaults::SetResult saved = platform::NSUserDefaults::SetResult::stored;
   };
 
   static constexpr const char* kMask = "••••••";

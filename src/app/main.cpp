@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
   background.answerWork = {
       {std::string(ScreenWork::kSearch), "the search's results"},
       {std::string(ScreenWork::kPlaces), "the list of places"},
-      {std::string(ScreenWork::kPicture), "pictures"},
+      {std::string(ScreenWork::kOffers), "the list of offers"},
+      {std::string(ScreenWork::kPicture), "pictures", false},
       {std::string(ScreenWork::kMapPins), "the map's pins"},
   };
   platform::CommandSession session(std::move(background));

@@ -34,3 +34,19 @@ bool ListLoading::delayPassed(uint64_t wait) {
   showing_ = true;
   return true;
 }
+
+void ListSpinner::show(platform::UITableView& table, bool loading,
+                       std::shared_ptr<platform::UIView> background) {
+  if (loading) {
+    if (!spinner_) {
+      spinner_ = std::make_shared<platform::UIActivityIndicatorView>(
+          platform::UIActivityIndicatorViewStyle::gray);
+    }
+    spinner_->setFrame(table.bounds());
+    table.setBackgroundView(spinner_);
+    spinner_->startAnimating();
+  } else {
+    if (spinner_) spinner_->stopAnimating();
+    table.setBackgroundView(std::move(background));
+  }
+}

@@ -5,11 +5,16 @@
 // is not shown yet (the newest request's). A list that has waited kDelay seconds shows its
 // loading state (a spinner instead of the rows it had) until the rows come: a wait shorter than
 // that never shows, so rows that follow each keystroke do not blink.
-// Thread contract: main thread only (a plain value; the list owns it).
+// ListSpinner is that look: a spinner behind the table (whose rows are then none).
+// Thread contract: main thread only (plain values; the list owns them).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UITableView.h"
 
 class ListLoading final {
  public:
@@ -40,4 +45,15 @@ class ListLoading final {
   uint64_t shown_ = 0;   // the newest request shown
   bool showing_ = false;
   uint64_t waits_ = 0;
+};
+
+class ListSpinner final {
+ public:
+  // Puts the spinner behind the table, turning, or stops it and puts `background` there instead.
+  // The table's rows are the list's to reload.
+  void show(platform::UITableView& table, bool loading,
+            std::shared_ptr<platform::UIView> background = nullptr);
+
+ private:
+  std::shared_ptr<platform::UIActivityIndicatorView> spinner_;
 };

@@ -98,20 +98,8 @@ void LugaresTableViewController::lookAfterDelay(std::optional<uint64_t> wait) {
 }
 
 void LugaresTableViewController::showLoading(bool loading) {
-  UITableView& table = tableView();
-  if (loading) {
-    if (!spinner_) {
-      spinner_ = std::make_shared<platform::UIActivityIndicatorView>(
-          platform::UIActivityIndicatorViewStyle::gray);
-    }
-    spinner_->setFrame(table.bounds());
-    table.setBackgroundView(spinner_);
-    spinner_->startAnimating();
-    table.reloadData();
-  } else {
-    if (spinner_) spinner_->stopAnimating();
-    table.setBackgroundView(fewerFilters.lock());
-  }
+  spinner_.show(tableView(), loading, fewerFilters.lock());
+  if (loading) tableView().reloadData();
 }
 
 uint64_t LugaresTableViewController::setEntries(IdSet entries, bool reload,

@@ -33,7 +33,6 @@
 #include "database/IdSet.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/services/SwipeTableCell.h"
-#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UITableViewController.h"
 
 class Restaurants;
@@ -145,6 +144,6 @@ class LugaresTableViewController : public platform::UITableViewController,
   SectionBuilds builds_;
   uint64_t shownRequest_ = 0;
   ListLoading loading_;
-  std::shared_ptr<platform::UIActivityIndicatorView> spinner_;
+  ListSpinner spinner_;
   platform::ObserverToken languageObserver_;
 };

@@ -7,6 +7,8 @@
 #include "browse/LugaresTableViewCell.h"
 #include "browse/LugaresTableViewController.h"
 #include "core/MainThreadObserver.h"
+#include "core/ScreenWork.h"
+#include "core/SerialWorkQueue.h"
 #include "database/Restaurants.h"
 #include "database/SearchText.h"
 #include "platform/foundation/Localization.h"
@@ -116,8 +118,47 @@ void OfertasTableViewController::reloadOffers() {
 }
 
 void OfertasTableViewController::loadOffers() {
+  const uint64_t request = ++loads_;
+  lookAfterDelay(loading_.requested(request));
   const int64_t province = defaults_.integerForKey(browsekeys::kProvince);
-  ofertas_ = groupCurrentOffers(restaurants_->offers(province, rid), platform::NSDate::now());
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  auto work = ScreenWork::begin(ScreenWork::kOffers, [weak] {
+    auto list = std::dynamic_pointer_cast<OfertasTableViewController>(weak.lock());
+    const platform::UIView* view = list ? list->viewIfLoaded() : nullptr;
+    return view && view->window() != nullptr;
+  });
+  if (!queue_) queue_ = std::make_shared<SerialWorkQueue>();
+  queue_->async([restaurants = restaurants_, province, place = rid, now = platform::NSDate::now(),
+                 weak, request, work = std::move(work)] {
+    std::vector<OfferGroup> groups = groupCurrentOffers(restaurants->offers(province, place), now);
+    platform::mainQueue().async([weak, request, work, groups = std::move(groups)]() mutable {
+      if (auto list = std::dynamic_pointer_cast<OfertasTableViewController>(weak.lock()))
+        list->showOffers(request, std::move(groups));
+    });
+  });
+}
+
+void OfertasTableViewController::showOffers(uint64_t request, std::vector<OfferGroup> groups) {
+  if (request != loads_) return;  // a newer load is on its way
+  ofertas_ = std::move(groups);
+  loading_.shown(request);
+  if (loading_.endIfDone()) showLoading(false);
+  tableView().reloadData();
+}
+
+void OfertasTableViewController::lookAfterDelay(std::optional<uint64_t> wait) {
+  if (!wait) return;
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  // The loading look shows only when the offers are late: an answer does not wait for it.
+  platform::asyncAfterUnawaited(ListLoading::kDelay, [weak, wait = *wait] {
+    auto list = std::dynamic_pointer_cast<OfertasTableViewController>(weak.lock());
+    if (list && list->loading_.delayPassed(wait)) list->showLoading(true);
+  });
+}
+
+void OfertasTableViewController::showLoading(bool loading) {
+  spinner_.show(tableView(), loading);
+  tableView().reloadData();
 }
 
 void OfertasTableViewController::close() {
@@ -131,6 +172,7 @@ const OfferGroup* OfertasTableViewController::group(int section) const {
 }
 
 int OfertasTableViewController::numberOfSectionsInTableView(UITableView&) {
+  if (loading_.showing()) return 0;
   return static_cast<int>(ofertas_.size()) + (singlePlace() ? 1 : 0);
 }
 

@@ -14,7 +14,12 @@
 // database's order within a place, prices from whole cents ("12." "50"; none when 0 or less or
 // not a number). Offer texts show whole, whatever markup characters they hold.
 // The list loads when the view loads and again on "ZarbutoReloadRestaurants", after the guide
-// reloads ("RestaurantsDidReload", on the main queue) and on a change of language.
+// reloads ("RestaurantsDidReload", on the main queue) and on a change of language. The offers
+// are read and grouped off the main thread (a busy province's first read decrypts a page of the
+// guide for most of its offers), on the list's own serial queue, and only the newest load asked
+// for is shown; the list keeps the rows it had until then, and one that waits longer than a
+// moment shows its loading state, a spinner instead of the rows (ListLoading.h). While the list
+// is on screen the load is work an answer waits for (ScreenWork's offers).
 // The scene: prototype "ofertas-cell" with the offer text (tag 1), the whole part of the price
 // (tag 2) and its decimals (tag 3); the nib "OfertasHeaderView" (header "ofertas-header", label
 // tag 1).
@@ -26,10 +31,12 @@
 #include <string>
 #include <vector>
 
+#include "browse/ListLoading.h"
 #include "browse/OfferGroups.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumberFormatter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UITableViewController.h"
 #include "text/RichString.h"
 
@@ -59,7 +66,12 @@ class OfertasTableViewController : public platform::UITableViewController {
   void viewWillAppear(bool animated) override;
   void localize();
   void reloadOffers();
+  // Asks for the offers of the current province (or place), read off the main thread.
   void loadOffers();
+  // Whether the list shows its loading state (a spinner instead of rows) now.
+  bool showsLoading() const { return loading_.showing(); }
+  // The queue the offers are read on (tests hold it).
+  void setOffersQueue(std::shared_ptr<platform::DispatchQueue> queue) { queue_ = std::move(queue); }
   // Pops this screen (the back button).
   void close();
 
@@ -79,10 +91,20 @@ class OfertasTableViewController : public platform::UITableViewController {
   bool singlePlace() const { return rid != -1; }
   // The entry of `ofertas` a section shows, or nullptr for the place row's section.
   const OfferGroup* group(int section) const;
+  // The offers of load `request` are read: shown unless a newer load was asked for.
+  void showOffers(uint64_t request, std::vector<OfferGroup> groups);
+  // Looks again after ListLoading::kDelay when `wait` began a wait.
+  void lookAfterDelay(std::optional<uint64_t> wait);
+  // Shows the loading state (the spinner behind a table without rows), or ends it.
+  void showLoading(bool loading);
 
   const std::shared_ptr<const RichString> R_;
   platform::NSNumberFormatter fmt_;
   std::vector<OfferGroup> ofertas_;
+  std::shared_ptr<platform::DispatchQueue> queue_;
+  uint64_t loads_ = 0;  // the newest load asked for
+  ListLoading loading_;
+  ListSpinner spinner_;
   const std::shared_ptr<Restaurants> restaurants_;
   platform::NSUserDefaults& defaults_;
   std::vector<platform::ObserverToken> observers_;

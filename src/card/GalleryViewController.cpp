@@ -83,6 +83,11 @@ std::shared_ptr<platform::UIViewController> GalleryViewController::viewControlle
         picture, [source = provider, page] { return source->imageAt(page); },
         [shown](GuidePictures::Picture image) {
           if (auto target = shown.lock()) target->setPicture(image ? image : emptyPicture());
+        },
+        [shown] {
+          const auto target = shown.lock();
+          const platform::UIView* view = target ? target->viewIfLoaded() : nullptr;
+          return view && view->window() != nullptr;
         });
   }
   return picture;

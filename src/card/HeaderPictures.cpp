@@ -35,9 +35,10 @@ void HeaderPictures::show(int64_t rid, UIImageView* profileView, UIImageView* ba
     if (background) GuidePictures::setInto(background, cache_.get(blurKey(rid)));
     return;
   }
-  const std::shared_ptr<const void> target =
-      profile ? std::shared_ptr<const void>(profile) : background;
-  if (!target) return;
+  const std::shared_ptr<const platform::UIView> shown =
+      profile ? std::shared_ptr<const platform::UIView>(profile) : background;
+  if (!shown) return;
+  const std::shared_ptr<const void> target = shown;
   auto context = ContextMaker::makeMeAContext();
   UIImageCache* cache = &cache_;
   platform::NSOperationQueue* workQueue = &workQueue_;
@@ -50,7 +51,8 @@ void HeaderPictures::show(int64_t rid, UIImageView* profileView, UIImageView* ba
         cache->set(picture, profileKey(rid));
         if (auto view = weakProfile.lock()) view->setImage(picture);
         blur(picture->CGImage(), context, rid, background, *cache, *workQueue);
-      });
+      },
+      GuidePictures::inWindow(shown));
 }
 
 GuidePictures::Picture HeaderPictures::render(const std::shared_ptr<Restaurants>& restaurants,

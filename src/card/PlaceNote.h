@@ -1,11 +1,12 @@
 // Keeping a place's note: the text the card's note row holds, stored in the user defaults under
 // "notes_" + the place's identifier (lugar_texts::noteKey) when editing ends.
 //
-// A note holds any text a person can type (the settings file escapes what it cannot hold as it
-// is) and has no length a person meets: the bound, kMaxNoteLength UTF-16 units (the text view's
-// count), lies far above any real note and is there for memory. All notes together take at
-// most kMaxNotesBytes of the settings file, well below the file's own bound, so notes never
-// take the room of My places and the app's own keys. Both bounds are checked before anything is
+// A note holds any text a person can type (the settings file holds any text as it is) and has
+// no length a person meets: the bound, kMaxNoteLength UTF-16 units (the text view's count), lies
+// far above any real note and is there for memory. All notes together take at most
+// kMaxNotesBytes of the settings file, well below the room of what a person keeps there
+// (NSUserDefaults::kPersonRoomBytes), so notes never take the room of My places and the
+// filters; the app's own keys have room of their own. Both bounds are checked before anything is
 // written: a note that would pass them is refused (a note that makes the notes smaller is
 // always taken, so a person can shorten notes of a file that an earlier version filled past
 // the total). A refused note leaves what was stored before as it was; a note the file could not
@@ -24,13 +25,13 @@ namespace place_note {
 
 // A million: the texts that tell a person of the bound say "a million characters".
 inline constexpr size_t kMaxNoteLength = 1'000'000;
-// What all notes take together in the settings file, keys and escaped texts: 12 MB. A note at
-// the length bound takes at most 10 MB there (a character and an escaped U+FFFE, in turn), so
-// any one note always fits.
+// What all notes take together in the settings file, keys and texts: 12 MB. A note at the
+// length bound takes at most 2 MB there (UTF-16), so any one note always fits.
 inline constexpr size_t kMaxNotesBytes = 12 * 1024 * 1024;
-// What the settings file keeps for all but notes.
-inline constexpr size_t kRoomForOtherSettings = 8 * 1024 * 1024;
-static_assert(kMaxNotesBytes + kRoomForOtherSettings <= platform::NSUserDefaults::kMaxFileBytes);
+// What the person's room of the settings file keeps for all but notes (lists of places,
+// filters, choices).
+inline constexpr size_t kRoomForOtherSettings = 7 * 1024 * 1024;
+static_assert(kMaxNotesBytes + kRoomForOtherSettings <= platform::NSUserDefaults::kPersonRoomBytes);
 
 enum class Saved {
   saved,

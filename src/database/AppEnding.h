@@ -3,13 +3,14 @@
 // The program's entry ends the app once a person's session is over, just before the process
 // ends (end()). From the start of the end the database layer's work in the background stops at
 // its next check instead of holding the end back: a patch being applied (PatchGuard: it stays
-// pending for the next launch), a side index being built (SearchIndex: it is built again when
-// next needed), the place table being read (Restaurants::loadPlaceTable), and a guide being
-// found, checked or loaded (Restaurants: the next open or launch does it again). What they leave
-// is removed at the next launch (Restaurants::removeLeftovers). Work that starts after it stops
-// at once. Then every worker the platform runs for the app stops and is waited for
-// (platform::endWorkers: transfer sessions and their delivery queues, operation queues, serial
-// queues), so that no thread runs app code while the process's clean-up destroys what it uses.
+// pending for the next launch), a side index being built (SearchIndex: the next build for the
+// same guide goes on from its last commit), the place table being read
+// (Restaurants::loadPlaceTable), and a guide being found, checked or loaded (Restaurants: the
+// next open or launch does it again). What else they leave is removed at the next launch
+// (Restaurants::removeLeftovers). Work that starts after it stops at once. Then every worker the
+// platform runs for the app stops and is waited for (platform::endWorkers: transfer sessions and
+// their delivery queues, operation queues, serial queues), so that no thread runs app code while
+// the process's clean-up destroys what it uses.
 // Thread contract: end() on the main thread; the rest on any thread. The state is the
 // process's; only the test reset clears it.
 #pragma once

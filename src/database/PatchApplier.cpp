@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <variant>
 
 #include "core/DefaultKeys.h"
 #include "core/Helpers.h"
@@ -32,6 +33,15 @@ std::string rangeOf(std::string_view from, std::string_view to) {
   return std::string(from) + "-" + std::string(to);
 }
 
+// A change of the settings that the patch machinery makes; one that is not stored is said on
+// the console (what rests on it is checked where it is read: a patch not recorded as given up is
+// fetched and checked again, a pending patch whose file is gone is forgotten).
+void noteChange(platform::NSUserDefaults::SetResult result, std::string_view what) {
+  if (result == platform::NSUserDefaults::SetResult::stored) return;
+  platform::log("The settings could not store " + std::string(what) + ": " +
+                platform::NSUserDefaults::reason(result));
+}
+
 }  // namespace
 
 void PatchApplier::giveUp(std::string_view from, std::string_view to) {
@@ -48,22 +58,28 @@ void PatchApplier::giveUp(std::string_view from, std::string_view to) {
     kept = platform::PlistArray(std::make_move_iterator(kept.end() - PatchApplier::kGivenUpKept),
                                 std::make_move_iterator(kept.end()));
   }
-  defaults.setObject(PatchApplier::kPatchesGivenUpKey, platform::PlistValue(std::move(kept)));
+  noteChange(
+      defaults.setObject(PatchApplier::kPatchesGivenUpKey, platform::PlistValue(std::move(kept)),
+                         platform::NSUserDefaults::Room::app),
+      "the patch given up");
 }
 
 namespace {
 
 void dropPendingPatch(const std::string& patchPath) {
   platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
-  defaults.removeObjectForKey(DefaultKeys::patchAvailable);
-  defaults.removeObjectForKey(PatchApplier::kPatchAttemptsKey);
+  noteChange(defaults.removeObjectForKey(DefaultKeys::patchAvailable), "the patch dropped");
+  noteChange(defaults.removeObjectForKey(PatchApplier::kPatchAttemptsKey),
+             "the attempts at the patch dropped");
   platform::NSFileManager::defaultManager().removeItem(patchPath);
 }
 
-// Counts one more attempt at the pending patch `patchPath`; the attempts made before this one.
-// An attempt that ends, whatever its outcome, drops the count with the patch: only attempts cut
-// short (the process killed) stay counted.
-int64_t countAttempt(const std::string& patchPath) {
+// Counts one more attempt at the pending patch `patchPath`; the attempts made before this one,
+// or why the count could not be stored (the attempt is then not made: a patch whose run ended
+// the app would otherwise be run at every launch). An attempt that ends, whatever its outcome,
+// drops the count with the patch: only attempts cut short (the process killed) stay counted.
+std::variant<int64_t, platform::NSUserDefaults::SetResult> countAttempt(
+    const std::string& patchPath) {
   platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
   const std::optional<platform::PlistValue> stored =
       defaults.objectForKey(PatchApplier::kPatchAttemptsKey);
@@ -76,7 +92,10 @@ int64_t countAttempt(const std::string& patchPath) {
   platform::PlistDictionary attempts;
   attempts["path"] = patchPath;
   attempts["count"] = before + 1;
-  defaults.setObject(PatchApplier::kPatchAttemptsKey, platform::PlistValue(std::move(attempts)));
+  const platform::NSUserDefaults::SetResult counted =
+      defaults.setObject(PatchApplier::kPatchAttemptsKey, platform::PlistValue(std::move(attempts)),
+                         platform::NSUserDefaults::Room::app);
+  if (counted != platform::NSUserDefaults::SetResult::stored) return counted;
   return before;
 }
 
@@ -129,7 +148,18 @@ PatchApplier::Outcome PatchApplier::apply(platform::NSDate versionDate,
   const std::optional<std::string> patchPath = pendingPatch(versionDate);
   if (!patchPath) return {};
   const std::string leftWorking = workingPath(versionDate);
-  if (countAttempt(*patchPath) >= kMaxAttemptsCutShort) {
+  const auto attempts = countAttempt(*patchPath);
+  if (const auto* notCounted = std::get_if<platform::NSUserDefaults::SetResult>(&attempts)) {
+    // Not given up: nothing is known against the patch, and the next update fetches it again.
+    const std::string message =
+        std::string("couldn't store the patch's attempt in the settings: ") +
+        platform::NSUserDefaults::reason(*notCounted);
+    platform::log("The patch is not applied: " + message);
+    dropPendingPatch(*patchPath);
+    if (delegate_) delegate_->patchFailed(message, PatchFailedAction::doNothing);
+    return {Outcome::Kind::failed, "", {}};
+  }
+  if (std::get<int64_t>(attempts) >= kMaxAttemptsCutShort) {
     // Its application ended the process each time: the whole guide is the way forward.
     platform::log("The patch was being applied when the app ended, twice: it is given up");
     return fail(leftWorking, *patchPath, "failed to apply patches", wholeGuide);
@@ -184,7 +214,7 @@ std::optional<std::string> PatchApplier::pendingPatch(platform::NSDate versionDa
   const auto [from, to] = dateRange(*pending);
   const bool inside = platform::isItemDirectlyInside(*pending, platform::applicationSupportPath());
   if (to.empty() || !inside) {
-    defaults.removeObjectForKey(DefaultKeys::patchAvailable);
+    noteChange(defaults.removeObjectForKey(DefaultKeys::patchAvailable), "the patch forgotten");
     // A file of the app's folder under a name without dates is no patch the app can apply.
     std::error_code ignored;
     if (inside && std::filesystem::symlink_status(*pending, ignored).type() ==
@@ -195,7 +225,7 @@ std::optional<std::string> PatchApplier::pendingPatch(platform::NSDate versionDa
   }
   if (!platform::NSFileManager::defaultManager().fileExists(*pending)) {
     // Nothing left to apply: forget it.
-    defaults.removeObjectForKey(DefaultKeys::patchAvailable);
+    noteChange(defaults.removeObjectForKey(DefaultKeys::patchAvailable), "the patch forgotten");
     return std::nullopt;
   }
   if (from != dateFormatterA().stringFromDate(versionDate)) {

@@ -16,6 +16,10 @@
 // result is in Documents, so a run killed while applying it applies it again at the next launch,
 // and so does a run that ends while its statements run (they stop at once:
 // PatchGuard::stopAll); one whose application was cut short twice is given up as a failed one.
+// An attempt whose count the settings cannot store is not made (a patch that ended the app
+// would be run at every launch): the patch is dropped, not given up, and the delegate hears
+// why, with nothing more to do now. The settings the patch machinery writes take the app's
+// own room (NSUserDefaults::Room); one that is not stored is said on the console.
 // A patch that fails for any reason once tried (refused, given up, no copy of the guide to patch,
 // or a result that cannot be installed, such as one whose name in Documents is taken) is
 // recorded by its dates ("patches-given-up"): the downloader takes the whole guide instead of

@@ -170,7 +170,7 @@ PatchGuard::PatchGuard(const PatchLimits& limits)
 
 PatchGuard::~PatchGuard() = default;
 
-PatchGuard::Scope::Scope(PatchGuard& guard, platform::Database& db)
+PatchGuard::Scope::Scope(PatchGuard& guard, platform::Database& db, Role role)
     : guard_(guard), db_(db), lengthBefore_(0) {
   db_.setAuthorizer([&guard](int action, const char* arg1, const char* arg2, const char* database,
                              const char* trigger) {
@@ -181,8 +181,9 @@ PatchGuard::Scope::Scope(PatchGuard& guard, platform::Database& db)
   sqlite3* handle = db_.handle();
   if (handle == nullptr) return;
   sqlite3_progress_handler(handle, kStepsPerCheck, &PatchGuardCallbacks::progress, &guard_);
-  lengthBefore_ =
-      sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, clampedLength(guard_.limits_.valueBytes));
+  const int64_t length =
+      role == Role::reads ? guard_.limits_.statementBytes() : guard_.limits_.valueBytes;
+  lengthBefore_ = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, clampedLength(length));
   taken_ = PatchGuardCallbacks::take(handle, &guard_, std::make_index_sequence<kCostlyCount>());
 }
 
@@ -269,6 +270,7 @@ std::optional<std::string> PatchGuard::runStatements(platform::Database& db,
   const char* next = text.c_str();
   const char* const end = text.c_str() + text.size();
   failedForRoom_ = false;
+  failureCode_ = 0;
   while (*next != '\0') {
     if (mustStop()) return overrun();
     const char* tail = nullptr;
@@ -291,8 +293,9 @@ std::optional<std::string> PatchGuard::runStatement(sqlite3* handle, platform::D
   const Interruption interruption(heap_, [this] { return mustStop(); });
   schema_.startStatement();
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(handle, next, -1, &statement, &tail) != SQLITE_OK) {
+  if (const int rc = sqlite3_prepare_v2(handle, next, -1, &statement, &tail); rc != SQLITE_OK) {
     sqlite3_finalize(statement);
+    failureCode_ = rc;
     return reason(sqlite3_errmsg(handle));
   }
   if (statement == nullptr) return std::nullopt;  // white space or a comment
@@ -307,6 +310,7 @@ std::optional<std::string> PatchGuard::runStatement(sqlite3* handle, platform::D
     if (rc != SQLITE_ROW) {
       failure = reason(sqlite3_errmsg(handle));
       failedForRoom_ = (rc & 0xff) == SQLITE_FULL;
+      failureCode_ = rc;
     }
   }
   sqlite3_finalize(statement);

@@ -8,7 +8,8 @@
 //   so is the query of a view (PatchSchemaWatch.h);
 // - bounds shared by all of them: the engine's steps (`PatchLimits::work`), the wall time since
 //   the guard was made (`seconds`, on the app's clock), the size of any value (`valueBytes`, the
-//   engine's length limit), and the engine's heap on the guard's thread (`memoryBytes`,
+//   engine's length limit; on the connection that reads the statements from the patch file,
+//   `statementBytes()`), and the engine's heap on the guard's thread (`memoryBytes`,
 //   DatabaseHeapBound.h);
 // - instr, replace, like, glob, and trim, ltrim and rtrim with a set of characters, whose work
 //   grows faster than their input, run only when the worst case of the call (PatchCosts.h) is at
@@ -52,7 +53,8 @@ struct TakenFunctions;
 struct sqlite3;
 
 // The bounds of one patch: user defaults, each with a generous default when absent or not
-// positive (a 10,000-statement patch of a 200,000-place guide fits well within them).
+// positive (a 10,000-statement patch of a 200,000-place guide fits well within them). The memory
+// and value bounds keep a patch's run within what a phone gives an app besides its own needs.
 struct PatchLimits {
   static constexpr const char* kWorkKey = "max-patch-work";
   static constexpr const char* kSecondsKey = "max-patch-seconds";
@@ -64,9 +66,14 @@ struct PatchLimits {
 
   int64_t work = 5'000'000'000;  // steps of the engine's programs
   double seconds = 300;
-  // Large enough for a picture within the 16-megapixel cap, and for its text in a statement.
-  int64_t valueBytes = int64_t{256} << 20;
-  int64_t memoryBytes = int64_t{1} << 30;
+  // Large enough for a picture within the 16-megapixel cap (a JPEG or PNG of 16 million pixels
+  // of three 8-bit channels is at most about 48 MB); its text in a statement (twice its bytes)
+  // is read whole from the patch file, which the bound lets through too.
+  int64_t valueBytes = int64_t{64} << 20;
+  // The engine's memory for the whole run: a value at the bound above, made by an aggregate and
+  // handed through replace(), takes about four times its size at once. A phone of 1 GB ends an
+  // app in the foreground past about 650 MB; this leaves the app its own.
+  int64_t memoryBytes = int64_t{256} << 20;
   // Terms of one statement (PatchCosts.h): no real statement has more than a few thousand.
   int64_t terms = 20'000;
   // What the schema may grow by (PatchSchemaWatch.h): a real patch adds a few kilobytes.
@@ -75,6 +82,10 @@ struct PatchLimits {
   // `leastGrowthBytes` whatever its size); 0: unbounded. Applied by PatchRun to the copy.
   double growth = 2;
   int64_t leastGrowthBytes = int64_t{64} << 20;
+
+  // The longest statement text a patch file may hold: a value at `valueBytes` written as a hex
+  // literal, and room around it.
+  int64_t statementBytes() const { return 2 * valueBytes + (int64_t{64} << 10); }
 
   static PatchLimits fromUserDefaults();
 };
@@ -91,10 +102,15 @@ class PatchGuard final {
   PatchGuard(const PatchGuard&) = delete;
   PatchGuard& operator=(const PatchGuard&) = delete;
 
+  // What a connection under the guard does: run the statements on the guide, or read them from
+  // the patch file (a statement's text may hold a value at the bound as a literal, twice its
+  // size: its length limit is statementBytes()).
+  enum class Role { runs, reads };
+
   // Puts one connection under the guard for its lifetime.
   class Scope final {
    public:
-    Scope(PatchGuard& guard, platform::Database& db);
+    Scope(PatchGuard& guard, platform::Database& db, Role role = Role::runs);
     ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
@@ -119,6 +135,9 @@ class PatchGuard final {
   // Whether the last runStatements failed for want of room: the engine's page limit on the
   // file, or the disk.
   bool failedForRoom() const { return failedForRoom_; }
+  // The engine's result code of the statement that made the last runStatements fail (0 when it
+  // failed for a rule of the guard's own, not for the engine).
+  int failureCode() const { return failureCode_; }
 
   // The tables of the main schema dropped by the statements run since the last call.
   std::vector<std::string> takeDroppedTables();
@@ -150,5 +169,6 @@ class PatchGuard final {
   int64_t stepsLeft_;
   Bound stopped_ = Bound::none;
   bool failedForRoom_ = false;
+  int failureCode_ = 0;
   std::vector<std::string> droppedTables_;
 };

@@ -1,12 +1,18 @@
 #include "database/PatchRun.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <map>
 
 #include "database/AppEnding.h"
 #include "database/DateFormatters.h"
+#include "database/GuideBounds.h"
+#include "database/GuideCheck.h"
 #include "database/GuideSchema.h"
 #include "database/PatchRoom.h"
 #include "database/RestaurantsInternal.h"
+#include "database/SearchIndex.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/services/Database.h"
 
@@ -34,9 +40,10 @@ std::optional<std::string> statementTableProblem(platform::Database& source, Pat
   return std::nullopt;
 }
 
-void refuseTable(Outcome& outcome, std::string reason) {
+void refuseTable(Outcome& outcome, std::string reason, int fault = 0) {
   outcome.refused = Outcome::Refused::table;
   outcome.reason = std::move(reason);
+  outcome.fault = fault;
 }
 
 // Runs the rows in order on `target`, reporting progress; stops at the first refusal, which
@@ -44,17 +51,21 @@ void refuseTable(Outcome& outcome, std::string reason) {
 void runRows(platform::Database& source, platform::Database& target, PatchGuard& guard,
              const PatchRun::Progress& progress, Run& run) {
   Outcome& outcome = run.outcome;
+  // A read of the patch file that failed for the engine, not for the file's shape.
+  const auto unread = [&] {
+    refuseTable(outcome, guard.reason(source.lastErrorMessage()), source.lastErrorCode());
+  };
   if (std::optional<std::string> problem = statementTableProblem(source, guard)) {
-    refuseTable(outcome, std::move(*problem));
+    refuseTable(outcome, std::move(*problem), source.lastErrorCode());
     return;
   }
   auto count = source.executeQuery("SELECT count(*) FROM updates");
-  if (!count) return refuseTable(outcome, guard.reason(source.lastErrorMessage()));
+  if (!count) return unread();
   while (count->next()) outcome.total = count->longLongIntForColumn(0);
-  if (count->failed()) return refuseTable(outcome, guard.reason(source.lastErrorMessage()));
+  if (count->failed()) return unread();
   count->close();
   auto rows = source.executeQuery("SELECT number, patch FROM updates ORDER BY number");
-  if (!rows) return refuseTable(outcome, guard.reason(source.lastErrorMessage()));
+  if (!rows) return unread();
   while (rows->next()) {
     auto row = [&] {
       return rows->stringForColumn(0).value_or("at place " + std::to_string(outcome.done + 1));
@@ -64,6 +75,7 @@ void runRows(platform::Database& source, platform::Database& target, PatchGuard&
         outcome.refused = Outcome::Refused::statement;
         outcome.row = row();
         outcome.reason = std::move(*failure);
+        outcome.fault = guard.failureCode();
         return;
       }
       for (const std::string& table : guard.takeDroppedTables())
@@ -72,7 +84,7 @@ void runRows(platform::Database& source, platform::Database& target, PatchGuard&
     ++outcome.done;
     if (progress) progress(outcome.done, outcome.total);
   }
-  if (rows->failed()) refuseTable(outcome, guard.reason(source.lastErrorMessage()));
+  if (rows->failed()) unread();
 }
 
 // A value as a console line shows it: printable ASCII as it is, other bytes as \xNN, at most
@@ -110,10 +122,32 @@ std::optional<std::string> versionProblem(platform::Database& db, const std::str
   return std::nullopt;
 }
 
+// Why the result holds more than a guide may (GuideBounds.h), or more than the patch may make
+// the app build: the side index the app builds for it may grow as the guide may (by `growth`
+// times what it may take before, or by `leastGrowthBytes`), reckoned at its bound.
+std::optional<std::string> costProblem(platform::Database& target,
+                                       const std::optional<guide_bounds::Measure>& before,
+                                       const PatchLimits& limits) {
+  const std::optional<guide_bounds::Measure> after = guide_bounds::measure(target);
+  if (!after) return "its texts cannot be read";
+  if (std::optional<std::string> over = guide_bounds::firstOver(*after)) return over;
+  if (!before || !(limits.growth > 0)) return std::nullopt;
+  const int64_t indexBefore = SearchIndex::sizeBound(before->indexedTextBytes(), before->places);
+  const int64_t indexAfter = SearchIndex::sizeBound(after->indexedTextBytes(), after->places);
+  const int64_t most =
+      std::max(indexBefore + static_cast<int64_t>(static_cast<double>(indexBefore) * limits.growth),
+               indexBefore + limits.leastGrowthBytes);
+  if (indexAfter <= most) return std::nullopt;
+  return "the side index the app builds for it may take " + std::to_string(indexAfter) +
+         " bytes, more than " + std::to_string(most) + " as a patch may make it";
+}
+
 // The result's lacks (a table or column the copy had that the app reads), then what stands under
-// the names of the tables the app reads, then its version date.
+// the names of the tables the app reads and their shape, then what it holds and makes the app
+// build, then its version date.
 void checkResult(platform::Database& target, const guide_schema::Schema& before,
-                 const std::string& versionDate, Run& run) {
+                 const std::optional<guide_bounds::Measure>& measuredBefore,
+                 const PatchLimits& limits, const std::string& versionDate, Run& run) {
   Outcome& outcome = run.outcome;
   // Deleting rows is data; taking away a table or a column the app reads is damage.
   if (std::optional<std::string> missing =
@@ -126,10 +160,17 @@ void checkResult(platform::Database& target, const guide_schema::Schema& before,
     return;
   }
   // A view (or any object but a table) where the app reads a table runs what it likes at each
-  // read, also under the name of a table the guide did not have.
-  if (std::optional<std::string> other = guide_schema::firstNotATable(target)) {
+  // read, also under the name of a table the guide did not have; a table of another shape than
+  // the app's statements read (without rowid, identifiers of a text type) shows nothing.
+  if (std::optional<std::string> other = guide_schema::firstShapeFault(target)) {
     outcome.refused = Outcome::Refused::shape;
     outcome.reason = std::move(*other);
+    return;
+  }
+  // Texts longer, or rows more, than any real guide holds cost every launch after it.
+  if (std::optional<std::string> costly = costProblem(target, measuredBefore, limits)) {
+    outcome.refused = Outcome::Refused::bounds;
+    outcome.reason = std::move(*costly);
     return;
   }
   if (versionDate.empty()) return;
@@ -153,6 +194,7 @@ std::string PatchRun::Outcome::description() const {
       if (!row.empty()) return "statement " + row + " removed " + reason + ", which the app reads";
       return "result lacks " + reason + ", which the app reads";
     case Refused::shape:
+    case Refused::bounds:
       return "result is refused (" + reason + ")";
     case Refused::version:
       return "result " + reason;
@@ -173,51 +215,58 @@ PatchRun::Outcome PatchRun::run(platform::DatabaseQueue& patch, platform::Databa
   bool ran = false;
   bool stopped = false;
   bool wantedRoom = false;
+  bool overran = false;
   const bool committed = copy.inTransaction([&](platform::Database& target, bool& rollback) {
     ran = true;
     const guide_schema::Schema before = guide_schema::schemaOf(target);
+    const std::optional<guide_bounds::Measure> measuredBefore = guide_bounds::measure(target);
+    // The copy the patch starts from does not read (damage, or this machine): no statement runs.
+    if (!measuredBefore &&
+        guide_check::causeOf(target.lastErrorCode()) != guide_check::Cause::other &&
+        guide_check::causeOf(target.lastErrorCode()) != guide_check::Cause::none) {
+      outcome.refused = Outcome::Refused::copy;
+      outcome.fault = target.lastErrorCode();
+      outcome.reason = target.lastErrorMessage();
+      rollback = true;
+      return;
+    }
     {
       PatchGuard guard(limits);
       PatchGuard::Scope onCopy(guard, target);
       patch.inDatabase([&](platform::Database& source) {
-        PatchGuard::Scope onPatch(guard, source);
+        PatchGuard::Scope onPatch(guard, source, PatchGuard::Role::reads);
         runRows(source, target, guard, progress, run);
       });
       stopped = guard.stoppedByApp();
       wantedRoom = guard.failedForRoom();
+      overran = guard.overrun().has_value();
     }
-    if (outcome.applied()) checkResult(target, before, versionDate, run);
+    if (outcome.applied()) checkResult(target, before, measuredBefore, limits, versionDate, run);
     if (!outcome.applied()) rollback = true;
   });
-  if (outcome.applied() && (!ran || !committed)) outcome.refused = Outcome::Refused::copy;
+  if (outcome.applied() && (!ran || !committed)) {
+    // The transaction could not begin or commit: the copy's file, not the patch.
+    outcome.refused = Outcome::Refused::copy;
+    copy.inDatabase([&](platform::Database& db) {
+      outcome.fault = db.lastErrorCode();
+      outcome.reason = db.lastErrorMessage();
+    });
+    if (outcome.fault == 0) outcome.fault = SQLITE_CANTOPEN;
+  }
+  // A bound of the patch's stopped it: the patch's doing, whatever the engine said.
+  if (overran) outcome.fault = 0;
   if (!outcome.applied() && (stopped || PatchGuard::isStoppingAll())) {
     outcome.refused = Outcome::Refused::stopped;
     outcome.reason = "the app is ending";
+    outcome.fault = 0;
   } else if (outcome.refused == Outcome::Refused::statement && wantedRoom && room.wasTheBound()) {
     outcome.reason = "it makes the guide larger than a patch may";
+    outcome.fault = 0;
   }
   return outcome;
 }
 
 std::optional<platform::NSDate> PatchRun::checkedVersionDate(platform::DatabaseQueue& copy) {
-  using restaurants_detail::kMainProbe;
-  using restaurants_detail::kMainVersionDateQuery;
-  std::optional<platform::NSDate> date;
-  bool sound = false;
-  copy.inDatabase([&](platform::Database& db) {
-    if (auto rows = db.executeQuery(kMainVersionDateQuery); rows && rows->next()) {
-      std::optional<std::string> text = rows->stringForColumn("val");
-      date = text ? dateFormatterA().dateFromString(*text) : std::nullopt;
-    }
-    if (!date) return;
-    auto probe = db.executeQuery(kMainProbe);
-    if (!probe || !probe->next()) return;
-    probe->close();
-    // The app's end does not wait for the check of a whole guide (PatchApplier: the patch
-    // stays pending).
-    const AppEnding::StopsStatements stops(db);
-    auto check = db.executeQuery("PRAGMA main.quick_check");
-    sound = check && check->next() && check->stringForColumn(0).value_or("") == "ok";
-  });
-  return sound ? date : std::nullopt;
+  const guide_check::Verdict verdict = guide_check::checkThroughout(copy);
+  return verdict.sound() ? verdict.versionDate : std::nullopt;
 }

@@ -8,15 +8,17 @@
 // times its size (the engine's page limit on it; temporary tables, indexes and sorts are kept in
 // the engine's memory, under the memory bound, never in files). The transaction is committed
 // only when every row ran, the result keeps every table and column the app reads that the copy
-// had (GuideSchema.h; a refusal names the row that dropped it), holds nothing but real tables
-// under the names of those tables (optional ones included) and carries the version date
-// given (every "version_date" of its `extras` is exactly that text); otherwise it is rolled back
-// and the outcome says what was refused and why. A run that PatchGuard::stopAll() stopped is
-// rolled back and says so: nothing of the patch is at fault.
-// The app applies downloaded patches with it (PatchApplier.h); the guide builder checks the
-// patches it makes and publishes with it.
-// Thread contract: runs on the caller's thread, inside blocks of the two queues (which must
-// not be held by that thread already); the progress callback runs on that thread after each row.
+// had (GuideSchema.h; a refusal names the row that dropped it), holds nothing but tables of the
+// shape the app's statements read under the names of those tables (optional ones included), holds what the app keeps for all
+// its places within a guide's bounds (GuideBounds.h), lets the side index the app builds for it
+// grow no more than the guide may (reckoned at the index's bound, SearchIndex.h) and carries the
+// version date given (every "version_date" of its `extras` is exactly that text); otherwise it
+// is rolled back and the outcome says what was refused and why. A run that PatchGuard::stopAll()
+// stopped is rolled back and says so: nothing of the patch is at fault. The app applies downloaded
+// patches with it (PatchApplier.h); the guide builder checks the patches it makes and publishes
+// with it. Thread contract: runs on the caller's thread, inside blocks of the two queues (which
+// must not be held by that thread already); the progress callback runs on that thread after each
+// row.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +37,11 @@ class PatchRun final {
  public:
   struct Outcome {
     // What was refused: nothing (the patch is applied), a row's statement, the table of
-    // statements itself, the result (a table or column lacking, another object under the name
-    // of a table the app reads, or its version date), or the copy (the transaction could not be
-    // made); or nothing, the run being stopped as the app ends.
-    enum class Refused { nothing, statement, table, result, shape, version, copy, stopped };
+    // statements itself, the result (a table or column lacking, another object or a table of
+    // another shape under the name of a table the app reads, more than a guide may hold or the patch may make the app build,
+    // or its version date), or the copy (the transaction could not be made); or nothing, the run
+    // being stopped as the app ends.
+    enum class Refused { nothing, statement, table, result, shape, bounds, version, copy, stopped };
     Refused refused = Refused::nothing;
     int64_t done = 0;   // rows run
     int64_t total = 0;  // rows in all
@@ -48,11 +51,18 @@ class PatchRun final {
     // Why: the engine's message, the bound that stopped it, the table or column lacking, or
     // what the version date is instead.
     std::string reason;
+    // The engine's result code when the engine failed for its files, memory or locks (a full
+    // disk that is not the copy's bound, a read error, no memory) or found a file damaged,
+    // rather than for the patch's rules and bounds; 0 otherwise. A refusal all the same: the
+    // app gives the patch up whatever the cause; the guide builder tells this machine's
+    // failures and damage from the app's refusals by it (GuideCheck.h's causeOf).
+    int fault = 0;
 
     bool applied() const { return refused == Refused::nothing; }
     // "statement 2 is refused (not authorized)", "table of statements is refused (…)",
     // "statement 2 removed menu.description, which the app reads", "result lacks menu, which
-    // the app reads", "result is refused (offers is a view, not a table)", "result has version
+    // the app reads", "result is refused (offers is a view, not a table)", "result is refused
+    // (restaurants.name holds a text of 117440512 bytes, more than 262144)", "result has version
     // date 20170301, not 20170315 as its name says", "copy cannot be changed".
     std::string description() const;
   };
@@ -66,6 +76,7 @@ class PatchRun final {
 
   // What a patched copy must be before it may replace a guide, checked on the keyed connection
   // that wrote it (after the commit, on the file's own schema): its version date when it has one,
-  // answers the probe and passes "PRAGMA quick_check"; nothing otherwise.
+  // answers the probe, holds only real tables under the names the app reads and passes
+  // "PRAGMA quick_check" (GuideCheck.h's checkThroughout); nothing otherwise.
   static std::optional<platform::NSDate> checkedVersionDate(platform::DatabaseQueue& copy);
 };

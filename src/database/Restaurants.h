@@ -90,9 +90,10 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   // A new instance outside the slot: runs creation, which opens the newest guide.
   static std::shared_ptr<Restaurants> create();
   // Removes what a run of the app cut short left of the database object's work: working copies
-  // and patch files in Application Support (all but the pending patch), side indexes half built
-  // or prepared for a guide that never came (Caches). The shared object does this once, before
-  // it opens the guide; no work of the database object may be running.
+  // and patch files in Application Support (all but the pending patch), a side index prepared
+  // for a guide that never came (Caches); a side index half built is kept for its build to go
+  // on with (SearchIndex.h). The shared object does this once, before it opens the guide; no
+  // work of the database object may be running.
   static void removeLeftovers();
 
   Restaurants(const Restaurants&) = delete;
@@ -137,8 +138,9 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   enum class Unreadable { incomplete, notAGuide };
   Unreadable whyUnreadable(const std::string& path) const;
   // Verifies a downloaded file and compares its date with the guide in use. A file that holds
-  // anything but a real table under the name of a table the app reads (GuideSchema.h) is not
-  // opened as a guide: `openError`, with a console line that says why.
+  // anything but a table of the shape the app's statements read under the name of a table the
+  // app reads (GuideSchema.h) is not opened as a guide: `openError`, with a console line that
+  // says why.
   VerificationResult verifyDownloaded(const std::string& path) const;
   // Opens the newest candidate that passes the probe (applying a pending patch first, off the
   // main thread); older files are deleted only once it is open, unless "dev-keep-old-dbs" is set.
@@ -304,11 +306,16 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
                       std::shared_ptr<platform::DatabaseQueue> known,
                       const std::function<void(platform::Database&)>& block) const;
   // True when the probe yields a row on a keyed connection and every object under the name of
-  // a table the app reads is a real table (GuideSchema.h): a view there would run its own query
-  // at each read. A file refused so is passed over and kept, as one that fails the probe is.
+  // a table the app reads is a table of the shape its statements read (GuideSchema.h): a view
+  // there would run its own query at each read, a table without rowid or with identifiers of a
+  // text type would show nothing. A file refused so is passed over and kept, as one that fails
+  // the probe is.
   bool passesProbe(platform::DatabaseQueue& queue) const;
   // True when "PRAGMA quick_check" answers "ok" on a keyed connection.
   bool passesQuickCheck(platform::DatabaseQueue& queue) const;
+  // True when the guide holds what the app keeps for all its places within a guide's bounds
+  // (GuideBounds.h); the console says why not. A file refused so is passed over and kept.
+  bool withinBounds(platform::DatabaseQueue& queue) const;
 
   // --- Changes of guide (RestaurantsFiles.cpp). REQUIRES: changeMutex_ held, mutex_ not.
   // The candidates of Documents, newest first; files verified before (same identity) are not
@@ -342,8 +349,8 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   bool applyPatchesLocked(platform::NSDate versionDate, const std::string& path);
   // Applies a patch left pending by an open on the main thread.
   void applyDeferredPatch();
-  // Whether the file passed "PRAGMA quick_check" as it is now (recorded by this process or an
-  // earlier one), and the record of a pass.
+  // Whether the file passed the checks throughout ("PRAGMA quick_check" and a guide's bounds) as
+  // it is now (recorded by this process or an earlier one), and the record of a pass.
   bool recordedChecked(const std::string& path) const;
   void recordChecked(const std::string& path) const;
 

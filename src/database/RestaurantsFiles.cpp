@@ -7,6 +7,8 @@
 #include "core/DefaultKeys.h"
 #include "database/AppEnding.h"
 #include "database/DateFormatters.h"
+#include "database/GuideBounds.h"
+#include "database/GuideCheck.h"
 #include "database/GuideSchema.h"
 #include "database/Restaurants.h"
 #include "database/RestaurantsInternal.h"
@@ -30,12 +32,11 @@ constexpr const char* kPageCache = "PRAGMA cache_size = -8192";
 // The page size of guide files (the cipher's default).
 constexpr uint64_t kGuidePageSize = 1024;
 
-// Every page size a guide can have is a multiple of 512 bytes: a file of another size was cut or
-// grown (an interrupted copy, damage) and is refused before its key is derived, which costs
+// A file that ends inside a page (GuideCheck.h) is refused before its key is derived, which costs
 // tens of milliseconds on a phone (seconds under the sanitizers) for every connection keyed.
 bool isCutMidPage(const std::string& path) {
   const std::optional<uint64_t> size = platform::NSFileManager::defaultManager().fileSize(path);
-  return size && *size % 512 != 0;
+  return size && guide_check::endsInsideAPage(*size);
 }
 
 std::string lowercasedASCII(std::string_view text) {
@@ -193,8 +194,20 @@ Restaurants::VerificationResult Restaurants::verifyDownloaded(const std::string&
       return;
     }
     probe->close();
-    if (std::optional<std::string> other = guide_schema::firstNotATable(db)) {
+    if (std::optional<std::string> other = guide_schema::firstShapeFault(db)) {
       platform::log("The downloaded guide is not used: " + *other);
+      result = VerificationResult::openError();
+      return;
+    }
+    std::optional<std::string> over;
+    {
+      // Measuring a whole guide takes a while: the app's end does not wait for it (the
+      // downloader then leaves the file for the next launch).
+      const AppEnding::StopsStatements stops(db);
+      over = guide_bounds::firstOver(db);
+    }
+    if (over) {
+      if (!AppEnding::hasBegun()) platform::log("The downloaded guide is not used: " + *over);
       result = VerificationResult::openError();
       return;
     }
@@ -223,7 +236,7 @@ bool Restaurants::passesProbe(platform::DatabaseQueue& queue) const {
     passed = probe && probe->next();
     if (!passed) return;
     probe->close();
-    if (std::optional<std::string> other = guide_schema::firstNotATable(db)) {
+    if (std::optional<std::string> other = guide_schema::firstShapeFault(db)) {
       platform::log("A guide file of Documents is not used: " + *other);
       passed = false;
     }
@@ -241,6 +254,18 @@ bool Restaurants::passesQuickCheck(platform::DatabaseQueue& queue) const {
     sound = check && check->next() && check->stringForColumn(0).value_or("") == "ok";
   });
   return sound;
+}
+
+bool Restaurants::withinBounds(platform::DatabaseQueue& queue) const {
+  std::optional<std::string> over;
+  queue.inDatabase([&](platform::Database& db) {
+    // Measuring a whole guide takes a while: the app's end does not wait for it.
+    const AppEnding::StopsStatements stops(db);
+    over = guide_bounds::firstOver(db);
+  });
+  if (over && !AppEnding::hasBegun())
+    platform::log("A guide file of Documents is not used: " + *over);
+  return !over;
 }
 
 bool Restaurants::recordedChecked(const std::string& path) const {
@@ -273,7 +298,9 @@ void Restaurants::recordChecked(const std::string& path) const {
   }
   entries.insert_or_assign(path.substr(path.find_last_of('/') + 1),
                            platform::PlistValue(identity->toString()));
-  defaults.setObject(kCheckedGuidesKey, platform::PlistValue(std::move(entries)));
+  // A record the settings cannot take only means the check runs again at the next open.
+  defaults.setObject(kCheckedGuidesKey, platform::PlistValue(std::move(entries)),
+                     platform::NSUserDefaults::Room::app);
 }
 
 Restaurants::Opening Restaurants::findGuide(bool checkThroughout, bool patchHere) {
@@ -304,12 +331,13 @@ Restaurants::Opening Restaurants::findGuide(bool checkThroughout, bool patchHere
     // A candidate that fails here is passed over and kept: it may still be arriving.
     if (!candidate.connection || !passesProbe(*candidate.connection)) continue;
     // Before older guides are given up for it, the newest must be sound throughout: a file
-    // damaged inside can still pass the probe. (A guide opened alone is not checked; a file
-    // checked before, unchanged since, is not checked again.)
+    // damaged inside can still pass the probe, and one whose texts cost more than any real
+    // guide's would cost every launch. (A guide opened alone is not checked; a file checked
+    // before, unchanged since, is not checked again.)
     const bool olderGo = !keepOld && i + 1 < candidates.size();
     if ((olderGo || checkThroughout) && !recordedChecked(candidate.path)) {
-      if (!passesQuickCheck(*candidate.connection)) {
-        if (AppEnding::hasBegun()) return {};  // the check was cut short, not failed
+      if (!passesQuickCheck(*candidate.connection) || !withinBounds(*candidate.connection)) {
+        if (AppEnding::hasBegun()) return {};  // the checks were cut short, not failed
         continue;
       }
       recordChecked(candidate.path);

@@ -130,8 +130,9 @@ inline constexpr const char* kMainProbe = "SELECT id FROM main.price_ranks LIMIT
 inline constexpr const char* kMainVersionDateQuery =
     "SELECT val FROM main.extras WHERE key = 'version_date'";
 inline constexpr const char* kDidReloadNotification = NotificationNames::restaurantsDidReload;
-// The guide files of Documents that passed "PRAGMA quick_check" as they are: file name ->
-// FileIdentity text. A file changed or replaced since has another identity and is checked again.
+// The guide files of Documents that passed "PRAGMA quick_check" (and, from this version on, a
+// guide's bounds) as they are: file name -> FileIdentity text. A file changed or replaced since
+// has another identity and is checked again.
 inline constexpr const char* kCheckedGuidesKey = "checked-guides";
 // The side index, the one being built for the guide in use, and one built for a guide prepared
 // ahead of its open (in Caches).

@@ -25,8 +25,9 @@ bool Restaurants::applyPatchesLocked(platform::NSDate versionDate, const std::st
   const std::shared_ptr<PatchDelegate> delegate = patchDelegate();
   const PatchApplier::Outcome outcome = PatchApplier(dbkey_, delegate).apply(versionDate, path);
   if (outcome.kind != PatchApplier::Outcome::Kind::installed) return false;
-  // Checked where it was made; the reload does not check it again. It is opened and loaded
-  // here, off the main thread, so that the reload only puts it in place.
+  // Checked where it was made (throughout, and within a guide's bounds); the reload does not
+  // check it again. It is opened and loaded here, off the main thread, so that the reload only
+  // puts it in place.
   recordChecked(outcome.path);
   prepareLocked();
   platform::mainQueue().async([self = shared_from_this()] { self->reload(); });
@@ -69,9 +70,10 @@ void Restaurants::removeLeftovers() {
   }
   const std::string caches = platform::cachesPath();
   if (!caches.empty()) {
-    for (const char* index : {kIndexName, kPreparedIndexName}) {
-      SearchIndex::removeLeftovers(caches + "/" + index);
-    }
+    // A side index whose build the app's end stopped is gone on with by the next build for
+    // the same guide (SearchIndex::build removes it otherwise); one prepared for a guide that
+    // had arrived is the index of that guide, now the newest.
+    SearchIndex::handOver(caches + "/" + kPreparedIndexName, caches + "/" + kIndexName);
     for (const char* suffix : {"", "-journal"}) {
       const std::string path = caches + "/" + kPreparedIndexName + suffix;
       if (files.fileExists(path)) files.removeItem(path);

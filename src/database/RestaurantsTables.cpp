@@ -29,7 +29,9 @@ template <typename Fn>
 void readProvinceNames(platform::Database& db, const std::string& lang, Fn&& apply) {
   const auto& all = localizedProvinceNames();
   auto table = all.find(lang);
-  auto rows = db.executeQuery("SELECT * FROM states");
+  // The statements name the columns they read: another order of columns, or added ones (of any
+  // size), change nothing they read.
+  auto rows = db.executeQuery("SELECT id,name FROM states");
   if (!rows) return;
   const int idColumn = rows->columnIndex("id");
   const int nameColumn = rows->columnIndex("name");
@@ -52,7 +54,7 @@ PlaceCuisines readPlaceCuisines(const std::string& path, const std::string& key)
   if (!queue) return {};
   queue->inDatabase([&](platform::Database& db) {
     if (!db.setKey(key)) return;
-    auto rows = db.executeQuery("SELECT * FROM restaurants_cuisines");
+    auto rows = db.executeQuery("SELECT restaurant_id,cuisine_id FROM restaurants_cuisines");
     if (!rows) return;
     const int ridColumn = rows->columnIndex("restaurant_id");
     const int cuisineColumn = rows->columnIndex("cuisine_id");
@@ -87,7 +89,7 @@ bool Restaurants::loadGuide(Guide& guide) const {
 void Restaurants::loadMaps(Guide& guide) const {
   guide.dbq->inDatabase([&](platform::Database& db) {
     std::unordered_map<int64_t, std::map<int64_t, std::string>> byProvince;
-    if (auto rows = db.executeQuery("SELECT * FROM counties")) {
+    if (auto rows = db.executeQuery("SELECT id,state_id,name FROM counties")) {
       const int idColumn = rows->columnIndex("id");
       const int stateColumn = rows->columnIndex("state_id");
       const int nameColumn = rows->columnIndex("name");

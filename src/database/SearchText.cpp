@@ -131,6 +131,22 @@ size_t suffixBudget(size_t nameBytes) {
   return std::max(kSuffixBytesPerNameByte * nameBytes, kLeastSuffixBytes);
 }
 
+namespace {
+
+// The terms sorted, each once, joined with single spaces.
+std::string joinedTerms(std::vector<std::string_view>& terms) {
+  std::sort(terms.begin(), terms.end());
+  terms.erase(std::unique(terms.begin(), terms.end()), terms.end());
+  std::string out;
+  for (std::string_view term : terms) {
+    if (!out.empty()) out += ' ';
+    out += term;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string suffixTerms(std::string_view name) {
   std::vector<std::string_view> terms;
   std::vector<size_t> starts;
@@ -159,21 +175,36 @@ std::string suffixTerms(std::string_view name) {
     budget -= bytes;
     for (size_t start : starts) terms.push_back(word.substr(start));
   }
-  std::sort(terms.begin(), terms.end());
-  terms.erase(std::unique(terms.begin(), terms.end()), terms.end());
-  std::string out;
-  for (std::string_view term : terms) {
-    if (!out.empty()) out += ' ';
-    out += term;
-  }
-  return out;
+  return joinedTerms(terms);
 }
 
-std::string indexText(std::string_view name, std::string_view address) {
-  std::string out = suffixTerms(name);
+std::string wordTerms(std::string_view name) {
+  std::vector<std::string_view> terms = splitWords(name);
+  return joinedTerms(terms);
+}
+
+std::string indexText(std::string_view name, std::string_view address, bool suffixes) {
+  std::string out = suffixes ? suffixTerms(name) : wordTerms(name);
   out += ' ';
   out += address;
   return out;
+}
+
+Tokens countTokens(std::string_view text) {
+  Tokens tokens;
+  const int32_t size = static_cast<int32_t>(text.size());
+  int32_t i = 0;
+  bool inWord = false;
+  while (i < size) {
+    const int32_t at = i;
+    const bool word = isWordCharacter(nextCodePoint(text, i));
+    if (word) {
+      if (!inWord) ++tokens.count;
+      tokens.bytes += static_cast<size_t>(i - at);
+    }
+    inWord = word;
+  }
+  return tokens;
 }
 
 std::string matchExpression(std::string_view typed) {

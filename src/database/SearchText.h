@@ -49,8 +49,21 @@ size_t suffixBudget(size_t nameBytes);
 // bytes plus its budget.
 std::string suffixTerms(std::string_view name);
 
-// The text the side index holds for a place: suffixTerms(name) + " " + address.
-std::string indexText(std::string_view name, std::string_view address);
+// The words of the name, each once, joined with single spaces (sorted): a name's terms without
+// their suffixes, found by their beginnings only, as an address's words are.
+std::string wordTerms(std::string_view name);
+
+// The text the side index holds for a place: suffixTerms(name) + " " + address; without
+// `suffixes`, wordTerms(name) + " " + address.
+std::string indexText(std::string_view name, std::string_view address, bool suffixes = true);
+
+// The words of a text as the index's tokenizer takes them (runs of letters, digits, marks and
+// private-use characters; anything else separates them): how many, and their bytes.
+struct Tokens {
+  size_t count = 0;
+  size_t bytes = 0;
+};
+Tokens countTokens(std::string_view text);
 
 // The full-text match expression for typed text: the text is split into plain words at every
 // character that the index's tokenizer does not keep in a word (anything but letters, digits

@@ -149,13 +149,14 @@ void MapViewController::fillCallout(int64_t place) {
   GuidePictures::cancel(button);
   if (brief) {
     std::weak_ptr<platform::UIButton> weakButton = button;
-    pictures_.load(button, GuidePictures::decoding([restaurants = restaurants_, place] {
-                     return restaurants->profileImage(place);
-                   }),
-                   [weakButton](GuidePictures::Picture picture) {
-                     if (auto shown = weakButton.lock())
-                       shown->setImage(picture, UIControlState::normal);
-                   });
+    pictures_.load(
+        button, GuidePictures::decoding([restaurants = restaurants_, place] {
+          return restaurants->profileImage(place);
+        }),
+        [weakButton](GuidePictures::Picture picture) {
+          if (auto shown = weakButton.lock()) shown->setImage(picture, UIControlState::normal);
+        },
+        GuidePictures::inWindow(button));
   }
   callout.titleLabel().setAttributedText(
       StringParser::render("<body><t><![CDATA[" + escapeForCData(name) + "]]></t></body>", R));

@@ -98,7 +98,16 @@ void GuidePictures::setInto(const std::shared_ptr<platform::UIImageView>& view, 
   view->setImage(std::move(picture));
 }
 
-void GuidePictures::load(const std::shared_ptr<const void>& target, Make make, Show show) {
+GuidePictures::OnScreen GuidePictures::inWindow(
+    const std::shared_ptr<const platform::UIView>& view) {
+  return [weak = std::weak_ptr<const platform::UIView>(view)] {
+    const auto shown = weak.lock();
+    return shown && shown->window() != nullptr;
+  };
+}
+
+void GuidePictures::load(const std::shared_ptr<const void>& target, Make make, Show show,
+                         OnScreen onScreen) {
   platform::requireMainThread("GuidePictures::load");
   const void* key = target.get();
   const uint64_t load = loads().start(key);
@@ -107,7 +116,8 @@ void GuidePictures::load(const std::shared_ptr<const void>& target, Make make, S
   // The picture is on its way until it is shown or dropped.
   pictureQueue().async([state = state_, key, load, generation, weakTarget, make = std::move(make),
                         show = std::move(show),
-                        work = ScreenWork::begin(ScreenWork::kPicture)]() mutable {
+                        work = ScreenWork::begin(ScreenWork::kPicture,
+                                                 std::move(onScreen))]() mutable {
     if (state->generation != generation || weakTarget.expired() || !loads().isLatest(key, load)) {
       loads().end(key, load);
       return;
@@ -126,9 +136,12 @@ void GuidePictures::loadInto(const std::shared_ptr<platform::UIImageView>& view,
                              Prepare prepare) {
   view->setImage(nullptr);
   std::weak_ptr<platform::UIImageView> weakView = view;
-  load(view, std::move(make), [weakView, prepare = std::move(prepare)](Picture picture) {
-    auto shown = weakView.lock();
-    if (!shown) return;
-    shown->setImage(prepare ? prepare(std::move(picture), *shown) : std::move(picture));
-  });
+  load(
+      view, std::move(make),
+      [weakView, prepare = std::move(prepare)](Picture picture) {
+        auto shown = weakView.lock();
+        if (!shown) return;
+        shown->setImage(prepare ? prepare(std::move(picture), *shown) : std::move(picture));
+      },
+      inWindow(view));
 }

@@ -8,6 +8,9 @@
 // script of the program, waits for it too); then `show` runs on the main thread with the picture,
 // nullptr when there is none (no bytes, or bytes that do not decode: the screen shows its own
 // placeholder, or nothing).
+// A load is work a screen waits for (core/ScreenWork.h) while the view it fills is on screen
+// (`onScreen`): a load for a view out of sight (a cell made for a row out of view and put aside
+// for reuse, a page not shown yet) goes on without holding anyone's answer.
 // Each load is for one target, the view (or cell) that shows the picture. A later load for the
 // same target supersedes an earlier one, whose `show` never runs (a reused row shows its new
 // place's picture, never the previous one's), whichever GuidePictures made either load (a view
@@ -37,6 +40,11 @@ class GuidePictures final {
   using Make = std::function<Picture()>;
   using Show = std::function<void(Picture)>;
   using Prepare = std::function<Picture(Picture picture, platform::UIImageView& view)>;
+  // Whether what a load fills is on screen now (asked on the main thread).
+  using OnScreen = std::function<bool()>;
+
+  // Whether the view is in a window now; false once it has gone.
+  static OnScreen inWindow(const std::shared_ptr<const platform::UIView>& view);
 
   // A `make` that reads a guide's bytes (`read` runs off the main thread too) and decodes them
   // as a guide's picture (JPEG or PNG): nullptr for no bytes or bytes that do not decode.
@@ -52,7 +60,7 @@ class GuidePictures final {
   GuidePictures& operator=(const GuidePictures&) = delete;
 
   // REQUIRES: main thread; a target.
-  void load(const std::shared_ptr<const void>& target, Make make, Show show);
+  void load(const std::shared_ptr<const void>& target, Make make, Show show, OnScreen onScreen);
 
   // load() into an image view: from now until its picture arrives the view shows none, then the
   // picture, or what `prepare` makes of it on the main thread (such as the picture scaled to the

@@ -5,10 +5,10 @@
 
 #include <utility>
 
-#include "app/AppDelegate.h"
 #include "core/DefaultKeys.h"
 #include "database/AppEnding.h"
 #include "database/Restaurants.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedSlot.h"
@@ -28,11 +28,12 @@ std::shared_ptr<Downloader> Downloader::shared() {
 }
 
 Downloader::Downloader(Private)
-    : restaurants_(Restaurants::shared()), localUpdateServers_([] {
-        std::shared_ptr<AppDelegate> app = appDelegate();
-        auto centre =
-            app ? std::dynamic_pointer_cast<ServiceCenter>(app->serviceCenter()) : nullptr;
-        return centre ? centre->updateURLs() : std::vector<UpdateURL>{};
+    : restaurants_(Restaurants::shared()),
+      localUpdateServers_(offeredLocalUpdateServers),
+      lookupListener_([](platform::NSDate newest) {
+        if (std::shared_ptr<UpdateChecker> checker = appUpdateChecker()) {
+          checker->lookupAnswered(newest);
+        }
       }) {}
 
 void Downloader::setupSessions() {
@@ -87,9 +88,18 @@ DownloadState Downloader::state() const {
   return text ? downloadStateNamed(*text).value_or(DownloadState::Idle) : DownloadState::Idle;
 }
 
-void Downloader::setState(DownloadState state) {
-  platform::NSUserDefaults::standardUserDefaults().setString(DefaultKeys::downloaderState,
-                                                             rawValue(state));
+platform::NSUserDefaults::SetResult Downloader::setState(DownloadState state) {
+  return platform::NSUserDefaults::standardUserDefaults().setString(
+      DefaultKeys::downloaderState, rawValue(state), platform::NSUserDefaults::Room::app);
+}
+
+bool Downloader::storedForUpdate(platform::NSUserDefaults::SetResult result, const char* what) {
+  if (result == platform::NSUserDefaults::SetResult::stored) return true;
+  const std::string message = std::string("couldn't store the update's ") + what +
+                              " in the settings: " + platform::NSUserDefaults::reason(result);
+  platform::log("The update stops: " + message);
+  finishWithError(kSettingsNotStoredCode, message);
+  return false;
 }
 
 DownloadState Downloader::kindOf(const NSURLSessionTask& task) const {
@@ -106,13 +116,16 @@ void Downloader::setLocalUpdateServers(LocalUpdateServers servers) {
   localUpdateServers_ = std::move(servers);
 }
 
+void Downloader::setLookupListener(LookupListener listener) {
+  lookupListener_ = std::move(listener);
+}
+
 void Downloader::startDownload(const platform::NSURL& address, DownloadState kind) {
   if (cancelled_) {  // a patch that cannot be used, say: the cancelled update goes no further
-    const NSError cancelled = platform::urlError(platform::kNSURLErrorCancelled);
-    finishWithError(cancelled.code, cancelled.localizedDescription);
+    finishCancelled();
     return;
   }
-  setState(kind);
+  if (!storedForUpdate(setState(kind), "state")) return;
   std::shared_ptr<NSURLSessionTask> task =
       backgroundManager_->session()->downloadTaskWithURL(address);
   task->setTaskDescription(rawValue(kind));
@@ -157,7 +170,13 @@ void Downloader::toDelegate(std::function<void(DownloaderDelegate&)> fn) {
 
 bool Downloader::endUpdate() {
   updateRunning_ = false;
-  setState(DownloadState::Idle);
+  endInstall();
+  // The state only names a transfer under way; the task's own description tells its kind.
+  if (const auto result = setState(DownloadState::Idle);
+      result != platform::NSUserDefaults::SetResult::stored) {
+    platform::log(std::string("The end of the update could not be stored: ") +
+                  platform::NSUserDefaults::reason(result));
+  }
   if (cancelled_.exchange(false) && restartWaiting_) {
     restartIfReady();
     return false;
@@ -193,6 +212,28 @@ void Downloader::finishWithError(int64_t code, std::string message) {
   finish([code, message = std::move(message)](DownloaderDelegate& d) {
     d.downloadDidFinishWithError(NSError::make(kErrorDomain, code, message));
   });
+}
+
+void Downloader::finishCancelled() {
+  const NSError cancelled = platform::urlError(platform::kNSURLErrorCancelled);
+  finishWithError(cancelled.code, cancelled.localizedDescription);
+}
+
+bool Downloader::beginInstall() {
+  std::lock_guard lock(installMutex_);
+  if (cancelled_) return false;
+  installing_ = true;
+  return true;
+}
+
+void Downloader::endInstall() {
+  std::lock_guard lock(installMutex_);
+  installing_ = false;
+}
+
+bool Downloader::installing() const {
+  std::lock_guard lock(installMutex_);
+  return installing_;
 }
 
 void Downloader::reportError(int64_t code, const std::string& message) {
@@ -231,6 +272,12 @@ void Downloader::downloadDidFinish(NSURLSessionTask& task, const std::string& lo
   const DownloadState kind = kindOf(task);
   if (kind != DownloadState::DownloadingPatch && kind != DownloadState::DownloadingDB) return;
   markUpdateUnderWay();
+  // The person cancelled as the transfer ended, too late for the task to stop: what it brought
+  // is neither unpacked nor verified.
+  if (cancelled_) {
+    finishCancelled();
+    return;
+  }
   const std::optional<platform::NSHTTPURLResponse> response = task.response();
   const int64_t status = response ? response->statusCode : 0;
   const bool arrived = status == 200 || status == 206;
@@ -311,11 +358,16 @@ void allTasks(const platform::HTTPSessionManager& background,
 
 }  // namespace
 
-void Downloader::cancel() {
+bool Downloader::cancel() {
+  {
+    // Decided against the worker's beginInstall: one of the two comes first.
+    std::lock_guard lock(installMutex_);
+    if (installing_) return false;
+    if (updateRunning_) cancelled_ = true;
+  }
   pendingURLs_.clear();
   checkWaiting_ = false;
   restartWaiting_ = false;
-  if (updateRunning_) cancelled_ = true;
   // The sessions list their tasks later, on their own queue: until they have, an update asked
   // for waits, or its first tasks would be listed and cancelled with these.
   ++cancelsUnderWay_;
@@ -330,6 +382,7 @@ void Downloader::cancel() {
       self->restartIfReady();
     });
   });
+  return true;
 }
 
 void Downloader::reportRunningTasks(std::function<void(bool)> completion) {
@@ -363,6 +416,8 @@ void Downloader::patchSucceeded() {
 void Downloader::patchFailed(const std::string& message, PatchFailedAction action) {
   patchOutcomeReported_ = true;
   if (action == PatchFailedAction::downloadFullDB) {
+    // Nothing was installed: the whole guide's transfer may be cancelled again.
+    endInstall();
     downloadFullDB();
     return;
   }

@@ -12,11 +12,21 @@
 // (a transfer of an earlier run included) is ignored, except after cancel: the cancelled update
 // winds down (its transfers end as cancelled), and an update asked for meanwhile starts as soon as
 // it has ended and the cancel has reached every task there was; the cancelled update's final report
-// then goes unheard. A cancelled update reports no progress, and starts no further transfer. Each
-// background transfer carries its kind (full guide or patch) as its task description, kept with the
-// task across restarts; "downloader-state" names the kind of the transfer that runs, and "Idle"
-// once it has ended. The lookup forgets the addresses it did not try when it ends. Update info that
-// names a guide no newer than the one in use ends the update as "up to date", without a download.
+// then goes unheard. A cancelled update reports no progress, and starts no further transfer or
+// step: a worker sees the cancel before it commits anything (the unpacked patch handed to the
+// database object, the whole guide moved into Documents), so a cancelled update leaves the guide
+// in use as it was. From that commit on (beginInstall) the update can no longer be cancelled:
+// cancel() refuses, and the delegate hears downloadInstalling for a whole guide (a patch's own
+// reports say it is being applied). Each background transfer carries its kind (full guide or
+// patch) as its task description, kept with the task across restarts; "downloader-state" names
+// the kind of the transfer that runs, and "Idle" once it has ended. The lookup asks every address
+// in turn (the local update servers from the highest priority down, then the update server) and
+// hears them all, so that no address hides what another names: the update takes the newest guide
+// any of them names (from the first that names it), and ends as "up to date", without a download,
+// when none names a guide newer than the one in use. Addresses that fail pass silently; only when
+// none answers is the last failure reported. What the lookup learned goes to the lookup listener
+// (the update checker records it, so that "up to date" here is never contradicted by a newer
+// guide the info screen knew).
 // Only http and https addresses are fetched (redirects too, TLS verified); update info must come
 // with a 2xx status and hold at most 4 KB; downloads stop at the size cap (the user default
 // "max-download-size", 2 GB when unset), failing with kNSURLErrorDataLengthExceedsMaximum. Only the
@@ -45,9 +55,14 @@
 // 9 "file zarbuto-YYYYMMDD.db already exists" (only when that file is the guide in use: a sound
 // guide of the same date already installed ends the download as a guide installed);
 // 10 the whole guide that came in place of a patch carries another version date than the one
-// the update asked for ("new DB is of YYYYMMDD, not of YYYYMMDD as asked"); any other code
-// is the platform's transfer error
+// the update asked for ("new DB is of YYYYMMDD, not of YYYYMMDD as asked"); 11 the settings
+// could not store what the update needs to go on ("couldn't store the update's WHAT in the
+// settings: REASON", NSUserDefaults::reason): every setting the update writes is checked, and
+// the update goes no further without it, so it never runs on what an earlier update left
+// there; any other code is the platform's transfer error
 // (-999 cancelled, -1001 timed out, -1004 cannot connect, -1103 over the size cap, …).
+// The update's settings take the app's own room of the settings file (NSUserDefaults::Room), so
+// what a person keeps there never leaves them without room.
 //
 // Thread contract: construction, checkForUpdate, downloadPatch, cancel, applyPatch,
 // reportRunningTasks and reportError on the main thread; the session handlers (taskDidComplete,
@@ -71,11 +86,14 @@
 
 #include "app/UpdateMachinery.h"
 #include "database/PatchDelegate.h"
+#include "database/UpdateInfo.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSURL.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/services/HTTPSessionManager.h"
 #include "updates/DownloadState.h"
 #include "updates/DownloaderDelegate.h"
+#include "updates/UpdateChecker.h"
 #include "updates/UpdateURL.h"
 
 class Restaurants;
@@ -88,17 +106,23 @@ class Downloader final : public PatchDelegate,
   static constexpr const char* kErrorDomain = "Zarbuto";
   static constexpr int64_t kUpdateServerPriority = 100;
   static constexpr double kRequestTimeout = 60;
-  static constexpr size_t kMaxUpdateInfoLength = 4096;
+  static constexpr size_t kMaxUpdateInfoLength = ::kMaxUpdateInfoLength;
   // The user default that caps download sizes (bytes), and its value when unset.
   static constexpr const char* kMaxDownloadSizeKey = "max-download-size";
   static constexpr int64_t kDefaultMaxDownloadSize = int64_t{2} * 1024 * 1024 * 1024;
   // The user default that holds the version date (YYYYMMDD) the whole guide at "full-db-url"
   // must carry: set while an update would replace a guide in use, absent otherwise.
   static constexpr const char* kFullDBDateKey = "full-db-date";
+  // The error of an update whose settings could not be stored.
+  static constexpr int64_t kSettingsNotStoredCode = 11;
 
   // Where the lookup finds the local update servers; by default the app delegate's service
   // centre (none without an app delegate).
   using LocalUpdateServers = std::function<std::vector<UpdateURL>()>;
+  // Hears what a lookup that read update info learned: the newest version date its addresses
+  // named. By default the app delegate's update checker records it as a check's result
+  // (UpdateChecker::lookupAnswered), so the info screen says what the update found.
+  using LookupListener = std::function<void(platform::NSDate newest)>;
 
   // The shared downloader, created (with its sessions) on first use.
   static std::shared_ptr<Downloader> shared();
@@ -116,9 +140,15 @@ class Downloader final : public PatchDelegate,
   // Starts an update: the lookup, then a patch or a whole guide. Ignored while one runs that
   // was not cancelled; after a cancel, starts once the cancelled update has ended.
   void checkForUpdate();
-  // Stops the lookup and every transfer; the update ends with "cancelled" (code 1 in the
-  // lookup, -999 for a transfer), unless an update asked for after the cancel follows it.
-  void cancel();
+  // Stops the update that runs: the lookup, every transfer, and whatever step of the update a
+  // worker is about to take (unpacking, verifying); the update ends with "cancelled" (code 1 in
+  // the lookup, -999 after it), unless an update asked for after the cancel follows it, and the
+  // guide in use stays. Returns false, cancelling nothing, once the update has begun to install
+  // its guide (a patch handed to the database object, a whole guide being moved into place):
+  // that can no longer be stopped, and the update ends with its own report.
+  bool cancel();
+  // Whether the update that runs has begun to install its guide (cancel() refuses then).
+  bool installing() const;
   // Answers, on the main thread, whether a transfer runs (one of an earlier run included), or
   // a guide was installed that no screen has heard of yet.
   void reportRunningTasks(std::function<void(bool)> completion);
@@ -131,6 +161,7 @@ class Downloader final : public PatchDelegate,
   void setBackgroundDownloadCompletionHandler(std::function<void()> handler) override;
   std::function<void()> backgroundDownloadCompletionHandler() const;
   void setLocalUpdateServers(LocalUpdateServers servers);
+  void setLookupListener(LookupListener listener);
 
   const std::shared_ptr<platform::HTTPSessionManager>& ephemeralManager() const {
     return ephemeralManager_;
@@ -176,6 +207,8 @@ class Downloader final : public PatchDelegate,
                         const std::optional<platform::HTTPSessionManager::TextResponse>& result,
                         const std::optional<platform::NSError>& error);
   void tryNextURLOrFail(int64_t code, const std::string& message);
+  // The lookup has heard every address: the newest guide named, or the last failure.
+  void endLookup();
   // The finished transfers (delegate queue).
   void verifyNewDB(const std::string& location);
   void moveNewDB(const std::string& location, platform::NSDate date);
@@ -184,7 +217,10 @@ class Downloader final : public PatchDelegate,
   void unzipPatch(const std::string& location, const platform::NSURL& archive);
   // The kind of a transfer: its task description, else the stored state.
   DownloadState kindOf(const platform::NSURLSessionTask& task) const;
-  void setState(DownloadState state);
+  platform::NSUserDefaults::SetResult setState(DownloadState state);
+  // Whether a change of the settings the update needs (`what`: "state", "date", …) was stored;
+  // when not, the update ends with error 11, which says what and why. Any thread.
+  bool storedForUpdate(platform::NSUserDefaults::SetResult result, const char* what);
   int64_t maxDownloadSize() const;
   void startDownload(const platform::NSURL& address, DownloadState kind);
 
@@ -203,6 +239,15 @@ class Downloader final : public PatchDelegate,
   // set does (a transfer of an earlier run can finish before any screen listens).
   void finishInstalled();
   void finishWithError(int64_t code, std::string message);
+  // Ends a cancelled update with the platform's cancellation error (-999).
+  void finishCancelled();
+  // The point of no return of an update: unless it was cancelled, its install begins and
+  // cancel() refuses from now until the update ends (or a patch gives way to the whole guide).
+  // Whether the install may go on. Any thread.
+  bool beginInstall();
+  // The install that began ended without ending the update (a patch given up for the whole
+  // guide, which may be cancelled again). Any thread.
+  void endInstall();
 
   // Constant after construction.
   const std::shared_ptr<Restaurants> restaurants_;
@@ -211,6 +256,9 @@ class Downloader final : public PatchDelegate,
 
   // Main thread.
   std::vector<UpdateURL> pendingURLs_;
+  // The lookup under way: the newest update info an address named so far (the first asked among
+  // equal dates).
+  std::optional<UpdateChecker::UpdateInfo> lookupNewest_;
   bool updateRunning_ = false;
   // A guide was installed while no delegate listened: the next delegate hears it.
   bool installedUnheard_ = false;
@@ -222,14 +270,21 @@ class Downloader final : public PatchDelegate,
   bool restartWaiting_ = false;
   int cancelsUnderWay_ = 0;
   LocalUpdateServers localUpdateServers_;
+  LookupListener lookupListener_;
 
   // Background session's delegate queue: transfers cancelled for going over the size cap.
   std::set<uint64_t> oversized_;
 
   // Any thread: whether the patch handed over last has had its outcome reported.
   std::atomic<bool> patchOutcomeReported_{true};
-  // Any thread (written on the main thread): the update that runs was cancelled.
+  // Any thread (written on the main thread, under installMutex_ where cancel() sets it): the
+  // update that runs was cancelled.
   std::atomic<bool> cancelled_{false};
+  // A worker's step that installs (beginInstall) and a cancel decide under this lock, so that
+  // either the cancel comes first and the worker sees it, or the install has begun and the
+  // cancel is refused.
+  mutable std::mutex installMutex_;
+  bool installing_ = false;  // guarded by installMutex_
 
   mutable std::mutex mutex_;
   std::shared_ptr<DownloaderDelegate> delegate_;       // guarded by mutex_

@@ -5,8 +5,8 @@
 // (a whole guide is installed), patchSuceeded, patchFailed, downloadUpToDate (the servers
 // offer nothing newer; nothing was downloaded) or downloadDidFinishWithError. Before it come,
 // in this order, any of downloadProgress (repeated), patchStarted, downloadingPatch and
-// patchProgress (repeated). A patch that cannot be used turns into a whole download without a
-// final report of its own.
+// patchProgress (repeated), or downloadInstalling. A patch that cannot be used turns into a whole
+// download without a final report of its own.
 // Thread contract: every call arrives on the main thread.
 // Ownership: the downloader holds its delegate strongly; screens replace it.
 #pragma once
@@ -24,6 +24,10 @@ class DownloaderDelegate {
   virtual void downloadDidFinishWithError(const platform::NSError& error) = 0;
   // Bytes written so far and bytes expected (-1 when the server sends no length).
   virtual void downloadProgress(int64_t written, int64_t total) = 0;
+  // A whole guide has been verified and is being installed: from now on the update can no
+  // longer be cancelled (Downloader::cancel refuses) until its final report. A screen that
+  // offers a cancel stops offering it. Only a screen with a cancel listens.
+  virtual void downloadInstalling() {}
   // Final: a whole guide was installed in Documents (the screen has the database object open
   // or reload it).
   virtual void downloadDidComplete() = 0;

@@ -28,6 +28,9 @@ void Downloader::downloadFullDB(const std::optional<platform::NSURL>& address) {
 void Downloader::verifyNewDB(const std::string& location) {
   using Kind = Restaurants::VerificationResult::Kind;
   const Restaurants::VerificationResult result = restaurants_->verifyDownloaded(location);
+  // The app is ending (a guide's verification takes a moment, and the end cuts it short): the
+  // file stays with the session for the next launch, untouched.
+  if (AppEnding::hasBegun()) return;
   if (result.date && (result.kind == Kind::ok || result.kind == Kind::outdated)) {
     const std::optional<std::string> asked =
         platform::NSUserDefaults::standardUserDefaults().stringForKey(kFullDBDateKey);
@@ -40,9 +43,6 @@ void Downloader::verifyNewDB(const std::string& location) {
       return;
     }
   }
-  // The app is ending (a guide's verification takes a moment): the file stays with the session
-  // for the next launch, untouched.
-  if (AppEnding::hasBegun()) return;
   switch (result.kind) {
     case Kind::ok:
       moveNewDB(location, *result.date);
@@ -71,6 +71,13 @@ void Downloader::verifyNewDB(const std::string& location) {
 }
 
 void Downloader::moveNewDB(const std::string& location, platform::NSDate date) {
+  // The move into Documents is the point of no return: the guide there is the newest at the
+  // next open. Cancelled before it, the verified file is left to the platform.
+  if (!beginInstall()) {
+    finishCancelled();
+    return;
+  }
+  toDelegate([](DownloaderDelegate& d) { d.downloadInstalling(); });
   // The date comes from the verification that just read it.
   const std::string finalPath = restaurants_->databaseFileName(date);
   const std::string finalName = finalPath.substr(finalPath.find_last_of('/') + 1);

@@ -1,6 +1,7 @@
 // The update-info lookup: the local update servers from the highest priority down, then the
-// update server, one address at a time, until one answer reads as update info.
+// update server, one address at a time; the newest guide any of them names is the update.
 #include <algorithm>
+#include <utility>
 
 #include "database/Restaurants.h"
 #include "platform/foundation/RunLoop.h"
@@ -23,6 +24,7 @@ void Downloader::checkForUpdate() {
   }
   updateRunning_ = true;
   pendingURLs_.clear();
+  lookupNewest_.reset();
   if (std::optional<platform::NSURL> server = platform::NSURL::URLWithString(updateInfoURL());
       server && server->isAbsolute()) {
     pendingURLs_.push_back({*server, kUpdateServerPriority});
@@ -65,19 +67,20 @@ void Downloader::handleUpdateInfo(
     reportError(1, platform::urlError(platform::kNSURLErrorCancelled).localizedDescription);
     return;
   }
-  const UpdateChecker::Reading reading = UpdateChecker::readAnswer(address, result, error);
+  UpdateChecker::Reading reading = UpdateChecker::readAnswer(address, result, error);
   if (!reading.info) {
     tryNextURLOrFail(1, reading.failure);
     return;
   }
-  const std::optional<UpdateChecker::UpdateInfo>& info = reading.info;
-  pendingURLs_.clear();  // the lookup ends here
-  const std::optional<platform::NSDate> installed = restaurants_->databaseVersionDate();
-  if (restaurants_->ready() && installed && info->versionDate <= *installed) {
-    finish([](DownloaderDelegate& d) { d.downloadUpToDate(); });
+  // A later date wins; among equal ones, the address asked first.
+  if (!lookupNewest_ || reading.info->versionDate > lookupNewest_->versionDate) {
+    lookupNewest_ = std::move(reading.info);
+  }
+  if (!pendingURLs_.empty()) {
+    platform::mainQueue().async([self = shared_from_this()] { self->requestNextUpdateInfo(); });
     return;
   }
-  downloadPatch(info->versionDate, info->url);
+  endLookup();
 }
 
 void Downloader::tryNextURLOrFail(int64_t code, const std::string& message) {
@@ -85,6 +88,21 @@ void Downloader::tryNextURLOrFail(int64_t code, const std::string& message) {
     platform::mainQueue().async([self = shared_from_this()] { self->requestNextUpdateInfo(); });
     return;
   }
+  if (lookupNewest_) {  // an address answered before: its answer stands
+    endLookup();
+    return;
+  }
   UpdateChecker::logFailure("Downloading the guide failed", message);
   reportError(code, message);
+}
+
+void Downloader::endLookup() {
+  const UpdateChecker::UpdateInfo newest = *std::exchange(lookupNewest_, std::nullopt);
+  if (lookupListener_) lookupListener_(newest.versionDate);
+  const std::optional<platform::NSDate> installed = restaurants_->databaseVersionDate();
+  if (restaurants_->ready() && installed && newest.versionDate <= *installed) {
+    finish([](DownloaderDelegate& d) { d.downloadUpToDate(); });
+    return;
+  }
+  downloadPatch(newest.versionDate, newest.url);
 }

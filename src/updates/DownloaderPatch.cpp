@@ -23,9 +23,10 @@
 #include "updates/PatchFileName.h"
 
 void Downloader::downloadPatch(platform::NSDate versionDate, const platform::NSURL& address) {
+  using Room = platform::NSUserDefaults::Room;
   platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
   // The date asked for by an earlier update is no longer the one asked for.
-  defaults.removeObjectForKey(kFullDBDateKey);
+  if (!storedForUpdate(defaults.removeObjectForKey(kFullDBDateKey), "date")) return;
   if (!restaurants_->ready()) {
     downloadFullDB(address);
     return;
@@ -36,7 +37,7 @@ void Downloader::downloadPatch(platform::NSDate versionDate, const platform::NSU
   const std::string toText = dateFormatterA().stringFromDate(versionDate);
   // A whole guide that comes in place of this patch replaces the guide in use: only the guide
   // of the date asked for does.
-  defaults.setString(kFullDBDateKey, toText);
+  if (!storedForUpdate(defaults.setString(kFullDBDateKey, toText, Room::app), "date")) return;
   if (PatchApplier::wasGivenUp(fromText, toText)) {
     // That patch was refused, or given up after it ended the app twice: the whole guide, as
     // the failed patch asked.
@@ -52,7 +53,13 @@ void Downloader::downloadPatch(platform::NSDate versionDate, const platform::NSU
     finishWithError(1, "invalid URL");
     return;
   }
-  defaults.setString(DefaultKeys::fullDBURL, address.absoluteString());
+  // The whole guide that a patch which cannot be used falls back on is taken from here: never
+  // from an address an earlier update left.
+  if (!storedForUpdate(
+          defaults.setString(DefaultKeys::fullDBURL, address.absoluteString(), Room::app),
+          "address")) {
+    return;
+  }
   startDownload(*archive, DownloadState::DownloadingPatch);
 }
 
@@ -140,6 +147,11 @@ void Downloader::unzipPatch(const std::string& location, const platform::NSURL& 
     downloadFullDB();
     return;
   }
+  if (cancelled_) {  // cancelled while it was unpacked
+    platform::NSFileManager::defaultManager().removeItem(*path);
+    finishCancelled();
+    return;
+  }
   excludeFromBackup(*path);
   toDelegate([](DownloaderDelegate& d) { d.downloadingPatch(); });
   platform::mainQueue().async(
@@ -147,7 +159,26 @@ void Downloader::unzipPatch(const std::string& location, const platform::NSURL& 
 }
 
 void Downloader::applyPatch(const std::string& path) {
-  platform::NSUserDefaults::standardUserDefaults().setString(DefaultKeys::patchAvailable, path);
+  // The hand-over is the point of no return: a patch the database object has is applied (or
+  // given up) whatever comes. Cancelled before it, the patch goes.
+  if (!beginInstall()) {
+    platform::NSFileManager::defaultManager().removeItem(path);
+    finishCancelled();
+    return;
+  }
+  platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
+  const platform::NSUserDefaults::SetResult pending =
+      defaults.setString(DefaultKeys::patchAvailable, path, platform::NSUserDefaults::Room::app);
+  if (pending != platform::NSUserDefaults::SetResult::stored) {
+    // The database object finds the patch through this setting, also at a later launch: without
+    // it the patch is not handed over, and what is left of it goes (from memory too, where a
+    // setting the file could not take stays).
+    if (defaults.stringForKey(DefaultKeys::patchAvailable) == path)
+      defaults.removeObjectForKey(DefaultKeys::patchAvailable);
+    platform::NSFileManager::defaultManager().removeItem(path);
+    storedForUpdate(pending, "patch");
+    return;
+  }
   restaurants_->setPatchDelegate(shared_from_this());
   patchOutcomeReported_ = false;
   sharedOperationQueue().addOperation([self = shared_from_this()] {

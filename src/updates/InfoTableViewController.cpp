@@ -243,8 +243,17 @@ void InfoTableViewController::updateButtonTouched() {
 }
 
 void InfoTableViewController::cancelButtonTouched() {
-  if (auto d = downloader_.lock()) d->cancel();
+  // Too late: the update installs its guide, which goes on; the row stays and says so.
+  if (auto d = downloader_.lock(); d && !d->cancel()) {
+    showInstalling();
+    return;
+  }
   showInfoCell();
+}
+
+void InfoTableViewController::showInstalling() {
+  progressCell_->disableCancelButton();
+  progressCell_->setLabelText(localized("info_installing"));
 }
 
 void InfoTableViewController::didSelectRowAtIndexPath(platform::UITableView&,
@@ -310,6 +319,10 @@ void InfoTableViewController::downloadProgress(int64_t written, int64_t total) {
   progressCell_->enableCancelButton();
   progressCell_->setLabelText(localized("info_updating"));
   progressCell_->downloadProgress(written, total);
+}
+
+void InfoTableViewController::downloadInstalling() {
+  showInstalling();
 }
 
 void InfoTableViewController::downloadDidComplete() {

@@ -14,7 +14,10 @@
 // update button starts the downloader's update and shows the progress row; the screen is the
 // downloader's delegate from the time its view loads. Every final report of the downloader brings
 // the progress cell's cancel button back; errors stay on the progress row until the person cancels,
-// which cancels the downloader and brings the update row back. A whole new guide is reloaded here.
+// which cancels the downloader and brings the update row back. Once the update installs its guide
+// (a patch is applied, a whole guide is moved into place) it can no longer be cancelled: the cancel
+// button is disabled, and a cancel the downloader refuses keeps the progress row, saying that the
+// guide is being installed. A whole new guide is reloaded here.
 // Thread contract: main thread only.
 // Ownership: created once by the side menu, which keeps it; the downloader holds it as its
 // delegate. It shares the database object and refers to the downloader weakly; its observers end
@@ -88,6 +91,7 @@ class InfoTableViewController : public platform::UITableViewController, public D
   // --- DownloaderDelegate.
   void downloadDidFinishWithError(const platform::NSError& error) override;
   void downloadProgress(int64_t written, int64_t total) override;
+  void downloadInstalling() override;
   void downloadDidComplete() override;
   void downloadingPatch() override {}
   void patchStarted() override;
@@ -108,6 +112,8 @@ class InfoTableViewController : public platform::UITableViewController, public D
   UpdateOffer updateOffer();
   // Enables the progress cell's cancel button, shows "Error: " + text, reloads row 2.
   void showError(const std::string& text);
+  // The update installs its guide: no cancel offered, and the title says so.
+  void showInstalling();
   void openSocialPage(platform::UIControl& sender, const std::string& settingName);
   static void openAddress(const std::string& address);
 

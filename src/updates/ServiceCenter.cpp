@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/AppDelegate.h"
+
 using platform::NSNetService;
 
 std::shared_ptr<ServiceCenter> ServiceCenter::make(FetchUpdateInfo fetch) {
@@ -23,6 +25,12 @@ ServiceCenter::ServiceCenter(Private, FetchUpdateInfo fetch)
 void ServiceCenter::start() {
   sb_->setDelegate(weak_from_this());
   sb_->searchForServicesOfType(kServiceType, kDomain);
+}
+
+std::vector<UpdateURL> offeredLocalUpdateServers() {
+  std::shared_ptr<AppDelegate> app = appDelegate();
+  auto centre = app ? std::dynamic_pointer_cast<ServiceCenter>(app->serviceCenter()) : nullptr;
+  return centre ? centre->updateURLs() : std::vector<UpdateURL>{};
 }
 
 std::vector<UpdateURL> ServiceCenter::updateURLs() const {

@@ -87,3 +87,7 @@ class ServiceCenter final : public UpdateServerBrowser,
   std::map<std::string, uint64_t> sightings_;
   uint64_t nextSighting_ = 1;
 };
+
+// The update-info addresses of the local update servers that the app delegate's service centre
+// offers now (none without an app delegate or its centre). Main thread.
+std::vector<UpdateURL> offeredLocalUpdateServers();

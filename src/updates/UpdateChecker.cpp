@@ -1,11 +1,11 @@
 #include "updates/UpdateChecker.h"
 
+#include <algorithm>
+
 #include "app/AppDelegate.h"
 #include "core/DefaultKeys.h"
 #include "core/Helpers.h"
-#include "database/DateFormatters.h"
 #include "database/Restaurants.h"
-#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Deployment.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
@@ -15,14 +15,19 @@
 #include "platform/services/HTTPSessionManager.h"
 #include "platform/services/NSURLRequest.h"
 #include "platform/services/Reachability.h"
-#include "platform/services/TransferURL.h"
+#include "updates/ServiceCenter.h"
 #include "updates/UpdateInfoAddress.h"
 
 using platform::NSDate;
 
 UpdateChecker::UpdateChecker()
     : defaults_(platform::NSUserDefaults::standardUserDefaults()),
-      restaurants_(Restaurants::shared()) {}
+      restaurants_(Restaurants::shared()),
+      localUpdateServers_(offeredLocalUpdateServers) {}
+
+void UpdateChecker::setLocalUpdateServers(LocalUpdateServers servers) {
+  localUpdateServers_ = std::move(servers);
+}
 
 std::shared_ptr<UpdateChecker> appUpdateChecker() {
   std::shared_ptr<AppDelegate> app = appDelegate();
@@ -42,11 +47,35 @@ void UpdateChecker::startMonitoring() {
     });
   });
   monitor_->startNotifier();
+  scheduleNextCheck();
 }
 
 void UpdateChecker::hostBecameReachable() {
-  if (hasNewerDatabase()) return;
-  checkForUpdate(kMonitorInterval);
+  // Also while a newer guide is known: what the site states now is what counts. A check under
+  // way answers for this occasion too.
+  if (checksRunning_ == 0) checkForUpdate(kMonitorInterval);
+}
+
+void UpdateChecker::scheduleNextCheck() {
+  if (!monitor_) return;
+  double delay = kMonitorInterval;
+  if (const std::optional<NSDate> last =
+          defaults_.dateForKey(DefaultKeys::lastInternetUpdateCheck)) {
+    const double age = NSDate::now().timeIntervalSinceDate(*last);
+    if (age >= 0 && age < kMonitorInterval) delay = kMonitorInterval - age;
+  }
+  std::weak_ptr<UpdateChecker> weak = weak_from_this();
+  // Not awaited: nothing a person or a script does waits six hours for it.
+  platform::asyncAfterUnawaited(delay, [weak, generation = ++timerGeneration_] {
+    if (std::shared_ptr<UpdateChecker> self = weak.lock()) self->timerFired(generation);
+  });
+}
+
+void UpdateChecker::timerFired(uint64_t generation) {
+  if (generation != timerGeneration_) return;  // a later timer replaced this one
+  if (checksRunning_ == 0 && monitor_->isReachable()) checkForUpdate(kMonitorInterval);
+  // A check that started sets the next timer when it ends; until then, this one stands in.
+  if (generation == timerGeneration_) scheduleNextCheck();
 }
 
 NSDate UpdateChecker::installedVersionDate() const {
@@ -59,13 +88,22 @@ bool UpdateChecker::hasNewerDatabase() const {
   return (newest && *newest > installed) || (newestNotStored_ && *newestNotStored_ > installed);
 }
 
-void UpdateChecker::record(NSDate versionDate) {
+void UpdateChecker::record(NSDate newest) {
   using SetResult = platform::NSUserDefaults::SetResult;
-  if (versionDate > installedVersionDate() &&
-      setNewestDatabaseKnown(versionDate) != SetResult::stored) {
+  // What this check learned replaces what the last one did.
+  SetResult learned = SetResult::stored;
+  if (newest > installedVersionDate()) {
+    learned = setNewestDatabaseKnown(newest);
+    newestNotStored_ = learned == SetResult::stored ? std::nullopt : std::optional<NSDate>(newest);
+  } else {
+    newestNotStored_.reset();
+    learned = defaults_.removeObjectForKey(DefaultKeys::newestDatabaseKnown);
+  }
+  if (learned != SetResult::stored) {
     // What was learned is not in the settings file: this run knows it, and no check is recorded
-    // as made, so no later launch takes an earlier check's date for a guide known to be current.
-    if (!newestNotStored_ || versionDate > *newestNotStored_) newestNotStored_ = versionDate;
+    // as made, so no later launch takes an earlier check's date for the guide's state.
+    platform::log(std::string("What the update check learned could not be stored: ") +
+                  platform::NSUserDefaults::reason(learned));
     if (defaults_.removeObjectForKey(DefaultKeys::lastInternetUpdateCheck) != SetResult::stored) {
       platform::log("The time of the last update check could not be cleared from the settings");
     }
@@ -73,6 +111,13 @@ void UpdateChecker::record(NSDate versionDate) {
   }
   setLastInternetUpdateCheck(NSDate::now());
 }
+
+// One check: the sources still to answer, and what those that did said.
+struct UpdateChecker::Check {
+  size_t waiting = 0;
+  std::optional<NSDate> newest;
+  std::string failure;  // the update server's, else the last local server's
+};
 
 void UpdateChecker::checkForUpdate(double minInterval) {
   if (const std::optional<NSDate> last =
@@ -83,30 +128,60 @@ void UpdateChecker::checkForUpdate(double minInterval) {
   }
   const std::optional<platform::NSURL> url = platform::NSURL::URLWithString(updateInfoURL());
   if (!url || !url->isAbsolute()) return;  // no update-server host setting
-  std::weak_ptr<UpdateChecker> weak = weak_from_this();
+  std::vector<platform::NSURL> sources{*url};
+  if (localUpdateServers_) {
+    for (const UpdateURL& local : localUpdateServers_()) {
+      if (std::find(sources.begin(), sources.end(), local.url) == sources.end())
+        sources.push_back(local.url);
+    }
+  }
+  auto check = std::make_shared<Check>();
+  check->waiting = sources.size();
   ++checksRunning_;
   platform::NSNotificationCenter::defaultCenter().post(kCheckChangedNotification);
-  fetch(
-      *url,
-      [weak](NSDate versionDate, const platform::NSURL&) {
-        std::shared_ptr<UpdateChecker> self = weak.lock();
-        if (!self) return;
-        self->record(versionDate);
-        self->checkEnded(true);
-      },
-      [weak](const std::string& failure) {
-        std::shared_ptr<UpdateChecker> self = weak.lock();
-        if (!self) return;
-        self->lastFailure_ = failure;
-        self->failureSaid_ = false;
-        self->checkEnded(false);
-      });
+  std::weak_ptr<UpdateChecker> weak = weak_from_this();
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const bool updateServer = i == 0;
+    fetch(
+        sources[i],
+        [weak, check, updateServer](NSDate versionDate, const platform::NSURL&) {
+          if (std::shared_ptr<UpdateChecker> self = weak.lock())
+            self->sourceEnded(*check, versionDate, updateServer, "");
+        },
+        [weak, check, updateServer](const std::string& failure) {
+          if (std::shared_ptr<UpdateChecker> self = weak.lock())
+            self->sourceEnded(*check, std::nullopt, updateServer, failure);
+        });
+  }
+}
+
+void UpdateChecker::sourceEnded(Check& check, std::optional<NSDate> date, bool updateServer,
+                                const std::string& failure) {
+  if (date && (!check.newest || *date > *check.newest)) check.newest = date;
+  if (!date && (updateServer || check.failure.empty())) check.failure = failure;
+  if (--check.waiting > 0) return;
+  if (check.newest) {
+    record(*check.newest);
+    checkEnded(true);
+    return;
+  }
+  lastFailure_ = check.failure;
+  failureSaid_ = false;
+  checkEnded(false);
+}
+
+void UpdateChecker::lookupAnswered(NSDate newest) {
+  record(newest);
+  lastCheckSucceeded_ = true;
+  platform::NSNotificationCenter::defaultCenter().post(kCheckChangedNotification);
+  scheduleNextCheck();
 }
 
 void UpdateChecker::checkEnded(bool succeeded) {
   --checksRunning_;
   lastCheckSucceeded_ = succeeded;
   platform::NSNotificationCenter::defaultCenter().post(kCheckChangedNotification);
+  scheduleNextCheck();
 }
 
 UpdateChecker::CheckStatus UpdateChecker::lastCheck() const {
@@ -198,74 +273,11 @@ void UpdateChecker::logFailure(std::string_view what, std::string_view failure) 
 }
 
 platform::NSUserDefaults::SetResult UpdateChecker::setNewestDatabaseKnown(NSDate date) {
-  return defaults_.setObject(DefaultKeys::newestDatabaseKnown, platform::PlistValue(date));
+  return defaults_.setObject(DefaultKeys::newestDatabaseKnown, platform::PlistValue(date),
+                             platform::NSUserDefaults::Room::app);
 }
 
 platform::NSUserDefaults::SetResult UpdateChecker::setLastInternetUpdateCheck(NSDate date) {
-  return defaults_.setObject(DefaultKeys::lastInternetUpdateCheck, platform::PlistValue(date));
-}
-
-namespace {
-
-// The length of the white space or line break at the start of `text` (the platform's
-// whitespacesAndNewlines: ASCII blanks and breaks, NEL, NBSP and the Unicode separators),
-// 0 when none.
-size_t spaceAt(std::string_view text) {
-  if (text.empty()) return 0;
-  const auto c = static_cast<unsigned char>(text[0]);
-  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-  static constexpr std::string_view kWide[] = {"\u0085", "\u00A0", "\u1680", "\u2000", "\u2001",
-                                               "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-                                               "\u2007", "\u2008", "\u2009", "\u200A", "\u2028",
-                                               "\u2029", "\u202F", "\u205F", "\u3000"};
-  for (std::string_view space : kWide) {
-    if (text.starts_with(space)) return space.size();
-  }
-  return 0;
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (size_t n = spaceAt(text)) text.remove_prefix(n);
-  for (;;) {
-    size_t n = 0;
-    for (size_t length = 1; length <= 3 && length <= text.size() && n == 0; ++length) {
-      const std::string_view tail = text.substr(text.size() - length);
-      if (spaceAt(tail) == length) n = length;
-    }
-    if (n == 0) return text;
-    text.remove_suffix(n);
-  }
-}
-
-}  // namespace
-
-std::optional<UpdateChecker::UpdateInfo> UpdateChecker::parseUpdateInfo(std::string_view text,
-                                                                        std::string& message) {
-  message.clear();
-  const size_t bar = text.find('|');
-  if (bar == std::string_view::npos || text.find('|', bar + 1) != std::string_view::npos) {
-    message = "update info must have a single '|'";
-    return std::nullopt;
-  }
-  const std::optional<platform::NSURL> url =
-      platform::NSURL::URLWithString(trimmed(text.substr(bar + 1)));
-  if (!url) {
-    message = "invalid URL";
-    return std::nullopt;
-  }
-  // What a transfer of the address would fetch decides (TransferURL.h), and the app's own
-  // reading must agree with it: "https:/host/x" is a path here and https there, so it is refused.
-  const std::optional<platform::TransferURL> transfer =
-      platform::parseTransferURL(url->absoluteString());
-  const bool web = platform::equalsIgnoringCase(url->scheme(), "http") ||
-                   platform::equalsIgnoringCase(url->scheme(), "https");
-  if (!web || url->host().empty() || !transfer ||
-      !platform::equalsIgnoringCase(transfer->scheme, url->scheme())) {
-    message = kNotWebAddress;
-    return std::nullopt;
-  }
-  const std::optional<platform::NSDate> date =
-      dateFormatterA().dateFromString(trimmed(text.substr(0, bar)));
-  if (!date) return std::nullopt;
-  return UpdateInfo{*date, *url};
+  return defaults_.setObject(DefaultKeys::lastInternetUpdateCheck, platform::PlistValue(date),
+                             platform::NSUserDefaults::Room::app);
 }

@@ -1,36 +1,52 @@
-// The update checker: finds out, without downloading anything, whether the update server
-// offers a guide newer than the one in use, and records the answer in the user defaults.
+// The update checker: finds out, without downloading anything, whether the update server (or a
+// local update server) offers a guide newer than the one in use, and records the answer in the
+// user defaults.
 //
-// "newest-database-known" (a date) holds the newest version date seen that is later than the
-// installed guide's; "last-internet-update-check" (a date) the time of the last check that read
-// update info. The checker never removes them; a missing value, or one of another type, counts
-// as absent. Version dates are compared as they are read ("yyyyMMdd", midnights of the device's
-// time zone); with no guide open, the installed date counts as 1970-01-01T00:00:00Z.
+// "newest-database-known" (a date) holds the newest version date the last check learned, when it
+// is later than the installed guide's; "last-internet-update-check" (a date) the time of the
+// last check that read update info. A missing value, or one of another type, counts as absent.
+// Version dates are compared as they are read ("yyyyMMdd", midnights of the device's time zone);
+// with no guide open, the installed date counts as 1970-01-01T00:00:00Z.
 //
-// A check runs when the connectivity monitor finds the update server's host reachable and no
-// newer guide is known yet (at most once every six hours), and when the info screen asks
-// (checkForUpdate(10)). A last check dated in the future (the clock was set back) counts as no
-// recent check. The update-info file is read through fetchUpdateInfo, which the browser of
-// local update servers uses too: a GET with a 60-second time-out, answered with a 2xx status
-// and at most 4 KB of text that reads as update info; anything else records nothing, so the
-// next occasion checks again. A failed check of the update server keeps why it failed, which
-// sayWhyNotChecked() prints when a screen says the guide could not be checked (a local
-// server's answer is dropped silently). Without an update-server host setting
-// there is no address: no monitor and no check.
+// What a check learns stands until the next check: each check that reads update info records
+// the newest date its sources name, replacing what an earlier check learned, and when that date
+// is not later than the installed guide's it forgets any newer date known before. So a date a
+// site no longer states (a typo mended) is forgotten at the next check, and "up to date" is
+// never contradicted by "a newer guide is available". A check asks the update server and every
+// local update server offered now (ServiceCenter.h), side by side, and ends when each has
+// answered or failed: the newest date among the answers is what it learned; sources that fail
+// add nothing, and a check that no source answered learns nothing (nothing is forgotten). The
+// downloader's lookup, which hears the same sources before an update, records what it learned
+// the same way (lookupAnswered).
+//
+// The app's own checks: when the connectivity monitor finds the update server's host reachable,
+// and, for as long as the monitor runs, whenever six hours have passed since the last check
+// that read update info (six hours after a failed one), each at most once every six hours and
+// only while the host is reachable and no check is under way. They go on while a known newer
+// guide is not installed, so a withdrawn date is forgotten and a real one learned without a
+// tap. The info screen asks too (checkForUpdate(10)). A last check dated in the future (the
+// clock was set back) counts as no recent check. The update-info file is read through
+// fetchUpdateInfo, which the browser of local update servers uses too: a GET with a 60-second
+// time-out, answered with a 2xx status and at most 4 KB of text that reads as update info;
+// anything else records nothing. A failed check keeps why the update server's answer failed,
+// which sayWhyNotChecked() prints when a screen says the guide could not be checked (a local
+// server's failure is dropped silently). Without an update-server host setting there is no
+// address: no monitor and no check.
 // lastCheck() tells whether the guide is known to be current: the last check of this run
 // succeeded or failed (or is still running); before any check of this run, a stored
 // "last-internet-update-check" (only a successful check writes it) counts as a success, and no
 // stored date as no check. Each check posts kCheckChangedNotification when it starts and when
-// it ends.
-// What a check learned never turns into a false "up to date": a newer guide's date that the
-// settings file cannot take (full, or not written) is kept for the rest of the run
-// (hasNewerDatabase answers with it), and the time of the check is then not recorded (an earlier
-// one is removed), so the next launch does not take the guide for current and checks again.
+// it ends, and so does a lookup's answer.
+// What a check learned never turns into a false "up to date": the checker's dates take the
+// app's own room of the settings file (NSUserDefaults::Room), and a newer guide's date that the
+// settings file cannot be written with is kept for the rest of the run (hasNewerDatabase answers
+// with it); the time of the check is then not recorded (an earlier one is removed), so the next
+// launch does not take the guide for current and checks again.
 //
 // Thread contract: main thread only (the monitor's reports and the HTTP answers arrive there).
-// Ownership: owned by a shared_ptr (the app delegate's); the monitor's block holds the checker
-// weakly. Keeps the shared database object and its session manager; the user defaults outlive
-// it.
+// Ownership: owned by a shared_ptr (the app delegate's); the monitor's block and the timer of
+// the next check hold the checker weakly. Keeps the shared database object and its session
+// manager; the user defaults outlive it.
 #pragma once
 
 #include <functional>
@@ -38,6 +54,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSError.h"
@@ -46,6 +63,8 @@
 #include "platform/services/HTTPSessionManager.h"
 
 #include "app/UpdateMachinery.h"
+#include "database/UpdateInfo.h"
+#include "updates/UpdateURL.h"
 
 class Restaurants;
 
@@ -56,7 +75,7 @@ class Reachability;
 class UpdateChecker final : public UpdateMonitor,
                             public std::enable_shared_from_this<UpdateChecker> {
  public:
-  // Minimum interval between the checks the connectivity monitor starts, in seconds.
+  // Minimum interval between the checks the app makes of its own, in seconds.
   static constexpr double kMonitorInterval = 21600;
   // Posted (no object) when a check starts and when it ends.
   static constexpr const char* kCheckChangedNotification = "UpdateCheckerCheckChanged";
@@ -65,26 +84,26 @@ class UpdateChecker final : public UpdateMonitor,
   // how the last one ended.
   enum class CheckStatus { none, checking, succeeded, failed };
   static constexpr double kRequestTimeout = 60;
-  static constexpr size_t kMaxUpdateInfoLength = 4096;
+  static constexpr size_t kMaxUpdateInfoLength = ::kMaxUpdateInfoLength;
 
   // What an update-info file says: the newest guide's version date and its address.
-  struct UpdateInfo {
-    platform::NSDate versionDate;
-    platform::NSURL url;
-  };
+  using UpdateInfo = ::UpdateInfo;
 
   // Why an update-info file's address is refused when it reads as a URL but not as a web one.
-  static constexpr const char* kNotWebAddress = "the guide's address is not an http or https URL";
+  static constexpr const char* kNotWebAddress = kUpdateInfoNotWebAddress;
 
-  // Reads the text of an update-info file: "YYYYMMDD|address", one "|" in the whole text,
-  // each field possibly surrounded by blanks and line breaks. The address is read first (an
-  // RFC 3986 URL reference, as NSURL reads one), and must be an absolute http or https URL with
-  // a host, read so both by NSURL and by the transfers' parser (TransferURL.h): "https:/host/x"
-  // is refused, whatever a lenient parser makes of it. Then the date ("yyyyMMdd", the start of
-  // that day in the device's time zone). On failure `message` says why: "update info must have
-  // a single '|'", "invalid URL", kNotWebAddress, or nothing for a date that does not read; on
-  // success it is empty. Any thread; no state.
-  static std::optional<UpdateInfo> parseUpdateInfo(std::string_view text, std::string& message);
+  // Reads the text of an update-info file with the one reader of it (database/UpdateInfo.h,
+  // which the guide tool shares): "YYYYMMDD|address", one "|" in the whole text, each field
+  // possibly surrounded by blanks and line breaks. The address is read first (an RFC 3986 URL
+  // reference, as NSURL reads one), and must be an absolute http or https URL with a host, read
+  // so both by NSURL and by the transfers' parser (TransferURL.h): "https:/host/x" is refused,
+  // whatever a lenient parser makes of it. Then the date ("yyyyMMdd", the start of that day in
+  // the device's time zone). On failure `message` says why: "update info must have a single
+  // '|'", "invalid URL", kNotWebAddress, or nothing for a date that does not read; on success it
+  // is empty. Any thread; no state.
+  static std::optional<UpdateInfo> parseUpdateInfo(std::string_view text, std::string& message) {
+    return readUpdateInfo(text, message);
+  }
 
   // The answer to a request for the update info at `address`: the update info, or the
   // localised sentence that says why there is none ("The update information at ADDRESS could
@@ -107,6 +126,8 @@ class UpdateChecker final : public UpdateMonitor,
   // The version date and the guide's address an update-info file names.
   using UpdateInfoCompletion =
       std::function<void(platform::NSDate versionDate, const platform::NSURL& address)>;
+  // The update-info addresses of the local update servers offered now.
+  using LocalUpdateServers = std::function<std::vector<UpdateURL>()>;
 
   // Takes the standard user defaults and the shared database object (made now when there is
   // none yet). REQUIRES: owned by a shared_ptr before startMonitoring.
@@ -114,14 +135,21 @@ class UpdateChecker final : public UpdateMonitor,
   UpdateChecker(const UpdateChecker&) = delete;
   UpdateChecker& operator=(const UpdateChecker&) = delete;
 
-  // Makes the connectivity monitor for the update server's host and starts it. Called once, at
-  // the end of launch; a second call changes nothing.
+  // Makes the connectivity monitor for the update server's host and starts it, and the timer of
+  // the app's own checks. Called once, at the end of launch; a second call changes nothing.
   void startMonitoring() override;
 
   // Starts a check unless the last check is younger than `minInterval` seconds (exactly that
   // old: a check runs). Returns at once; the answer is recorded later, on the main thread. No
   // flag marks a check in flight: two checks may run side by side.
   void checkForUpdate(double minInterval);
+
+  // The downloader's lookup read update info: `newest` is the newest date its addresses named.
+  // Recorded as a check's result (it succeeded).
+  void lookupAnswered(platform::NSDate newest);
+
+  // Where a check finds the local update servers; by default the app delegate's service centre.
+  void setLocalUpdateServers(LocalUpdateServers servers);
 
   // Whether "newest-database-known" holds a date strictly later than the installed guide's.
   bool hasNewerDatabase() const;
@@ -151,15 +179,24 @@ class UpdateChecker final : public UpdateMonitor,
   // The installed guide's version date, or 1970-01-01T00:00:00Z without one.
   platform::NSDate installedVersionDate() const;
   void hostBecameReachable();
+  // Sets the timer of the app's next own check: when the last check that read update info turns
+  // six hours old (six hours from now without one). Replaces the timer set before.
+  void scheduleNextCheck();
+  void timerFired(uint64_t generation);
+  struct Check;
+  // One source of `check` answered (with `date`) or failed (with `failure`).
+  void sourceEnded(Check& check, std::optional<platform::NSDate> date, bool updateServer,
+                   const std::string& failure);
   // Reads the update-info file at `url`: `completion` when it read as update info, else
   // `failed` (when set) with the sentence that says why, on the main thread.
   void fetch(const platform::NSURL& url, UpdateInfoCompletion completion,
              std::function<void(const std::string& failure)> failed);
   // A check of this run ended.
   void checkEnded(bool succeeded);
-  // Records what a check read: the version date when newer than the installed guide's, and the
-  // time of the check (see the header's comment for a date the settings cannot take).
-  void record(platform::NSDate versionDate);
+  // Records what a check read, `newest` the newest date its sources named: that date when newer
+  // than the installed guide's, else no newer date at all; and the time of the check (see the
+  // header's comment for a date the settings cannot be written with).
+  void record(platform::NSDate newest);
 
   // Constant after construction.
   platform::NSUserDefaults& defaults_;
@@ -168,6 +205,8 @@ class UpdateChecker final : public UpdateMonitor,
   // Main thread.
   std::shared_ptr<platform::HTTPSessionManager> ephemeralManager_;
   std::shared_ptr<platform::Reachability> monitor_;
+  LocalUpdateServers localUpdateServers_;
+  uint64_t timerGeneration_ = 0;  // the timer of the next own check that counts
   int checksRunning_ = 0;
   std::optional<bool> lastCheckSucceeded_;           // nothing before a check of this run ended
   std::string lastFailure_;                          // why the last failed check failed

@@ -73,6 +73,15 @@ void WTDownloadViewController::downloadProgress(int64_t written, int64_t total) 
   if (auto label = downloadLabel.lock()) label->setText(display.line);
 }
 
+void WTDownloadViewController::downloadInstalling() {
+  if (auto bar = progressView.lock()) bar->setProgress(1);
+  if (auto label = downloadLabel.lock()) {
+    label->setTextAlignment(NSTextAlignment::right);
+    label->setText(Localization::shared().localized("info_installing"));
+  }
+  if (auto button = cancelButton.lock()) button->setEnabled(false);
+}
+
 void WTDownloadViewController::downloadDidComplete() {
   if (auto bar = progressView.lock()) bar->setProgress(1);
   if (auto label = downloadLabel.lock()) label->setText(std::string(kCheckingDatabase));
@@ -123,6 +132,10 @@ void WTDownloadViewController::startButtonTouched() {
 }
 
 void WTDownloadViewController::cancelTouched() {
-  if (auto d = downloader_.lock()) d->cancel();
+  // Too late: the guide is being installed, and the screen stays to show it ready.
+  if (auto d = downloader_.lock(); d && !d->cancel()) {
+    downloadInstalling();
+    return;
+  }
   if (auto delegate = delegate_.lock()) delegate->downloadCanceled();
 }

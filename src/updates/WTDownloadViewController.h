@@ -9,7 +9,9 @@
 // guide is ready ("download_database_ready"; "downloading_database" until then), or "Error:
 // Loading database failed". Every failure of the downloader shows as "Error: " + its message,
 // left-aligned, with the cancel button still there. Cancel stops every transfer, then tells the
-// first page.
+// first page. Once the downloaded guide is being installed the update can no longer be cancelled:
+// the bar is full, the line says the guide is being installed and the cancel button is disabled;
+// a cancel the downloader refuses shows the same and keeps the screen.
 // A final "up to date" report (the servers offer nothing newer than a guide in use) is shown as
 // the ready state when the database object has a guide open, and as an error otherwise.
 // Thread contract: main thread only (the downloader calls its delegate on the main queue).
@@ -59,6 +61,7 @@ class WTDownloadViewController : public platform::UIViewController, public Downl
   // --- DownloaderDelegate.
   void downloadDidFinishWithError(const platform::NSError& error) override;
   void downloadProgress(int64_t written, int64_t total) override;
+  void downloadInstalling() override;
   void downloadDidComplete() override;
   void downloadingPatch() override {}
   void patchStarted() override {}

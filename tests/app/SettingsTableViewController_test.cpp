@@ -18,6 +18,7 @@
 #include "platform/uikit/UserInput.h"
 #include "support/AppShellFixture.h"
 #include "support/SettingsDescriptions.h"
+#include "support/SettingsFill.h"
 #include "ui/Globals.h"
 
 namespace {
@@ -179,11 +180,7 @@ TEST_F(SettingsTest, SwitchesWriteAtOnceAndAnnounceWhatFollows) {
 TEST_F(SettingsTest, ASettingTheFileCannotTakeIsSaidAndNotShownAsChosen) {
   open();
   NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
-  defaults.setString("notes_1", "");
-  const size_t room =
-      NSUserDefaults::kMaxFileBytes - std::filesystem::file_size(defaults.filePath()) - 4;
-  ASSERT_EQ(defaults.setString("notes_1", std::string(room, 'a')),
-            NSUserDefaults::SetResult::stored);
+  ASSERT_NO_FATAL_FAILURE(test::fillPersonRoom(defaults, "notes_1", 4));
   const auto alertShown = [&]() -> std::string {
     auto alert = std::dynamic_pointer_cast<platform::UIAlertController>(
         delegate_->drawer()->presentedViewController());

@@ -7,10 +7,12 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UIViewAnimation.h"
 #include "platform/uikit/UserInput.h"
 #include "support/AppShellFixture.h"
+#include "support/SettingsFill.h"
 
 namespace {
 
@@ -139,6 +141,30 @@ TEST_F(ProvincesTest, SendingCommitsTheSelectionAndTellsTheDelegate) {
   EXPECT_FALSE(Subscription::isSubscribed());
   EXPECT_EQ(changes_, 1);
   EXPECT_EQ(delegate_->calls, (std::vector<std::string>{"finish()"}));
+}
+
+// A subscription sent whose provinces the settings cannot keep is said, never silent: nothing
+// counts as subscribed, and the delegate still hears that the selection ended.
+TEST_F(ProvincesTest, ASubscriptionTheSettingsCannotKeepIsSaid) {
+  show(std::nullopt);
+  ASSERT_NO_FATAL_FAILURE(
+      test::fillPersonRoom(platform::NSUserDefaults::standardUserDefaults(), "notes_1", 1));
+  tapRow(0);
+  UserInput::tap(*screen_->finishButton.lock());
+  settle();
+  ASSERT_TRUE(composer());
+  composer()->finishWithResult(MessageComposeResult::sent);
+  settle();
+  auto alert =
+      std::dynamic_pointer_cast<platform::UIAlertController>(screen_->presentedViewController());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "The change was not saved");
+  EXPECT_FALSE(Subscription::isSubscribed());
+  EXPECT_EQ(changes_, 0);
+  EXPECT_EQ(delegate_->calls, (std::vector<std::string>{"finish(1)"}));
+  UserInput::tapAlertAction(*alert, *alert->actions().front()->title());
+  settle();
+  EXPECT_FALSE(screen_->presentedViewController());
 }
 
 TEST_F(ProvincesTest, TheBodyListsTheProvincesInOrder) {

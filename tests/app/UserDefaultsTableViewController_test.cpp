@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UserInput.h"
 #include "support/AppShellFixture.h"
 #include "support/UIKitTesting.h"
@@ -64,6 +67,27 @@ TEST_F(ViewerTest, ListsEveryKeyAndDeletesWithTheRegisteredDefaultComingBack) {
   viewer_->tableView().userCommitDelete(NSIndexPath::indexPathForRow(1, 0));
   EXPECT_EQ(rows(), (std::vector<std::string>{"Province=1"}));
   EXPECT_FALSE(defaults.objectForKey("favoritos"));
+}
+
+// A deletion the settings file cannot be written with is kept while the app runs, and said.
+TEST_F(ViewerTest, ADeletionTheSettingsCannotBeWrittenWithIsSaid) {
+  auto& defaults = NSUserDefaults::standardUserDefaults();
+  defaults.setObject("favoritos", platform::PlistArray{7});
+  show();
+  const std::string path = defaults.filePath();
+  std::filesystem::remove(path);
+  std::filesystem::create_directories(path + "/in-the-way");  // the rename onto it fails
+  viewer_->tableView().userCommitDelete(NSIndexPath::indexPathForRow(0, 0));
+  EXPECT_TRUE(rows().empty());
+  auto alert =
+      std::dynamic_pointer_cast<platform::UIAlertController>(viewer_->presentedViewController());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "The change was not saved");
+  platform::advance(1);  // the alert has risen
+  platform::UserInput::tapAlertAction(*alert, *alert->actions().front()->title());
+  platform::advance(1);
+  EXPECT_EQ(viewer_->presentedViewController(), nullptr);
+  std::filesystem::remove_all(path);
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 #include "BrowseFixture.h"
 #include "app/AppKeys.h"
 #include "browse/BrowseKeys.h"
+#include "core/ScreenWork.h"
 #include "platform/device/ScreenDump.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/WorkUnderWay.h"
 #include "platform/uikit/UserInput.h"
+#include "support/HeldQueue.h"
 
 namespace {
 
@@ -56,6 +59,7 @@ class OffersListTest : public test::BrowseTest {
     list->rid = rid;
     list->inertRestCard = inert;
     nav_ = showInNavigation(list);
+    finishWork();  // the offers are read off the main thread
     return list;
   }
   std::shared_ptr<platform::UINavigationController> nav_;
@@ -86,6 +90,7 @@ TEST_F(OffersListTest, AnOfferOpensItsPlacesOffersWhoseRowOpensTheCard) {
   services().calls.clear();
   UserInput::tapRow(list->tableView(), NSIndexPath::indexPathForRow(0, 1));
   settle();
+  finishWork();
   auto place = std::dynamic_pointer_cast<OfertasTableViewController>(nav_->topViewController());
   ASSERT_TRUE(place);
   EXPECT_EQ(place->rid, 105);
@@ -120,6 +125,40 @@ TEST_F(OffersListTest, OnePlacesOffersShowWhateverTheCurrentProvince) {
   auto empty = open(1, 103);
   EXPECT_EQ(empty->tableView().numberOfSections(), 1);
   EXPECT_EQ(empty->tableView().numberOfRowsInSection(0), 1);
+}
+
+// The offers are read off the main thread: the list keeps its rows for a moment, then shows its
+// loading state, never the earlier province's offers as the result; the read is work an answer
+// waits for while the list is on screen, and only the newest load asked for is shown.
+TEST_F(OffersListTest, OffersLateByMoreThanAMomentShowAsTheLoadingState) {
+  auto list = open(1);
+  auto queue = std::make_shared<test::HeldQueue>();
+  list->setOffersQueue(queue);
+  platform::NSUserDefaults::standardUserDefaults().setInteger(browsekeys::kProvince, 2);
+  platform::NSNotificationCenter::defaultCenter().post(appkeys::kReloadRestaurantsNotification);
+  platform::runUntilIdle();
+  ASSERT_EQ(queue->size(), 1u);
+  EXPECT_EQ(platform::workAwaited(ScreenWork::kOffers), 1u);
+  EXPECT_THAT(screenLines(), HasSubstr("CASA PEPE"));  // a moment: the rows it had
+  platform::advance(ListLoading::kDelay);
+  EXPECT_TRUE(list->showsLoading());
+  EXPECT_EQ(list->tableView().numberOfSections(), 0);
+  EXPECT_THAT(screenLines(), HasSubstr("spinner spinning"));
+  EXPECT_THAT(screenLines(), Not(HasSubstr("CASA PEPE")));
+  // Back to province 1 before the read of province 2 ends: that read is never shown.
+  platform::NSUserDefaults::standardUserDefaults().setInteger(browsekeys::kProvince, 1);
+  platform::NSNotificationCenter::defaultCenter().post(appkeys::kReloadRestaurantsNotification);
+  platform::runUntilIdle();
+  ASSERT_EQ(queue->size(), 2u);
+  queue->runNewest();
+  platform::runUntilIdle();
+  EXPECT_FALSE(list->showsLoading());
+  EXPECT_THAT(screenLines(), HasSubstr("CASA PEPE"));
+  queue->runOldest();  // province 2's, late
+  platform::runUntilIdle();
+  EXPECT_THAT(screenLines(), HasSubstr("CASA PEPE"));
+  EXPECT_THAT(screenLines(), Not(HasSubstr("Mojito")));
+  EXPECT_EQ(platform::workUnderWay(ScreenWork::kOffers), 0u);
 }
 
 }  // namespace

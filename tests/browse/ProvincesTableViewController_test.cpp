@@ -12,6 +12,7 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UserInput.h"
+#include "support/SettingsFill.h"
 
 namespace {
 
@@ -123,11 +124,7 @@ TEST_F(ProvincesTest, FollowsAGuideReloadThatAddsAndRemovesProvinces) {
 TEST_F(ProvincesTest, AProvinceTheSettingsCannotTakeIsSaidAndNotChosen) {
   NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
   const int64_t before = defaults.integerForKey(browsekeys::kProvince);
-  defaults.setString("notes_1", "");
-  const size_t room =
-      NSUserDefaults::kMaxFileBytes - std::filesystem::file_size(defaults.filePath()) - 1;
-  ASSERT_EQ(defaults.setString("notes_1", std::string(room, 'a')),
-            NSUserDefaults::SetResult::stored);
+  ASSERT_NO_FATAL_FAILURE(test::fillPersonRoom(defaults, "notes_1", 1));
   open();
   platform::UserInput::tapRow(chooser_->tableView(), {0, 4});  // Zaragoza: a new key, more bytes
   auto alert =

@@ -10,6 +10,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UserInput.h"
+#include "support/SettingsFill.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST_F(NoteTest, ANoteTooLargeToKeepIsRefusedAndSaidAndTheOneSavedBeforeStays) {
   const size_t bound = place_note::kMaxNoteLength;
   auto card = openCard(100);
   writeNote(*card, "Pedir mesa");
-  const std::string atBound(bound, '&');  // the longest a note may be, five bytes a character
+  const std::string atBound(bound, '&');  // the longest a note may be
   writeNote(*card, atBound);
   EXPECT_EQ(alertOf(*card), "");
   EXPECT_TRUE(stored("notes_100") == atBound);
@@ -144,7 +145,13 @@ TEST_F(NoteTest, ANoteTooLargeToKeepIsRefusedAndSaidAndTheOneSavedBeforeStays) {
 // filled). Every other way a note can fail to be stored is said with its own reason.
 TEST_F(NoteTest, NotesNeverCrowdOutTheOtherSettingsAndEveryRefusalSaysItsTrueReason) {
   NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
-  const std::string atBound(place_note::kMaxNoteLength, '&');  // 5 MB in the file
+  // The longest a note may be, and the most it takes in the file: two bytes a character.
+  std::string atBound;
+  for (size_t i = 0; i < place_note::kMaxNoteLength; ++i) atBound += "é";
+  auto notes = [&](int count) {
+    for (int i = 0; i < count; ++i)
+      defaults.setString("notes_" + std::to_string(1000 + i), atBound);
+  };
   auto card = openCard(100);
   struct Case {
     const char* name;
@@ -153,22 +160,13 @@ TEST_F(NoteTest, NotesNeverCrowdOutTheOtherSettingsAndEveryRefusalSaysItsTrueRea
     std::string alert;  // "" for none: the note is stored
   };
   const Case cases[] = {
-      {"the notes together would pass their bound",
-       [&] {
-         defaults.setString("notes_1000", atBound);
-         defaults.setString("notes_1001", atBound);
-       },
-       std::string(place_note::kMaxNoteLength, '<'),
+      {"the notes together would pass their bound", [&] { notes(6); },  // 12 MB
+       atBound,
        "The note was not saved | Your notes together fill the room the app keeps for notes. "
        "Shorten this note or empty others to save it; the note saved before is kept. | OK"},
-      {"a shorter note is taken past the bound",
-       [&] {
-         for (const char* key : {"notes_1000", "notes_1001", "notes_1002"})
-           defaults.setString(key, atBound);
-       },
+      {"a shorter note is taken past the bound", [&] { notes(7); },  // 14 MB
        "Mesa 4", ""},
-      {"the settings file is full",
-       [&] { defaults.setString("ajeno", std::string(NSUserDefaults::kMaxFileBytes - 3000, 'a')); },
+      {"the settings file is full", [&] { test::fillPersonRoom(defaults, "ajeno", 2000); },
        std::string(3000, 'x'),
        "The note was not saved | The app's settings are full. Shorten this note or empty others "
        "to save it; the note saved before is kept. | OK"},
@@ -192,21 +190,32 @@ TEST_F(NoteTest, NotesNeverCrowdOutTheOtherSettingsAndEveryRefusalSaysItsTrueRea
 
   // Notes at their bound leave My places their room: a list of 250,000 places fits beside them.
   for (const auto& [key, value] : defaults.persistentDomain()) defaults.removeObjectForKey(key);
-  defaults.setString("notes_1000", atBound);
-  defaults.setString("notes_1001", atBound);
-  const std::string half(place_note::kMaxNoteLength / 2, '&');
-  writeNote(*card, half);
+  notes(5);
+  writeNote(*card, atBound);
   EXPECT_EQ(alertOf(*card), "");
-  writeNote(*openCard(101), std::string(200'000, '&'));
+  writeNote(*openCard(101), atBound.substr(0, 600'000));
   EXPECT_NE(alertOf(*openCard(101)), "") << "the notes are full";
-  EXPECT_GT(defaults.storedBytesOfKeysWithPrefix("notes_"), 12'400'000u);
+  EXPECT_GT(defaults.storedBytesOfKeysWithPrefix("notes_"), 12'000'000u);
   std::set<int64_t> many;
   for (int64_t rid = 1; rid <= 250'000; ++rid) many.insert(rid);
   EXPECT_EQ(writeMyPlacesList(defaults, MyPlacesList::favoritos, many),
             NSUserDefaults::SetResult::stored);
+  // And so does choosing every cuisine of a guide of 242,000 (the filters as the search screen
+  // stores them); the app's own keys still have their room.
+  platform::PlistArray cuisines;
+  for (int64_t id = 1; id <= 242'000; ++id) cuisines.push_back(id);
+  EXPECT_EQ(defaults.setObject("filters",
+                               platform::PlistDictionary{{"municipalities", platform::PlistArray{}},
+                                                         {"cuisines", cuisines},
+                                                         {"prices", platform::PlistArray{}}}),
+            NSUserDefaults::SetResult::stored);
+  EXPECT_EQ(defaults.setString("full-db-url", "https://updates.example/ios/zarbuto-20170315.db",
+                               NSUserDefaults::Room::app),
+            NSUserDefaults::SetResult::stored);
   NSUserDefaults::resetStandardUserDefaults();  // as a new process reads them
   EXPECT_EQ(readMyPlacesList(defaults, MyPlacesList::favoritos).size(), 250'000u);
-  EXPECT_TRUE(stored("notes_100") == half);
+  EXPECT_EQ(defaults.dictionaryForKey("filters")->at("cuisines").asArray().size(), 242'000u);
+  EXPECT_TRUE(stored("notes_100") == atBound);
 }
 
 // A note the settings file cannot be written with is kept while the app runs, and the person

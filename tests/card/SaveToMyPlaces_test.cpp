@@ -9,10 +9,11 @@
 #include "card/MyPlacesLists.h"
 #include "card/MyPlacesViewController.h"
 #include "core/SharedQueue.h"
-#include "platform/foundation/XmlPropertyList.h"
+#include "platform/foundation/BinaryPropertyList.h"
 #include "platform/uikit/UIActivityViewController.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UserInput.h"
+#include "support/SettingsFill.h"
 #include "ui/DimmingPresentationController.h"
 #include "ui/Globals.h"
 
@@ -102,13 +103,10 @@ TEST_F(SaveSheetTest, TogglesChangeOnlyTheSheetUntilItsActionButtonSavesAllThree
 TEST_F(SaveSheetTest, ListsTheSettingsCannotTakeAreKeptAsTheyWereAndSaid) {
   NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
   for (MyPlacesList which : kMyPlacesLists) writeMyPlacesList(defaults, which, {});
-  defaults.setString("ajeno", "");
-  // Room for the favourite, not for the visited place too.
-  const size_t favourite = platform::xmlPlistEntrySize("favoritos", PlistArray{100}) -
-                           platform::xmlPlistEntrySize("favoritos", PlistArray{});
-  const size_t room =
-      NSUserDefaults::kMaxFileBytes - std::filesystem::file_size(defaults.filePath()) - favourite;
-  ASSERT_EQ(defaults.setString("ajeno", std::string(room, 'a')), NSUserDefaults::SetResult::stored);
+  // Room for the favourite (at most its entry's growth), not for the visited place too.
+  const size_t favourite = platform::binaryPlistEntrySize("favoritos", PlistArray{100}) -
+                           platform::binaryPlistEntrySize("favoritos", PlistArray{});
+  ASSERT_NO_FATAL_FAILURE(test::fillPersonRoom(defaults, "ajeno", favourite));
   auto sheet = openSheet(100);
   tap(sheet->favoriteButton);
   tap(sheet->visitedButton);

@@ -219,12 +219,17 @@ TEST_F(PatchRunTest, OnlyARealTableOfStatementsIsRead) {
     EXPECT_EQ(outcome.refused, Refused::table);
     EXPECT_EQ(outcome.description(), "table of statements is refused (" + c.refusal + ")");
   }
-  // A statement longer than a value may be is not read.
+  // A statement longer than a patch file's may be (a value at the bound as a hex literal, and a
+  // little) is not read; one within it is read, and the value it makes is bounded.
   PatchLimits limits;
   limits.valueBytes = 1000;
+  ASSERT_EQ(limits.statementBytes(), 2000 + 65536);
   const PatchRun::Outcome outcome =
-      run({"UPDATE restaurants SET description = '" + std::string(2000, 'x') + "'"}, limits);
+      run({"UPDATE restaurants SET description = '" + std::string(70'000, 'x') + "'"}, limits);
   EXPECT_EQ(outcome.description(), "table of statements is refused (string or blob too big)");
+  EXPECT_EQ(run({"UPDATE restaurants SET description = '" + std::string(2000, 'x') + "'"}, limits)
+                .description(),
+            "statement 1 is refused (string or blob too big)");
 }
 
 // Adding columns, defaults and checks that keep to the patch functions, and the functions whose
@@ -262,6 +267,18 @@ TEST_F(PatchRunTest, ARowOfManyStatementsIsReadInPlace) {
   EXPECT_EQ(read("SELECT name || phone FROM restaurants WHERE id = 100"), "Y1");
 }
 
+// With the shipped bounds a patch's run stays within what a phone gives an app: a value it makes
+// past 64 MiB is refused (one of 128 MiB, which took some 400 MB to make, was let through), and
+// what a patch file's statement holds may be twice that (a picture's hex literal).
+TEST_F(PatchRunTest, TheShippedBoundsKeepAPatchWithinAPhonesMemory) {
+  const PatchLimits shipped = PatchLimits::fromUserDefaults();
+  EXPECT_EQ(
+      run({"UPDATE restaurants SET description = " + doubled(27) + " WHERE id = 100"}, shipped)
+          .description(),
+      "statement 1 is refused (string or blob too big)");
+  EXPECT_EQ(shipped.statementBytes(), (128 << 20) + (64 << 10));
+}
+
 // The bounds are user defaults; a value that is absent, not positive or not a number leaves the
 // generous default.
 TEST_F(PatchRunTest, TheBoundsAreUserDefaults) {
@@ -269,8 +286,8 @@ TEST_F(PatchRunTest, TheBoundsAreUserDefaults) {
   const PatchLimits shipped = PatchLimits::fromUserDefaults();
   EXPECT_EQ(shipped.work, 5'000'000'000);
   EXPECT_EQ(shipped.seconds, 300);
-  EXPECT_EQ(shipped.valueBytes, 256 << 20);
-  EXPECT_EQ(shipped.memoryBytes, 1 << 30);
+  EXPECT_EQ(shipped.valueBytes, 64 << 20);
+  EXPECT_EQ(shipped.memoryBytes, 256 << 20);
   EXPECT_EQ(shipped.terms, 20'000);
   EXPECT_EQ(shipped.schemaBytes, 4 << 20);
   EXPECT_EQ(shipped.growth, 2);
@@ -487,6 +504,41 @@ TEST_F(PatchRunTest, ARefusedResultNamesTheStatementThatRemovedWhatTheAppReads) 
 // Under the name of every table the app reads, optional ones included, a result holds a real
 // table or nothing: a view there would run its query at every read (here a cross join of a table
 // the patch fills after making the view), and an index of that name is no table either.
+// A result that holds more than a guide may of what the app keeps for all its places (one name
+// of 512 KiB, as the one of 117 MB that a patch of one statement made of the guide's
+// descriptions; names of 256 KiB on every place) is refused whole, and so is one that lets the
+// side index the app builds for it grow more than the guide may (3,125 places added, where it
+// may grow by 1 MiB whatever its size). Before, each was applied.
+TEST_F(PatchRunTest, AResultThatCostsMoreThanAGuideMayIsRefused) {
+  EXPECT_EQ(run({"UPDATE restaurants SET name = " + doubled(19) + " WHERE id = 100"}).description(),
+            "result is refused (restaurants.name holds a text of 524288 bytes, more than 262144)");
+  EXPECT_EQ(read("SELECT name FROM restaurants WHERE id = 100"), "Casa Pepe");
+  EXPECT_EQ(run({"UPDATE restaurants SET name = " + doubled(18),
+                 "INSERT INTO restaurants(id, county_id, name) SELECT id + 1000, county_id, name "
+                 "FROM restaurants WHERE id <> 102"})
+                .description(),
+            "result is refused (the texts of restaurants.name take 1310720 bytes, more than "
+            "1048896 for 5 places)");
+  // Places of names of 48 bytes: within a guide's bounds, but their side index may take 1.8 MB
+  // where the guide's took at most 263 KB.
+  const std::string places =
+      "INSERT INTO restaurants(id, county_id, name, search_name, address) SELECT n, 10, "
+      "'Restaurante de la esquina del barrio viejo ' || n, 'restaurante de la esquina del barrio "
+      "viejo ' || n, '' FROM (SELECT "
+      "a.id * 10000 + b.id * 1000 + c.id * 100 + d.id * 10 + e.id AS n FROM price_ranks a, "
+      "price_ranks b, price_ranks c, price_ranks d, price_ranks e)";
+  PatchLimits limits;
+  limits.leastGrowthBytes = 1 << 20;
+  const PatchRun::Outcome refused = run({places}, limits);
+  EXPECT_EQ(refused.refused, Refused::bounds);
+  EXPECT_EQ(refused.description().rfind(
+                "result is refused (the side index the app builds for it may take ", 0),
+            0u)
+      << refused.description();
+  EXPECT_TRUE(run({places}).applied());
+  EXPECT_EQ(read("SELECT count(*) FROM restaurants"), "3128");
+}
+
 TEST_F(PatchRunTest, WhereTheAppReadsATableTheResultHoldsATable) {
   guide::GuideDescription withoutOptionals = test::smallGuide();
   withoutOptionals.hasOffersTable = false;
@@ -523,6 +575,95 @@ TEST_F(PatchRunTest, WhereTheAppReadsATableTheResultHoldsATable) {
   // Refused whole: nothing of the last refused patch is left in the copy.
   run({"CREATE TABLE big(x)", crossJoin});
   EXPECT_EQ(read("SELECT count(*) FROM sqlite_master WHERE name IN ('big', 'offers')"), "0");
+}
+
+// Where the app reads a table, the result holds a table of the shape its statements read, or is
+// refused whole: a table without rowid (the offers are read in the order of their rows, and
+// the offers tab stayed empty on one), a column named rowid where the rows are read in that
+// order, or a text type where the app reads numbers (ids that match nothing, flags that test
+// false). Another order of columns, added ones, columns without a type, collations and a column
+// named rowid where no statement reads the rows' order serve as before.
+TEST_F(PatchRunTest, WhereTheAppReadsATableTheResultHasTheShapeItsStatementsRead) {
+  // The same columns and rows under a new definition of the table.
+  const auto recreate = [](const std::string& table, const std::string& definition,
+                           const std::string& columns = "*") {
+    return std::vector<std::string>{
+        "CREATE TABLE shape_copy AS SELECT " + columns + " FROM " + table,
+        "DROP TABLE " + table,
+        "CREATE TABLE " + table + definition,
+        "INSERT INTO " + table + " SELECT * FROM shape_copy",
+        "DROP TABLE shape_copy",
+    };
+  };
+  const std::string offerColumns =
+      "id, restaurant_id, name, name_en, description, description_en, price, valid_from, valid_to";
+  const struct {
+    const char* name;
+    std::vector<std::string> statements;
+    std::string outcome;
+  } cases[] = {
+      {"offers without rowid",
+       recreate("offers",
+                "(id INTEGER PRIMARY KEY, restaurant_id INTEGER NOT NULL, name TEXT, name_en TEXT, "
+                "description TEXT, description_en TEXT, price REAL, valid_from TEXT, valid_to "
+                "TEXT) WITHOUT ROWID"),
+       "result is refused (offers is a table without rowid)"},
+      {"a link table without rowid",
+       recreate("Restaurants_Cuisines",
+                "(restaurant_id INTEGER, cuisine_id INTEGER, PRIMARY KEY (restaurant_id, "
+                "cuisine_id)) WITHOUT ROWID"),
+       "result is refused (restaurants_cuisines is a table without rowid)"},
+      // Its own columns named rowid, oid and _rowid_ do not hide that it has none.
+      {"a table without rowid whose columns take every name of a rowid",
+       recreate("states", "(id INTEGER PRIMARY KEY, name TEXT, rowid, oid, _rowid_) WITHOUT ROWID",
+                "id, name, id, id, id"),
+       "result is refused (states is a table without rowid)"},
+      {"a column named rowid where the offers' order is read",
+       recreate("offers", "(rowid, " + offerColumns + ")", "-id, *"),
+       "result is refused (offers has a column named rowid)"},
+      {"place ids of a text type",
+       recreate("restaurants",
+                "(id TEXT PRIMARY KEY, county_id INTEGER, name, search_name, address, phone, "
+                "price_rank_id, oof, oof_reason, oof_reason_en, has_menu, has_gallery, latitud, "
+                "longitud, horario, horario_en, description, description_en, email, "
+                "rest_group_id, profile_url)"),
+       "result is refused (restaurants.id is of a text type)"},
+      {"a flag of a text type",
+       recreate("restaurants",
+                "(id INTEGER PRIMARY KEY, county_id INTEGER, name, search_name, address, phone, "
+                "price_rank_id, oof VARCHAR(1), oof_reason, oof_reason_en, has_menu, has_gallery, "
+                "latitud, longitud, horario, horario_en, description, description_en, email, "
+                "rest_group_id, profile_url)"),
+       "result is refused (restaurants.oof is of a text type)"},
+      {"offer prices of a text type",
+       recreate("offers",
+                "(id INTEGER PRIMARY KEY, restaurant_id INT, name, name_en, description, "
+                "description_en, price CLOB, valid_from, valid_to)"),
+       "result is refused (offers.price is of a text type)"},
+      // What serves as before.
+      {"offers in another order of columns, with one more, without types",
+       recreate("offers",
+                "(valid_to, valid_from, price, description_en, description, name_en, name, "
+                "restaurant_id, id INTEGER PRIMARY KEY, note)",
+                "valid_to, valid_from, price, description_en, description, name_en, name, "
+                "restaurant_id, id, 'added'"),
+       "statements are applied"},
+      {"numeric and real types, texts of any type and collation",
+       recreate("menu_entries",
+                "(id INTEGER PRIMARY KEY, menu_id NUMERIC, name TEXT COLLATE NOCASE, name_en "
+                "INTEGER, price DOUBLE, custom_category TEXT COLLATE RTRIM, custom_category_en)"),
+       "statements are applied"},
+      {"a column named rowid where no statement reads the order of the rows",
+       recreate("counties", "(rowid, id INTEGER PRIMARY KEY, state_id INTEGER, name TEXT)", "0, *"),
+       "statements are applied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c.statements).description(), c.outcome);
+  }
+  // Refused whole: the copy keeps its offers table as it was.
+  run(cases[0].statements);
+  EXPECT_EQ(read("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%WITHOUT ROWID%'"), "0");
 }
 
 // The app ending stops a patch where it stands, between statements or inside one; the copy is

@@ -214,6 +214,76 @@ TEST_F(RestaurantsFilesTest, AGuideWithAViewWhereTheAppReadsATableIsNotUsed) {
   EXPECT_EQ(name(r->databasePath()), "zarbuto-20170301.db");
 }
 
+// The same holds for a table of another shape than the app's statements read: a guide whose
+// offers are a table without rowid (the offers tab showed nothing of them), or whose places'
+// ids are of a text type, is passed over and kept, and a downloaded one is not taken.
+TEST_F(RestaurantsFilesTest, AGuideWithATableOfAnotherShapeThanTheAppReadsIsNotUsed) {
+  const struct {
+    const char* table;
+    const char* definition;
+    const char* reason;
+  } cases[] = {
+      {"offers",
+       "(id INTEGER PRIMARY KEY, restaurant_id INTEGER, name TEXT, name_en TEXT, description "
+       "TEXT, description_en TEXT, price REAL, valid_from TEXT, valid_to TEXT) WITHOUT ROWID",
+       "offers is a table without rowid"},
+      {"restaurants",
+       "(id TEXT PRIMARY KEY, county_id INTEGER, name, search_name, address, phone, "
+       "price_rank_id, oof, oof_reason, oof_reason_en, has_menu, has_gallery, latitud, longitud, "
+       "horario, horario_en, description, description_en, email, rest_group_id, profile_url)",
+       "restaurants.id is of a text type"},
+  };
+  writeGuideDated(test::smallGuide(), "20170101");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    auto other = test::smallGuide();
+    other.extraStatements = {std::string("CREATE TABLE shape_copy AS SELECT * FROM ") + c.table,
+                             std::string("DROP TABLE ") + c.table,
+                             std::string("CREATE TABLE ") + c.table + c.definition,
+                             std::string("INSERT INTO ") + c.table + " SELECT * FROM shape_copy",
+                             "DROP TABLE shape_copy"};
+    writeGuideDated(other, "20170301");
+    platform::LogCapture console;
+    auto r = openGuide();
+    EXPECT_TRUE(r->ready());
+    EXPECT_EQ(name(r->databasePath()), "zarbuto-20170101.db");
+    EXPECT_TRUE(inDocuments("zarbuto-20170301.db"));  // passed over, kept
+    EXPECT_EQ(console.text(), std::string("A guide file of Documents is not used: ") + c.reason);
+    console.clear();
+    EXPECT_EQ(r->verifyDownloaded(documentsFile("zarbuto-20170301.db")).toString(), "openError");
+    EXPECT_EQ(console.text(), std::string("The downloaded guide is not used: ") + c.reason);
+    std::filesystem::remove(documentsFile("zarbuto-20170301.db"));
+  }
+}
+
+// A guide whose texts cost more than any real guide's (a name of 512 KiB) is not taken where a
+// guide is accepted: beside an older guide it is passed over and kept, the older one opened; a
+// download is not taken; copied in alone (checked throughout) it is not opened.
+TEST_F(RestaurantsFilesTest, AGuideOverTheBoundsOfAGuideIsNotTaken) {
+  writeGuideDated(test::smallGuide(), "20170101");
+  auto costly = test::smallGuide();
+  costly.restaurants[0].name = std::string(512 * 1024, 'a');
+  writeGuideDated(costly, "20170301");
+  const std::string over = "restaurants.name holds a text of 524288 bytes, more than 262144";
+  {
+    platform::LogCapture console;
+    auto r = openGuide();
+    EXPECT_TRUE(r->ready());
+    EXPECT_EQ(name(r->databasePath()), "zarbuto-20170101.db");
+    EXPECT_TRUE(inDocuments("zarbuto-20170301.db"));  // passed over, kept
+    EXPECT_EQ(console.text(), "A guide file of Documents is not used: " + over);
+    console.clear();
+    EXPECT_EQ(r->verifyDownloaded(documentsFile("zarbuto-20170301.db")).toString(), "openError");
+    EXPECT_EQ(console.text(), "The downloaded guide is not used: " + over);
+  }
+  std::filesystem::remove(documentsFile("zarbuto-20170101.db"));
+  platform::LogCapture console;
+  auto r = std::make_shared<Restaurants>(Restaurants::Private{});
+  r->openCheckedThroughout();
+  EXPECT_FALSE(r->ready());
+  EXPECT_EQ(console.text(), "A guide file of Documents is not used: " + over);
+}
+
 // A probe that yields no row is a failure: the object stays not ready.
 TEST_F(RestaurantsFilesTest, ProbeWithoutARowLeavesTheObjectNotReady) {
   auto d = test::smallGuide();

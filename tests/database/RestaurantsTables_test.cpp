@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "database/Restaurants.h"
 #include "support/GuideFixture.h"
 
@@ -72,6 +74,39 @@ TEST_F(RestaurantsTablesTest, OptionalTablesMayBeMissing) {
   EXPECT_TRUE(r->promos(1).empty());
   EXPECT_TRUE(r->offers(1, 100).empty());
   EXPECT_EQ(r->info(100)->offers, 0);
+}
+
+// What this process has read so far (files, pipes and sockets: its "rchar").
+uint64_t bytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string line;
+  while (std::getline(io, line)) {
+    if (line.starts_with("rchar:")) return std::stoull(line.substr(6));
+  }
+  return 0;
+}
+
+// The tables a launch reads whole are read by the columns the app reads: columns a guide adds to
+// them, of any size, are not read (a patch may add them, within its bounds, and a launch would
+// otherwise read them all every time).
+TEST_F(RestaurantsTablesTest, ColumnsTheAppDoesNotReadAreNotRead) {
+  auto d = test::smallGuide();
+  // 2 MB in each row of the provinces, municipalities and cuisine links: 22 MB in all.
+  std::string twoMegabytes = "'ab'";
+  for (int i = 0; i < 20; ++i) twoMegabytes = "hex(" + twoMegabytes + ")";
+  for (const char* table : {"states", "counties", "restaurants_cuisines"}) {
+    d.extraStatements.push_back(std::string("ALTER TABLE ") + table + " ADD COLUMN note");
+    d.extraStatements.push_back(std::string("UPDATE ") + table + " SET note = " + twoMegabytes);
+  }
+  writeGuide(d);
+  const uint64_t before = bytesReadSoFar();
+  auto r = openGuide();
+  r->setLang("es");
+  EXPECT_EQ(r->provinces().at(1)->municipalities,
+            (std::map<int64_t, std::string>{{10, "Plaza"}, {11, "Vedado"}}));
+  EXPECT_EQ(r->cuisinesOf(100), (Ids{1, 2}));
+  const uint64_t read = bytesReadSoFar() - before;
+  EXPECT_LT(read, uint64_t{4} << 20) << read << " bytes read";
 }
 
 // The cuisines of a place are the union of all its rows, wherever they stand in the table.

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "database/AppEnding.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TestHooks.h"
 #include "platform/services/Database.h"
 #include "support/GuideFixture.h"
 
@@ -111,37 +113,59 @@ TEST_F(SearchIndexTest, TheIndexOfLongWordsStaysWithinASmallMultipleOfTheirText)
   EXPECT_EQ(search("\"odeguit*\""), (std::vector<int64_t>{101}));
 }
 
-// Reads the guide's places through a view that tells the app to end when the place `stopAt`
-// is read, and counts the places read.
+// Reads the guide's places through a view whose names tell the app to end at the `stopAtRead`-th
+// name read, and counts the names read. The build reads each place's name once as it indexes
+// the place; a build that starts afresh reads every name once more before, to measure the guide.
 struct EndingRead {
-  int64_t stopAt = 0;
+  int stopAtRead = 0;
   int reads = 0;
   int readsAfterTheEnd = 0;
 
   static void call(sqlite3_context* context, int, sqlite3_value** arguments) {
     auto* self = static_cast<EndingRead*>(sqlite3_user_data(context));
     if (AppEnding::hasBegun()) ++self->readsAfterTheEnd;
-    ++self->reads;
-    if (sqlite3_value_int64(arguments[0]) == self->stopAt) AppEnding::begin();
-    sqlite3_result_int(context, 1);
+    if (++self->reads == self->stopAtRead) AppEnding::begin();
+    sqlite3_result_value(context, arguments[0]);
   }
 
   void install(platform::DatabaseQueue& guide) {
     guide.inDatabase([&](platform::Database& db) {
-      ASSERT_EQ(sqlite3_create_function(db.handle(), "read_place", 1, SQLITE_UTF8, this,
+      ASSERT_EQ(sqlite3_create_function(db.handle(), "read_name", 1, SQLITE_UTF8, this,
                                         &EndingRead::call, nullptr, nullptr),
                 SQLITE_OK);
       // The temporary schema answers first for a name without a schema.
       ASSERT_TRUE(db.executeStatements(
-          "CREATE TEMP VIEW restaurants AS SELECT id, name, address FROM main.restaurants "
-          "WHERE read_place(id) ORDER BY id"));
+          "CREATE TEMP VIEW restaurants AS SELECT id, read_name(name) AS name, address "
+          "FROM main.restaurants"));
     });
   }
 };
 
+// What the next launch starts from: the app is not ending, the same container.
+void nextLaunch() {
+  const std::string home = platform::containerHome();
+  platform::resetForTests();
+  platform::setContainerHome(home);
+  platform::overrideDeploymentSettingForTests("GuideKey", test::kTestGuideKey);
+}
+
+// The value of one key of the extras of the index file at `path` ("" when it has none).
+std::string extra(const std::string& path, const std::string& key) {
+  std::string value;
+  auto file = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
+  if (!file) return value;
+  file->inDatabase([&](platform::Database& db) {
+    if (auto rows = db.executeQuery("SELECT val FROM extras WHERE key = ?", {key});
+        rows && rows->next())
+      value = rows->stringForColumn(0).value_or("");
+  });
+  return value;
+}
+
 // The app ending while the index is built stops the build at the next place, whatever is left
-// to read: nothing is put in place, the index in use stays as it was, and nothing is left beside
-// it. A build that starts once the app is ending stops at once.
+// to read: nothing is put in place and the index in use stays as it was; beside it stays only
+// the part of the build committed so far, which holds no version row (it never looks like a
+// complete index). A build that starts once the app is ending stops at once.
 TEST_F(SearchIndexTest, TheAppEndingStopsABuildAtTheNextPlace) {
   uint64_t seed = 7;
   const std::string path = writeGuideWith(500, [&](size_t) { return drawnWords(4, 8, seed); });
@@ -151,25 +175,81 @@ TEST_F(SearchIndexTest, TheAppEndingStopsABuildAtTheNextPlace) {
   ASSERT_EQ(search("\"pepe*\""), (std::vector<int64_t>{100}));
 
   EndingRead read;
-  read.stopAt = 1010;  // the 14th place read of 503
+  read.stopAtRead = 503 + 14;  // the 14th place indexed of 503
   read.install(*guide);
   platform::LogCapture console;
   EXPECT_FALSE(SearchIndex::build(*guide, target(), "20170302"));
-  EXPECT_EQ(read.reads, 14);
+  EXPECT_EQ(read.reads, 503 + 14);
   EXPECT_EQ(read.readsAfterTheEnd, 0);
   EXPECT_TRUE(console.lines().empty());
   EXPECT_EQ(fs::last_write_time(target()), before);
   EXPECT_EQ(search("\"pepe*\""), (std::vector<int64_t>{100}));
-  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(platform::cachesPath()),
-                                  fs::directory_iterator()),
-            (std::vector<fs::path>{target()}));
+  const std::string part = target() + ".part";
+  EXPECT_EQ(
+      std::set<fs::path>(fs::directory_iterator(platform::cachesPath()), fs::directory_iterator()),
+      (std::set<fs::path>{target(), part}));
+  EXPECT_EQ(extra(part, "version_date"), "");
+  EXPECT_EQ(extra(part, "build_version"), "20170302");
 
   // Begun already: the next build reads nothing and writes nothing.
   read.reads = 0;
+  const auto partBefore = fs::last_write_time(part);
   fs::remove(target());
   EXPECT_FALSE(SearchIndex::build(*guide, target(), "20170302"));
   EXPECT_EQ(read.reads, 0);
-  EXPECT_TRUE(fs::is_empty(platform::cachesPath()));
+  EXPECT_EQ(fs::last_write_time(part), partBefore);
+  EXPECT_FALSE(fs::exists(target()));
+}
+
+// A build the app's end stopped goes on, at the next launch, from the last part it committed:
+// it reads only the places after it, and the index it puts in place holds every place once,
+// found as a build in one go finds them. What a build left for another version is not gone on
+// with: that build starts afresh.
+TEST_F(SearchIndexTest, ABuildStoppedByTheAppsEndGoesOnWhereItStopped) {
+  uint64_t seed = 11;
+  std::vector<std::string> names;
+  const std::string path = writeGuideWith(1200, [&](size_t) {
+    names.push_back(drawnWords(4, 8, seed));
+    return names.back();
+  });
+  const int places = 1203;
+  auto guide = openGuideFile(path);
+  EndingRead read;
+  read.stopAtRead = places + 900;
+  read.install(*guide);
+  EXPECT_FALSE(SearchIndex::build(*guide, target(), "20170301"));
+  const std::string part = target() + ".part";
+  const int committed = std::atoi(extra(part, "build_rows").c_str());
+  EXPECT_GT(committed, 0);
+  EXPECT_LT(committed, 900);
+
+  nextLaunch();
+  read = EndingRead{};
+  ASSERT_TRUE(SearchIndex::build(*guide, target(), "20170301"));
+  EXPECT_EQ(read.reads, places - committed);
+  EXPECT_FALSE(fs::exists(part));
+  EXPECT_EQ(search("\"calle*\"").size(), static_cast<size_t>(places));
+  // The same answers as the index built in one go.
+  std::vector<std::string> queries;
+  for (size_t i = 0; i < names.size(); i += 61) {
+    queries.push_back("\"" + names[i].substr(0, 4) + "*\"");
+    queries.push_back("\"" + names[i].substr(2, 4) + "*\"");
+  }
+  std::vector<std::vector<int64_t>> resumed;
+  for (const std::string& query : queries) resumed.push_back(search(query));
+  ASSERT_TRUE(SearchIndex::build(*guide, target(), "20170304"));
+  for (size_t q = 0; q < queries.size(); ++q)
+    EXPECT_EQ(search(queries[q]), resumed[q]) << queries[q];
+
+  // Stopped for one version, built for another: afresh (every name is read to measure first).
+  read = EndingRead{};
+  read.stopAtRead = places + 900;
+  EXPECT_FALSE(SearchIndex::build(*guide, target(), "20170302"));
+  nextLaunch();
+  read = EndingRead{};
+  ASSERT_TRUE(SearchIndex::build(*guide, target(), "20170303"));
+  EXPECT_EQ(read.reads, 2 * places);
+  EXPECT_EQ(search("\"calle*\"").size(), static_cast<size_t>(places));
 }
 
 }  // namespace

@@ -124,35 +124,41 @@ class LongTextByPatchTest : public test::ZarbutoProgramTest {
  protected:
   void SetUp() override { ASSERT_TRUE(web_.start()) << "python3 -m http.server did not start"; }
 
+  // The app in use holds the sample guide of 20170301; the site serves the guide of 20170315
+  // that `statements` make of it, and the patch to it of those statements and the new date.
+  void publishPatchOf(const std::vector<std::string>& statements) {
+    constexpr const char* kPassword = "t3st-Arch1ve-pw";
+    environment_ = {{"ZARBUTO_UPDATE_SERVER_HOST", web_.url()},
+                    {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kPassword}};
+    copyInSampleGuide();
+    guide::GuideDescription newer =
+        guide::GuideDescription::fromJsonFile(test::sourceDir() + "/resources/sample-guide.json");
+    newer.setVersionDate("20170315");
+    newer.extraStatements = statements;
+    std::vector<std::string> rows = statements;
+    rows.push_back("UPDATE extras SET val = '20170315' WHERE key = 'version_date'");
+    const std::string newerPath = files_.file("newer.db");
+    const std::string patch = files_.file(guide::patchFileName("20170301", "20170315"));
+    std::string error;
+    ASSERT_TRUE(guide::buildGuide(newer, newerPath, std::string(test::kTestGuideKey), &error))
+        << error;
+    ASSERT_TRUE(guide::buildPatch(rows, patch, &error)) << error;
+    ASSERT_TRUE(guide::publishUpdateFolder(newerPath, site_.path(), web_.url(), {patch},
+                                           std::string(test::kTestGuideKey), std::string(kPassword),
+                                           nullptr, &error))
+        << error;
+  }
+
   test::TempDir files_;
   test::TempDir site_;
   test::StaticWebServer web_{site_.path()};
 };
 
 TEST_F(LongTextByPatchTest, ANameOf100000LettersFromAPatchLeavesTheAppUsable) {
-  constexpr const char* kPassword = "t3st-Arch1ve-pw";
-  environment_ = {{"ZARBUTO_UPDATE_SERVER_HOST", web_.url()},
-                  {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kPassword}};
-  copyInSampleGuide();
   // Two statements: the sample's place 10 renamed, then the new version date.
-  const std::string rename = "UPDATE restaurants SET name = 'Bodegón 1830 ' || " +
-                             hundredThousand("ñ") + ", address = 'Calle ' || " +
-                             hundredThousand("a") + " WHERE id = 10";
-  const std::string version = "UPDATE extras SET val = '20170315' WHERE key = 'version_date'";
-  guide::GuideDescription newer =
-      guide::GuideDescription::fromJsonFile(test::sourceDir() + "/resources/sample-guide.json");
-  newer.setVersionDate("20170315");
-  newer.extraStatements = {rename};
-  const std::string newerPath = files_.file("newer.db");
-  const std::string patch = files_.file(guide::patchFileName("20170301", "20170315"));
-  std::string error;
-  ASSERT_TRUE(guide::buildGuide(newer, newerPath, std::string(test::kTestGuideKey), &error))
-      << error;
-  ASSERT_TRUE(guide::buildPatch(std::vector<std::string>{rename, version}, patch, &error)) << error;
-  ASSERT_TRUE(guide::publishUpdateFolder(newerPath, site_.path(), web_.url(), {patch},
-                                         std::string(test::kTestGuideKey), std::string(kPassword),
-                                         nullptr, &error))
-      << error;
+  ASSERT_NO_FATAL_FAILURE(
+      publishPatchOf({"UPDATE restaurants SET name = 'Bodegón 1830 ' || " + hundredThousand("ñ") +
+                      ", address = 'Calle ' || " + hundredThousand("a") + " WHERE id = 10"}));
 
   const std::string name = "Bodegón 1830 " + [] {
     std::string letters;
@@ -188,10 +194,6 @@ TEST_F(LongTextByPatchTest, ANameOf100000LettersFromAPatchLeavesTheAppUsable) {
 // guide took some 50 times the text of those names; it stays within 10 times, and nothing of its
 // build is left beside it.
 TEST_F(LongTextByPatchTest, APatchOfPlacesWithLongWordsKeepsTheSideIndexSmall) {
-  constexpr const char* kPassword = "t3st-Arch1ve-pw";
-  environment_ = {{"ZARBUTO_UPDATE_SERVER_HOST", web_.url()},
-                  {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kPassword}};
-  copyInSampleGuide();
   uint64_t seed = 42;
   const auto letter = [&seed] {
     seed = seed * 6364136223846793005u + 1442695040888963407u;
@@ -211,22 +213,7 @@ TEST_F(LongTextByPatchTest, APatchOfPlacesWithLongWordsKeepsTheSideIndexSmall) {
                     std::to_string(5000 + place) + ", county_id, '" + name + "', '" + name +
                     "', 'Calle 1' FROM restaurants WHERE id = 10");
   }
-  guide::GuideDescription newer =
-      guide::GuideDescription::fromJsonFile(test::sourceDir() + "/resources/sample-guide.json");
-  newer.setVersionDate("20170315");
-  newer.extraStatements = added;
-  std::vector<std::string> statements = added;
-  statements.push_back("UPDATE extras SET val = '20170315' WHERE key = 'version_date'");
-  const std::string newerPath = files_.file("newer.db");
-  const std::string patch = files_.file(guide::patchFileName("20170301", "20170315"));
-  std::string error;
-  ASSERT_TRUE(guide::buildGuide(newer, newerPath, std::string(test::kTestGuideKey), &error))
-      << error;
-  ASSERT_TRUE(guide::buildPatch(statements, patch, &error)) << error;
-  ASSERT_TRUE(guide::publishUpdateFolder(newerPath, site_.path(), web_.url(), {patch},
-                                         std::string(test::kTestGuideKey), std::string(kPassword),
-                                         nullptr, &error))
-      << error;
+  ASSERT_NO_FATAL_FAILURE(publishPatchOf(added));
 
   const auto run = runScript("tap [menu]\ntap Information\ntap Update\n");
   ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
@@ -242,6 +229,49 @@ TEST_F(LongTextByPatchTest, APatchOfPlacesWithLongWordsKeepsTheSideIndexSmall) {
   for (const auto& entry : std::filesystem::directory_iterator(caches)) {
     EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("fts-next")));
   }
+}
+
+// A patch adds 3,000 places, each named by one word of 43 letters drawn apart, at a street's
+// number: names whose every suffix the side index kept, each a term of its own that no other
+// place shares. The index the app built for the patched guide took 45 times the names and
+// addresses it holds; it stays within 10 times, and each place is found by its name.
+TEST_F(LongTextByPatchTest, APatchOfPlacesNamedByWordsDrawnApartKeepsTheSideIndexWithin10Times) {
+  uint64_t seed = 43;
+  const auto letter = [&seed] {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<char>('a' + (seed >> 33) % 26);
+  };
+  std::vector<std::string> statements;
+  std::vector<std::string> names;
+  for (int place = 0; place < 3000; ++place) {
+    std::string name;
+    for (int i = 0; i < 43; ++i) name += letter();
+    names.push_back(name);
+    statements.push_back(
+        "INSERT INTO restaurants(id, county_id, name, search_name, address) SELECT " +
+        std::to_string(5000 + place) + ", county_id, '" + name + "', '" + name + "', 'Calle " +
+        std::to_string(place % 97) + "' FROM restaurants WHERE id = 10");
+  }
+  ASSERT_NO_FATAL_FAILURE(publishPatchOf(statements));
+
+  const auto run = runScript("tap [menu]\ntap Information\ntap Update\n");
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+  EXPECT_THAT(run.step(2).screen, HasSubstr("The guide is up to date\\n(version 1.0.20170315)"));
+  EXPECT_THAT(run.result.err, Not(HasSubstr("whole guide")));
+  // The next launch has the side index of the patched guide.
+  const auto again =
+      runScript("tap Places\ntap [search]\ntype " + names[2345].substr(0, 12) + "\n");
+  ASSERT_EQ(again.result.exitCode, 0) << again.result.err;
+  EXPECT_THAT(again.step(2).screen, HasSubstr(names[2345]));
+  uint64_t text = 0;
+  for (size_t place = 0; place < names.size(); ++place)
+    text += names[place].size() + ("Calle " + std::to_string(place % 97)).size();
+  for (const guide::Restaurant& r :
+       guide::GuideDescription::fromJsonFile(test::sourceDir() + "/resources/sample-guide.json")
+           .restaurants)
+    text += r.name.value_or("").size() + r.address.value_or("").size();
+  const uint64_t index = std::filesystem::file_size(home() + "/Library/Caches/fts.db");
+  EXPECT_LE(index, 10 * text) << "index " << index << " bytes, names and addresses " << text;
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST_F(MyPlacesTest, AnEmptyListLeadsBackToTheDiscoverTab) {
 // in the plain build, typed through a pipe on the real clock (under the sanitizers the list may
 // rightly still be coming when the row is swiped, as the README transcripts' tests note).
 TEST_F(MyPlacesTest, TheReloadAfterADeleteShowsInTheDeletesAnswer) {
-  const std::string addFavourite = kOpenCard +
+  const std::string addFavourite = kOpenPlaceCard +
                                    "swipe up\n"
                                    "tap Add to my places\n"
                                    "tap Favourite\n"
@@ -168,6 +168,33 @@ TEST_F(MyPlacesTest, TheMenuOpensItsSectionsAndMoreInformationListsThePlacesServ
   EXPECT_THAT(info, HasSubstr("\"SERVICES\" \""));
   EXPECT_THAT(info, HasSubstr("\"PAYMENT\" \""));
   EXPECT_THAT(run.step(8).screen, HasSubstr("screen LugarTableViewController"));
+}
+
+// A menu section scrolls to the top of the list 0.3 s after it opens, in a 0.3 s animation: the
+// answer shows the section open and the list where it scrolls to, with nothing still coming (a
+// person's answer does not wait for the scroll's end, which changes nothing on screen). Typed
+// through a pipe on the real clock in the plain build (under the sanitizers the search's results
+// may rightly still be coming when the row is tapped, as the README transcripts' tests note), and
+// run as a script.
+TEST_F(MyPlacesTest, AnOpenedMenuSectionShowsWhereItsListScrollsTo) {
+  const std::string commands =
+      "tap [search]\ntype Tropical\ntap Cafe Tropical\nswipe up\ntap Menu\n"
+      "tap MAIN COURSES\ntap STARTERS\n";
+  std::vector<test::ScriptedRun> runs{runScript(commands)};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  runs.push_back(test::splitOutput(runTyped(commands + "quit\n")));
+#endif
+  for (const test::ScriptedRun& run : runs) {
+    SCOPED_TRACE(&run == &runs.front() ? "script" : "typed");
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
+    ASSERT_EQ(run.steps.size(), 7u) << run.result.out;
+    EXPECT_THAT(run.step(5).screen, HasSubstr("\"MAIN COURSES\" \"[collapse]\"\n"));
+    const test::ProgramStep& starters = run.step(6);
+    EXPECT_EQ(starters.answer, "tapped row [3,0] \"STARTERS | [expand]\"");
+    EXPECT_THAT(starters.screen, HasSubstr("\"STARTERS\" \"[collapse]\"\n"));
+    EXPECT_THAT(starters.screen, HasSubstr("\"Fried plantains\" \"10.25\"\n"));
+    EXPECT_THAT(starters.screen, Not(HasSubstr("still coming")));
+  }
 }
 
 TEST_F(MyPlacesTest, TheWebSiteRowOpensThePlacesPageOnTheMakersSite) {

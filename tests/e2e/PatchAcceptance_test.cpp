@@ -290,4 +290,83 @@ TEST_F(PatchAcceptanceTest, APatchThatPutsAViewWhereTheAppReadsATableIsRefused) 
   EXPECT_NE(test::fileContents(home() + "/Documents/zarbuto-20170315.db"), before);
 }
 
+// A patch of one statement makes the first place's name of the descriptions of every place,
+// joined with themselves over a cross join (the statement that made one name of 117 MB on a
+// guide of 50,000 places, and every later launch take 11 to 22 s and 751 MB; with the price
+// ranks joined as well for the sample's 42 places: 0.7 MB). A name longer than any real guide's
+// is refused whole and the whole guide is taken: the place keeps its name.
+TEST_F(PatchAcceptanceTest, APatchThatMakesANameLongerThanAnyGuidesIsRefused) {
+  copyInSampleGuide();
+  publish("20170315",
+          {patch("20170301", "20170315",
+                 {"UPDATE restaurants SET name=(SELECT replace(group_concat(a.description,''),"
+                  "' ','') FROM (SELECT description FROM restaurants LIMIT 20000) a,(SELECT id "
+                  "FROM restaurants LIMIT 125) b,(SELECT id FROM price_ranks) c) WHERE "
+                  "id=(SELECT min(id) FROM restaurants)",
+                  setDate("20170315")})});
+
+  const auto run = runScript(std::string(kUpdate) +
+                             "tap [menu]\ntap Search\ntap Places\ntap [search]\ntype rincon\n");
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
+  EXPECT_FALSE(run.result.timedOut);
+  EXPECT_THAT(run.result.err,
+              HasSubstr("The patch's result is refused (restaurants.name holds a text of "));
+  EXPECT_THAT(run.result.err, HasSubstr(" bytes, more than 262144): the patch is not applied\n"));
+  EXPECT_THAT(run.step(2).screen, HasSubstr(upToDate("20170315")));
+  EXPECT_EQ(documentsListing(), std::vector<std::string>{"zarbuto-20170315.db"});
+  EXPECT_TRUE(test::fileContents(home() + "/Documents/zarbuto-20170315.db") ==
+              test::fileContents(files_.file("guide-20170315.db")))
+      << "the guide in use is not the site's whole guide";
+  EXPECT_THAT(run.step(7).screen, HasSubstr("row [0,0] \"El Rinc\u00f3n de \u00c1ngela\""));
+}
+
+// A patch recreates `offers` as a table without rowid, with the same columns and rows. The
+// publisher's tool took it and the app installed it: the offers tab was empty although the guide
+// held its offers (the app reads them in the order of their rows). The tool refuses it now, as
+// the app does; served anyway, it is refused whole, the whole guide is taken, and its offers show.
+TEST_F(PatchAcceptanceTest, APatchThatRecreatesTheOffersWithoutRowidIsRefused) {
+  copyInSampleGuide();
+  const std::vector<std::string> statements = {
+      "CREATE TABLE offers_before AS SELECT * FROM offers",
+      "DROP TABLE offers",
+      "CREATE TABLE offers(id INTEGER PRIMARY KEY, restaurant_id INTEGER NOT NULL, name TEXT, "
+      "name_en TEXT, description TEXT, description_en TEXT, price REAL, valid_from TEXT, valid_to "
+      "TEXT) WITHOUT ROWID",
+      "INSERT INTO offers SELECT * FROM offers_before",
+      "DROP TABLE offers_before",
+      setDate("20170315")};
+  const std::string patchPath = patch("20170301", "20170315", statements);
+
+  // The publisher's tool runs the app's own check on the guide the patch starts from.
+  test::ProgramRun tool;
+  tool.path = test::binaryDir() + "/bin/zarbuto-guide";
+  tool.args = {"patch", "20170301", "20170315", files_.file("checked"), "--from", sampleGuide()};
+  for (const std::string& statement : statements) {
+    if (statement.starts_with("UPDATE extras")) continue;  // the tool adds the date itself
+    tool.args.insert(tool.args.end(), {"--statement", statement});
+  }
+  tool.environment = {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey}};
+  std::filesystem::create_directories(files_.file("checked"));
+  const test::ProgramResult checked = test::runProgram(tool);
+  EXPECT_EQ(checked.exitCode, 1) << checked.out << checked.err;
+  EXPECT_THAT(checked.err, HasSubstr("result is refused (offers is a table without rowid)"));
+  EXPECT_TRUE(std::filesystem::is_empty(files_.file("checked")));
+
+  publish("20170315", {patchPath});
+  const auto run =
+      runScript(std::string("tap Offers\n") + kUpdate + "tap [menu]\ntap Search\ntap Offers\n");
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
+  EXPECT_THAT(run.result.err,
+              HasSubstr("The patch's result is refused (offers is a table without rowid): the "
+                        "patch is not applied\n"));
+  EXPECT_THAT(run.step(3).screen, HasSubstr(upToDate("20170315")));
+  EXPECT_EQ(documentsListing(), std::vector<std::string>{"zarbuto-20170315.db"});
+  // The offers tab shows what it showed before the update (the guide of 20170315 holds the same
+  // offers).
+  const std::string firstOffer =
+      "row [0,0] \"Half-price fried plantains / Monday to Thursday, at lunchtime.\" \"4.\" \"00\"";
+  EXPECT_THAT(run.step(0).screen, HasSubstr(firstOffer));
+  EXPECT_THAT(run.step(6).screen, HasSubstr(firstOffer));
+}
+
 }  // namespace

@@ -12,7 +12,12 @@
 // then, so the signal ends the run there, as it ends the program. Its status is the program's.
 // In both ways, STEP 0 runs to the end and prints "steps N" (N the steps taken) on standard
 // output and each step on standard error.
+//   publish_kill_child --tool-before-move COMMAND FORM [ARGUMENT]...
+// runs `zarbuto-guide FORM ARGUMENT...` as above and, before each "move" step (a file about to
+// take its place, or to be put back), runs `/bin/sh -c COMMAND sh PATH` with the path the file
+// goes to, and waits for it: what another program does to that path at the worst moment.
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -47,6 +52,26 @@ void cutAt(long step, int signal, long& steps) {
 
 int main(int argc, char** argv) {
   long steps = 0;
+  if (argc >= 4 && std::string(argv[1]) == "--tool-before-move") {
+    guide::prepareToolProcess();
+    const std::string command = argv[2];
+    platform::setFileStepHook(
+        [&command](std::string_view what, const std::string& path, const std::string&) {
+          if (what != "move") return;
+          const pid_t child = ::fork();
+          if (child == 0) {
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), "sh", path.c_str(),
+                    static_cast<char*>(nullptr));
+            std::_Exit(127);
+          }
+          int status = 0;
+          if (child > 0) ::waitpid(child, &status, 0);
+        });
+    std::vector<char*> args = {argv[0]};
+    args.insert(args.end(), argv + 3, argv + argc);
+    args.push_back(nullptr);
+    return guide::runTool(static_cast<int>(args.size() - 1), args.data());
+  }
   if (argc >= 5 && std::string(argv[1]) == "--tool") {
     guide::prepareToolProcess();
     const long step = std::atol(argv[3]);

@@ -5,19 +5,30 @@
 // - A disk that fills up: a small tmpfs of its own, in a private mount namespace that the server
 //   holds (skipped, saying why, where no mount namespace can be made). Publishing onto it fails
 //   without leaving a part of any file; a larger guide of the same date fails without touching
-//   the site served; a synthetic guide leaves nothing; with room again the new site is served.
+//   the site served; a synthetic guide leaves nothing; a patch checked in a temporary folder
+//   that fills up is this machine's failure, never published or written; with room again the
+//   new site is served.
 // - A kill at each step of publishing's file work (the library call `publish` makes, in a child
 //   that ends itself at the step): the site served is the old one or the new one, whole, and
 //   the next publishing leaves nothing of the killed one behind.
 // - Outputs that are not regular files (a FIFO, a socket, a folder, links to them or to nothing;
 //   device nodes on a tmpfs of a private mount namespace) are refused and stay as they were; a
-//   link to a regular file is written through.
+//   link to a regular file is written through. Inputs that are not regular files (a FIFO, a link
+//   to one) are refused without waiting on them; a last.txt the run may not read (another
+//   user's) refuses a publish.
 // - SIGINT, SIGTERM or SIGKILL at each step of every form (the program's own code in a child
 //   that sends itself the signal at the step), with the temporary folder (TMPDIR) a folder of
 //   the test: SIGINT and SIGTERM leave nothing anywhere, and after any of them one more run
 //   leaves nothing but its outputs.
 // - One publish at a time in a site: a run finds the site's lock held (here by the test) and
 //   changes nothing; a live run's scratch folders stay, an ended run's go.
+// - A site published again under another umask keeps its modes and owners; new files are as
+//   readable as the rest of it.
+// - What another program puts at an output's name at the last moment (a device node, an
+//   immutable file, a mount point), on a tmpfs of a private mount namespace: never replaced, and
+//   a publish stopped part way puts back what it replaced.
+// - Many runs at once over shared folders and one temporary folder all go through and leave
+//   only their outputs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -31,6 +42,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -39,6 +52,7 @@
 #include "guide/ScratchFolder.h"
 #include "platform/services/Database.h"
 #include "support/BuildPaths.h"
+#include "support/EndedScratch.h"
 #include "support/GuideFixture.h"
 #include "support/ProgramRun.h"
 #include "support/StaticWebServer.h"
@@ -338,6 +352,47 @@ TEST_F(PublishingFaultsTest, ADiskThatFillsUpNeverLeavesAPartOrBreaksTheSiteServ
                                            "Nothing is published.\n"));
   EXPECT_EQ(entriesUnder(disk.path("tmp")), std::vector<std::string>{});
 
+  // Room for that copy, but not for what the patch adds to it: the disk fills while a statement
+  // runs. That is this machine's failure, not the app's refusal: nothing is published or
+  // written, --force or not, and nothing is left.
+  const std::string growing = file("growing/update-20170301-20170315.db");
+  // Each statement doubles the rows of extras but its date, and the length of their values.
+  const std::vector<std::string> doubling = {
+      "--statement",
+      "INSERT INTO extras(key, val) SELECT key, val || val FROM extras WHERE key <> "
+      "'version_date'"};
+  std::vector<std::string> make = {"patch",         "20170301", "20170315",
+                                   file("growing"), "--from",   file("zarbuto-20170301.db")};
+  for (int i = 0; i < 9; ++i) make.insert(make.end(), doubling.begin(), doubling.end());
+  ASSERT_EQ(run("zarbuto-guide", make).exitCode, 0);
+  const std::string info = test::fileContents(site + "/ios/last.txt");
+  const std::string archive = test::fileContents(site + "/ios/u2/update-20170301-20170315.zip");
+  fs::create_directories(file("remade"));
+  disk.leave(600'000);
+  const test::ProgramResult grown =
+      run("zarbuto-guide",
+          {"publish", file("zarbuto-20170315.db"), site, "--base-url", "http://127.0.0.1:1",
+           "--patch", growing, "--from", file("zarbuto-20170301.db"), "--force"},
+          disk.path("tmp"));
+  EXPECT_EQ(grown.exitCode, 1);
+  EXPECT_THAT(grown.err, HasSubstr("zarbuto-guide: the patch " + growing + " cannot be checked: "));
+  EXPECT_THAT(grown.err, HasSubstr(" on this machine (database or disk is full)\n"));
+  EXPECT_THAT(grown.err, testing::EndsWith("\nNothing is published.\n"));
+  EXPECT_THAT(grown.err, Not(HasSubstr("would refuse")));
+  EXPECT_EQ(test::fileContents(site + "/ios/last.txt"), info);
+  EXPECT_EQ(test::fileContents(site + "/ios/u2/update-20170301-20170315.zip"), archive);
+  EXPECT_EQ(filesUnder(site), siteFiles);
+  make[3] = file("remade");
+  make.push_back("--force");
+  const test::ProgramResult remade = run("zarbuto-guide", make, disk.path("tmp"));
+  EXPECT_EQ(remade.exitCode, 1);
+  EXPECT_THAT(remade.err, HasSubstr(" cannot be checked: "));
+  EXPECT_THAT(
+      remade.err,
+      testing::EndsWith(" on this machine (database or disk is full)\nNothing is written.\n"));
+  EXPECT_EQ(entriesUnder(file("remade")), std::vector<std::string>{});
+  EXPECT_EQ(entriesUnder(disk.path("tmp")), std::vector<std::string>{});
+
   // With room again, the larger guide is served whole.
   disk.leave(3'000'000);
   const test::ProgramResult again = publish(file("larger/zarbuto-20170315.db"), site, forced);
@@ -485,7 +540,8 @@ TEST_F(PublishingFaultsTest, OnlyRegularFilesAreWritten) {
   const std::string real = files_.file("real");
   fs::create_directories(real);
   std::ofstream(real + "/guide.db") << "old";
-  std::ofstream(real + "/last.txt") << "old";
+  // What a site serves must be known: the last.txt linked to serves an older guide.
+  std::ofstream(real + "/last.txt") << "20170301|http://127.0.0.1:1/ios/zarbuto-20170301.db\n";
   fs::create_symlink(real + "/guide.db", special + "/link.db");
   fs::remove(site + "/ios/last.txt");
   fs::create_symlink(real + "/last.txt", site + "/ios/last.txt");
@@ -502,6 +558,141 @@ TEST_F(PublishingFaultsTest, OnlyRegularFilesAreWritten) {
             "20170315|http://127.0.0.1:1/ios/zarbuto-20170315.db\n");
   EXPECT_EQ(entriesUnder(real), (std::vector<std::string>{"guide.db", "last.txt"}));
   EXPECT_EQ(entriesUnder(temporary_), std::vector<std::string>{});
+}
+
+// No run waits on an input. Every file a form reads is checked on what was opened, without
+// waiting, before a byte is read: a FIFO (no writer ever comes) or a link to one as the
+// description, a key or password file, a statement file, a guide, a patch, a guide a patch
+// starts from, the site's last.txt (also with --force, which once read it before any check), or
+// the file of the site that last.txt names; each is refused, and nothing is written.
+TEST_F(PublishingFaultsTest, NoRunWaitsOnAnInput) {
+  const std::string special = files_.file("inputs");
+  fs::create_directories(special);
+  const std::string fifo = special + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_symlink(fifo, special + "/to-fifo.db");
+  const std::string g = file("zarbuto-20170301.db");
+  const std::string later = file("zarbuto-20170315.db");
+  const std::string p = file("update-20170301-20170315.db");
+  const std::string json = test::sourceDir() + "/resources/sample-guide.json";
+  const std::string out = files_.file("out");
+  fs::create_directories(out);
+  // Sites whose last.txt is a FIFO or a link to one, and one whose last.txt names a FIFO.
+  const std::string url = "http://127.0.0.1:1";
+  for (const std::string& site :
+       {special + "/site-fifo", special + "/site-link", special + "/site-named"}) {
+    fs::create_directories(site + "/ios");
+  }
+  ASSERT_EQ(::mkfifo((special + "/site-fifo/ios/last.txt").c_str(), 0644), 0);
+  fs::create_symlink(fifo, special + "/site-link/ios/last.txt");
+  std::ofstream(special + "/site-named/ios/last.txt") << "20170315|" << url << "/ios/march.db\n";
+  ASSERT_EQ(::mkfifo((special + "/site-named/ios/march.db").c_str(), 0644), 0);
+  const std::vector<std::string> before = entriesUnder(special);
+
+  const std::string notRegular = ", not a regular file";
+  const std::string isFifo = " is a FIFO" + notRegular;
+  const std::string toFifo = " is a link to " + fifo + ", a FIFO" + notRegular;
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"build", fifo, out}, "the description file " + fifo + isFifo},
+      {{"build", json, out, "--key-file", special + "/to-fifo.db"},
+       "the key file " + special + "/to-fifo.db" + toFifo},
+      {{"synthetic", "3", out, "--key-file", fifo}, "the key file " + fifo + isFifo},
+      {{"patch", "20170301", "20170315", out, "--file", fifo},
+       "the statement file " + fifo + isFifo},
+      {{"patch", "20170301", "20170315", out, "--from", fifo}, "the guide " + fifo + isFifo},
+      {{"apply", special + "/to-fifo.db", p, out}, "the guide " + special + "/to-fifo.db" + toFifo},
+      {{"apply", g, fifo, out}, "the patch file " + fifo + isFifo},
+      {{"archive", fifo, out}, "the patch file " + fifo + isFifo},
+      {{"archive", p, out, "--password-file", fifo}, "the password file " + fifo + isFifo},
+      {{"publish", fifo, special + "/site", "--base-url", url}, "the guide " + fifo + isFifo},
+      {{"publish", later, special + "/site", "--base-url", url, "--patch", p, "--from", fifo},
+       "the guide " + fifo + isFifo},
+      {{"publish", later, special + "/site-fifo", "--base-url", url, "--force"},
+       "the output " + special + "/site-fifo/ios/last.txt" + isFifo + ": nothing is written"},
+      {{"publish", later, special + "/site-link", "--base-url", url, "--force"},
+       "the output " + special + "/site-link/ios/last.txt" + toFifo + ": nothing is written"},
+      {{"publish", later, special + "/site-named", "--base-url", url},
+       "the site " + special +
+           "/site-named serves under 20170315 a guide that cannot be compared with " + later +
+           " (the guide " + special + "/site-named/ios/march.db" + isFifo +
+           "): phones that took it would keep it, so a changed guide needs a new date: nothing "
+           "is published (--force publishes it anyway)"},
+  };
+  for (const Case& c : cases) {
+    std::string command;
+    for (const std::string& arg : c.args) command += " " + arg;
+    SCOPED_TRACE(command);
+    test::ProgramRun run;
+    run.path = test::binaryDir() + "/bin/zarbuto-guide";
+    run.args = c.args;
+    run.environment = {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},
+                       {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kFaultArchivePassword},
+                       {"TMPDIR", temporary_}};
+    run.timeLimitSeconds = 30;
+    const test::ProgramResult result = test::runProgram(run);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "zarbuto-guide: " + c.says + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(entriesUnder(special), before);
+    EXPECT_EQ(entriesUnder(out), std::vector<std::string>{});
+    EXPECT_EQ(entriesUnder(temporary_), std::vector<std::string>{});
+  }
+}
+
+// A last.txt this run may not read (another user's, mode 0600; the run is nobody's, as root
+// runs it) leaves unknown what the site serves: a publish into the site is refused, --force or
+// not, and the site stays as it was. (Before, an unreadable last.txt counted as nothing served,
+// and an older guide went out.)
+TEST_F(PublishingFaultsTest, ALastTxtTheRunCannotReadRefusesThePublish) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
+  test::TempDir root;
+  fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+  const std::string site = root.file("site");
+  const std::string guide = root.file("zarbuto-20170315.db");
+  const std::string temporary = root.file("tmp");
+  fs::copy_file(file("zarbuto-20170315.db"), guide);
+  fs::create_directories(site + "/ios");
+  fs::create_directories(temporary);
+  fs::permissions(temporary, fs::perms::all);
+  for (const std::string& folder : {site, site + "/ios"}) {
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0) << folder;
+  }
+  const std::string info = "20170401|http://127.0.0.1:1/ios/zarbuto-20170401.db\n";
+  std::ofstream(site + "/ios/last.txt") << info;
+  fs::permissions(site + "/ios/last.txt", fs::perms::owner_read | fs::perms::owner_write);
+  const std::vector<std::string> before = entriesUnder(site);
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "--force" : "");
+    std::vector<std::string> args = {"/usr/bin/setpriv",
+                                     "--reuid=65534",
+                                     "--regid=65534",
+                                     "--clear-groups",
+                                     "--",
+                                     test::binaryDir() + "/bin/zarbuto-guide",
+                                     "publish",
+                                     guide,
+                                     site,
+                                     "--base-url",
+                                     "http://127.0.0.1:1"};
+    if (force) args.push_back("--force");
+    const test::ProgramResult result =
+        run(args.front(), std::vector<std::string>(args.begin() + 1, args.end()), temporary);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "zarbuto-guide: cannot read the update-info file " + site +
+                              "/ios/last.txt: Permission denied: what the site serves is not "
+                              "known, so nothing is published (mend or remove it; --force does "
+                              "not change that)\n");
+    EXPECT_EQ(entriesUnder(site), before);
+    EXPECT_EQ(test::fileContents(site + "/ios/last.txt"), info);
+    EXPECT_EQ(entriesUnder(temporary), std::vector<std::string>{});
+  }
 }
 
 // Device nodes, made on a tmpfs of a private mount namespace (so that a fault could harm no
@@ -656,36 +847,335 @@ TEST_F(PublishingFaultsTest, OnePublishAtATimeAndALiveRunsFilesStay) {
     ASSERT_FALSE(live->path().empty()) << live->error();
     std::ofstream(live->path() / "half") << "half";
   }
-  for (const std::string& ended :
-       {site + "/ios/.zarbuto-guide-run-ended", site + "/ios/u2/.zarbuto-guide-run-ended",
-        temporary_ + "/zarbuto-guide-run-ended"}) {
-    fs::create_directories(ended);
-    std::ofstream(ended + "/half") << "half";
+  // Killed runs' folders, made after the live ones (a new folder sweeps those of ended runs).
+  std::vector<fs::path> ended;
+  for (const auto* live : {&liveIos, &liveU2, &liveTemporary}) {
+    const std::string prefix = live == &liveTemporary ? std::string(guide::kTemporaryScratchPrefix)
+                                                      : std::string(guide::kOutputScratchPrefix);
+    ended.push_back(test::endedScratchFolder(live->path().parent_path(), prefix));
+    ASSERT_FALSE(ended.back().empty());
+    ASSERT_EQ(test::fileContents((ended.back() / "half").string()), "half");
   }
   const test::ProgramResult published = publish(file("zarbuto-20170315.db"), site, patch);
   ASSERT_EQ(published.exitCode, 0) << published.err;
   EXPECT_THAT(published.out, Not(HasSubstr("left in")));
+  for (const fs::path& folder : ended) {
+    EXPECT_THAT(published.out, HasSubstr("removed " + folder.string() +
+                                         ": the scratch folder of "
+                                         "a zarbuto-guide run that ended before it could remove "
+                                         "it (killed)\n"));
+  }
   for (const auto* live : {&liveIos, &liveU2, &liveTemporary}) {
     EXPECT_EQ(test::fileContents((live->path() / "half").string()), "half");
   }
   const std::string ios = liveIos.path().filename().string();
   const std::string u2 = liveU2.path().filename().string();
-  EXPECT_EQ(entriesUnder(site), (std::vector<std::string>{
-                                    "ios/", "ios/" + ios + "/", "ios/" + ios + "/half",
-                                    "ios/last.txt", "ios/u2/", "ios/u2/" + u2 + "/",
-                                    "ios/u2/" + u2 + "/half", "ios/u2/update-20170301-20170315.zip",
-                                    "ios/zarbuto-20170301.db", "ios/zarbuto-20170315.db"}));
+  EXPECT_EQ(entriesUnder(site),
+            (std::vector<std::string>{
+                "ios/", "ios/" + ios + ".lock", "ios/" + ios + "/", "ios/" + ios + "/half",
+                "ios/last.txt", "ios/u2/", "ios/u2/" + u2 + ".lock", "ios/u2/" + u2 + "/",
+                "ios/u2/" + u2 + "/half", "ios/u2/update-20170301-20170315.zip",
+                "ios/zarbuto-20170301.db", "ios/zarbuto-20170315.db"}));
   const std::string temporary = liveTemporary.path().filename().string();
   EXPECT_EQ(entriesUnder(temporary_),
-            (std::vector<std::string>{temporary + "/", temporary + "/half"}));
+            (std::vector<std::string>{temporary + ".lock", temporary + "/", temporary + "/half"}));
 
   // A publish without patches removes what an ended run left among the archives too.
-  fs::create_directories(site + "/ios/u2/.zarbuto-guide-run-ended");
-  std::ofstream(site + "/ios/u2/.zarbuto-guide-run-ended/update-20170301-20170315.zip") << "half";
+  const fs::path archives = test::endedScratchFolder(site + "/ios/u2", guide::kOutputScratchPrefix);
+  ASSERT_FALSE(archives.empty());
   const test::ProgramResult again = publish(file("zarbuto-20170315.db"), site);
   ASSERT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_FALSE(fs::exists(site + "/ios/u2/.zarbuto-guide-run-ended"));
+  EXPECT_FALSE(fs::exists(archives));
   EXPECT_TRUE(fs::exists(liveU2.path() / "half"));
+}
+
+// The permission bits and the owner of the file at `path` (a link followed), "0644 65534:65534";
+// "none" when nothing is there.
+std::string modeAndOwner(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return "none";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", unsigned(status.st_mode & 07777));
+  return std::string(mode) + " " + std::to_string(status.st_uid) + ":" +
+         std::to_string(status.st_gid);
+}
+
+// A site served by a web server that runs as another user, published again under `umask 027`:
+// each file replaced keeps its mode and owner (through a link too: the file it leads to), and a
+// file or folder new to the site is as readable as the rest (last.txt, the folder it is in).
+// Outside a site, a file replaced keeps its mode and owner, and a new one gets the umask's mode,
+// as any new file. (The owners are another user's where the test runs as root, else its own.)
+TEST_F(PublishingFaultsTest, ASitePublishedAgainKeepsItsModesAndOwners) {
+  const bool root = ::geteuid() == 0;
+  const uid_t user = root ? 65534 : ::geteuid();
+  const gid_t group = root ? 65534 : ::getegid();
+  const std::string theirs = std::to_string(user) + ":" + std::to_string(group);
+  const std::string mine = std::to_string(::geteuid()) + ":" + std::to_string(::getegid());
+  const auto give = [&](const std::string& path, fs::perms mode) {
+    ASSERT_EQ(::lchown(path.c_str(), user, group), 0) << path;
+    if (!fs::is_symlink(path)) fs::permissions(path, mode);
+  };
+  const auto umasked = [&](const std::string& mask, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"-c", "umask " + mask + " && exec \"$0\" \"$@\"",
+                                    test::binaryDir() + "/bin/zarbuto-guide"};
+    all.insert(all.end(), args.begin(), args.end());
+    return run("/bin/sh", all);
+  };
+  const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write |
+                             fs::perms::group_read | fs::perms::others_read;
+  const fs::perms folder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+
+  // A site of 1 March, the web server's; its archive folder removed (it comes back new).
+  const std::string site = files_.file("site");
+  ASSERT_EQ(publish(file("zarbuto-20170301.db"), site).exitCode, 0);
+  fs::remove(site + "/ios/u2");
+  for (const std::string& path : {site, site + "/ios"}) give(path, folder);
+  for (const std::string& path : {site + "/ios/last.txt", site + "/ios/zarbuto-20170301.db"}) {
+    give(path, readable);
+  }
+  const test::ProgramResult again =
+      umasked("027", {"publish", file("zarbuto-20170315.db"), site, "--base-url",
+                      "http://127.0.0.1:1", "--patch", file("update-20170301-20170315.db")});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  for (const char* name : {"ios/last.txt", "ios/zarbuto-20170301.db", "ios/zarbuto-20170315.db",
+                           "ios/u2/update-20170301-20170315.zip"}) {
+    EXPECT_EQ(modeAndOwner(site + "/" + name), "0644 " + theirs) << name;
+  }
+  EXPECT_EQ(modeAndOwner(site + "/ios/u2"), "0755 " + theirs);
+
+  // last.txt a link to the web server's file of mode 0604, published under umask 077.
+  const std::string linked = files_.file("linked");
+  const std::string real = files_.file("real/last.txt");
+  fs::create_directories(files_.file("real"));
+  ASSERT_EQ(publish(file("zarbuto-20170301.db"), linked).exitCode, 0);
+  fs::rename(linked + "/ios/last.txt", real);
+  fs::create_symlink(real, linked + "/ios/last.txt");
+  give(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  const test::ProgramResult throughLink = umasked(
+      "077", {"publish", file("zarbuto-20170315.db"), linked, "--base-url", "http://127.0.0.1:1"});
+  ASSERT_EQ(throughLink.exitCode, 0) << throughLink.err;
+  EXPECT_TRUE(fs::is_symlink(linked + "/ios/last.txt"));
+  EXPECT_EQ(modeAndOwner(real), "0604 " + theirs);
+  EXPECT_THAT(test::fileContents(real), testing::StartsWith("20170315|"));
+  EXPECT_EQ(modeAndOwner(linked + "/ios/zarbuto-20170315.db"), "0604 " + theirs);
+
+  // Outside a site: a file replaced keeps its mode and owner, a new one takes the umask's mode.
+  const std::string out = files_.file("out");
+  fs::create_directories(out);
+  std::ofstream(out + "/kept.db") << "old";
+  give(out + "/kept.db", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  struct Made {
+    std::string mask, name, mode;
+  };
+  for (const Made& made : std::vector<Made>{{"077", "kept.db", "0640 " + theirs},
+                                            {"027", "new027.db", "0640 " + mine},
+                                            {"002", "new002.db", "0664 " + mine}}) {
+    const test::ProgramResult result =
+        umasked(made.mask, {"synthetic", "3", out + "/" + made.name});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(modeAndOwner(out + "/" + made.name), made.mode) << made.name;
+  }
+  EXPECT_EQ(entriesUnder(out), (std::vector<std::string>{"kept.db", "new002.db", "new027.db"}));
+}
+
+// Another program changes what is at an output's name just before the new file takes its place
+// (the tool's own code runs, and a command runs at that moment): a device node there, or at the
+// file a link leads to, is never replaced. The new file comes out again, what a publish already
+// put in place is taken back, and the run is refused saying what is there. On a tmpfs of a
+// private mount namespace (skipped, saying why, where one cannot be made).
+TEST_F(PublishingFaultsTest, AnOutputTurnedIntoADeviceAtTheLastMomentIsNeverReplaced) {
+  const std::string disk = files_.file("swaps");
+  fs::create_directories(disk);
+  const std::string d = test::shellQuoted(disk);
+  const std::string tool = test::shellQuoted(test::binaryDir() + "/bin/zarbuto-guide");
+  const std::string child =
+      test::shellQuoted(test::binaryDir() + "/bin/publish_kill_child") + " --tool-before-move ";
+  const std::string toDevice = test::shellQuoted("rm -f \"$1\" && mknod \"$1\" c 1 3");
+  const std::string lastToDevice =
+      test::shellQuoted("case \"$1\" in */last.txt) rm -f \"$1\" && mknod \"$1\" c 1 3;; esac");
+  const std::string url = "http://127.0.0.1:1";
+  const std::string script =
+      "mount -t tmpfs zarbuto-test-swaps " + d +
+      " || { echo 'skip: cannot mount a tmpfs'; exit 0; }\n"
+      "cd " +
+      d +
+      " && mkdir out real && echo old > out/plain.db && echo old > real/guide.db && "
+      "ln -s " +
+      d +
+      "/real/guide.db out/link.db && mknod probe c 1 3 && rm probe "
+      "|| { echo 'skip: cannot make a device node'; exit 0; }\n" +
+      child + toDevice + " synthetic 3 " + d + "/out/plain.db 2>&1; echo \"status $?\"\n" + child +
+      toDevice + " synthetic 3 " + d + "/out/link.db 2>&1; echo \"status $?\"\n" + tool +
+      " publish " + test::shellQuoted(file("zarbuto-20170301.db")) + " site --base-url " + url +
+      " > /dev/null\n" + child + lastToDevice + " publish " +
+      test::shellQuoted(file("zarbuto-20170315.db")) + " site --base-url " + url + " --patch " +
+      test::shellQuoted(file("update-20170301-20170315.db")) + " 2>&1; echo \"status $?\"\n" +
+      "find . | sort | while read -r f; do stat -c '%n %F %t,%T' \"$f\"; done\n";
+  const test::ProgramResult result = run(
+      "/usr/bin/unshare", {"--mount", "--propagation", "private", "--", "/bin/sh", "-c", script});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  if (result.out.starts_with("skip: ")) GTEST_SKIP() << result.out << result.err;
+  const std::string notRegular = ", not a regular file: nothing is written\nstatus 1\n";
+  EXPECT_EQ(result.out,
+            "zarbuto-guide: the output " + disk + "/out/plain.db is a character device" +
+                notRegular + "zarbuto-guide: the output " + disk + "/out/link.db is a link to " +
+                disk + "/real/guide.db, a character device" + notRegular +
+                "zarbuto-guide: the output site/ios/last.txt is a character device" + notRegular +
+                ". directory 0,0\n./out directory 0,0\n./out/link.db symbolic link 0,0\n"
+                "./out/plain.db character special file 1,3\n./real directory 0,0\n"
+                "./real/guide.db character special file 1,3\n./site directory 0,0\n"
+                "./site/ios directory 0,0\n./site/ios/last.txt character special file 1,3\n"
+                "./site/ios/u2 directory 0,0\n./site/ios/zarbuto-20170301.db regular file 0,0\n");
+  EXPECT_EQ(entriesUnder(temporary_), std::vector<std::string>{});
+}
+
+// A file of the site that cannot be replaced (a bind mount of a copy of last.txt, or an
+// immutable last.txt, as a publisher may set) stops a publish before any file has taken its
+// place: the site serves what it served. When it becomes so only once other files took their
+// places, those are put back; one that cannot be put back is named. On a tmpfs of a private mount
+// namespace (skipped, saying why, where one cannot be made or its files cannot be made immutable).
+TEST_F(PublishingFaultsTest, AFileThatCannotBeReplacedLeavesTheSiteAsItServed) {
+  const std::string disk = files_.file("held");
+  fs::create_directories(disk);
+  const std::string d = test::shellQuoted(disk);
+  const std::string tool = test::shellQuoted(test::binaryDir() + "/bin/zarbuto-guide");
+  const std::string child =
+      test::shellQuoted(test::binaryDir() + "/bin/publish_kill_child") + " --tool-before-move ";
+  const std::string served = test::shellQuoted(file("zarbuto-20170315.db"));
+  const std::string changed = " publish " + test::shellQuoted(file("larger/zarbuto-20170315.db")) +
+                              " site --base-url http://127.0.0.1:1 --force --patch " +
+                              test::shellQuoted(file("update-20170301-20170315.db")) +
+                              " 2>&1; echo \"status $?\"\n";
+  // What the site serves after each case: the same guide as before, or another.
+  const std::string same = "cmp -s site/ios/zarbuto-20170315.db " + served +
+                           " && echo 'the guide served' || echo 'another guide'\n"
+                           "ls -A site/ios site/ios/u2\n";
+  const std::string script =
+      "mount -t tmpfs zarbuto-test-held " + d +
+      " || { echo 'skip: cannot mount a tmpfs'; exit 0; }\n"
+      "cd " +
+      d + " && " + tool + " publish " + served +
+      " site --base-url http://127.0.0.1:1 > /dev/null && cp site/ios/last.txt held.txt || exit "
+      "1\n"
+      "mount --bind held.txt site/ios/last.txt || { echo 'skip: cannot bind a file'; exit 0; }\n" +
+      tool + changed + same + "umount site/ios/last.txt\n" +
+      "chattr +i site/ios/last.txt || { echo 'skip: cannot make a file immutable'; exit 0; }\n" +
+      tool + changed + same + "chattr -i site/ios/last.txt\n" + child +
+      test::shellQuoted("case \"$1\" in */last.txt) chattr +i \"$1\";; esac") + changed + same +
+      "chattr -i site/ios/last.txt\n" + child +
+      test::shellQuoted(
+          "case \"$1\" in */last.txt) chattr +i \"$1\" "
+          "site/ios/zarbuto-20170315.db;; esac") +
+      changed + same + "chattr -i site/ios/last.txt site/ios/zarbuto-20170315.db\n";
+  const test::ProgramResult result = run(
+      "/usr/bin/unshare", {"--mount", "--propagation", "private", "--", "/bin/sh", "-c", script});
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  if (result.out.starts_with("skip: ")) GTEST_SKIP() << result.out << result.err;
+  // Each case: what stopped it (after what --force warns of), the status, the guide served and
+  // the site's files.
+  const std::string listing = "site/ios:\nlast.txt\nu2\nzarbuto-20170315.db\n\nsite/ios/u2:\n";
+  std::vector<std::string> cases;
+  for (size_t start = 0, end; (end = result.out.find("site/ios/u2:\n", start)) != std::string::npos;
+       start = end + 13) {
+    cases.push_back(result.out.substr(start, end + 13 - start));
+  }
+  ASSERT_EQ(cases.size(), 4u) << result.out;
+  const std::string cannot = "zarbuto-guide: cannot write site/ios/last.txt: ";
+  EXPECT_THAT(cases[0], HasSubstr(cannot +
+                                  "Device or resource busy (a mount point)\nstatus 1\n"
+                                  "the guide served\n" +
+                                  listing));
+  EXPECT_THAT(cases[1], HasSubstr(cannot +
+                                  "Operation not permitted (immutable)\nstatus 1\n"
+                                  "the guide served\n" +
+                                  listing));
+  EXPECT_THAT(cases[2], HasSubstr(cannot + "Operation not permitted\nstatus 1\nthe guide served\n" +
+                                  listing));
+  EXPECT_THAT(cases[3], HasSubstr(cannot +
+                                  "Operation not permitted; cannot put back the former "
+                                  "site/ios/zarbuto-20170315.db: Operation not permitted\n"
+                                  "status 1\nanother guide\n" +
+                                  listing));
+  EXPECT_EQ(entriesUnder(temporary_), std::vector<std::string>{});
+}
+
+// What "PRAGMA quick_check" says of the database file at `path`, read with `key` (empty: a plain
+// file).
+std::string quickCheck(const std::string& path, const std::string& key) {
+  auto queue = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
+  if (!queue) return "cannot open";
+  std::string check = "cannot read";
+  queue->inDatabase([&](platform::Database& db) {
+    if (!key.empty() && !db.setKey(key)) return;
+    if (auto rows = db.executeQuery("PRAGMA quick_check"); rows && rows->next()) {
+      check = rows->stringForColumn(0).value_or("");
+    }
+  });
+  queue->close();
+  return check;
+}
+
+// Many runs at once over shared folders and one temporary folder, as on a build server:
+// archives, patches (each checked on a copy of the guide it starts from, in the temporary
+// folder), patched guides and synthetic guides, many runs writing each file, and sites published
+// at once. Every run goes through and removes nothing (no run takes another's live scratch folder
+// for an ended run's), and what is left is the outputs alone, whole. ZARBUTO_STRESS_RUNS sets
+// the runs of each kind (6 by default, 30 runs at once, to keep the suite short).
+TEST_F(PublishingFaultsTest, ManyRunsAtOnceAllGoThroughAndLeaveOnlyTheirOutputs) {
+  int runs = 6;
+  if (const char* asked = std::getenv("ZARBUTO_STRESS_RUNS")) runs = std::max(1, std::atoi(asked));
+  const std::string g = file("zarbuto-20170301.db");
+  const std::string p = file("update-20170301-20170315.db");
+  const std::string shared = files_.file("shared");
+  for (const char* folder : {"archives", "patches", "patched", "guides", "sites"}) {
+    fs::create_directories(shared + "/" + folder);
+  }
+  std::vector<std::vector<std::string>> commands;
+  for (int i = 0; i < runs; ++i) {
+    commands.push_back({"archive", p, shared + "/archives"});
+    commands.push_back({"patch", "20170301", "20170315", shared + "/patches", "--from", g,
+                        "--statement", kRename});
+    commands.push_back({"apply", g, p, shared + "/patched"});
+    commands.push_back({"synthetic", "5", shared + "/guides"});
+    commands.push_back({"publish", file("zarbuto-20170315.db"),
+                        shared + "/sites/" + std::to_string(i), "--base-url", "http://127.0.0.1:1",
+                        "--patch", p, "--from", g});
+  }
+  std::vector<test::ProgramResult> results(commands.size());
+  {
+    std::vector<std::thread> running;
+    for (size_t i = 0; i < commands.size(); ++i) {
+      running.emplace_back([&, i] { results[i] = run("zarbuto-guide", commands[i]); });
+    }
+    for (std::thread& each : running) each.join();
+  }
+  for (size_t i = 0; i < commands.size(); ++i) {
+    SCOPED_TRACE(commands[i].front() + " " + std::to_string(i));
+    EXPECT_EQ(results[i].exitCode, 0) << results[i].err;
+    EXPECT_EQ(results[i].err, "");
+    EXPECT_THAT(results[i].out, Not(HasSubstr("removed")));
+  }
+  std::vector<std::string> expected = {"archives/", "archives/update-20170301-20170315.zip",
+                                       "guides/",   "guides/zarbuto-20170301.db",
+                                       "patched/",  "patched/zarbuto-20170315.db",
+                                       "patches/",  "patches/update-20170301-20170315.db",
+                                       "sites/"};
+  for (int i = 0; i < runs; ++i) {
+    const std::string site = "sites/" + std::to_string(i);
+    for (const char* name : {"/", "/ios/", "/ios/last.txt", "/ios/u2/",
+                             "/ios/u2/update-20170301-20170315.zip", "/ios/zarbuto-20170315.db"}) {
+      expected.push_back(site + name);
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entriesUnder(shared), expected);
+  EXPECT_EQ(entriesUnder(temporary_), std::vector<std::string>{});
+  EXPECT_EQ(quickCheck(shared + "/guides/zarbuto-20170301.db", test::kTestGuideKey), "ok");
+  EXPECT_EQ(quickCheck(shared + "/patched/zarbuto-20170315.db", test::kTestGuideKey), "ok");
+  EXPECT_EQ(quickCheck(shared + "/patches/update-20170301-20170315.db", ""), "ok");
+  EXPECT_EQ(quickCheck(shared + "/sites/0/ios/zarbuto-20170315.db", test::kTestGuideKey), "ok");
 }
 
 }  // namespace

@@ -1,21 +1,26 @@
 // A person's notes and the app's other settings share one settings file, as a person meets it
-// at the terminal with a relaunch: notes never take the room of My places and of what the update
-// checker learns; a change that cannot be stored is said, never silent, and the update checker
-// never calls the guide up to date when it could not store that a newer one is served. A note
-// holds any character a person types. A note refused as its card leaves says what became of it.
+// at the terminal with a relaunch: notes never take the room of My places, and what a person
+// keeps never takes the room of what the update checker learns; a change that cannot be stored
+// is said, never silent. A note holds any character a person types, and the file holds it so
+// that a standard reader reads it as it was. A note refused as its card leaves says what became
+// of it.
 //
-// The settings files that notes filled are written before the launch with the app's own writer
-// (typing megabytes through the terminal would be slow): as an earlier version left them, or
-// with the notes at their bound.
+// The settings files that notes filled are written before the launch (typing megabytes through
+// the terminal would be slow): as an earlier version left them (the XML form), or with the
+// app's own writer, with the notes at their bound.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/XmlPropertyList.h"
+#include "support/PythonPlist.h"
+#include "support/SettingsFill.h"
 #include "support/TestHTTPServer.h"
 #include "support/ZarbutoProgram.h"
 
@@ -29,43 +34,48 @@ const std::string kOpenCard = "tap Places\ntap Bodegón 1830\nswipe up\n";
 const std::string kUpToDate = "The guide is up to date";
 const std::string kNewer = "\"A newer guide is available\\n(version 1.0.20170301)\"";
 
+std::string repeated(const std::string& unit, size_t count) {
+  std::string text;
+  text.reserve(unit.size() * count);
+  for (size_t i = 0; i < count; ++i) text += unit;
+  return text;
+}
+
 class SettingsRoomTest : public test::ZarbutoProgramTest {
  protected:
   void SetUp() override {
     copyInSampleGuide();  // of 1 March 2017; the server offers one of 15 March
     server_.route("/ios/last.txt", 200, "20170315|" + server_.url("/ios/zarbuto-20170315.db"));
     environment_.push_back({"ZARBUTO_UPDATE_SERVER_HOST", server_.hostSetting()});
+    std::filesystem::create_directories(home() + "/Library/Preferences");
   }
   std::string settingsFile() const {
     return home() + "/Library/Preferences/com.zarbuto.guide.plist";
   }
-  // Stores notes of these many "&" (five bytes each in the file) on places 1000, 1001, …, as
-  // the app's writer does; with `room`, the last note is made as long as leaves that many bytes
-  // of the settings file's bound.
-  void writeNotes(const std::vector<size_t>& lengths, std::optional<size_t> room = {}) {
-    std::filesystem::create_directories(home() + "/Library/Preferences");
+  // Stores notes of these many `unit`s on places 1000, 1001, …, with the app's writer.
+  void writeNotes(const std::vector<size_t>& lengths, const std::string& unit) {
     NSUserDefaults settings(settingsFile());
     for (size_t i = 0; i < lengths.size(); ++i) {
-      const std::string key = "notes_" + std::to_string(1000 + i);
-      ASSERT_EQ(settings.setString(key, std::string(lengths[i], '&')),
+      ASSERT_EQ(settings.setString("notes_" + std::to_string(1000 + i), repeated(unit, lengths[i])),
                 NSUserDefaults::SetResult::stored);
-      if (room && i + 1 == lengths.size()) {
-        settings.setString(key, "");
-        const size_t used = std::filesystem::file_size(settingsFile());
-        ASSERT_EQ(
-            settings.setString(key, std::string(NSUserDefaults::kMaxFileBytes - used - *room, 'a')),
-            NSUserDefaults::SetResult::stored);
-      }
     }
+  }
+  // The same notes as an earlier version wrote them: in the XML form.
+  void writeEarlierNotes(const std::vector<size_t>& lengths, const std::string& unit) {
+    platform::PlistDictionary notes;
+    for (size_t i = 0; i < lengths.size(); ++i)
+      notes["notes_" + std::to_string(1000 + i)] = repeated(unit, lengths[i]);
+    std::ofstream(settingsFile(), std::ios::binary) << platform::writeXmlPlist(notes);
   }
 
   test::TestHTTPServer server_;
 };
 
-// The issue's own file: notes of 1,000,000, 1,000,000, 1,000,000 and 355,348 characters, the
-// 16,777,213 bytes an earlier version let them fill. My places and the update check still store.
+// The issue's own file: notes of 1,000,000, 1,000,000, 1,000,000 and 355,348 "&" (five bytes
+// each in the XML form), the 16,777,213 bytes an earlier version let them fill. My places and the
+// update check still store.
 TEST_F(SettingsRoomTest, AFileAnEarlierVersionsNotesFilledLeavesRoomForMyPlacesAndTheUpdateCheck) {
-  writeNotes({1'000'000, 1'000'000, 1'000'000, 355'348});
+  writeEarlierNotes({1'000'000, 1'000'000, 1'000'000, 355'348}, "&");
   // 16,777,096 bytes: the 16,777,213 held a few other keys besides.
   ASSERT_GT(std::filesystem::file_size(settingsFile()), 16'777'000u);
   ASSERT_LE(std::filesystem::file_size(settingsFile()), 16u * 1024 * 1024);
@@ -85,10 +95,11 @@ TEST_F(SettingsRoomTest, AFileAnEarlierVersionsNotesFilledLeavesRoomForMyPlacesA
   EXPECT_EQ(server_.requestCount("/ios/last.txt"), 1u) << "the newer guide was remembered";
 }
 
-// Notes at their bound: the next note that would pass it is refused and said, while a place is
-// filed in My places and kept after a relaunch, and the update check stores what it found.
+// Notes at their bound (six of a million "é", two bytes each in the file, and one of 250,000):
+// the next note that would pass it is refused and said, while a place is filed in My places and
+// kept after a relaunch, and the update check stores what it found.
 TEST_F(SettingsRoomTest, NotesAtTheirBoundRefuseTheNextNoteButLeaveMyPlacesTheirRoom) {
-  writeNotes({1'000'000, 1'000'000, 500'000});  // 12.5 MB of the 12.6 MB notes may take
+  writeNotes({1'000'000, 1'000'000, 1'000'000, 1'000'000, 1'000'000, 1'000'000, 250'000}, "é");
   const auto run = runScript(kOpenCard + "type " + std::string(100'000, '&') +
                              "\n"
                              "return\n"  // 4
@@ -113,11 +124,14 @@ TEST_F(SettingsRoomTest, NotesAtTheirBoundRefuseTheNextNoteButLeaveMyPlacesTheir
   EXPECT_THAT(again.result.err, Not(HasSubstr("set aside")));
 }
 
-// A settings file with no room left at all: filing a place is said, not silent, and the update
-// check that cannot store the newer guide it found never calls the guide up to date, in this run
-// or the next.
-TEST_F(SettingsRoomTest, AFullSettingsFileIsSaidAndNeverLeadsToUpToDate) {
-  writeNotes({1'000'000}, 16);
+// What a person keeps fills its whole room: filing a place is said, not silent; the update check
+// still stores the newer guide it found (the app's own room), so the guide is never called up
+// to date and the next launch need not check again.
+TEST_F(SettingsRoomTest, APersonsFullRoomIsSaidAndLeavesTheUpdateCheckItsRoom) {
+  {
+    NSUserDefaults settings(settingsFile());
+    ASSERT_NO_FATAL_FAILURE(test::fillPersonRoom(settings, "notes_1000", 16));
+  }
   const auto run = runScript(kOpenCard +
                              "tap Add to my places\n"
                              "tap Favourite\n"
@@ -138,11 +152,13 @@ TEST_F(SettingsRoomTest, AFullSettingsFileIsSaidAndNeverLeadsToUpToDate) {
   EXPECT_THAT(again.step(1).screen, HasSubstr(kNewer));
   EXPECT_THAT(again.result.out, Not(HasSubstr(kUpToDate)));
   EXPECT_THAT(again.step(3).screen, Not(HasSubstr("Bodegón 1830")));
-  EXPECT_EQ(server_.requestCount("/ios/last.txt"), 2u) << "the next launch checked again";
+  EXPECT_EQ(server_.requestCount("/ios/last.txt"), 1u) << "the newer guide was remembered";
 }
 
 // Every text a person can type is stored and shown again exactly after a relaunch: a pasted
-// line break (a vertical tab) and a control character among them.
+// line break (a vertical tab) and a control character among them. A standard reader of the
+// settings file (Python's plistlib) reads the note as it was typed, and every other value as
+// the app reads it.
 TEST_F(SettingsRoomTest, ANoteHoldingControlCharactersIsStoredAndShownAfterARelaunch) {
   const struct {
     std::string place;
@@ -151,6 +167,10 @@ TEST_F(SettingsRoomTest, ANoteHoldingControlCharactersIsStoredAndShownAfterARela
   } cases[] = {
       {"Bodegón 1830", "Line one\vLine two", "Line one\\u{b}Line two"},
       {"Café Obispo 52", "\x01", "\\u{1}"},
+      {"Al Mar y Más",
+       "ab\vcd\x01"
+       "ef",
+       "ab\\u{b}cd\\u{1}ef"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -160,7 +180,16 @@ TEST_F(SettingsRoomTest, ANoteHoldingControlCharactersIsStoredAndShownAfterARela
     EXPECT_THAT(run.step(4).screen, Not(HasSubstr("alert ")));
     const auto again = runScript(openCard);
     ASSERT_EQ(again.result.exitCode, 0) << again.result.err;
-    EXPECT_THAT(again.step(2).screen, HasSubstr("row [0,11] text \"" + c.shown + "\"\n"));
+    EXPECT_THAT(again.step(2).screen, HasSubstr("] text \"" + c.shown + "\"\n"));
+
+    const std::optional<platform::PlistValue> stored =
+        platform::readPlistFile(settingsFile(), NSUserDefaults::kMaxFileBytes);
+    ASSERT_TRUE(stored && stored->isDictionary());
+    bool noted = false;
+    for (const auto& [key, value] : stored->asDictionary())
+      noted = noted || (key.starts_with("notes_") && value == platform::PlistValue(c.typed));
+    EXPECT_TRUE(noted) << stored->description();
+    EXPECT_EQ(test::pythonReading(settingsFile(), *stored), "same");
   }
 }
 

@@ -38,13 +38,15 @@ TEST_F(UpdateCheckTest, NetworkOffThenOnTriggersTheCheck) {
   EXPECT_EQ(checks(), 3u);  // at launch, and when the network came back
 }
 
-TEST_F(UpdateCheckTest, OnceANewerGuideIsKnownFindingTheNetworkChecksNoMore) {
+// Within six hours of a check that read update info, finding the network checks no more (a
+// newer guide known or not; the app's own checks every six hours go on while it is not installed).
+TEST_F(UpdateCheckTest, WithinSixHoursOfACheckFindingTheNetworkChecksNoMore) {
   copyInSampleGuide();  // of 1 March 2017
   server_.route("/ios/last.txt", 200, "20170315|" + server_.url("/ios/zarbuto-20170315.db"));
   auto result = runWithServer("wait 1\nnetwork off\nnetwork on\nwait 1\n");
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(checks(), 1u);
-  // Nor in a later run: what was found is remembered.
+  // Nor in a later run within those hours: what was found is remembered.
   result = runWithServer("wait 1\nnetwork off\nnetwork on\nwait 1\n");
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(checks(), 1u);

@@ -104,6 +104,38 @@ TEST_F(UpdatesTest, AFreshInstallDownloadsItsGuideFromTheUpdateServer) {
   EXPECT_TRUE(std::filesystem::exists(home() + "/Documents/zarbuto-20170301.db"));
 }
 
+// The download page appears with its indeterminate bar, whose bouncer only decorates: a person
+// is answered at once with the page as it stands, nothing named as still coming (the download is
+// no part of the answer). The update info is held half-way, so the page stands still. Typed
+// through a pipe on the real clock, in the plain build (tests/README.md).
+TEST_F(UpdatesTest, TheDownloadPageAnswersWithItsBarAndWaitsForNoAnimation) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "typed on the real clock: the plain build runs it";
+#endif
+  test::TestHTTPServer server;
+  test::TestHTTPServer::Answer held;
+  held.body = "20170301|" + server.url("/ios/zarbuto-20170301.db") + std::string(100, ' ');
+  held.holdAfter = 9;
+  server.route("/ios/last.txt", held);
+  environment_ = {{"ZARBUTO_UPDATE_SERVER_HOST", server.hostSetting()}};
+  const auto typed =
+      test::splitOutput(runTyped("tap Download the guide\nscreen\ntap Cancel\nquit\n"));
+  server.release();
+  EXPECT_EQ(typed.result.exitCode, 0) << typed.result.out << typed.result.err;
+  ASSERT_EQ(typed.steps.size(), 3u) << typed.result.out;
+  const std::string page =
+      "window WTPage1ViewController status bar light\n"
+      "screen WTPage1ViewController\n"
+      "  screen WTDownloadViewController\n"
+      "    label \"Downloading the guide\"\n"
+      "    progress indeterminate\n"
+      "    button \"Cancel\"\n";
+  EXPECT_EQ(typed.step(0).answer, "tapped button \"Download the guide\"");
+  EXPECT_EQ(typed.step(0).screen, page);
+  EXPECT_EQ(typed.step(1).screen, page);
+  EXPECT_THAT(typed.step(2).screen, HasSubstr("screen WTSelectViewController"));
+}
+
 TEST_F(UpdatesTest, ADownloadThatFindsNoUpdateInfoNamesTheAddressItTried) {
   // Nothing published: the server answers 404; then no server at all at the address.
   const std::string closed =

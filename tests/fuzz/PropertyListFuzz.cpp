@@ -1,6 +1,7 @@
-// Property lists as files hold them (the user defaults, transfer lists, bundle files).
-// What reads is written again and must read back the same.
+// Property lists as files hold them (the user defaults, transfer lists, bundle files), in the
+// XML and the binary form. What reads is written again in both forms and must read back the same.
 #include "FuzzTarget.h"
+#include "platform/foundation/BinaryPropertyList.h"
 #include "platform/foundation/PropertyList.h"
 
 void fuzz::setUp() {}
@@ -18,9 +19,16 @@ std::vector<std::string> fuzz::seeds() {
                       {"nested", PlistDictionary{{"a & b", PlistArray{}}}}},
       PlistArray{PlistArray{PlistArray{PlistDictionary{}}}},
       PlistValue("a <text> with &entities;"),
+      PlistDictionary{{"notes_1",
+                       "ab\vcd\x01"
+                       "ef"},
+                      {"ñ", PlistArray(20, PlistValue(-1))}},
   };
   std::vector<std::string> out;
-  for (const PlistValue& value : values) out.push_back(*platform::toXmlPlist(value));
+  for (const PlistValue& value : values) {
+    out.push_back(*platform::toXmlPlist(value));
+    out.push_back(platform::writeBinaryPlist(value));
+  }
   return out;
 }
 
@@ -30,9 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     value->description();
     if (const std::optional<std::string> xml = platform::toXmlPlist(*value)) {
       // What is written reads back as the same value (compared as printed: files keep whole
-      // seconds of a date, and NaN equals nothing).
-      const std::optional<platform::PlistValue> again = platform::readPlist(*xml);
-      if (!again || again->description() != value->description()) __builtin_trap();
+      // seconds of a date, and NaN equals nothing), in either form.
+      for (const std::string& written : {*xml, platform::writeBinaryPlist(*value)}) {
+        const std::optional<platform::PlistValue> again = platform::readPlist(written);
+        if (!again || again->description() != value->description()) __builtin_trap();
+      }
     }
   }
   return 0;

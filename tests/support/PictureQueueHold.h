@@ -25,7 +25,7 @@ class PictureQueueHold final {
           gate->wait();
           return GuidePictures::Picture();
         },
-        [](GuidePictures::Picture) {});
+        [](GuidePictures::Picture) {}, {});
   }
   ~PictureQueueHold() { release(); }
   PictureQueueHold(const PictureQueueHold&) = delete;

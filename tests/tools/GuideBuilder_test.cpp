@@ -308,7 +308,8 @@ TEST_F(GuideBuilderTest, DescriptionVariantsShapeTheFile) {
 }
 
 // A build that fails keeps the earlier file and leaves nothing beside it (no temporary file, no
-// journal); what a build killed while writing left, the next build of that file removes.
+// journal). Files under the names an earlier version of the tool gave its temporary files stay:
+// nothing tells them from a publisher's.
 TEST_F(GuideBuilderTest, AFailedBuildLeavesNothingAndKeepsAnEarlierFile) {
   const std::string out = dir_.file("guide.db");
   const std::string killed = out + ".tmp-999999999-7";
@@ -318,11 +319,14 @@ TEST_F(GuideBuilderTest, AFailedBuildLeavesNothingAndKeepsAnEarlierFile) {
   auto folder = [&] {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-      names.push_back(entry.path().filename().string());
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with(killed.substr(dir_.path().size() + 1))) names.push_back(name);
     }
     return names;
   };
   EXPECT_EQ(folder(), std::vector<std::string>{"guide.db"});
+  EXPECT_EQ(test::fileContents(killed), "half a guide");
+  EXPECT_EQ(test::fileContents(killed + "-journal"), "its journal");
   const auto size = std::filesystem::file_size(out);
   GuideDescription broken = syntheticDescription({.places = 3});
   broken.extraStatements = {"INSERT INTO nowhere VALUES(1)"};

@@ -10,8 +10,12 @@
 #include <fstream>
 #include <map>
 
+#include "database/DateFormatters.h"
+#include "database/UpdateInfo.h"
 #include "guide/GuideBuilder.h"
+#include "guide/ScratchFolder.h"
 #include "support/BuildPaths.h"
+#include "support/EndedScratch.h"
 #include "support/GuideFixture.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -114,6 +118,17 @@ TEST_F(GuideToolTest, RefusesBeforeWritingAnything) {
       std::vector<std::string>{"UPDATE extras SET val='99991231' WHERE key='version_date'"},
       file("update-20300101-99991231.db")));
   const std::string otherDates = file("served/ios/u2/update-20300101-20300201.zip");
+  // A guide whose offers are a table without rowid: phones would not take it.
+  guide::GuideDescription reshaped = guide::GuideDescription::fromJsonFile(description_);
+  reshaped.setVersionDate("20170401");
+  reshaped.extraStatements = {
+      "CREATE TABLE o AS SELECT * FROM offers", "DROP TABLE offers",
+      "CREATE TABLE offers(id INTEGER PRIMARY KEY, restaurant_id INTEGER, name TEXT, name_en "
+      "TEXT, description TEXT, description_en TEXT, price REAL, valid_from TEXT, valid_to TEXT) "
+      "WITHOUT ROWID",
+      "INSERT INTO offers SELECT * FROM o", "DROP TABLE o"};
+  const std::string withoutRowid = file("reshaped/zarbuto-20170401.db");
+  ASSERT_TRUE(guide::buildGuide(reshaped, withoutRowid, test::kTestGuideKey));
   const std::string served = file("served");
   const std::string other = file("other/zarbuto-20170315.db");
   const std::string url = "http://127.0.0.1:8000";
@@ -124,13 +139,49 @@ TEST_F(GuideToolTest, RefusesBeforeWritingAnything) {
     return path + " is not a patch (a plain SQLite file with its table of statements " +
            "updates(number, patch)): " + why;
   };
+  // A description without a version date; a second guide of 1 March and a second patch of the
+  // same dates.
+  std::ofstream(file("undated.json")) << [&] {
+    std::string json = test::fileContents(description_);
+    const std::string dated = "{\"key\": \"version_date\", \"val\": \"20170301\"},";
+    json.erase(json.find(dated), dated.size());
+    return json;
+  }();
+  fs::copy_file(g, file("copy/zarbuto-20170301.db"));
+  fs::copy_file(p, file("copy/update-20170301-20170315.db"));
+  // Sites whose last.txt phones read as serving 1 April (with a blank before the date that the
+  // app trims), that they do not read at all, that serve the guide of 15 March under another
+  // name or from elsewhere, or that hold a guide of 15 March while serving another date.
+  const auto site = [&](const std::string& name, const std::string& info) {
+    std::ofstream(file(name + "/ios/last.txt"), std::ios::binary) << info;
+    return file(name);
+  };
+  const std::string april = "20170401|" + url + "/ios/zarbuto-20170401.db\n";
+  const std::vector<std::string> blanked = {site("nbsp", "\u00a0" + april),
+                                            site("vtab", "\v" + april), site("ff", "\f" + april),
+                                            site("ls", "\u2028" + april)};
+  const std::string unread = site("unread", "20170401 " + url + "/ios/zarbuto-20170401.db\n");
+  const std::string dashed = site("dashed", "2017-04-01|" + url + "/ios/zarbuto-20170401.db\n");
+  const std::string longer = site("longer", april + std::string(4096, '\n'));
+  const std::string named = site("named", "20170315|" + url + "/ios/guide-march.db\n");
+  fs::copy_file(later, named + "/ios/guide-march.db");
+  const std::string elsewhere = site("elsewhere", "20170315|http://192.0.2.1/guides/march.db\n");
+  const std::string held = site("held", "20170301|" + url + "/ios/zarbuto-20170301.db\n");
+  fs::copy_file(g, held + "/ios/zarbuto-20170301.db");
+  fs::copy_file(later, held + "/ios/zarbuto-20170315.db");
+  const std::string unknown =
+      ": what the site serves is not known, so nothing is published (mend or remove it; --force "
+      "does not change that)";
+  const std::string keep =
+      ": phones that took it would keep it, so a changed guide needs a new date: nothing is "
+      "published (--force publishes it anyway)";
 
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string says;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       // An output that is one of the inputs.
       {{"apply", g, p, g}, 1, "the output " + g + " is the input " + g + same},
       {{"apply", g, p, p}, 1, "the output " + p + " is the input " + p + same},
@@ -247,8 +298,89 @@ TEST_F(GuideToolTest, RefusesBeforeWritingAnything) {
            "/ios/zarbuto-20170315.db is not " + other +
            "): phones that took it would keep it, so a changed guide needs a new date: nothing "
            "is published (--force publishes it anyway)"},
+      // What the site serves is read as phones read it: a last.txt it does not read (not
+      // update info, too long) refuses any publish. (Dates after blanks the app trims: below.)
+      {{"publish", later, unread, "--base-url", url, "--force"},
+       1,
+       "the update-info file " + unread +
+           "/ios/last.txt does not read as the app reads it (update info must have a single "
+           "'|')" +
+           unknown},
+      {{"publish", later, dashed, "--base-url", url, "--force"},
+       1,
+       "the update-info file " + dashed +
+           "/ios/last.txt does not read as the app reads it (its date is not a day written "
+           "YYYYMMDD)" +
+           unknown},
+      {{"publish", later, longer, "--base-url", url, "--force"},
+       1,
+       "the update-info file " + longer +
+           "/ios/last.txt is longer than the 4096 bytes the app reads" + unknown},
+      // Another guide under a date the site serves (the file its address names, whatever its
+      // name, or an address outside the site), or under a date it holds a guide of.
+      {{"publish", other, named, "--base-url", url},
+       1,
+       "the site " + named + " serves another guide under 20170315 (" + named +
+           "/ios/guide-march.db is not " + other + ")" + keep},
+      {{"publish", other, elsewhere, "--base-url", url},
+       1,
+       "the site " + elsewhere +
+           " serves the guide of 20170315 from http://192.0.2.1/guides/march.db, which " +
+           elsewhere + "/ios does not hold: it cannot be compared with " + other +
+           ", and phones that took it would keep it, so a changed guide needs a new date: "
+           "nothing is published (--force publishes it anyway)"},
+      {{"publish", other, held, "--base-url", url},
+       1,
+       "the site " + held + " holds another guide of 20170315 (" + held +
+           "/ios/zarbuto-20170315.db is not " + other + ")" + keep},
+      // Options that exclude each other, or one value given twice, make no form.
+      {{"synthetic", "3", out, "--plain", "--key-file", file("key")},
+       2,
+       "--plain and --key-file exclude each other" + form},
+      {{"build", description_, out, "--key-file", file("key"), "--plain"},
+       2,
+       "--plain and --key-file exclude each other" + form},
+      {{"apply", g, p, out, "--plain", "--key-file", file("key")},
+       2,
+       "--plain and --key-file exclude each other" + form},
+      {{"synthetic", "3", out, "--seed", "1", "--seed", "2"},
+       2,
+       "--seed is given more than once: it takes one value" + form},
+      {{"patch", "20170301", "20170315", dir_.path(), "--from", g, "--from", g},
+       2,
+       "--from is given more than once: it takes one value" + form},
+      {{"publish", later, file("site"), "--base-url", url, "--base-url", "http://127.0.0.1:9000"},
+       2,
+       "--base-url is given more than once: it takes one value" + form},
+      {{"archive", p, dir_.path(), "--password-file", file("key"), "--password-file", file("key")},
+       2,
+       "--password-file is given more than once: it takes one value" + form},
+      // A description gives its date; a patch starts from one guide of its date, and one
+      // archive holds the patch of its dates.
+      {{"build", file("undated.json"), dir_.path()},
+       1,
+       file("undated.json") +
+           " gives no version date (the extra \"version_date\", YYYYMMDD): the app reads a "
+           "guide's date from it, and its file name carries it"},
+      {{"publish", later, file("site"), "--base-url", url, "--patch", p, "--from", g, "--from",
+        file("copy/zarbuto-20170301.db")},
+       1,
+       "--from " + g + " and --from " + file("copy/zarbuto-20170301.db") +
+           " are both guides of 20170301: a patch from 20170301 starts from one of them"},
+      {{"publish", later, file("site"), "--base-url", url, "--patch", p, "--patch",
+        file("copy/update-20170301-20170315.db")},
+       1,
+       "--patch " + p + " and --patch " + file("copy/update-20170301-20170315.db") +
+           " are both patches from 20170301 to 20170315: one archive, "
+           "update-20170301-20170315.zip, holds the one phones take"},
+      // A guide the app would not take, as its own check says.
+      {{"publish", withoutRowid, served, "--base-url", url},
+       1,
+       "the guide " + withoutRowid +
+           " holds what the app cannot read as its tables (offers is a table without rowid): the app "
+           "would not use it"},
       // A publish whose --from is no guide, or starts no patch, is refused; a --base-url that
-      // is no http or https address makes no form.
+      // the app would not read as an http or https address makes no form.
       {{"publish", later, served, "--base-url", url, "--patch", p, "--from", description_},
        1,
        "cannot read the version date of " + description_ + " (not a guide, or another key)"},
@@ -257,7 +389,18 @@ TEST_F(GuideToolTest, RefusesBeforeWritingAnything) {
        "--from " + g + " is the guide of 20170301, which none of the patches starts from"},
       {{"publish", later, served, "--base-url", "ftp://x"},
        2,
-       "--base-url must be an http or https address: ftp://x" + form},
+       "--base-url must be an http or https address the app reads: ftp://x" + form},
+      {{"publish", later, served, "--base-url", "http://127.0.0.1:99999"},
+       2,
+       "--base-url must be an http or https address the app reads: http://127.0.0.1:99999" + form},
+      {{"publish", later, served, "--base-url", "https:/127.0.0.1/site"},
+       2,
+       "--base-url must be an http or https address the app reads: https:/127.0.0.1/site" + form},
+      {{"publish", later, served, "--base-url", "http://127.0.0.1:8000/?site"},
+       2,
+       "--base-url must be an http or https address without a query or fragment: "
+       "http://127.0.0.1:8000/?site" +
+           form},
       // Numbers out of their range make no form.
       {{"synthetic", "4294967297", out},
        2,
@@ -289,6 +432,13 @@ TEST_F(GuideToolTest, RefusesBeforeWritingAnything) {
       {{"synthetic", "3", out, "--seed"}, 2, "missing value for --seed" + form},
       {{"patch", "20170301", "20170315"}, 2, "wrong number of arguments" + form},
   };
+  for (const std::string& blanks : blanked) {
+    cases.push_back({{"publish", later, blanks, "--base-url", url},
+                     1,
+                     "the site " + blanks + " serves the guide of 20170401, and " + later +
+                         " is the guide of 20170315, an older one: nothing is published (--force "
+                         "publishes it anyway)"});
+  }
   const auto before = snapshot(dir_.path());
   for (const Case& c : cases) {
     std::string command;
@@ -332,6 +482,19 @@ TEST_F(GuideToolTest, HelpIsGivenWhereverItIsAskedForAndAFailedWriteIsSaid) {
   EXPECT_EQ(full.err,
             "zarbuto-guide: cannot write the help to the standard output: No space left on "
             "device\n");
+  // Into a pipe whose reader has gone (the program starts with SIGPIPE's default action, as from
+  // a shell).
+  const test::ProgramResult closed =
+      tool({"--help"}, {"/usr/bin/env", "python3", "-c",
+                        "import os, signal, sys\n"
+                        "signal.signal(signal.SIGPIPE, signal.SIG_DFL)\n"
+                        "reader, writer = os.pipe()\n"
+                        "os.close(reader)\n"
+                        "os.dup2(writer, 1)\n"
+                        "os.execv(sys.argv[1], sys.argv[1:])\n"});
+  EXPECT_EQ(closed.exitCode, 1);
+  EXPECT_EQ(closed.err,
+            "zarbuto-guide: cannot write the help to the standard output: Broken pipe\n");
 }
 
 // What a run leaves: scratch folders anywhere under `folder`, and the entries of its temporary
@@ -379,6 +542,12 @@ TEST_F(GuideToolTest, AWriteFailureNamesTheFileAndTheSystemsReason) {
   const std::string absent = ": No such file or directory\n";
   const std::string tooLarge = ": File too large\n";
   const std::string denied = ": Permission denied\n";
+  // A name longer than a file system takes (255 bytes), as a file and as a folder of OUT.
+  const std::string tooLong = ": File name too long\n";
+  const std::string longName = dir_.path() + "/" + std::string(300, 'n');
+  // A patch larger than the file-size limit, made in the temporary folder before it is checked.
+  const std::string largeStatement =
+      "UPDATE restaurants SET name='" + std::string(40'000, 'x') + "' WHERE id=1";
 
   struct Case {
     std::vector<std::string> args;
@@ -423,6 +592,27 @@ TEST_F(GuideToolTest, AWriteFailureNamesTheFileAndTheSystemsReason) {
       {{"publish", later, locked + "/site", "--base-url", url},
        other,
        "cannot make the folder " + locked + "/site" + denied},
+      {{"patch", "20170301", "20170315", dir_.path(), "--statement", largeStatement},
+       limited,
+       "cannot write " + dir_.path() +
+           "/update-20170301-20170315.db: File too large (in the "
+           "temporary folder " +
+           file("tmp") + ", where it is made and checked first)\n"},
+      {{"synthetic", "3", longName}, {}, "cannot write " + longName + tooLong},
+      {{"build", description_, longName + "/g.db"},
+       {},
+       "cannot write " + longName + "/g.db" + tooLong},
+      {{"patch", "20170301", "20170315", longName + "/update-20170301-20170315.db"},
+       {},
+       "cannot write " + longName + "/update-20170301-20170315.db" + tooLong},
+      {{"apply", g, p, longName}, {}, "cannot write " + longName + tooLong},
+      {{"archive", p, longName + "/update-20170301-20170315.zip"},
+       {},
+       "cannot write " + longName + "/update-20170301-20170315.zip" + tooLong},
+      {{"publish", later, longName, "--base-url", url},
+       {},
+       "cannot make the folder " + longName + tooLong},
+      {{"apply", longName, p, dir_.path()}, {}, "cannot read the guide " + longName + tooLong},
   };
   for (const Case& c : cases) {
     std::string command;
@@ -435,6 +625,62 @@ TEST_F(GuideToolTest, AWriteFailureNamesTheFileAndTheSystemsReason) {
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(fs::exists(file("big.db")));
     EXPECT_EQ(leftBehind(dir_.path()), std::vector<std::string>{});
+    // A failed first publish leaves no folder of the site either.
+    EXPECT_FALSE(fs::exists(dir_.path() + "/site"));
+    fs::remove_all(dir_.path() + "/site");
+  }
+}
+
+// The tool removes only what it made: the scratch folder that a killed run left (with its lock
+// file), in a site, beside an output and in the temporary folder, saying so. A publisher's files
+// and folders under names like the tool's stay, whatever their names; those that an earlier
+// version of the tool may have left are named.
+TEST_F(GuideToolTest, OnlyItsOwnFilesAreRemovedAndEachRemovalIsSaid) {
+  const std::string served = file("served");
+  const std::string ios = served + "/ios";
+  const std::string out = file("out/guide.db");
+  const std::vector<std::string> publishers = {
+      ios + "/last.txt.tmp-backup",
+      ios + "/zarbuto-20170315.db.tmp-keep",
+      ios + "/last.txt.tmp-4242-1",
+      ios + "/.zarbuto-guide-run-mine/notes.txt",
+      ios + "/.zarbuto-guide-run-Ab12Cd/notes.txt",
+      out + ".tmp-notes",
+      out + ".tmp-4242-1",
+      file("tmp/zarbuto-guide-run-keep/notes.txt"),
+  };
+  for (const std::string& path : publishers) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << "mine";
+  }
+  const fs::path inSite = test::endedScratchFolder(ios, guide::kOutputScratchPrefix);
+  const fs::path besideOut = test::endedScratchFolder(file("out"), guide::kOutputScratchPrefix);
+  const fs::path temporary = test::endedScratchFolder(file("tmp"), guide::kTemporaryScratchPrefix);
+  for (const fs::path& ended : {inSite, besideOut, temporary}) ASSERT_FALSE(ended.empty());
+  const std::string killed =
+      ": the scratch folder of a zarbuto-guide run that ended before it could remove it "
+      "(killed)\n";
+
+  const test::ProgramResult published =
+      tool({"publish", file("zarbuto-20170315.db"), served, "--base-url", "http://127.0.0.1:8000"});
+  EXPECT_EQ(published.exitCode, 0) << published.err;
+  EXPECT_EQ(published.out,
+            "removed " + temporary.string() + killed + "removed " + inSite.string() + killed +
+                "wrote " + ios + "/zarbuto-20170315.db\nwrote " + ios + "/last.txt\nleft in " +
+                served +
+                " as they were, not made by publish: ios/.zarbuto-guide-run-Ab12Cd/ "
+                "ios/.zarbuto-guide-run-mine/ ios/last.txt.tmp-4242-1 ios/last.txt.tmp-backup "
+                "ios/zarbuto-20170315.db.tmp-keep\n");
+  const test::ProgramResult made = tool({"synthetic", "3", out});
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_EQ(made.out, "removed " + besideOut.string() + killed + "wrote " + out + "\nleft beside " +
+                          out +
+                          " as they were, not made by this run (an earlier zarbuto-guide killed "
+                          "while it wrote there leaves such names): guide.db.tmp-4242-1\n");
+  for (const std::string& path : publishers) EXPECT_EQ(test::fileContents(path), "mine") << path;
+  for (const fs::path& ended : {inSite, besideOut, temporary}) {
+    EXPECT_FALSE(fs::exists(ended)) << ended;
+    EXPECT_FALSE(fs::exists(ended.string() + ".lock")) << ended;
   }
 }
 
@@ -499,6 +745,154 @@ TEST_F(GuideToolTest, PublishNamesWhatItLeavesInTheFolder) {
   EXPECT_THAT(again.out, testing::EndsWith("/ios/last.txt\n"));
   EXPECT_EQ(test::fileContents(site + "/ios/zarbuto-20170315.db"),
             test::fileContents(file("zarbuto-20170315.db")));
+}
+
+// The base URL is read as the app reads the address under it (an upper-case scheme it reads),
+// and the last.txt written reads back, with the app's own reader, as the guide's date and
+// address.
+TEST_F(GuideToolTest, ABaseURLIsTakenAsTheAppReadsIt) {
+  const std::string site = file("site");
+  const test::ProgramResult result = tool(
+      {"publish", file("zarbuto-20170315.db"), site, "--base-url", "HTTP://127.0.0.1:8000/g/"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string info = test::fileContents(site + "/ios/last.txt");
+  EXPECT_EQ(info, "20170315|HTTP://127.0.0.1:8000/g/ios/zarbuto-20170315.db\n");
+  std::string message;
+  const std::optional<UpdateInfo> read = readUpdateInfo(info, message);
+  ASSERT_TRUE(read) << message;
+  EXPECT_EQ(dateFormatterA().stringFromDate(read->versionDate), "20170315");
+  EXPECT_EQ(read->url.absoluteString(), "HTTP://127.0.0.1:8000/g/ios/zarbuto-20170315.db");
+}
+
+// A guide is checked as the app checks one it downloaded. One that does not read whole (a page
+// damaged, a file that ends inside a page, or damage in the guide a patch starts from) is never
+// published, --force or not; one the app would refuse (no row answers its probe) only with
+// --force, which says so.
+TEST_F(GuideToolTest, OnlyAGuideThatReadsWholeIsPublished) {
+  const std::string later = file("zarbuto-20170315.db");
+  const std::string url = "http://127.0.0.1:8000";
+  const std::string site = file("site");
+  const auto damaged = [&](const std::string& from, const std::string& to) {
+    std::string bytes = test::fileContents(from);
+    bytes.replace(50200, 8, std::string(8, '\0'));
+    std::ofstream(file(to), std::ios::binary) << bytes;
+    return file(to);
+  };
+  const std::string zeroed = damaged(later, "zeroed/zarbuto-20170315.db");
+  const std::string zeroedFrom = damaged(file("zarbuto-20170301.db"), "zeroed/zarbuto-20170301.db");
+  std::ofstream(file("cut/zarbuto-20170315.db"), std::ios::binary)
+      << test::fileContents(later) << "tail";
+  const std::string cut = file("cut/zarbuto-20170315.db");
+  const std::string p = file("update-20170301-20170315.db");
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"publish", zeroed, site, "--base-url", url, "--force"},
+       "zarbuto-guide: the guide " + zeroed + " does not read whole: "},
+      {{"publish", cut, site, "--base-url", url, "--force"},
+       "zarbuto-guide: the guide " + cut + " does not read whole: it ends inside a page (" +
+           std::to_string(fs::file_size(cut)) + " bytes)\n"},
+      {{"publish", later, site, "--base-url", url, "--patch", p, "--from", zeroedFrom, "--force"},
+       "does not read whole"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const test::ProgramResult result = tool(c.args);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, HasSubstr(c.says));
+    EXPECT_THAT(result.err, Not(HasSubstr("(--force)")));
+    EXPECT_THAT(result.err, testing::EndsWith("\nNothing is published.\n"));
+    EXPECT_FALSE(fs::exists(site));
+  }
+
+  guide::GuideDescription sample = guide::GuideDescription::fromJsonFile(description_);
+  sample.setVersionDate("20170315");
+  sample.price_ranks.clear();
+  ASSERT_TRUE(
+      guide::buildGuide(sample, file("probeless/zarbuto-20170315.db"), test::kTestGuideKey));
+  const std::string probeless = file("probeless/zarbuto-20170315.db");
+  const std::string refusal = "the guide " + probeless +
+                              " answers no probe (no row in price_ranks): the app would not use it";
+  const test::ProgramResult refused = tool({"publish", probeless, site, "--base-url", url});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, "zarbuto-guide: " + refusal +
+                             "\nNothing is published (--force publishes it anyway).\n");
+  EXPECT_FALSE(fs::exists(site));
+  const test::ProgramResult forced =
+      tool({"publish", probeless, site, "--base-url", url, "--force"});
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(forced.err, "zarbuto-guide: warning: " + refusal + " (--force)\n");
+  EXPECT_EQ(test::fileContents(site + "/ios/zarbuto-20170315.db"), test::fileContents(probeless));
+
+  // A guide that holds more than any guide may (a name longer than any place's) is one the app
+  // would refuse too.
+  guide::GuideDescription swollen = guide::GuideDescription::fromJsonFile(description_);
+  swollen.setVersionDate("20170401");
+  swollen.restaurants.at(0).name = std::string(300 * 1024, 'a');
+  const std::string big = file("swollen/zarbuto-20170401.db");
+  ASSERT_TRUE(guide::buildGuide(swollen, big, test::kTestGuideKey));
+  const test::ProgramResult over = tool({"publish", big, site, "--base-url", url});
+  EXPECT_EQ(over.exitCode, 1);
+  EXPECT_THAT(over.err, HasSubstr("restaurants.name holds a text of 307200 bytes"));
+  EXPECT_THAT(over.err,
+              testing::EndsWith("\nNothing is published (--force publishes it anyway).\n"));
+}
+
+// A failure of this machine while the app's checks run (here too few files may be open: ulimit
+// -n) is named as such, never as the app's refusal, and what could not be checked is neither
+// published nor written, --force or not; what is written was checked whole.
+TEST_F(GuideToolTest, AFailureOfThisMachineIsNeverTakenForTheAppsRefusal) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own checks need open files (UndefinedBehaviorSanitizer's "
+                  "check of a dynamic type opens a pipe), which the limit takes away; the e2e "
+                  "case of a temporary folder that fills up runs under them";
+#endif
+  const std::string p = file("update-20170301-20170315.db");
+  const std::string g = file("zarbuto-20170301.db");
+  const std::string site = file("site");
+  const std::string made = file("made");
+  fs::create_directory(made);
+  const auto fewFiles = [](int most) {
+    return std::vector<std::string>{"/bin/sh", "-c",
+                                    "ulimit -n " + std::to_string(most) + " && exec \"$0\" \"$@\""};
+  };
+  // Each form under limits from too few to start to enough for everything: the limit that meets
+  // the app's checks differs with the form and with what the run keeps open.
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;  // what it writes when it can
+  };
+  const std::vector<Case> cases = {
+      {{"publish", file("zarbuto-20170315.db"), site, "--base-url", "http://127.0.0.1:8000",
+        "--patch", p, "--from", g, "--force"},
+       site},
+      {{"patch", "20170301", "20170315", made, "--from", g, "--statement",
+        "UPDATE restaurants SET name='La Guarida' WHERE id=1", "--force"},
+       made + "/update-20170301-20170315.db"},
+  };
+  for (const Case& c : cases) {
+    bool checkFailed = false;  // some limit was met while the app's checks ran
+    for (int most = 5; most <= 16; ++most) {
+      SCOPED_TRACE(c.args.front() + " with ulimit -n " + std::to_string(most));
+      const test::ProgramResult result = tool(c.args, fewFiles(most));
+      EXPECT_EQ(leftBehind(dir_.path()), std::vector<std::string>{});
+      if (result.exitCode == 0) {
+        // Checked whole: nothing to warn of.
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(fs::exists(c.output));
+        fs::remove_all(c.output);
+        continue;
+      }
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_THAT(result.err, Not(HasSubstr("would refuse")));
+      EXPECT_THAT(result.err, Not(HasSubstr("--force")));
+      EXPECT_FALSE(fs::exists(c.output));
+      checkFailed = checkFailed || result.err.find(" on this machine") != std::string::npos;
+    }
+    EXPECT_TRUE(checkFailed) << c.args.front();
+  }
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // scratch folder is removed by another run only once the run that made it has ended.
 #include "guide/OutputFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +15,8 @@
 #include <optional>
 
 #include "guide/ScratchFolder.h"
+#include "guide/ToolNotes.h"
+#include "support/EndedScratch.h"
 #include "support/TempDir.h"
 
 namespace guide {
@@ -77,14 +82,17 @@ TEST(OutputFileTest, ALinkToARegularFileIsWrittenThrough) {
   const test::TempDir elsewhere;
   std::ofstream(elsewhere.file("target")) << "old";
   fs::create_symlink(elsewhere.file("target"), dir.file("link"));
-  OutputFile file(dir.file("link"));
-  ASSERT_TRUE(writeText(file, "new")) << file.error();
-  // Made beside the file it replaces, in a scratch folder of its own.
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"link"});
-  EXPECT_EQ(namesIn(elsewhere.path()).size(), 2u);
-  ASSERT_TRUE(file.commit()) << file.error();
-  EXPECT_TRUE(fs::is_symlink(dir.file("link")));
-  EXPECT_EQ(test::fileContents(elsewhere.file("target")), "new");
+  {
+    OutputFile file(dir.file("link"));
+    ASSERT_TRUE(writeText(file, "new")) << file.error();
+    // Made beside the file it replaces, in a scratch folder of its own.
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"link"});
+    EXPECT_EQ(namesIn(elsewhere.path()).size(), 3u);  // the file, the scratch folder, its lock
+    ASSERT_TRUE(file.commit()) << file.error();
+    EXPECT_TRUE(fs::is_symlink(dir.file("link")));
+    EXPECT_EQ(test::fileContents(elsewhere.file("target")), "new");
+  }
+  // The file replaced, kept for a roll-back, goes with the object.
   EXPECT_EQ(namesIn(elsewhere.path()), std::vector<std::string>{"target"});
 }
 
@@ -133,29 +141,82 @@ TEST(OutputFileTest, AFailureSaysWhyAndLeavesNothing) {
   EXPECT_EQ(test::fileContents(dir.file("copy")), "bytes");
 }
 
-// Scratch folders of ended runs are removed; a live one (its lock held, here by this process) is
-// not, nor anything of another name.
-TEST(OutputFileTest, OnlyEndedRunsScratchFoldersAreRemoved) {
+// The scratch folder of an ended run (its lock free, its lock file holding the tool's line) is
+// removed, and said; a live one (its lock held, here by this process) is not, nor anything that
+// is not surely the tool's: a folder of the tool's form without a lock file (what a new folder
+// was in its first instant, before its run locked it, or a publisher's), a lock file without the
+// tool's line, a file, a folder of another prefix.
+TEST(OutputFileTest, OnlyAnEndedRunsScratchFolderIsRemoved) {
   const test::TempDir dir;
   const std::string prefix(kOutputScratchPrefix);
+  const fs::path ended = test::endedScratchFolder(dir.path(), kOutputScratchPrefix);
+  ASSERT_FALSE(ended.empty());
+  ASSERT_EQ(test::fileContents((ended / "half").string()), "half");
+  std::vector<std::string> notes;
+  setNotePrinter([&notes](NoteKind, const std::string& text) { notes.push_back(text); });
   {
     const ScratchFolder live(dir.path(), kOutputScratchPrefix);
     ASSERT_FALSE(live.path().empty()) << live.error();
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "removed " + ended.string() +
+                         ": the scratch folder of a zarbuto-guide run that ended before it could "
+                         "remove it (killed)"}));
     std::ofstream(live.path() / "half") << "half";
-    fs::create_directories(dir.file(prefix + "ended/inner"));
-    std::ofstream(dir.file(prefix + "ended/inner/half")) << "half";
+    fs::create_directories(dir.file(prefix + "Ab12Cd/inner"));
+    std::ofstream(dir.file(prefix + "Ab12Cd/inner/half")) << "half";
+    fs::create_directory(dir.file(prefix + "Zz99Yy"));
+    std::ofstream(dir.file(prefix + "Zz99Yy.lock")) << "my lock\n";
     std::ofstream(dir.file(prefix + "a-file")) << "not a folder";
     fs::create_directory(dir.file("zarbuto-guide-run-other"));
+    notes.clear();
     removeScratchOfEndedRuns(dir.path(), kOutputScratchPrefix);
-    std::vector<std::string> kept = {prefix + "a-file", live.path().filename().string(),
+    EXPECT_EQ(notes, std::vector<std::string>{});
+    std::vector<std::string> kept = {prefix + "Ab12Cd",
+                                     prefix + "Zz99Yy",
+                                     prefix + "Zz99Yy.lock",
+                                     prefix + "a-file",
+                                     live.path().filename().string(),
+                                     live.path().filename().string() + ".lock",
                                      "zarbuto-guide-run-other"};
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(namesIn(dir.path()), kept);
     EXPECT_EQ(test::fileContents((live.path() / "half").string()), "half");
+    EXPECT_EQ(test::fileContents(dir.file(prefix + "Ab12Cd/inner/half")), "half");
+    // The live folder is locked itself too: an earlier version's run, which takes a folder whose
+    // own lock is free for an ended run's, leaves it alone.
+    const int folder = ::open(live.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    EXPECT_NE(::flock(folder, LOCK_EX | LOCK_NB), 0);
+    ::close(folder);
   }
-  // Gone with its object.
+  setNotePrinter(nullptr);
+  // Gone with its object, lock file too.
   EXPECT_EQ(namesIn(dir.path()),
-            (std::vector<std::string>{prefix + "a-file", "zarbuto-guide-run-other"}));
+            (std::vector<std::string>{prefix + "Ab12Cd", prefix + "Zz99Yy", prefix + "Zz99Yy.lock",
+                                      prefix + "a-file", "zarbuto-guide-run-other"}));
+}
+
+// A file put in place can be put back: the file it replaced returns, and a file that replaced
+// none goes; nothing is left once the objects go.
+TEST(OutputFileTest, ACommittedFileIsPutBackOnRollBack) {
+  const test::TempDir dir;
+  std::ofstream(dir.file("old")) << "old";
+  {
+    OutputFile replacing(dir.file("old"));
+    OutputFile creating(dir.file("new"));
+    ASSERT_TRUE(writeText(replacing, "replaced")) << replacing.error();
+    ASSERT_TRUE(writeText(creating, "created")) << creating.error();
+    ASSERT_TRUE(replacing.replaceable()) << replacing.error();
+    ASSERT_TRUE(replacing.commit()) << replacing.error();
+    ASSERT_TRUE(creating.commit()) << creating.error();
+    EXPECT_EQ(test::fileContents(dir.file("old")), "replaced");
+    EXPECT_EQ(test::fileContents(dir.file("new")), "created");
+    EXPECT_TRUE(replacing.rollBack()) << replacing.error();
+    EXPECT_TRUE(creating.rollBack()) << creating.error();
+    EXPECT_EQ(test::fileContents(dir.file("old")), "old");
+    EXPECT_FALSE(fs::exists(dir.file("new")));
+  }
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"old"});
 }
 
 // A folder's lock is held by one holder at a time, and free again once it goes.

@@ -15,7 +15,7 @@ namespace {
 using Kind = PatchVerdict::Kind;
 constexpr const char* kToNewer = "UPDATE extras SET val='20170315' WHERE key='version_date'";
 
-// A verdict as one line: "accepted", "refused: …", "elsewhere: …", "failed: …".
+// A verdict as one line: "accepted", "refused: …", "elsewhere: …", "damaged: …", "failed: …".
 std::string text(const PatchVerdict& verdict) {
   switch (verdict.kind) {
     case Kind::accepted:
@@ -24,6 +24,8 @@ std::string text(const PatchVerdict& verdict) {
       return "refused: " + verdict.message;
     case Kind::elsewhere:
       return "elsewhere: " + verdict.message;
+    case Kind::damaged:
+      return "damaged: " + verdict.message;
     case Kind::failed:
       return "failed: " + verdict.message;
   }
@@ -94,8 +96,7 @@ TEST_F(PatchCheckTest, OnTheGuideItStartsFromWhatDependsOnItsRowsIsFound) {
             "refused: statement 1 is refused (UNIQUE constraint failed: restaurants.id)");
   // The result must be a guide the app would use.
   EXPECT_EQ(text(checkPatch(patch({"DELETE FROM price_ranks", kToNewer}), oldGuide_, key_)),
-            "refused: result has no version date, answers no probe or fails \"PRAGMA "
-            "quick_check\": the app would not use it");
+            "refused: result answers no probe (no row in price_ranks): the app would not use it");
   EXPECT_EQ(text(checkPatch(addColumn, oldGuide_, "another!!!")),
             "failed: cannot read " + oldGuide_ + " (not a guide, or another key)");
   EXPECT_EQ(guideVersionDate(oldGuide_, key_), "20170301");

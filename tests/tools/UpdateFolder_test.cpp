@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -6,6 +7,7 @@
 #include <map>
 
 #include "guide/GuideBuilder.h"
+#include "platform/foundation/FileSteps.h"
 #include "platform/services/ZipArchive.h"
 #include "support/GuideFixture.h"
 #include "support/TempDir.h"
@@ -86,11 +88,11 @@ TEST_F(UpdateFolderTest, RefusesWhatTheAppWouldNeverUse) {
       {"ftp://h/",
        {},
        test::kTestGuideKey,
-       "--base-url must be an http or https address: ftp://h/"},
+       "--base-url must be an http or https address the app reads: ftp://h/"},
       {"/relative",
        {},
        test::kTestGuideKey,
-       "--base-url must be an http or https address: /relative"},
+       "--base-url must be an http or https address the app reads: /relative"},
       {"http://h",
        {},
        std::string("wrong-key"),
@@ -126,8 +128,9 @@ TEST_F(UpdateFolderTest, RefusesWhatTheAppWouldNeverUse) {
 
 // Every file is made whole before any takes its place: a publishing that fails part way (here
 // an archive that cannot be made, as on a full disk) leaves the site served before as it was,
-// even for a new guide of the same date, and nothing beside it. What a publishing killed before
-// its renames left, the next one removes (files of other names stay).
+// even for a new guide of the same date, and nothing beside it. Files under the names an
+// earlier version of the tool gave its temporary files stay: nothing tells them from a
+// publisher's (the program names them).
 TEST_F(UpdateFolderTest, AFailureLeavesTheSiteAsItWasAndNothingBeside) {
   const std::vector<std::string> patch = {dir_.file("update-20170301-20170315.db")};
   ASSERT_TRUE(publishUpdateFolder(guide_, site_, "http://h", patch,
@@ -172,9 +175,53 @@ TEST_F(UpdateFolderTest, AFailureLeavesTheSiteAsItWasAndNothingBeside) {
             test::fileContents(largerGuide));
   std::vector<std::string> expected;
   for (const auto& [name, bytes] : served) expected.push_back(name);
-  expected.push_back("ios/notes.txt.tmp-999999999-4");
+  for (const char* left : {"ios/zarbuto-20170315.db.tmp-999999999-1",
+                           "ios/zarbuto-20170315.db.tmp-999999999-1-journal",
+                           "ios/u2/update-20170301-20170315.zip.tmp-999999999-2.Ab12Cd",
+                           "ios/last.txt.tmp-999999999-3", "ios/notes.txt.tmp-999999999-4"}) {
+    expected.push_back(left);
+  }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(listing(site_), expected);
+}
+
+// A file that cannot take its place after others did (here last.txt, which another program
+// turns into a FIFO just before): those that did are put back, so the site serves what it served
+// before, and nothing is left beside it.
+TEST_F(UpdateFolderTest, AFileThatCannotTakeItsPlacePutsBackThoseThatDid) {
+  const std::vector<std::string> patch = {dir_.file("update-20170301-20170315.db")};
+  ASSERT_TRUE(publishUpdateFolder(guide_, site_, "http://h", patch,
+                                  std::string(test::kTestGuideKey), std::string(kPassword)));
+  const std::string info = site_ + "/ios/last.txt";
+  const std::string guide = test::fileContents(site_ + "/ios/zarbuto-20170315.db");
+  const std::string archive = test::fileContents(site_ + "/ios/u2/update-20170301-20170315.zip");
+  GuideDescription larger = test::smallGuide();
+  larger.setVersionDate("20170315");
+  larger.restaurants_profiles = {{100, Bytes(50'000, 7)}};
+  const std::string largerGuide = dir_.file("larger.db");
+  ASSERT_TRUE(buildGuide(larger, largerGuide, test::kTestGuideKey));
+  std::vector<std::string> moves;
+  platform::setFileStepHook(
+      [&](std::string_view what, const std::string& path, const std::string& from) {
+        if (what != "move") return;
+        moves.push_back(path + " from " + fs::path(from).filename().string());
+        if (path == info && fs::is_regular_file(info)) {
+          fs::remove(info);
+          ASSERT_EQ(::mkfifo(info.c_str(), 0644), 0);
+        }
+      });
+  std::string error;
+  EXPECT_FALSE(publishUpdateFolder(largerGuide, site_, "http://h", patch,
+                                   std::string(test::kTestGuideKey), std::string(kPassword),
+                                   nullptr, &error));
+  platform::setFileStepHook(nullptr);
+  EXPECT_EQ(error, "the output " + info + " is a FIFO, not a regular file: nothing is written");
+  EXPECT_EQ(moves.size(), 5u);  // three into place, two back
+  EXPECT_EQ(test::fileContents(site_ + "/ios/zarbuto-20170315.db"), guide);
+  EXPECT_EQ(test::fileContents(site_ + "/ios/u2/update-20170301-20170315.zip"), archive);
+  EXPECT_EQ(listing(site_), (std::vector<std::string>{"ios", "ios/last.txt", "ios/u2",
+                                                      "ios/u2/update-20170301-20170315.zip",
+                                                      "ios/zarbuto-20170315.db"}));
 }
 
 // No output may be an input: publishing the guide the site serves, or a patch that is the file

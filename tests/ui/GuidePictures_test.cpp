@@ -13,6 +13,7 @@
 #include "core/SharedQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkUnderWay.h"
+#include "platform/uikit/UIWindow.h"
 #include "support/Gate.h"
 #include "support/PictureQueueHold.h"
 
@@ -49,7 +50,8 @@ class GuidePicturesTest : public ::testing::Test {
         [this, name](Picture picture) {
           shown_.push_back(name + ":" +
                            (picture ? std::to_string(picture->pixelWidth()) : std::string("none")));
-        });
+        },
+        {});
   }
 
   std::vector<std::string> shown_;
@@ -86,7 +88,7 @@ TEST_F(GuidePicturesTest, ALaterLoadForTheSameTargetSupersedesAnEarlierOne) {
         gate.wait();
         return Picture();
       },
-      [](Picture) {});
+      [](Picture) {}, {});
   load(pictures, row, "row", 10);
   load(pictures, other, "other", 20);
   load(pictures, row, "row", 30);
@@ -158,6 +160,30 @@ TEST_F(GuidePicturesTest, APictureOnItsWayCountsAsWorkTheScreenWaitsFor) {
   finishWork();
   EXPECT_EQ(shown_, std::vector<std::string>{"view:40"});
   EXPECT_EQ(platform::workUnderWay(ScreenWork::kPicture), 0u);
+}
+
+// The screen waits for a picture only while the view it fills is on screen: a cell made for a row
+// out of view and put aside for reuse (as the terminal does to say where a row lies) holds no
+// answer, however often it is made.
+TEST_F(GuidePicturesTest, OnlyAPictureForAViewOnScreenIsWaitedFor) {
+  GuidePictures pictures;
+  auto window = std::make_shared<platform::UIWindow>(platform::CGRect::make(0, 0, 320, 480));
+  auto shown = std::make_shared<platform::UIImageView>();
+  window->addSubview(shown);
+  auto aside = std::make_shared<platform::UIImageView>();
+  testsupport::PictureQueueHold hold;
+  ASSERT_TRUE(hold.waitUntilHeld());
+  const size_t before = platform::workAwaited(ScreenWork::kPicture);  // the hold's own
+  pictures.loadInto(shown, [] { return pictureOf(10); });
+  pictures.loadInto(aside, [] { return pictureOf(20); });
+  EXPECT_EQ(platform::workUnderWay(ScreenWork::kPicture), before + 2);
+  EXPECT_EQ(platform::workAwaited(ScreenWork::kPicture), before + 1);
+  shown->removeFromSuperview();  // the screen went away meanwhile
+  EXPECT_EQ(platform::workAwaited(ScreenWork::kPicture), before);
+  hold.release();
+  finishWork();
+  EXPECT_EQ(platform::workUnderWay(ScreenWork::kPicture), 0u);
+  EXPECT_EQ(aside->image()->pixelWidth(), 20);  // it goes on, and shows where it was asked for
 }
 
 }  // namespace

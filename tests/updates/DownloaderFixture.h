@@ -5,8 +5,9 @@
 // History lines: "error <code> <message>", "progress" (one line for a run of progress
 // reports; progress() keeps the last numbers), "patchStarted", "downloadingPatch", "patch"
 // (likewise for patch progress), "patchSuceeded", "patchFailed <message>", "complete",
-// "up to date". finalReport() waits on the main loop (bounded, real time: transfers and
-// verification run on other threads) for the update's final report.
+// "up to date"; downloadInstalling is counted apart (installings). finalReport() waits on the
+// main loop (bounded, real time: transfers and verification run on other threads) for the
+// update's final report.
 // Thread contract: the test's main thread.
 #pragma once
 
@@ -55,6 +56,7 @@ class RecordingDownloaderDelegate final : public DownloaderDelegate {
     progress = std::to_string(written) + "/" + std::to_string(total);
     addOnce("progress");
   }
+  void downloadInstalling() override { ++installings; }
   void downloadDidComplete() override { add("complete", true); }
   void downloadingPatch() override { add("downloadingPatch"); }
   void patchStarted() override { add("patchStarted"); }
@@ -67,7 +69,11 @@ class RecordingDownloaderDelegate final : public DownloaderDelegate {
   void downloadUpToDate() override { add("up to date", true); }
 
   std::vector<std::string> events;
+  // Called with each event as it is recorded (nothing by default).
+  std::function<void(const std::string& event)> onEvent;
   size_t finals = 0;
+  // How often the update said it installs a whole guide (not among the events).
+  int installings = 0;
   bool allOnMain = true;
   std::string progress;
   std::string patch;
@@ -77,6 +83,7 @@ class RecordingDownloaderDelegate final : public DownloaderDelegate {
     allOnMain = allOnMain && platform::isMainThread();
     events.push_back(std::move(event));
     if (final) ++finals;
+    if (onEvent) onEvent(events.back());
   }
   void addOnce(const char* event) {
     if (events.empty() || events.back() != event) add(event);

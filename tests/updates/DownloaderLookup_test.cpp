@@ -160,19 +160,43 @@ TEST_F(DownloaderLookupTest, TheFailureIsSaidInTheLanguageInUse) {
                                       ": el servidor respondió con el código 404");
 }
 
-TEST_F(DownloaderLookupTest, AnEndedLookupForgetsTheAddressesItDidNotTry) {
-  useLocalServers({500});
-  publishGuide("20170315");
+// Every lookup hears every address, the local servers first, and takes the newest guide any of
+// them names, from the first that names it: a stale address hides no newer guide. What it
+// learned goes to the lookup listener (the update checker), "up to date" too. Each lookup
+// starts again from the local servers.
+TEST_F(DownloaderLookupTest, EveryLookupHearsEveryAddressAndTakesTheNewestGuide) {
+  useLocalServers({500, 50});
+  publishGuide("20170315");  // the update server names the guide of 15 March
   server_.route("/local500/last.txt", 200,
-                "20170315|" + server_.url("/ios/zarbuto-20170315.db") + "\n");
+                "20170301|" + server_.url("/ios/zarbuto-20170301.db") + "\n");  // stale
+  server_.route("/local50/last.txt", 404, "not here");
+  std::vector<std::string> learned;
+  Downloader::shared()->setLookupListener(
+      [&](platform::NSDate newest) { learned.push_back(dateFormatterA().stringFromDate(newest)); });
   downloader()->checkForUpdate();
   EXPECT_EQ(finalReport().back(), "complete");
+  EXPECT_EQ(server_.requestCount("/ios/zarbuto-20170315.db"), 1u);
   Restaurants::shared()->open();  // as the screen that heard of it does
   ASSERT_TRUE(Restaurants::shared()->ready());
-  // The next update starts again from the local server, not from the update server left over.
+  // The same guide named by the first local server and the update server: taken from the first.
+  server_.route("/local500/last.txt", 200,
+                "20170401|" + server_.url("/local/zarbuto-20170401.db") + "\n");
+  server_.route("/ios/last.txt", 200, "20170401|" + server_.url("/ios/zarbuto-20170401.db"));
+  server_.route("/local/zarbuto-20170401.db", 404, "not yet");
+  downloader()->checkForUpdate();
+  EXPECT_EQ(finalReport().back(), "error 3 download finished with code 404");
+  EXPECT_EQ(server_.requestCount("/ios/zarbuto-20170401.db"), 0u);
+  // Nothing newer anywhere: up to date, every address heard.
+  server_.route("/local500/last.txt", 200, "20170315|" + server_.url("/x.db"));
+  server_.route("/ios/last.txt", 200, "20170315|" + server_.url("/x.db"));
   downloader()->checkForUpdate();
   EXPECT_EQ(finalReport().back(), "up to date");
-  EXPECT_EQ(asked(), (Events{"/local500/last.txt", "/local500/last.txt"}));
+  const Events one{"/local500/last.txt", "/local50/last.txt", "/ios/last.txt"};
+  Events three = one;
+  three.insert(three.end(), one.begin(), one.end());
+  three.insert(three.end(), one.begin(), one.end());
+  EXPECT_EQ(asked(), three);
+  EXPECT_EQ(learned, (Events{"20170315", "20170401", "20170315"}));
 }
 
 TEST_F(DownloaderLookupTest, OneUpdateAtATime) {

@@ -13,6 +13,7 @@
 namespace {
 
 using test::DownloaderTest;
+using test::TestHTTPServer;
 using Events = std::vector<std::string>;
 
 constexpr const char* kToNewer = "UPDATE extras SET val='20170315' WHERE key='version_date'";
@@ -205,6 +206,66 @@ TEST_F(DownloaderPatchTest, APatchThatCannotBeInstalledEndsWithAFailureAndIsNotF
   EXPECT_EQ(Events(requests.begin() + before, requests.end()),
             (Events{"GET /ios/last.txt", "GET /ios/zarbuto-20170315.db"}));
   EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170301.db", "zarbuto-20170315.db"}));
+}
+
+// Every setting the update writes is checked: one the settings file cannot take stops the
+// update with a message that says what and why, and the update never goes on without it (not on
+// a guide's address an earlier update left, which names a guide of another date; not with a
+// patch the database object would not find). Nothing is fetched after the failed write, and the
+// guide in use stays.
+TEST_F(DownloaderPatchTest, ASettingTheUpdateCannotStoreStopsItAndSaysWhy) {
+  publishPatch("20170301", "20170315", {kToNewer});
+  // What an earlier update left: the address of a far later guide, served.
+  const std::string earlier = files_.file("zarbuto-99991231.db");
+  buildGuide("99991231", earlier);
+  TestHTTPServer::Answer far;
+  far.file = earlier;
+  server_.route("/far/zarbuto-99991231.db", far);
+  platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
+  defaults.setString("full-db-url", server_.url("/far/zarbuto-99991231.db"));
+  const std::string settings = defaults.filePath();
+  // Something in the way of the settings file's replacement: no write reaches it.
+  auto blockSettings = [&] {
+    std::filesystem::remove_all(settings);
+    std::filesystem::create_directories(settings + "/in-the-way");
+  };
+  struct Case {
+    const char* name;
+    const char* blockedAt;  // the event at which the settings stop being written; "" at once
+    Events report;
+    Events requests;
+  } cases[] = {
+      {"the date asked for",
+       "",
+       {"error 11 couldn't store the update's date in the settings: the settings file could not "
+        "be written"},
+       {"GET /ios/last.txt"}},
+      {"the patch handed over",
+       "patchStarted",
+       {"progress", "patchStarted", "downloadingPatch",
+        "error 11 couldn't store the update's patch in the settings: the settings file could not "
+        "be written"},
+       {"GET /ios/last.txt", "GET /ios/u2/update-20170301-20170315.zip"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = server_.requests().size();
+    delegate_->events.clear();
+    delegate_->onEvent = [&](const std::string& event) {
+      if (event == c.blockedAt) blockSettings();
+    };
+    if (std::string(c.blockedAt).empty()) blockSettings();
+    downloader()->checkForUpdate();
+    EXPECT_EQ(finalReport(), c.report);
+    const Events requests = server_.requests();
+    EXPECT_EQ(Events(requests.begin() + before, requests.end()), c.requests);
+    EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170301.db"}));
+    EXPECT_EQ(applicationSupportListing(), Events{});
+    EXPECT_EQ(dateFormatterA().stringFromDate(*restaurants_->databaseVersionDate()), "20170301");
+    delegate_->onEvent = nullptr;
+    std::filesystem::remove_all(settings);
+    EXPECT_TRUE(defaults.synchronize());
+  }
 }
 
 // The patch asked for is the one named by the address the app asked for, whatever redirect the

@@ -8,8 +8,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/WorkerActivity.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "support/AppShellFixture.h"
+#include "support/HeldFileStep.h"
 #include "support/TestHTTPServer.h"
 #include "updates/Downloader.h"
 #include "updates/InfoTableViewController.h"
@@ -187,6 +189,49 @@ TEST_F(InfoScreenTest, CancelStopsTheDownloaderAndBringsTheUpdateRowBackFromTheL
   EXPECT_EQ(updates[updates.size() - 2].toString(), "deleteRows [0,1] animation 1 (batch)");
   EXPECT_EQ(updates[updates.size() - 1].toString(), "insertRows [0,1] animation 2 (batch)");
   EXPECT_EQ(info_->cells()[1], InfoCellType::update);
+}
+
+// Once the update installs its guide it can no longer be cancelled: the screen stops offering
+// the cancel when it hears so, and a cancel the downloader refuses (tapped as the install began)
+// keeps the progress row, saying why, until the install ends.
+TEST_F(InfoScreenTest, ACancelTooLateKeepsTheProgressRowAndSaysTheGuideIsBeingInstalled) {
+  const std::string installing =
+      "progress \"Installing the guide (it can no longer be cancelled)\" \"\" bar 0.00 cancel "
+      "disabled at 0.75";
+  info_->updateButtonTouched();
+  info_->progressCell()->downloadProgress(1500000, 3000000);
+  info_->downloadInstalling();
+  EXPECT_EQ(row1(),
+            "progress \"Installing the guide (it can no longer be cancelled)\" \"1.5 / 3.0 MB\" "
+            "bar 0.50 cancel disabled at 0.75");
+  info_->downloadDidFinishWithError({"Zarbuto", 8, "DB file has no version information"});
+  info_->progressCell()->cancelButtonTouched();
+  ASSERT_EQ(info_->cells()[1], InfoCellType::update);
+
+  // A patch handed to the database object, once the launch's work with the guide has ended: its
+  // run is held while the person cancels.
+  Restaurants::shared()->waitForBackgroundWork();
+  ASSERT_TRUE(platform::waitUntilActivitiesSettle(20));
+  platform::runUntilIdle();
+  ASSERT_EQ(Restaurants::shared()->databaseVersion(), "2.1.20170301");
+  const std::string patch = platform::applicationSupportPath() + "/update-20170301-20170315.db";
+  ASSERT_TRUE(guide::buildPatch(
+      std::vector<std::string>{"UPDATE extras SET val='20170315' WHERE key='version_date'"},
+      patch));
+  test::HeldFileStep run([](std::string_view what, const std::string& path, const std::string&) {
+    return what == "copy" && path.starts_with(platform::applicationSupportPath());
+  });
+  info_->progressCell()->startDownload();
+  info_->showProgressCell();
+  Downloader::shared()->applyPatch(patch);
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return run.reached(); }, 20));
+  info_->progressCell()->cancelButtonTouched();
+  EXPECT_EQ(info_->cells()[1], InfoCellType::progress);
+  EXPECT_EQ(row1(), installing);
+  run.release();
+  ASSERT_TRUE(
+      platform::runMainLoopUntil([&] { return info_->cells()[1] == InfoCellType::update; }, 60));
+  EXPECT_EQ(Restaurants::shared()->databaseVersion(), "2.1.20170315");
 }
 
 }  // namespace

@@ -172,7 +172,8 @@ TEST_F(ServiceCenterTest, TheDownloaderGetsTheGuideFromAServerFoundOnTheLocalNet
   downloader()->checkForUpdate();
   EXPECT_EQ(finalReport().back(), "complete");
   EXPECT_EQ(documentsListing(), Lines{"zarbuto-20170315.db"});
-  EXPECT_EQ(server_.requestCount("/ios/last.txt"), 0u);  // the local server came first
+  // The local server came first; the update server, asked after it, had nothing to add.
+  EXPECT_EQ(server_.requestCount("/ios/last.txt"), 1u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "platform/services/HTTPSessionManager.h"
 #include "platform/services/NetworkConditions.h"
 #include "platform/services/Reachability.h"
+#include "support/TempDir.h"
 #include "updates/DownloaderFixture.h"
 #include "updates/UpdateInfoAddress.h"
 
@@ -88,40 +90,167 @@ TEST_F(UpdateCheckerTest, AFirstLaunchWithoutAGuideChecksOnceTheHostIsReachable)
   EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "20170315");
   EXPECT_EQ(stored(DefaultKeys::lastInternetUpdateCheck), NSDate::now());
   EXPECT_TRUE(checker->hasNewerDatabase());
-  // Once a newer guide is known, the monitor's reports never check again.
-  platform::advance(UpdateChecker::kMonitorInterval * 2);
+  // Within six hours nothing checks again; six hours on, the app checks by itself, newer guide
+  // known or not, so that what the site states now is known.
+  platform::advance(UpdateChecker::kMonitorInterval - 1);
   networkOffThenOn();
   EXPECT_EQ(asked(), 1u);
+  platform::advance(1);
+  settle();
+  EXPECT_EQ(asked(), 2u);
 }
 
-// What a check learned that the settings cannot take never turns into "up to date": the newer
-// guide is known for the rest of the run, and no time of a check is left stored (an earlier one
-// is removed), so the next launch checks again instead of taking the guide for current.
-TEST_F(UpdateCheckerTest, ANewerGuideTheSettingsCannotTakeIsNeverCalledUpToDate) {
-  writeGuide(test::smallGuide());  // version date 20170301; the server offers 20170315
-  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
-  store(DefaultKeys::lastInternetUpdateCheck, NSDate::now().addingTimeInterval(-7 * 3600));
-  // The settings file has no room for another date (an earlier version's notes fill it).
-  defaults.setString("notes_1", "");
-  const size_t full =
-      NSUserDefaults::kMaxFileBytes - std::filesystem::file_size(defaults.filePath()) - 10;
-  ASSERT_EQ(defaults.setString("notes_1", std::string(full, 'a')),
-            NSUserDefaults::SetResult::stored);
+// What a check learns stands until the next check: the date the site states now replaces what
+// an earlier check learned, and a date no later than the installed guide's forgets a newer one
+// known before (a typo mended, a guide withdrawn). A check that reads nothing forgets nothing.
+TEST_F(UpdateCheckerTest, WhatACheckLearnsStandsUntilTheNextCheck) {
+  writeGuide(test::smallGuide());  // version date 20170301
+  struct Case {
+    const char* served;  // the update info's date; "" for no answer
+    const char* known;   // "newest-database-known" after the check
+    bool newer;
+  } cases[] = {
+      {"99991231", "99991231", true},  // a typo
+      {"20170301", "none", false},     // mended: the guide in use is the newest
+      {"20170401", "20170401", true},
+      {"", "20170401", true},          // the server cannot be read: what was known stands
+      {"20170315", "20170315", true},  // an earlier date than known, still newer
+      {"20170201", "none", false},     // no newer guide at all
+  };
+  auto checker = makeChecker();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.served);
+    if (std::string(c.served).empty()) {
+      server_.route("/ios/last.txt", 503, "busy");
+    } else {
+      server_.route("/ios/last.txt", 200, std::string(c.served) + "|http://h/z.db\n");
+    }
+    checker->checkForUpdate(0);
+    settle();
+    NSUserDefaults::resetStandardUserDefaults();  // as the next launch reads it
+    EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), c.known);
+    EXPECT_EQ(checker->hasNewerDatabase(), c.newer);
+  }
+}
+
+// A check asks the local update servers offered now too, side by side with the update server:
+// the newest date any source that answered names is what the check learned; a source that does
+// not answer adds nothing, and a check no source answered learns nothing.
+TEST_F(UpdateCheckerTest, ACheckCombinesWhatTheUpdateServerAndTheLocalServersSay) {
+  writeGuide(test::smallGuide());  // version date 20170301
+  struct Case {
+    const char* name;
+    const char* server;  // the update server's date, "" for no answer
+    const char* local;   // the local server's
+    const char* known;
+    UpdateChecker::CheckStatus status;
+  } cases[] = {
+      {"a newer guide on the local server", "20170301", "20170401", "20170401",
+       UpdateChecker::CheckStatus::succeeded},
+      {"a stale local server", "20170315", "20170301", "20170315",
+       UpdateChecker::CheckStatus::succeeded},
+      {"both current", "20170301", "20170301", "none", UpdateChecker::CheckStatus::succeeded},
+      {"the update server down", "", "20170320", "20170320", UpdateChecker::CheckStatus::succeeded},
+      {"neither answers", "", "", "20170320", UpdateChecker::CheckStatus::failed},
+  };
+  auto route = [&](const std::string& path, const std::string& date) {
+    if (date.empty()) {
+      server_.route(path, 404, "not here");
+    } else {
+      server_.route(path, 200, date + "|http://h/z.db");
+    }
+  };
+  auto checker = makeChecker();
+  const platform::NSURL local = *platform::NSURL::URLWithString(server_.url("/local/last.txt"));
+  checker->setLocalUpdateServers([local] { return std::vector<UpdateURL>{{local, 500}}; });
+  size_t requests = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    route("/ios/last.txt", c.server);
+    route("/local/last.txt", c.local);
+    checker->checkForUpdate(0);
+    settle();
+    requests += 2;
+    EXPECT_EQ(server_.requests().size(), requests);
+    EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), c.known);
+    EXPECT_EQ(checker->lastCheck(), c.status);
+  }
+}
+
+// The app's own checks go on every six hours while the network is there, also while a newer
+// guide is known, so a withdrawn date is forgotten and a real one learned without a tap; while
+// the network is away they wait for it.
+TEST_F(UpdateCheckerTest, TheAppChecksByItselfEverySixHoursWhileTheNetworkIsThere) {
+  writeGuide(test::smallGuide());  // version date 20170301
+  server_.route("/ios/last.txt", 200, "99991231|http://h/z.db");
   auto checker = makeChecker();
   checker->startMonitoring();
   settle();
   EXPECT_EQ(asked(), 1u);
+  EXPECT_TRUE(checker->hasNewerDatabase());
+  server_.route("/ios/last.txt", 200, "20170301|http://h/z.db");  // the typo mended
+  platform::advance(UpdateChecker::kMonitorInterval);
+  settle();
+  EXPECT_EQ(asked(), 2u);
+  EXPECT_FALSE(checker->hasNewerDatabase());
+  server_.route("/ios/last.txt", 200, "20170315|http://h/z.db");  // a real newer guide
+  platform::setNetworkOnline(false);
+  platform::advance(UpdateChecker::kMonitorInterval * 2);
+  settle();
+  EXPECT_EQ(asked(), 2u) << "no network, no check";
+  platform::setNetworkOnline(true);
+  settle();
+  EXPECT_EQ(asked(), 3u);
+  EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "20170315");
+  platform::advance(UpdateChecker::kMonitorInterval);
+  settle();
+  EXPECT_EQ(asked(), 4u) << "a newer guide known: the checks go on";
+}
+
+// The downloader's lookup is a check too: what it learned replaces what the checker knew, so
+// "up to date" after an update is never contradicted by "a newer guide is available".
+TEST_F(UpdateCheckerTest, WhatALookupLearnedIsRecordedAsACheck) {
+  writeGuide(test::smallGuide());  // version date 20170301
+  auto checker = makeChecker();
+  store(DefaultKeys::newestDatabaseKnown, day("99991231"));
+  ASSERT_TRUE(checker->hasNewerDatabase());
+  checker->lookupAnswered(day("20170301"));
+  EXPECT_FALSE(checker->hasNewerDatabase());
   EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "none");
+  EXPECT_EQ(stored(DefaultKeys::lastInternetUpdateCheck), NSDate::now());
+  EXPECT_EQ(checker->lastCheck(), UpdateChecker::CheckStatus::succeeded);
+  checker->lookupAnswered(day("20170315"));
+  EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "20170315");
+}
+
+// What a check learned that the settings file cannot be written with never turns into "up to
+// date": the newer guide is known for the rest of the run, and the time of the check is not
+// recorded (an earlier one is removed), so the guide is not taken for current. The file kept
+// what it held: the next launch finds its last check over six hours old and checks again.
+TEST_F(UpdateCheckerTest, ANewerGuideTheSettingsCannotBeWrittenWithIsNeverCalledUpToDate) {
+  writeGuide(test::smallGuide());  // version date 20170301; the server offers 20170315
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  store(DefaultKeys::lastInternetUpdateCheck, NSDate::now().addingTimeInterval(-7 * 3600));
+  const std::string path = defaults.filePath();
+  const std::string before = test::fileContents(path);
+  // Something in the way of the file's replacement: no write reaches it.
+  std::filesystem::remove(path);
+  std::filesystem::create_directories(path + "/in-the-way");
+  auto checker = makeChecker();
+  checker->startMonitoring();
+  settle();
+  EXPECT_EQ(asked(), 1u);
   EXPECT_TRUE(checker->hasNewerDatabase()) << "known for this run";
   EXPECT_EQ(checker->lastCheck(), UpdateChecker::CheckStatus::succeeded);
   EXPECT_EQ(stored(DefaultKeys::lastInternetUpdateCheck), std::nullopt);
 
-  // A new process: nothing says the guide was found current, and the launch checks again.
+  // A new process over the file as it was: its last check is old enough to check again.
+  std::filesystem::remove_all(path);
+  { std::ofstream(path, std::ios::binary) << before; }
   NSUserDefaults::resetStandardUserDefaults();
   checker_.reset();
   auto next = makeChecker();
   EXPECT_FALSE(next->hasNewerDatabase());
-  EXPECT_EQ(next->lastCheck(), UpdateChecker::CheckStatus::none);
   next->startMonitoring();
   settle();
   EXPECT_EQ(asked(), 2u);
@@ -140,11 +269,13 @@ TEST_F(UpdateCheckerTest, TheMonitorChecksAtMostEverySixHours) {
   platform::advance(UpdateChecker::kMonitorInterval - 1);
   networkOffThenOn();
   EXPECT_EQ(asked(), 1u);
-  platform::advance(1);  // exactly six hours after the last check
-  networkOffThenOn();
+  platform::advance(1);  // exactly six hours after the last check: the app checks by itself
+  settle();
   EXPECT_EQ(asked(), 2u);
   EXPECT_EQ(stored(DefaultKeys::lastInternetUpdateCheck),
             first.addingTimeInterval(UpdateChecker::kMonitorInterval));
+  networkOffThenOn();  // and finding the network then checks no more
+  EXPECT_EQ(asked(), 2u);
   EXPECT_FALSE(checker->hasNewerDatabase());
 }
 

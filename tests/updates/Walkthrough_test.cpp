@@ -13,6 +13,7 @@
 #include "platform/foundation/WorkerActivity.h"
 #include "platform/uikit/UIViewAnimation.h"
 #include "support/AppShellFixture.h"
+#include "support/HeldFileStep.h"
 #include "support/TempDir.h"
 #include "support/TestHTTPServer.h"
 #include "updates/Downloader.h"
@@ -91,8 +92,25 @@ class WalkthroughTest : public test::AppShellTest {
     return buttons(*s.startButton.lock(), *s.cancelButton.lock(), *s.checkmark.lock());
   }
 
+  // The update server the app asks: it serves the guide of 15 March whole, its answer held
+  // after `holdAfter` bytes until released.
+  void serveGuide(test::TestHTTPServer& server, size_t holdAfter = test::TestHTTPServer::kNever) {
+    platform::overrideDeploymentSettingForTests("UpdateServerHost", server.hostSetting());
+    const std::string guidePath = files_.file("zarbuto-20170315.db");
+    guide::GuideDescription description = test::smallGuide();
+    description.setVersionDate("20170315");
+    std::string error;
+    ASSERT_TRUE(guide::buildGuide(description, guidePath, test::kTestGuideKey, &error)) << error;
+    server.route("/ios/last.txt", 200, "20170315|" + server.url("/ios/zarbuto-20170315.db"));
+    test::TestHTTPServer::Answer guideAnswer;
+    guideAnswer.file = guidePath;
+    guideAnswer.holdAfter = holdAfter;
+    server.route("/ios/zarbuto-20170315.db", guideAnswer);
+  }
+
   std::shared_ptr<AppDelegate> delegate_;
   std::shared_ptr<WTPage1ViewController> page_;
+  test::TempDir files_;
 };
 
 TEST_F(WalkthroughTest, TheSelectScreenFirstThenTheSplashSlidesAndTheChildrenFadeIn) {
@@ -204,19 +222,8 @@ TEST_F(WalkthroughTest, ACompletedDownloadOpensTheGuideAndStartLeadsIntoTheApp) 
 
 TEST_F(WalkthroughTest, DownloadTappedRightAfterCancelDownloadsTheGuide) {
   test::TestHTTPServer server;
-  platform::overrideDeploymentSettingForTests("UpdateServerHost", server.hostSetting());
-  test::TempDir files;
-  const std::string guidePath = files.file("zarbuto-20170315.db");
-  guide::GuideDescription description = test::smallGuide();
-  description.setVersionDate("20170315");
-  std::string error;
-  ASSERT_TRUE(guide::buildGuide(description, guidePath, test::kTestGuideKey, &error)) << error;
   const std::string guideAddress = "/ios/zarbuto-20170315.db";
-  server.route("/ios/last.txt", 200, "20170315|" + server.url(guideAddress));
-  test::TestHTTPServer::Answer guideAnswer;
-  guideAnswer.file = guidePath;
-  guideAnswer.holdAfter = 4096;  // the guide stops half-way until released
-  server.route(guideAddress, guideAnswer);
+  serveGuide(server, 4096);  // the guide stops half-way until released
 
   page_->selectVC()->downloadButtonTouched();
   ASSERT_TRUE(platform::runMainLoopUntil([&] { return server.isHolding(); }, 60));
@@ -231,6 +238,34 @@ TEST_F(WalkthroughTest, DownloadTappedRightAfterCancelDownloadsTheGuide) {
   auto start = page_->downloadVC()->startButton.lock();
   ASSERT_TRUE(platform::runMainLoopUntil([&] { return !start->isHidden(); }, 60)) << downloadLine();
   EXPECT_EQ(downloadLine(), "(no line) right (no bar)");
+  EXPECT_EQ(page_->downloadVC()->captionLabel.lock()->text(), "The guide is ready");
+  EXPECT_TRUE(Restaurants::shared()->ready());
+}
+
+// Once the downloaded guide is being installed the download can no longer be cancelled: the
+// screen says so and offers no cancel, and a cancel tapped as the install began keeps the screen,
+// which then shows the guide ready.
+TEST_F(WalkthroughTest, ACancelTooLateKeepsTheScreenAndSaysTheGuideIsBeingInstalled) {
+  test::TestHTTPServer server;
+  serveGuide(server);
+  test::HeldFileStep move([](std::string_view what, const std::string& path, const std::string&) {
+    return what == "move" && path.ends_with("/Documents/zarbuto-20170315.db");
+  });
+
+  page_->selectVC()->downloadButtonTouched();
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return move.reached(); }, 60));
+  auto cancel = page_->downloadVC()->cancelButton.lock();
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return !cancel->isEnabled(); }, 60));
+  const std::string installing =
+      "\"Installing the guide (it can no longer be cancelled)\" right 1.000";
+  EXPECT_EQ(downloadLine(), installing);
+  EXPECT_EQ(downloadButtons(), "start hidden disabled, cancel shown disabled, checkmark hidden");
+  page_->downloadVC()->cancelTouched();  // as it was tapped while the install began
+  EXPECT_EQ(shown(), "download");
+  EXPECT_EQ(downloadLine(), installing);
+  move.release();
+  auto start = page_->downloadVC()->startButton.lock();
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return !start->isHidden(); }, 60)) << downloadLine();
   EXPECT_EQ(page_->downloadVC()->captionLabel.lock()->text(), "The guide is ready");
   EXPECT_TRUE(Restaurants::shared()->ready());
 }

@@ -7,7 +7,6 @@
 
 #include "guide/OutputFile.h"
 #include "platform/foundation/Deployment.h"
-#include "platform/foundation/PropertyList.h"
 #include "platform/services/Database.h"
 
 namespace guide {
@@ -210,7 +209,6 @@ void setError(std::string* error, std::string message) {
 // killed while it wrote into that folder.
 bool writeDatabase(const std::string& out, const std::string& key, std::string* error,
                    const std::function<void(Writer&)>& write) {
-  platform::removeInterruptedWrites(out);  // what earlier versions of the tool left
   OutputFile file(out);
   const bool written = file.write([&](const std::string& path, std::string& reason) {
     platform::NSError openError;

@@ -100,12 +100,13 @@ bool makePatchArchive(const std::string& patchPath, const std::string& zipPath,
                       const std::string& entryName, const std::string& password,
                       std::string& reason);
 
-// What publishing does about the guide that a site already serves (the date its last.txt gives
-// and the guide under that date).
+// What publishing does about the guide that a site already serves (what its last.txt says, read
+// as the app reads it, and the guides it holds).
 enum class ServedGuide {
   replace,  // publishes over it, whatever it is
-  // Refuses a guide older than the one served, and another guide (other bytes) under the served
-  // date: phones that took the one served would keep it, and disagree with fresh downloads.
+  // Refuses a guide older than the one served, and another guide (other bytes) under a date the
+  // site serves or holds a guide of: phones that took the one served would keep it, and
+  // disagree with fresh downloads.
   keep,
 };
 
@@ -116,33 +117,66 @@ enum class ServedGuide {
 // (named "…FROM-TO.db", as `patch` writes it) as its password-protected archive
 // "u2/update-FROM-TO.zip", the name the app asks for, holding it as "update-FROM-TO.db" (the
 // archive's name with ".db", the only entry the app takes from it). `baseURL` must be an
-// absolute http or https address; each patch must lead to the published guide's date (TO), as
-// the app only asks for those; no output may be one of the inputs, nor anything else than a
-// regular file. One publishing at a time lays out a folder: it holds the folder's lock
-// (ScratchFolder.h's FolderLock) while it works, and fails at once, changing nothing, when
-// another run holds it. With ServedGuide::keep it refuses what that names. Existing files of
-// the same names are replaced: every new file is first made whole in a scratch folder, then
-// each is renamed into place, the guide, the archives and "last.txt" last, so the site served
-// before stays whole and served until the new one is complete, and a failure (a full disk)
-// leaves it as it was. A kill leaves either, and scratch folders that the next run writing into
-// those folders removes. `written` receives the paths written, in order. What the app makes of
-// the patches is not checked here (PatchCheck.h does it; the program's publish form runs it
-// first), so tests can publish patches the app refuses.
+// absolute http or https address that the app reads (baseURLFault), and last.txt must read back,
+// with the app's own reader (database/UpdateInfo.h), as the guide's date and address; each patch
+// must lead to the published guide's date (TO), as the app only asks for those; no output may be
+// one of the inputs, nor anything else than a regular file. Every input is read as InputFile.h
+// reads it: nothing but a regular file, never waited on. One publishing at a time lays out a
+// folder: it holds the folder's lock (ScratchFolder.h's FolderLock) while it works, and fails at
+// once, changing nothing, when another run holds it. Under the lock it reads what the site
+// serves (checkServedSite): a last.txt that cannot be read as the app reads it fails the
+// publishing whatever `servedGuide` says; with ServedGuide::keep it refuses what that names, and
+// with ServedGuide::replace `warning` (when given) receives it. Existing files of the same names
+// are replaced (keeping their modes and owners; a new file takes those of the site's
+// "last.txt"): every new file is first made whole in a scratch folder, every name is checked
+// (OutputFile::replaceable), then each takes its place, the guide, the archives and "last.txt"
+// last, so the site served before stays whole and served until the new one is complete, and a
+// failure (a full disk, a file that cannot be replaced) leaves it as it was: files already in
+// place are put back (one that cannot be is named in `error`), and the folders it made are
+// removed. A kill leaves either, and scratch folders that the next run writing into those
+// folders removes. `written` receives the paths written, in order. What the app makes of the
+// guide and the patches is not checked here (PatchCheck.h does it; the program's publish form
+// runs it first), so tests can publish guides and patches the app refuses.
 bool publishUpdateFolder(const std::string& guidePath, const std::string& folder,
                          const std::string& baseURL, const std::vector<std::string>& patches,
                          const std::optional<std::string>& key,
                          const std::optional<std::string>& password,
                          std::vector<std::string>* written = nullptr, std::string* error = nullptr,
-                         ServedGuide servedGuide = ServedGuide::replace);
-// Why publishing the guide at `guidePath`, of version date `date`, into `folder` would go
-// against the guide the folder serves (ServedGuide::keep): it serves a newer one, or another
-// guide under the same date. Nothing when it serves none, an older one or the same bytes.
-std::optional<std::string> servedGuideFault(const std::string& guidePath, const std::string& date,
-                                            const std::string& folder);
+                         ServedGuide servedGuide = ServedGuide::replace,
+                         std::string* warning = nullptr);
+
+// Why `baseURL` cannot be the address a site is served at: the app would not read it (with
+// "/ios/…" after it) as an http or https address (UpdateInfo.h: "HTTP://X" it reads, a port
+// out of range it does not), or it has a query or fragment, after which "/ios/…" would be no
+// path. Nothing when it can.
+std::optional<std::string> baseURLFault(const std::string& baseURL);
+
+// What publishing the guide at `guidePath`, of version date `date`, into `folder` finds of what
+// the folder serves.
+struct ServedSite {
+  // Why its last.txt cannot be read as the app reads it: not a regular file (a FIFO, a link to
+  // one; never waited on), unreadable for this run (no permission), longer than the app reads,
+  // or not update info the app reads ("\u00a020170401|…" it reads). What the site serves is then
+  // not known: publishing is refused.
+  std::optional<std::string> unreadable;
+  // Why the guide goes against what the site serves: it serves a newer one; or, under the date
+  // it serves, the file its address names (whatever its name) is another guide or is not in
+  // the folder; or the folder holds another guide under the guide's date (zarbuto-DATE.db),
+  // which may have been served. Nothing when it serves none, an older one or the same bytes.
+  std::optional<std::string> fault;
+};
+ServedSite checkServedSite(const std::string& guidePath, const std::string& date,
+                           const std::string& folder);
+
 // The version date ("yyyyMMdd") a guide file holds, read with the key (the deployment
-// setting GuideKey unless given); nothing when it cannot be read.
+// setting GuideKey unless given); nothing when it cannot be read, and then `failure` (when
+// given) says why: "cannot read the version date of P (not a guide, or another key)", "… (it has
+// no version date)", "… (it does not read whole: REASON)", "cannot read the version date of P: "
+// and the failure of this machine, or why the file is no input (InputFile.h: "the guide P is a
+// FIFO, not a regular file").
 std::optional<std::string> guideVersionDate(const std::string& guidePath,
-                                            const std::optional<std::string>& key = std::nullopt);
+                                            const std::optional<std::string>& key = std::nullopt,
+                                            std::string* failure = nullptr);
 
 // File names of the external interface; dates are "yyyyMMdd".
 // "zarbuto-" + date + ".db"

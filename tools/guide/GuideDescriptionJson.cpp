@@ -1,11 +1,10 @@
 // Reading the JSON form of a guide description.
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 #include "guide/GuideDescription.h"
+#include "guide/InputFile.h"
 #include "guide/Picture.h"
 
 namespace guide {
@@ -383,11 +382,12 @@ GuideDescription GuideDescription::fromJsonText(const std::string& text) {
 }
 
 GuideDescription GuideDescription::fromJsonFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return fromJsonText(buffer.str());
+  const InputFile file(path, "description file");
+  if (!file.ok()) throw std::runtime_error(file.fault());
+  std::string reason;
+  const std::optional<std::string> text = file.read(0, file.size(), reason);
+  if (!text) throw std::runtime_error("cannot read the description file " + path + ": " + reason);
+  return fromJsonText(*text);
 }
 
 }  // namespace guide

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
+#include "guide/InputFile.h"
 #include "guide/ScratchFolder.h"
 #include "platform/foundation/CivilDate.h"
 #include "platform/services/Database.h"
@@ -14,6 +14,11 @@ namespace guide {
 namespace {
 
 namespace fs = std::filesystem;
+
+bool isDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 bool isEightDigits(std::string_view text) {
   return text.size() == 8 &&
@@ -40,7 +45,7 @@ void addOthers(const fs::path& folder, const std::string& prefix,
   for (const auto& entry : fs::directory_iterator(folder, failure)) {
     const std::string name = entry.path().filename().string();
     if (expected.contains(name) || (made != nullptr && made(name))) continue;
-    if (name.starts_with(kOutputScratchPrefix)) continue;  // a run's, while it writes there
+    if (isScratchEntry(folder, name, kOutputScratchPrefix)) continue;  // a run's, while it writes
     std::error_code ignored;
     found.push_back(prefix + name + (entry.is_directory(ignored) ? "/" : ""));
   }
@@ -84,14 +89,16 @@ std::optional<std::string> inputAt(const std::string& output,
 
 std::optional<std::string> patchFileFault(const std::string& path) {
   constexpr std::string_view kHeader("SQLite format 3\0", 16);
-  std::string header(kHeader.size(), '\0');
-  std::ifstream in(path, std::ios::binary);
-  if (!in.read(header.data(), std::streamsize(header.size())) || header != kHeader) {
-    return "it is not a plain SQLite file";
-  }
-  in.close();
-  auto queue = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
-  if (!queue) return "it does not open as an SQLite file";
+  const InputFile file(path, "patch file");
+  if (file.missing()) return "it is not a plain SQLite file";
+  if (!file.ok()) return file.fault();
+  std::string reason;
+  const std::optional<std::string> header = file.read(0, kHeader.size(), reason);
+  if (!header) return "it cannot be read: " + reason;
+  if (*header != kHeader) return "it is not a plain SQLite file";
+  platform::NSError openError;
+  auto queue = platform::DatabaseQueue::open(file.path(), platform::kOpenReadOnly, &openError);
+  if (!queue) return "it cannot be opened: " + openError.localizedDescription;
   std::optional<std::string> fault;
   queue->inDatabase([&](platform::Database& db) {
     auto table = db.executeQuery(
@@ -129,6 +136,37 @@ std::vector<std::string> filesNotPublished(const std::string& folder) {
   addOthers(root / "ios", "ios/", {"last.txt", "u2"}, isGuideName, others);
   addOthers(root / "ios" / "u2", "ios/u2/", {}, isArchiveName, others);
   return others;
+}
+
+std::vector<std::string> earlierScratchBeside(const std::string& path) {
+  const fs::path file(path);
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const std::string temporary = file.filename().string() + ".tmp-";
+  std::error_code failure;
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder, failure)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(temporary)) {
+      // "<pid>-<n>", then nothing, "-journal" or ".XXXXXX".
+      std::string_view rest = std::string_view(name).substr(temporary.size());
+      const size_t dash = rest.find('-');
+      if (dash == std::string_view::npos || !isDigits(rest.substr(0, dash))) continue;
+      rest.remove_prefix(dash + 1);
+      const size_t end = rest.find_first_not_of("0123456789");
+      const std::string_view tail = end == std::string_view::npos ? "" : rest.substr(end);
+      if (end == 0 ||
+          !(tail.empty() || tail == "-journal" || (tail.size() == 7 && tail.front() == '.'))) {
+        continue;
+      }
+      found.push_back(name);
+    } else if (name.starts_with(kOutputScratchPrefix) &&
+               name.size() == kOutputScratchPrefix.size() + 6 &&
+               !isScratchEntry(folder, name, kOutputScratchPrefix)) {
+      found.push_back(name);  // a scratch folder of the form without a lock file
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 }  // namespace guide

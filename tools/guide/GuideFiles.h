@@ -30,8 +30,9 @@ std::optional<std::string> patchDatesFault(const std::string& from, const std::s
 std::optional<std::string> inputAt(const std::string& output,
                                    const std::vector<std::string>& inputs);
 
-// Why the file at `path` is not a patch: a patch is a plain SQLite file whose table `updates`
-// (a real table, not a view) has the columns `number` and `patch`. Nothing when it is one.
+// Why the file at `path` is not a patch: a patch is a plain SQLite file whose table `updates` (a
+// real table, not a view) has the columns `number` and `patch`. Nothing when it is one. It is
+// read as InputFile.h reads an input: nothing but a regular file, never waited on.
 std::optional<std::string> patchFileFault(const std::string& path);
 
 // Whether publishing writes files of this name: "last.txt", "zarbuto-YYYYMMDD.db",
@@ -41,7 +42,13 @@ bool isPublishingName(std::string_view name);
 // The entries of an update folder that publishing does not make: anything beside "ios" in the
 // folder, beside "last.txt", "u2" and the dated guides in "ios", and beside the dated archives in
 // "ios/u2" (a folder among them is named, not looked into), as paths relative to the folder, in
-// order. The scratch folders of runs (ScratchFolder.h) are not named.
+// order. The scratch folders of runs (ScratchFolder.h: a folder with its lock file) are not named.
 std::vector<std::string> filesNotPublished(const std::string& folder);
+
+// The names beside the file at `path` that earlier versions of the tool may have left when a run
+// was killed while it wrote that file: "<name>.tmp-<pid>-<n>" (and "-journal" or ".XXXXXX" after
+// it), and scratch folders ".zarbuto-guide-run-XXXXXX" without a lock file. Nothing tells them
+// from a publisher's files of such names, so the tool no longer removes them: it names them.
+std::vector<std::string> earlierScratchBeside(const std::string& path);
 
 }  // namespace guide

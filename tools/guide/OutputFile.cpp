@@ -1,18 +1,30 @@
 #include "guide/OutputFile.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/fs.h>
+#include <pwd.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
 #include "guide/ScratchFolder.h"
+#include "guide/ToolNotes.h"
 #include "platform/foundation/FileSteps.h"
 #include "platform/services/Database.h"
+
+#ifndef STATX_ATTR_MOUNT_ROOT
+#define STATX_ATTR_MOUNT_ROOT 0x00002000
+#endif
 
 namespace guide {
 
@@ -37,14 +49,47 @@ std::string kindOf(fs::file_type type) {
   }
 }
 
-// The file written for `path`: itself, or the regular file that the link at `path` leads to.
-fs::path writtenFile(const std::string& path) {
-  std::error_code failure;
-  if (fs::is_symlink(fs::symlink_status(path, failure))) {
-    fs::path target = fs::canonical(path, failure);
-    if (!failure) return target;
+// The process's umask, read without changing it (another thread may be making a file).
+mode_t currentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("Umask:"))
+      return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
   }
-  return path;
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+std::string userName(uid_t uid) {
+  std::vector<char> buffer(4096);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    return found->pw_name;
+  }
+  return std::to_string(uid);
+}
+
+std::string groupName(gid_t gid) {
+  std::vector<char> buffer(4096);
+  group entry{};
+  group* found = nullptr;
+  if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    return found->gr_name;
+  }
+  return std::to_string(gid);
+}
+
+// The file system flags of the file open at `fd` that forbid replacing or removing it
+// (immutable, append-only), as the system's reason; nothing when none is set or none can be read.
+std::optional<std::string> lockedByFlags(int fd) {
+  int flags = 0;
+  if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return std::nullopt;
+  if ((flags & FS_IMMUTABLE_FL) != 0) return systemReason(EPERM) + " (immutable)";
+  if ((flags & FS_APPEND_FL) != 0) return systemReason(EPERM) + " (append-only)";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -58,8 +103,20 @@ bool copyFile(const std::string& from, const std::string& to, std::string& reaso
     reason = systemReason(code);
     return false;
   };
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting, and read only when what was opened is a regular file (InputFile.h).
+  const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (in < 0) return failed(errno);
+  struct stat opened {};
+  if (::fstat(in, &opened) != 0) {
+    const int code = errno;
+    ::close(in);
+    return failed(code);
+  }
+  if (!S_ISREG(opened.st_mode)) {
+    ::close(in);
+    reason = from + " is not a regular file";
+    return false;
+  }
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (out < 0) {
     const int code = errno;
@@ -124,55 +181,244 @@ std::optional<std::string> outputFault(const std::string& path) {
          ", not a regular file: nothing is written";
 }
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {}
+OutputFile::OutputFile(std::string path, std::string like)
+    : path_(std::move(path)), like_(std::move(like)) {}
 
-OutputFile::~OutputFile() = default;
+OutputFile::~OutputFile() {
+  scratch_.reset();
+  if (folderFd_ >= 0) ::close(folderFd_);
+}
 
 bool OutputFile::fail(const std::string& reason) {
   error_ = "cannot write " + path_ + ": " + reason;
-  written_ = false;
+  state_ = State::none;
   scratch_.reset();
   return false;
 }
 
-bool OutputFile::write(const Maker& make) {
-  if (const auto fault = outputFault(path_)) {
-    error_ = *fault;
-    return false;
+bool OutputFile::refuse() {
+  error_ = outputFault(path_).value_or("the output " + path_ +
+                                       " changed while it was written: nothing is written");
+  state_ = State::none;
+  scratch_.reset();
+  return false;
+}
+
+std::string OutputFile::target() const {
+  return (fs::path(folder_) / name_).string();
+}
+
+// The folder and the name of the file written: the path's own, or those of the regular file the
+// link at the path leads to, checked to be that very file.
+bool OutputFile::resolve() {
+  const fs::path given(path_);
+  const std::string folder = given.has_parent_path() ? given.parent_path().string() : ".";
+  const std::string name = given.filename().string();
+  if (name.empty() || name == "." || name == "..") return fail(systemReason(EISDIR));
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return fail(systemReason(errno));
+    struct stat own {};
+    const bool present = ::fstatat(folderFd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!present && errno != ENOENT) {
+      const int code = errno;
+      ::close(folderFd);
+      return fail(systemReason(code));
+    }
+    if (!present || S_ISREG(own.st_mode)) {
+      folderFd_ = folderFd;
+      folder_ = folder;
+      name_ = name;
+      return true;
+    }
+    if (!S_ISLNK(own.st_mode)) {
+      ::close(folderFd);
+      return refuse();
+    }
+    // A link: the file it leads to, in that file's own folder.
+    const int file = ::openat(folderFd, name.c_str(), O_PATH | O_CLOEXEC);
+    ::close(folderFd);
+    struct stat led {};
+    if (file < 0 || ::fstat(file, &led) != 0 || !S_ISREG(led.st_mode)) {
+      if (file >= 0) ::close(file);
+      return refuse();
+    }
+    std::error_code failure;
+    fs::path real = fs::read_symlink("/proc/self/fd/" + std::to_string(file), failure);
+    if (failure) real = fs::canonical(path_, failure);
+    ::close(file);
+    if (failure) return fail(failure.message());
+    const std::string realFolder = real.parent_path().string();
+    const std::string realName = real.filename().string();
+    const int realFd = ::open(realFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat there {};
+    if (realFd >= 0 && ::fstatat(realFd, realName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        there.st_dev == led.st_dev && there.st_ino == led.st_ino) {
+      folderFd_ = realFd;
+      folder_ = realFolder;
+      name_ = realName;
+      return true;
+    }
+    if (realFd >= 0) ::close(realFd);  // moved meanwhile: looked at again
   }
-  const fs::path file = writtenFile(path_);
-  scratch_ = std::make_unique<ScratchFolder>(file.parent_path(), kOutputScratchPrefix);
+  return refuse();
+}
+
+// Gives the file open at `fd` the mode and owner of the file it replaces, else of `like_`, else
+// the mode the umask leaves.
+bool OutputFile::takeModeAndOwner(int fd) {
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) return fail(systemReason(errno));
+  madeDevice_ = made.st_dev;
+  madeInode_ = made.st_ino;
+  struct stat model {};
+  std::string modelName;
+  if (::fstatat(folderFd_, name_.c_str(), &model, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(model.st_mode)) {
+    modelName = "the file it replaces";
+  } else if (!like_.empty() && ::stat(like_.c_str(), &model) == 0 && S_ISREG(model.st_mode)) {
+    modelName = like_;
+  }
+  if (modelName.empty()) {
+    if (::fchmod(fd, 0666 & ~currentUmask()) != 0) return fail(systemReason(errno));
+    return true;
+  }
+  if ((model.st_uid != made.st_uid || model.st_gid != made.st_gid) &&
+      ::fchown(fd, model.st_uid, model.st_gid) != 0) {
+    // Only root gives a file to another user; a user may give it a group of their own.
+    const bool groupGiven = model.st_gid == made.st_gid || ::fchown(fd, -1, model.st_gid) == 0;
+    note(NoteKind::warning, path_ + " belongs to " + userName(made.st_uid) + ":" +
+                                groupName(groupGiven ? model.st_gid : made.st_gid) + ", not to " +
+                                userName(model.st_uid) + ":" + groupName(model.st_gid) + " as " +
+                                modelName + " does (only root can give a file to another user)");
+  }
+  // After the owner: a change of owner clears the set-ID bits, which are not carried over.
+  if (::fchmod(fd, model.st_mode & 0777) != 0) return fail(systemReason(errno));
+  return true;
+}
+
+bool OutputFile::write(const Maker& make) {
+  if (!resolve()) return false;
+  scratch_ = std::make_unique<ScratchFolder>(folder_, kOutputScratchPrefix);
   if (scratch_->path().empty()) return fail(scratch_->error());
-  made_ = (scratch_->path() / file.filename()).string();
+  made_ = (scratch_->path() / name_).string();
   platform::fileStep("write", made_);
   std::string reason;
   if (!make(made_, reason)) return fail(reason.empty() ? "it could not be made" : reason);
-  const int fd = ::open(made_.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(made_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return fail(systemReason(errno));
-  const bool flushed = ::fsync(fd) == 0;
+  const bool given = takeModeAndOwner(fd);
+  const bool flushed = given && ::fsync(fd) == 0;
   const int flushError = errno;
   ::close(fd);
+  if (!given) return false;
   if (!flushed) return fail(systemReason(flushError));
-  written_ = true;
+  state_ = State::written;
+  return true;
+}
+
+bool OutputFile::replaceable() {
+  if (state_ != State::written) return false;
+  const int folder = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat folderStatus {};
+  std::optional<std::string> fault = lockedByFlags(folder);
+  if (!fault && ::faccessat(folderFd_, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    fault = systemReason(errno);
+  }
+  const bool folderKnown = folder >= 0 && ::fstat(folder, &folderStatus) == 0;
+  if (folder >= 0) ::close(folder);
+  struct statx there {};
+  if (!fault &&
+      ::statx(folderFd_, name_.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &there) == 0) {
+    if ((there.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+        (there.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+      fault = systemReason(EBUSY) + " (a mount point)";
+    }
+    // In a folder with the sticky bit (as /tmp), only a file's owner, the folder's or root
+    // may replace it.
+    const uid_t self = ::geteuid();
+    if (!fault && folderKnown && (folderStatus.st_mode & S_ISVTX) != 0 && self != 0 &&
+        self != there.stx_uid && self != folderStatus.st_uid) {
+      fault = systemReason(EPERM);
+    }
+    if (!fault && S_ISREG(there.stx_mode)) {
+      const int file =
+          ::openat(folderFd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      fault = lockedByFlags(file);
+      if (file >= 0) ::close(file);
+    }
+  }
+  if (fault) return fail(*fault);
   return true;
 }
 
 bool OutputFile::commit() {
-  if (!written_) {
+  if (state_ != State::written) {
     if (error_.empty()) error_ = "cannot write " + path_ + ": it was not made";
     return false;
   }
-  if (const auto fault = outputFault(path_)) {
-    error_ = *fault;
-    written_ = false;
-    scratch_.reset();
+  platform::fileStep("move", target(), made_);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    struct stat there {};
+    const bool present = ::fstatat(folderFd_, name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!present && errno != ENOENT) return fail(systemReason(errno));
+    if (present && !S_ISREG(there.st_mode)) return refuse();
+    if (::renameat2(AT_FDCWD, made_.c_str(), folderFd_, name_.c_str(),
+                    present ? RENAME_EXCHANGE : RENAME_NOREPLACE) != 0) {
+      const int code = errno;
+      if ((!present && code == EEXIST) || (present && code == ENOENT)) continue;  // changed
+      if (code != EINVAL && code != ENOSYS && code != EOPNOTSUPP) return fail(systemReason(code));
+      // A file system that cannot exchange: renamed over what was looked at just now.
+      if (::renameat(AT_FDCWD, made_.c_str(), folderFd_, name_.c_str()) != 0) {
+        return fail(systemReason(errno));
+      }
+      state_ = State::renamed;
+      return true;
+    }
+    if (!present) {
+      state_ = State::created;
+      return true;
+    }
+    // What was replaced is now in the scratch folder: only a regular file may have been.
+    struct stat replaced {};
+    if (::lstat(made_.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+      state_ = State::replaced;
+      return true;
+    }
+    ::renameat2(AT_FDCWD, made_.c_str(), folderFd_, name_.c_str(), RENAME_EXCHANGE);
+    return refuse();
+  }
+  return refuse();
+}
+
+bool OutputFile::rollBack() {
+  const std::string cannot = "cannot put back the former " + path_ + ": ";
+  if (state_ == State::renamed) {
+    error_ = cannot + "its file system cannot exchange two files";
     return false;
   }
-  const fs::path file = writtenFile(path_);
-  platform::fileStep("move", file.string(), made_);
-  if (std::rename(made_.c_str(), file.c_str()) != 0) return fail(systemReason(errno));
-  written_ = false;
-  scratch_.reset();
+  if (state_ != State::replaced && state_ != State::created) return true;
+  platform::fileStep("move", made_, target());
+  struct stat there {};
+  const bool ours = ::fstatat(folderFd_, name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    there.st_dev == madeDevice_ && there.st_ino == madeInode_;
+  if (!ours && state_ == State::created) {
+    state_ = State::none;  // nothing of this run is there now
+    return true;
+  }
+  if (!ours) {
+    error_ = cannot + "another file has taken its place";
+    return false;
+  }
+  const bool back =
+      state_ == State::replaced
+          ? ::renameat2(AT_FDCWD, made_.c_str(), folderFd_, name_.c_str(), RENAME_EXCHANGE) == 0
+          : ::renameat2(folderFd_, name_.c_str(), AT_FDCWD, made_.c_str(), RENAME_NOREPLACE) == 0;
+  if (!back) {
+    error_ = cannot + systemReason(errno);
+    return false;
+  }
+  state_ = State::written;
   return true;
 }
 

@@ -1,23 +1,39 @@
-// A file the guide tool writes for a publisher: made whole beside the path it is for, then renamed
-// over that path, so a reader of the path finds the old file or the new one, never a part of one.
+// A file the guide tool writes for a publisher: made whole beside the file it replaces, then put
+// in its place in one step, so a reader of the path finds the old file or the new one, never a
+// part of one.
 //
 // Only regular files are written. When the path is a symbolic link to a regular file, the file
-// it leads to is written (replaced; the link stays and leads to the new file). A path at which
-// anything else is (a folder, a device, a FIFO, a socket, a link to one of those or to nothing)
-// is refused before anything is made, and checked again before the rename.
+// it leads to is written (replaced in its own folder; the link stays and leads to the new file).
+// A path at which anything else is (a folder, a device, a FIFO, a socket, a link to one of those
+// or to nothing) is refused before anything is made. The folder of the file written is opened
+// once, and the file is checked and replaced within it: the new file is exchanged with what is
+// at its name (renameat2 RENAME_EXCHANGE), and when what comes out is not a regular file (put
+// there since it was looked at) the two are exchanged back and the output is refused; a file
+// that replaces none is put there only while nothing is (RENAME_NOREPLACE).
+//
+// The new file has the mode (permission bits) and the owner of the file it replaces; one that
+// replaces none takes them from the file `like` when one is given and is a regular file (publish
+// names the site's last.txt, so a new file of the site is as readable as the rest), else the mode
+// the umask leaves of 0666 and the run's user, as any new file. An owner that cannot be given
+// (only root gives a file to another user) is said in a warning (ToolNotes.h).
 //
 // The new file is made in a scratch folder of the run (ScratchFolder.h) in the folder of the
 // file written, under the file's own name, by whatever makes it: a database, an archive, a copy;
-// then it is flushed to the disk, and commit() renames it into place. Until it is committed, a
-// failure or the object going away removes the scratch folder with everything in it (a journal,
-// an archive library's own temporary file); so do SIGINT, SIGTERM and SIGHUP, and what a kill
-// (SIGKILL) leaves is removed by the next run that writes into that folder.
+// then it is flushed to the disk, and commit() puts it in place. The file replaced stays in the
+// scratch folder until the object goes away, so rollBack() can put it back (publish does, when a
+// later file cannot take its place). A failure, or the object going away, removes the scratch
+// folder with everything in it (a journal, an archive library's own temporary file); so do
+// SIGINT, SIGTERM and SIGHUP, and what a kill (SIGKILL) leaves is removed by the next run that
+// writes into that folder.
 // Every failure says "cannot write PATH: REASON", with the path as given and the system's reason
 // ("No space left on device", "No such file or directory", "Permission denied").
 // Steps announced (platform/foundation/FileSteps.h): "write" on the path the file is made at,
-// before it is made; "move" onto the file written from there, before the rename.
+// before it is made; "move" onto the file written from there, before it takes its place, and
+// back, before a roll-back.
 // Thread contract: one thread at a time for one object; objects for distinct paths on any threads.
 #pragma once
+
+#include <sys/types.h>
 
 #include <functional>
 #include <memory>
@@ -55,30 +71,51 @@ class OutputFile final {
   // `reason` (the system's words).
   using Maker = std::function<bool(const std::string& path, std::string& reason)>;
 
-  explicit OutputFile(std::string path);
+  // `like`: the file whose mode and owner a file that replaces none takes (empty: none).
+  explicit OutputFile(std::string path, std::string like = {});
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   // The path as given.
   const std::string& path() const { return path_; }
-  // Makes the file and flushes it to the disk. False, and nothing left, when the path is refused
-  // or a step fails. REQUIRES: called once.
+  // Makes the file, gives it its mode and owner and flushes it to the disk. False, and nothing
+  // left, when the path is refused or a step fails. REQUIRES: called once.
   bool write(const Maker& make);
-  // Renames the written file over the file written. False (that file untouched, nothing left)
-  // when it was not written, the path is refused now, or the rename fails.
+  // Whether the written file could take its place now, as far as can be told before: false,
+  // with the reason, when the folder or the file there will not let it (a read-only file system,
+  // no permission, an immutable or append-only file or folder, a mount point).
+  bool replaceable();
+  // Puts the written file in place of the file written. False (that file untouched, nothing
+  // left) when it was not written, the path is refused now, or the system refuses.
   bool commit();
-  // Why the last step failed: "cannot write PATH: REASON", or the path's fault.
+  // After commit(): puts the file replaced back in place, or takes the new file away when it
+  // replaced none. False, with the reason in error(), when it cannot.
+  bool rollBack();
+  // Why the last step failed: "cannot write PATH: REASON", the path's fault, or after rollBack()
+  // "cannot put back the former PATH: REASON".
   const std::string& error() const { return error_; }
 
  private:
+  enum class State { none, written, replaced, created, renamed };
+
+  bool resolve();
+  bool refuse();
+  bool takeModeAndOwner(int fd);
   bool fail(const std::string& reason);
+  std::string target() const;
 
   const std::string path_;
+  const std::string like_;
+  int folderFd_ = -1;   // the folder of the file written, opened once
+  std::string folder_;  // its path
+  std::string name_;    // the file's name in it
   std::unique_ptr<ScratchFolder> scratch_;
-  std::string made_;  // the file in the scratch folder
+  std::string made_;  // the file in the scratch folder (after commit: the file replaced)
+  dev_t madeDevice_ = 0;
+  ino_t madeInode_ = 0;
   std::string error_;
-  bool written_ = false;
+  State state_ = State::none;
 };
 
 }  // namespace guide

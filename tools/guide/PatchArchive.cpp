@@ -2,9 +2,9 @@
 #include <filesystem>
 
 #include "guide/GuideBuilder.h"
+#include "guide/InputFile.h"
 #include "guide/OutputFile.h"
 #include "platform/foundation/Deployment.h"
-#include "platform/foundation/PropertyList.h"
 #include "platform/services/ZipArchive.h"
 
 namespace guide {
@@ -21,9 +21,15 @@ bool failArchive(std::string* error, std::string message) {
 bool makePatchArchive(const std::string& patchPath, const std::string& zipPath,
                       const std::string& entryName, const std::string& password,
                       std::string& reason) {
+  // The entry is read from the very file checked, whatever the path leads to meanwhile.
+  const InputFile patch(patchPath, "patch file");
+  if (!patch.ok()) {
+    reason = patch.fault();
+    return false;
+  }
   platform::NSError failure;
-  if (platform::ZipArchive::createArchive(zipPath, {{entryName, patchPath, std::nullopt}}, password,
-                                          &failure)) {
+  if (platform::ZipArchive::createArchive(
+          zipPath, {{entryName, patch.openablePath(), std::nullopt}}, password, &failure)) {
     return true;
   }
   // "Cannot write the archive NAME: Write error: No space left on device": what follows the
@@ -46,12 +52,11 @@ bool buildPatchArchive(const std::string& patchPath, const std::string& zipPath,
     return failArchive(error,
                        "no patch archive password (deployment setting PatchArchivePassword)");
   }
-  if (!std::filesystem::is_regular_file(patchPath)) {
-    return failArchive(error, "no patch file at " + patchPath);
+  if (const InputFile patch(patchPath, "patch file"); !patch.ok()) {
+    return failArchive(error, patch.fault());
   }
   const std::string name =
       entryName.empty() ? std::filesystem::path(patchPath).filename().string() : entryName;
-  platform::removeInterruptedWrites(zipPath);  // what earlier versions of the tool left
   OutputFile file(zipPath);
   if (!file.write([&](const std::string& path, std::string& reason) {
         return makePatchArchive(patchPath, path, name, *secret, reason);

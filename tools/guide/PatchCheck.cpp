@@ -6,15 +6,16 @@
 #include <set>
 
 #include "database/DateFormatters.h"
+#include "database/GuideCheck.h"
 #include "database/PatchApplier.h"
 #include "database/PatchRun.h"
 #include "guide/GuideBuilder.h"
 #include "guide/GuideFiles.h"
+#include "guide/InputFile.h"
 #include "guide/OutputFile.h"
 #include "guide/ScratchFolder.h"
 #include "platform/foundation/Deployment.h"
 #include "platform/foundation/FileSteps.h"
-#include "platform/foundation/PropertyList.h"
 #include "platform/services/Database.h"
 
 namespace guide {
@@ -37,18 +38,85 @@ std::string keyFor(const std::optional<std::string>& key) {
   return (key ? key : platform::deploymentSettingIfPresent("GuideKey")).value_or("");
 }
 
-// A guide file opened with the key; nothing when it does not read as a database with it.
-std::shared_ptr<DatabaseQueue> openGuide(const std::string& path, const std::string& key,
-                                         int flags) {
-  auto queue = DatabaseQueue::open(path, flags);
-  if (!queue) return nullptr;
+// A guide file opened with the key (at `path`, which opens it; named `named`); nothing, and
+// `failure` says why, when it does not read as a database with it: "cannot read P (not a guide,
+// or another key)", or the failure of this machine ("cannot read P: Too many open files").
+std::shared_ptr<DatabaseQueue> openGuide(const std::string& path, const std::string& named,
+                                         const std::string& key, int flags, PatchVerdict& failure) {
+  platform::NSError openError;
+  auto queue = DatabaseQueue::open(path, flags, &openError);
+  if (!queue) {
+    failure = verdict(Kind::failed, "cannot read " + named + ": " + openError.localizedDescription);
+    return nullptr;
+  }
   bool readable = false;
+  std::string why = " (not a guide, or another key)";
   queue->inDatabase([&](Database& db) {
-    if (!key.empty() && !db.setKey(key)) return;
+    if (!key.empty() && !db.setKey(key)) {
+      why = ": " + databaseReason(db);
+      return;
+    }
     auto rows = db.executeQuery("SELECT count(*) FROM sqlite_master");
     readable = rows && rows->next();
+    if (!readable && guide_check::causeOf(db.lastErrorCode()) == guide_check::Cause::machine) {
+      why = ": " + databaseReason(db);
+    }
   });
-  return readable ? queue : nullptr;
+  if (readable) return queue;
+  queue->close();
+  failure = verdict(Kind::failed, "cannot read " + named + why);
+  return nullptr;
+}
+
+// What a patch run the app would not apply says: the app's refusal, damage of a file it read, or
+// a failure of this machine, told by the engine's code (GuideCheck.h).
+PatchVerdict runVerdict(const PatchRun::Outcome& outcome) {
+  using Refused = PatchRun::Outcome::Refused;
+  switch (guide_check::causeOf(outcome.fault)) {
+    case guide_check::Cause::machine: {
+      const std::string why = outcome.reason.empty() ? "" : " (" + outcome.reason + ")";
+      switch (outcome.refused) {
+        case Refused::statement:
+          return verdict(Kind::failed,
+                         "statement " + outcome.row + " could not run on this machine" + why);
+        case Refused::table:
+          return verdict(Kind::failed,
+                         "its table of statements could not be read on this machine" + why);
+        default:
+          return verdict(Kind::failed,
+                         "the guide it ran on could not be changed on this machine" + why);
+      }
+    }
+    case guide_check::Cause::damage: {
+      const std::string why = " (" + outcome.reason + ")";
+      if (outcome.refused == Refused::statement) {
+        return verdict(Kind::damaged,
+                       "statement " + outcome.row + " found a file that does not read whole" + why);
+      }
+      if (outcome.refused == Refused::table) {
+        return verdict(Kind::damaged, "its table of statements does not read whole" + why);
+      }
+      return verdict(Kind::damaged, "the guide it ran on does not read whole" + why);
+    }
+    default:
+      return verdict(Kind::refused, outcome.description());
+  }
+}
+
+// The verdict of a guide's check (GuideCheck.h), said of `what` ("result", "the guide P").
+PatchVerdict checkVerdict(const guide_check::Verdict& checked, const std::string& what) {
+  switch (checked.kind) {
+    case guide_check::Verdict::Kind::sound:
+      return verdict(Kind::accepted);
+    case guide_check::Verdict::Kind::refused:
+      return verdict(Kind::refused, what + " " + checked.reason + ": the app would not use it");
+    case guide_check::Verdict::Kind::damaged:
+      return verdict(Kind::damaged, what + " does not read whole: " + checked.reason);
+    case guide_check::Verdict::Kind::failed:
+      break;
+  }
+  return verdict(Kind::failed,
+                 what + " could not be checked on this machine (" + checked.reason + ")");
 }
 
 // The tables of a guide (not the engine's own) with their columns.
@@ -133,15 +201,22 @@ void runPatch(const std::string& patchPath, const std::optional<std::string>& fr
       return;
     }
   }
-  auto patch = DatabaseQueue::open(patchPath, platform::kOpenReadOnly);
-  if (!patch) {
-    patched.verdict = verdict(Kind::failed, "cannot open the patch " + patchPath);
+  const InputFile patchFile(patchPath, "patch file");
+  if (!patchFile.ok()) {
+    patched.verdict = verdict(Kind::failed, patchFile.fault());
     return;
   }
-  patched.guide = openGuide(path, readKey, platform::kOpenReadWrite);
+  platform::NSError openError;
+  auto patch = DatabaseQueue::open(patchFile.path(), platform::kOpenReadOnly, &openError);
+  if (!patch) {
+    patched.verdict = verdict(
+        Kind::failed, "cannot open the patch " + patchPath + ": " + openError.localizedDescription);
+    return;
+  }
+  patched.guide = openGuide(path, fromGuide.value_or("the guide"), readKey,
+                            platform::kOpenReadWrite, patched.verdict);
   if (!patched.guide) {
-    patched.verdict = verdict(Kind::failed, "cannot read " + fromGuide.value_or("the guide") +
-                                                " (not a guide, or another key)");
+    patch->close();
     return;
   }
   // The app's bounds. How much a guide may grow is relative to its size: the empty guide says
@@ -151,19 +226,15 @@ void runPatch(const std::string& patchPath, const std::optional<std::string>& fr
   const PatchRun::Outcome outcome = PatchRun::run(*patch, *patched.guide, limits, to);
   patch->close();
   if (!outcome.applied()) {
-    patched.verdict = verdict(Kind::refused, outcome.description());
+    patched.verdict = runVerdict(outcome);
     return;
   }
   if (fromGuide) {
-    // What the app checks before it uses the patched guide.
-    const std::optional<platform::NSDate> date = PatchRun::checkedVersionDate(*patched.guide);
-    if (!date) {
-      patched.verdict = verdict(Kind::refused,
-                                "result has no version date, answers no probe or fails "
-                                "\"PRAGMA quick_check\": the app would not use it");
-      return;
-    }
-    patched.versionDate = dateFormatterA().stringFromDate(*date);
+    // What the app checks before it uses the patched guide (PatchRun::checkedVersionDate).
+    const guide_check::Verdict checked = guide_check::checkThroughout(*patched.guide);
+    patched.verdict = checkVerdict(checked, "result");
+    if (!checked.sound()) return;
+    patched.versionDate = dateFormatterA().stringFromDate(*checked.versionDate);
   }
   patched.verdict = verdict(Kind::accepted);
 }
@@ -182,6 +253,25 @@ std::optional<std::string> scratchGuide(const ScratchFolder& scratch, Patched& p
 
 }  // namespace
 
+PatchVerdict checkGuide(const std::string& guidePath, const std::optional<std::string>& key) {
+  const InputFile file(guidePath, "guide");
+  if (!file.ok()) return verdict(Kind::failed, file.fault());
+  const std::string what = "the guide " + guidePath;
+  // The engine reads whole pages: a file that ends inside one was cut off or grown.
+  if (file.size() == 0) return verdict(Kind::damaged, what + " does not read whole: it is empty");
+  if (guide_check::endsInsideAPage(file.size())) {
+    return verdict(Kind::damaged, what + " does not read whole: it ends inside a page (" +
+                                      std::to_string(file.size()) + " bytes)");
+  }
+  PatchVerdict failure;
+  const auto guide =
+      openGuide(file.path(), guidePath, keyFor(key), platform::kOpenReadOnly, failure);
+  if (!guide) return failure;
+  const guide_check::Verdict checked = guide_check::checkThroughout(*guide);
+  guide->close();
+  return checkVerdict(checked, what);
+}
+
 PatchVerdict checkPatch(const std::string& patchPath, const std::optional<std::string>& fromGuide,
                         const std::optional<std::string>& key, const std::string& name) {
   const ScratchFolder scratch(ScratchFolder::temporaryFolder(), kTemporaryScratchPrefix);
@@ -197,17 +287,17 @@ PatchVerdict applyPatch(const std::string& guidePath, const std::string& patchPa
                         const std::string& out, const std::optional<std::string>& key) {
   // The app takes a patched guide only of the TO date of the patch's name.
   const std::string to = PatchApplier::dateRange(fs::path(patchPath).filename().string()).second;
-  if (to.empty() && fs::is_directory(out)) {
+  std::error_code failure;
+  const bool folder = fs::is_directory(out, failure);
+  if (to.empty() && folder) {
     return verdict(Kind::failed,
                    "the patch name carries no dates (update-FROM-TO.db): " + patchPath);
   }
-  const std::string target =
-      fs::is_directory(out) ? (fs::path(out) / guideFileName(to)).string() : out;
+  const std::string target = folder ? (fs::path(out) / guideFileName(to)).string() : out;
   if (const std::optional<std::string> input = inputAt(target, {guidePath, patchPath})) {
     return verdict(Kind::failed, "the output " + target + " is the input " + *input +
                                      " (the same file): nothing is written");
   }
-  platform::removeInterruptedWrites(target);  // what earlier versions of the tool left
   // The patch runs on the copy that becomes the output, made beside it.
   OutputFile file(target);
   Patched patched;
@@ -239,12 +329,18 @@ PatchVerdict checkPatchLeadsTo(const std::string& patchPath, const std::string& 
     if (patched.guide) patched.guide->close();
     return patched.verdict;
   }
-  const auto published = openGuide(publishedGuide, guideKey, platform::kOpenReadOnly);
-  const std::optional<std::string> publishedDate = guideVersionDate(publishedGuide, guideKey);
-  if (!published || !publishedDate) {
+  std::string unread;
+  const std::optional<std::string> publishedDate =
+      guideVersionDate(publishedGuide, guideKey, &unread);
+  const InputFile publishedFile(publishedGuide, "guide");
+  PatchVerdict failure = verdict(Kind::failed, unread);
+  const auto published = publishedDate && publishedFile.ok()
+                             ? openGuide(publishedFile.path(), publishedGuide, guideKey,
+                                         platform::kOpenReadOnly, failure)
+                             : nullptr;
+  if (!published) {
     patched.guide->close();
-    return verdict(Kind::failed, "cannot read the version date of " + publishedGuide +
-                                     " (not a guide, or another key)");
+    return publishedFile.ok() ? failure : verdict(Kind::failed, publishedFile.fault());
   }
   std::optional<std::string> difference;
   if (patched.versionDate != *publishedDate) {

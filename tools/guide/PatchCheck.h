@@ -28,17 +28,28 @@ namespace guide {
 struct PatchVerdict {
   // accepted: the app applies it (and, where checked, it leads to the published guide);
   // refused: the app refuses it; elsewhere: the app applies it, but it does not lead to the
-  // published guide; failed: it could not be checked.
-  enum class Kind { accepted, refused, elsewhere, failed };
+  // published guide; damaged: a file it reads (the patch, the guide it runs on, the result)
+  // does not read whole; failed: it could not be checked (an input that is not a regular file,
+  // a failure of this machine: a full disk, a read error, no memory, too many open files).
+  // --force may override refused and elsewhere, the app's judgement; never damaged or failed.
+  enum class Kind { accepted, refused, elsewhere, damaged, failed };
   Kind kind = Kind::failed;
   // Why not: the app's words ("statement 2 is refused (…)"), the difference from the published
-  // guide, or what kept it from being checked.
+  // guide, the damage found, or what kept it from being checked ("statement 1 could not run on
+  // this machine (database or disk is full)").
   std::string message;
   // applyPatch: the patched guide written.
   std::string written;
 
   bool accepted() const { return kind == Kind::accepted; }
 };
+
+// Checks the guide file at `guidePath` as the app checks a guide it downloaded before it uses it
+// (GuideCheck.h: whole pages, the key, version date, probe, real tables, "PRAGMA quick_check",
+// which reads every page of its tables and indexes): accepted when it passes; refused (with the
+// app's reason), damaged or failed otherwise.
+PatchVerdict checkGuide(const std::string& guidePath,
+                        const std::optional<std::string>& key = std::nullopt);
 
 // Runs the patch file on an empty guide of every table (its version date the first date of the
 // patch's name) or, given `fromGuide`, on a copy of that guide. The patch's name is the file

@@ -3,12 +3,23 @@
 //
 // A scratch folder is made in the folder a file is written to (the file is made inside it, then
 // renamed into place) or in the system's temporary folder (copies of guides that a check runs
-// on), named "<prefix>XXXXXX", and locked (flock) by the run for as long as the object lives: the
-// kernel releases the lock when the run ends, however it ends. Before it makes its own, a scratch
-// folder removes the folders of its prefix beside it whose lock is free, what runs that were
-// killed (SIGKILL) left; a folder whose lock is held, a live run's, is never touched. The object
-// removes its folder with everything in it when it goes away, and on SIGINT, SIGTERM or SIGHUP
-// once removeScratchOnSignals() has been called.
+// on). It comes with a lock file beside it: "<prefix>XXXXXX" is the folder and
+// "<prefix>XXXXXX.lock" its lock file, which holds the tool's own line and which the run locks
+// (flock) for as long as the object lives; the kernel releases the lock when the run ends,
+// however it ends. The lock file appears already locked (made without a name, locked, then
+// named), and the folder is made only once it is there, so no run ever takes a live run's folder
+// for an ended run's, not even in its first instant. (Where a file system cannot make a file
+// without a name, the lock file is named first and gets its line only once it is locked.) The
+// folder itself is locked as well, as earlier versions of the tool lock theirs, so that a run of
+// one of them never takes it for an ended run's either.
+//
+// Before it makes its own, a scratch folder removes what ended runs left beside it: a lock file
+// of its prefix that this user owns, that holds the tool's line and whose lock is free, with its
+// folder (and the same folder renamed "<prefix>XXXXXX.ended" by a signal). Each removal is said
+// (ToolNotes.h). Nothing else is ever removed: a publisher's file or folder under a name like
+// the tool's has no such lock file, and stays. The object removes its folder, then its lock
+// file, when it goes away, and on SIGINT, SIGTERM or SIGHUP once removeScratchOnSignals() has
+// been called.
 //
 // A FolderLock holds the same kind of lock on a folder that a run writes into as a whole (a
 // site that `publish` lays out), so that runs take it one at a time.
@@ -45,11 +56,18 @@ class ScratchFolder final {
  private:
   std::filesystem::path path_;
   std::string error_;
-  int lock_ = -1;
+  int lock_ = -1;        // the lock file, locked
+  int folderLock_ = -1;  // the folder, locked as earlier versions lock theirs
 };
 
-// Removes the folders named `prefix`… in `parent` whose lock no live run holds.
+// Removes what runs that ended left in `parent` under `prefix`: each lock file of the tool's
+// whose lock is free, with its folder; says each (ToolNotes.h).
 void removeScratchOfEndedRuns(const std::filesystem::path& parent, std::string_view prefix);
+
+// Whether the entry `name` of `folder` belongs to a scratch folder of `prefix`: a lock file
+// ("<prefix>XXXXXX.lock"), or a folder whose lock file is beside it.
+bool isScratchEntry(const std::filesystem::path& folder, std::string_view name,
+                    std::string_view prefix);
 
 // Starts the thread that, on SIGINT, SIGTERM or SIGHUP, removes every live scratch folder of the
 // process and then ends it by that signal. Call it first in main, before any other thread is

@@ -2,14 +2,23 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "guide/GuideFiles.h"
+#include "guide/InputFile.h"
 #include "guide/OutputFile.h"
 
 namespace guide {
 
-namespace fs = std::filesystem;
+namespace {
+
+// How much of an input is read at a time.
+constexpr size_t kInputPiece = size_t{1} << 20;
+
+// Options that no form takes together: --plain writes or reads a file without a key, which
+// --key-file gives.
+const std::pair<std::string, std::string> kExclusiveOptions[] = {{"--plain", "--key-file"}};
+
+}  // namespace
 
 Arguments::Arguments(int argc, char** argv, const std::vector<std::string>& flags) {
   for (int i = 2; i < argc; ++i) {
@@ -44,7 +53,8 @@ std::vector<std::string> Arguments::all(const std::string& name) const {
 std::optional<std::string> Arguments::one(const std::string& name) const {
   const auto values = all(name);
   if (values.empty()) return std::nullopt;
-  return values.back();
+  if (values.size() > 1) throw UsageError{name + " is given more than once: it takes one value"};
+  return values.front();
 }
 
 void Arguments::allowOnly(const std::vector<std::string>& names) const {
@@ -57,23 +67,48 @@ void Arguments::allowOnly(const std::vector<std::string>& names) const {
     throw UsageError{"unknown option " + *missingValue_};
   }
   if (missingValue_) throw UsageError{"missing value for " + *missingValue_};
+  for (const auto& [one, other] : kExclusiveOptions) {
+    if (has(one) && has(other)) throw UsageError{one + " and " + other + " exclude each other"};
+  }
 }
 
 const std::string& inputFile(const std::string& path, const std::string& what) {
-  std::error_code failure;
-  const fs::file_status status = fs::status(path, failure);
-  if (!fs::exists(status)) throw Refusal{"no " + what + " at " + path};
-  if (fs::is_directory(status))
-    throw Refusal{"the " + what + " " + path + " is a folder, not a file"};
-  if (!fs::is_regular_file(status)) throw Refusal{"the " + what + " " + path + " is not a file"};
+  const InputFile file(path, what);
+  if (!file.ok()) throw Refusal{file.fault()};
   return path;
 }
 
+namespace {
+
+// The text of the input file at `path` from its start, read a piece at a time through the
+// descriptor that was checked: to its end (whatever its size was when opened), or only to the
+// end of its first line (without the line break).
+std::string readInput(const std::string& path, const std::string& what, bool firstLine) {
+  const InputFile file(path, what);
+  if (!file.ok()) throw Refusal{file.fault()};
+  std::string text;
+  std::string reason;
+  for (std::optional<std::string> piece; (piece = file.read(text.size(), kInputPiece, reason));) {
+    text += *piece;
+    if (const size_t end =
+            firstLine ? text.find('\n', text.size() - piece->size()) : std::string::npos;
+        end != std::string::npos) {
+      text.resize(end);
+      return text;
+    }
+    if (piece->size() < kInputPiece) return text;
+  }
+  throw Refusal{"cannot read the " + what + " " + path + ": " + reason};
+}
+
+}  // namespace
+
+std::string inputText(const std::string& path, const std::string& what) {
+  return readInput(path, what, false);
+}
+
 std::string secretFrom(const std::string& path, const std::string& what) {
-  std::ifstream in(inputFile(path, what));
-  if (!in) throw Refusal{"cannot read the " + what + " " + path};
-  std::string line;
-  std::getline(in, line);
+  std::string line = readInput(path, what, true);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.empty()) throw Refusal{"the " + what + " " + path + " is empty: its first line is read"};
   return line;

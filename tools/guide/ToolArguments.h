@@ -37,10 +37,13 @@ class Arguments final {
   // option lacks its value.
   const std::vector<std::string>& positional(size_t expected) const;
   std::vector<std::string> all(const std::string& name) const;
-  // The last value of the option.
+  // The value of an option that takes one; a UsageError when it is given more than once (a
+  // second value would silently override the first).
   std::optional<std::string> one(const std::string& name) const;
   bool has(const std::string& name) const { return !all(name).empty(); }
-  // A UsageError for an option not among `names`, then for an option without its value.
+  // A UsageError for an option not among `names`, then for an option without its value, then
+  // for options that exclude each other ("--plain and --key-file exclude each other": a key for
+  // a plain file).
   void allowOnly(const std::vector<std::string>& names) const;
 
  private:
@@ -49,12 +52,19 @@ class Arguments final {
   std::vector<std::pair<std::string, std::string>> options_;
 };
 
-// `path` itself, when a file is there; otherwise a Refusal naming it as `what` ("the patch
-// file"): nothing there, a folder, or something else than a file.
+// `path` itself, when a regular file is there; otherwise a Refusal naming it as `what` ("the
+// patch file"): nothing there, a folder, or something else than a regular file (a FIFO, a
+// device, a socket), or a file that cannot be opened. Checked as InputFile.h checks it, without
+// waiting on it.
 const std::string& inputFile(const std::string& path, const std::string& what);
 
-// The first line of a secret file (without a line break), named as `what` ("key file"); a
-// Refusal when it is no file or that line is empty (an empty key would write a plain guide).
+// The whole text of the input file at `path` (checked as inputFile checks it), read through the
+// descriptor that was checked; a Refusal naming it as `what` when it cannot be read.
+std::string inputText(const std::string& path, const std::string& what);
+
+// The first line of a secret file (without a line break), named as `what` ("key file"), read as
+// inputText reads; a Refusal when it is no regular file or that line is empty (an empty key
+// would write a plain guide).
 std::string secretFrom(const std::string& path, const std::string& what);
 
 // The guide key the form's options give: empty for --plain, the first line of --key-file, or

@@ -1,20 +1,22 @@
 // The forms of zarbuto-guide: each checks its arguments and files before it writes anything.
 #include "guide/ToolForms.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <map>
 #include <new>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,9 +28,8 @@
 #include "guide/PatchCheck.h"
 #include "guide/ScratchFolder.h"
 #include "guide/ToolArguments.h"
+#include "guide/ToolNotes.h"
 #include "platform/foundation/Deployment.h"
-#include "platform/foundation/NSURL.h"
-#include "platform/foundation/PropertyList.h"
 
 namespace guide {
 
@@ -43,9 +44,11 @@ constexpr uint64_t kMostLongText = 10'000'000;
 // Of N × B: a synthetic guide's pictures are made in memory (up to six a place).
 constexpr uint64_t kMostPlacePictureBytes = uint64_t{1} << 30;
 
-// Where the file named `name` goes for an OUT argument: into it when it is a folder.
+// Where the file named `name` goes for an OUT argument: into it when it is a folder. (A path that
+// cannot be looked at is taken as a file's: writing it then says why.)
 std::string output(const std::string& out, const std::string& name) {
-  return fs::is_directory(out) ? (fs::path(out) / name).string() : out;
+  std::error_code failure;
+  return fs::is_directory(out, failure) ? (fs::path(out) / name).string() : out;
 }
 
 // The checks every output takes before anything is written: not an input, a regular file.
@@ -60,17 +63,22 @@ int finish(bool ok, const std::string& path, const std::string& error) {
     return 1;
   }
   std::cout << "wrote " << path << "\n";
+  const std::vector<std::string> earlier = earlierScratchBeside(path);
+  if (!earlier.empty()) {
+    std::cout << "left beside " << path << " as they were, not made by this run (an earlier "
+              << "zarbuto-guide killed while it wrote there leaves such names):";
+    for (const std::string& name : earlier) std::cout << " " << name;
+    std::cout << "\n";
+  }
   return 0;
 }
 
 // The version date of a guide a patch starts from, which must be the patch's FROM.
 void refuseOtherStart(const std::string& guidePath, const std::optional<std::string>& key,
                       const std::string& patch, const std::string& from) {
-  const std::optional<std::string> date = guideVersionDate(guidePath, key);
-  if (!date) {
-    throw Refusal{"cannot read the version date of " + guidePath +
-                  " (not a guide, or another key)"};
-  }
+  std::string unread;
+  const std::optional<std::string> date = guideVersionDate(guidePath, key, &unread);
+  if (!date) throw Refusal{unread};
   if (*date != from) {
     throw Refusal{"the patch " + patch + " starts from the guide of " + from + ", and " +
                   guidePath + " is the guide of " + *date};
@@ -91,12 +99,16 @@ int build(int argc, char** argv) {
   const Arguments args(argc, argv, {"--plain"});
   args.allowOnly({"--key-file", "--plain"});
   const auto& p = args.positional(2);
-  const auto description = GuideDescription::fromJsonFile(inputFile(p[0], "description file"));
+  const auto description = GuideDescription::fromJsonText(inputText(p[0], "description file"));
   const std::optional<std::string> date = description.versionDate();
-  if (date && !isCalendarDate(*date)) {
+  if (!date) {
+    throw Refusal{p[0] + " gives no version date (the extra \"version_date\", YYYYMMDD): the " +
+                  "app reads a guide's date from it, and its file name carries it"};
+  }
+  if (!isCalendarDate(*date)) {
     throw Refusal{"the version date " + *date + " of " + p[0] + " is not a date (YYYYMMDD)"};
   }
-  const std::string path = output(p[1], guideFileName(date.value_or("")));
+  const std::string path = output(p[1], guideFileName(*date));
   const std::optional<std::string> key = keyFrom(args);
   std::vector<std::string> inputs = secretFiles(args);
   inputs.push_back(p[0]);
@@ -148,7 +160,15 @@ int synthetic(int argc, char** argv) {
   return finish(buildSyntheticGuide(options, path, key, &error), path, error);
 }
 
-// Says why a patch did not pass its check: an error (false), or with --force a warning.
+// Whether --force may override the verdict: the app's judgement may be overridden, never damage,
+// an input that is not a regular file, nor a failure of this machine.
+bool forceable(const PatchVerdict& verdict) {
+  return verdict.kind == PatchVerdict::Kind::refused ||
+         verdict.kind == PatchVerdict::Kind::elsewhere;
+}
+
+// Says why a patch did not pass its check: an error (false), or, when --force may override it
+// and is given, a warning (true).
 bool reportRefusal(const std::string& patch, const PatchVerdict& verdict, bool force) {
   std::string why;
   switch (verdict.kind) {
@@ -162,14 +182,10 @@ bool reportRefusal(const std::string& patch, const PatchVerdict& verdict, bool f
       why = "the patch " + patch + " cannot be checked: " + verdict.message;
       break;
   }
-  std::cerr << "zarbuto-guide: " << (force ? "warning: " : "") << why << (force ? " (--force)" : "")
-            << "\n";
-  return force;
-}
-
-// A check that could not run (a full disk, an unreadable guide) is no reason to force anything.
-bool checkFailed(const PatchVerdict& verdict) {
-  return verdict.kind == PatchVerdict::Kind::failed;
+  const bool warned = force && forceable(verdict);
+  std::cerr << "zarbuto-guide: " << (warned ? "warning: " : "") << why
+            << (warned ? " (--force)" : "") << "\n";
+  return warned;
 }
 
 // A scratch folder of the run in the system's temporary folder.
@@ -195,8 +211,7 @@ int patch(int argc, char** argv) {
   int64_t next = 1;
   for (const auto& statement : args.all("--statement")) rows.push_back({next++, statement});
   for (const auto& file : args.all("--file")) {
-    std::ifstream in(inputFile(file, "statement file"));
-    if (!in) throw Refusal{"cannot read the statement file " + file};
+    std::istringstream in(inputText(file, "statement file"));
     std::string line;
     while (std::getline(in, line)) {
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
@@ -228,17 +243,28 @@ int patch(int argc, char** argv) {
   const auto scratch = temporaryScratch();
   const std::string checking = (scratch->path() / name).string();
   std::string error;
-  if (!buildPatch(rows, checking, &error)) return finish(false, path, error);
-  const PatchVerdict verdict = checkPatch(checking, from, key, name);
+  if (!buildPatch(rows, checking, &error)) {
+    // Said of OUT, and where it was being made: the scratch folder is no path of the publisher's.
+    const std::string made = "cannot write " + checking + ": ";
+    if (error.starts_with(made)) error = error.substr(made.size());
+    return finish(false, path,
+                  "cannot write " + path + ": " + error + " (in the temporary folder " +
+                      ScratchFolder::temporaryFolder().string() +
+                      ", where it is made and checked first)");
+  }
+  PatchVerdict verdict = checkPatch(checking, from, key, name);
+  for (size_t at = verdict.message.find(checking); at != std::string::npos;
+       at = verdict.message.find(checking, at + path.size())) {
+    verdict.message.replace(at, checking.size(), path);
+  }
   if (!verdict.accepted() && !reportRefusal(path, verdict, args.has("--force"))) {
-    std::cerr << (checkFailed(verdict) ? "Nothing is written.\n"
-                  : from               ? "Nothing is written (--force writes it anyway).\n"
+    std::cerr << (!forceable(verdict) ? "Nothing is written.\n"
+                  : from              ? "Nothing is written (--force writes it anyway).\n"
                          : "Nothing is written. It ran on an empty guide of every table; "
                            "--from GUIDE runs it on the guide it starts from, --force writes "
                            "it anyway.\n");
     return 1;
   }
-  platform::removeInterruptedWrites(path);  // what earlier versions of the tool left
   OutputFile file(path);
   const bool written = file.write([&](const std::string& made, std::string& reason) {
     return copyFile(checking, made, reason);
@@ -259,6 +285,11 @@ int apply(int argc, char** argv) {
   const PatchVerdict verdict = applyPatch(p[0], p[1], p[2], key);
   if (verdict.kind == PatchVerdict::Kind::refused) {
     std::cerr << "zarbuto-guide: the app would refuse the patch: " << verdict.message << "\n";
+    return 1;
+  }
+  if (verdict.kind == PatchVerdict::Kind::damaged) {
+    std::cerr << "zarbuto-guide: the patch " << p[1] << " cannot be applied to " << p[0] << ": "
+              << verdict.message << "\n";
     return 1;
   }
   return finish(verdict.accepted(), verdict.written, verdict.message);
@@ -300,28 +331,27 @@ void reportOthers(const std::string& folder) {
   std::cout << "\n";
 }
 
-// A UsageError unless `text` is an http or https address that a site can be served at.
-void refuseBaseURL(const std::string& text) {
-  const std::optional<platform::NSURL> base = platform::NSURL::URLWithString(text);
-  if (!base || (base->scheme() != "http" && base->scheme() != "https") || base->host().empty() ||
-      base->query() || base->fragment()) {
-    throw UsageError{"--base-url must be an http or https address: " + text};
-  }
-}
-
 int publish(int argc, char** argv) {
   const Arguments args(argc, argv, {"--force"});
   args.allowOnly({"--base-url", "--patch", "--from", "--force", "--key-file", "--password-file"});
   const auto& p = args.positional(2);
   const std::optional<std::string> base = args.one("--base-url");
   if (!base) throw UsageError{"publish needs --base-url URL"};
-  refuseBaseURL(*base);
+  if (const auto fault = baseURLFault(*base)) throw UsageError{*fault};
   const bool force = args.has("--force");
   const std::optional<std::string> password = passwordFrom(args);
   const std::optional<std::string> key = keyFrom(args);
   inputFile(p[0], "guide");
+  // One archive for each pair of dates: two patches of the same dates would write one archive.
+  std::map<std::pair<std::string, std::string>, std::string> patchesByDates;
   for (const std::string& patch : args.all("--patch")) {
-    patchDates(inputFile(patch, "patch file"));
+    const auto dates = patchDates(inputFile(patch, "patch file"));
+    if (const auto [other, added] = patchesByDates.emplace(dates, patch); !added) {
+      throw Refusal{"--patch " + other->second + " and --patch " + patch +
+                    " are both patches from " + dates.first + " to " + dates.second +
+                    ": one archive, " + patchArchiveName(dates.first, dates.second) +
+                    ", holds the one phones take"};
+    }
   }
   if (args.has("--patch") && !password &&
       platform::deploymentSettingIfPresent("PatchArchivePassword").value_or("").empty()) {
@@ -329,18 +359,29 @@ int publish(int argc, char** argv) {
         "no patch archive password (deployment setting PatchArchivePassword, or "
         "--password-file)"};
   }
-  // The guides the patches start from, by their version dates.
+  // The guides the patches start from, by their version dates: one for each date.
   std::map<std::string, std::string> starts;
   for (const std::string& from : args.all("--from")) {
-    const std::optional<std::string> date = guideVersionDate(inputFile(from, "guide"), key);
-    if (!date) {
-      throw Refusal{"cannot read the version date of " + from + " (not a guide, or another key)"};
+    std::string unread;
+    const std::optional<std::string> date =
+        guideVersionDate(inputFile(from, "guide"), key, &unread);
+    if (!date) throw Refusal{unread};
+    if (const auto [other, added] = starts.emplace(*date, from); !added) {
+      throw Refusal{"--from " + other->second + " and --from " + from + " are both guides of " +
+                    *date + ": a patch from " + *date + " starts from one of them"};
     }
-    starts[*date] = from;
   }
-  std::set<std::string> used;  // the dates of the guides some patch starts from
+  // The guide, checked as the app checks a guide it downloaded: one that does not read whole is
+  // never published, one the app would refuse only with --force.
   bool refused = false;
   bool failed = false;
+  if (const PatchVerdict checked = checkGuide(p[0], key); !checked.accepted()) {
+    const bool warned = force && forceable(checked);
+    std::cerr << "zarbuto-guide: " << (warned ? "warning: " : "") << checked.message
+              << (warned ? " (--force)" : "") << "\n";
+    if (!warned) (forceable(checked) ? refused : failed) = true;
+  }
+  std::set<std::string> used;  // the dates of the guides some patch starts from
   for (const std::string& patch : args.all("--patch")) {
     const auto dates = patchNameDates(fs::path(patch).filename().string());
     auto start = dates ? starts.find(dates->first) : starts.end();
@@ -349,7 +390,7 @@ int publish(int argc, char** argv) {
                                      : checkPatch(patch, std::nullopt, key);
     if (start != starts.end()) used.insert(start->first);
     if (!verdict.accepted() && !reportRefusal(patch, verdict, force)) {
-      (checkFailed(verdict) ? failed : refused) = true;
+      (forceable(verdict) ? refused : failed) = true;
     }
   }
   for (const auto& [date, from] : starts) {
@@ -359,26 +400,38 @@ int publish(int argc, char** argv) {
     }
   }
   if (refused || failed) {
-    std::cerr << (refused ? "Nothing is published (--force publishes it anyway).\n"
-                          : "Nothing is published.\n");
+    std::cerr << (failed ? "Nothing is published.\n"
+                         : "Nothing is published (--force publishes it anyway).\n");
     return 1;
-  }
-  if (force) {
-    const std::optional<std::string> date = guideVersionDate(p[0], key);
-    if (const auto fault = date ? servedGuideFault(p[0], *date, p[1]) : std::nullopt) {
-      std::cerr << "zarbuto-guide: warning: " << *fault << " (--force)\n";
-    }
   }
   std::vector<std::string> written;
   std::string error;
-  if (!publishUpdateFolder(p[0], p[1], *base, args.all("--patch"), key, password, &written, &error,
-                           force ? ServedGuide::replace : ServedGuide::keep)) {
+  std::string warning;
+  const bool published =
+      publishUpdateFolder(p[0], p[1], *base, args.all("--patch"), key, password, &written, &error,
+                          force ? ServedGuide::replace : ServedGuide::keep, &warning);
+  if (!warning.empty()) std::cerr << "zarbuto-guide: warning: " << warning << " (--force)\n";
+  if (!published) {
     std::cerr << "zarbuto-guide: " << error << "\n";
     return 1;
   }
   for (const std::string& path : written) std::cout << "wrote " << path << "\n";
   reportOthers(p[1]);
   return 0;
+}
+
+// The engine opens its files without waiting (O_NONBLOCK, which changes nothing for a regular
+// file): every input is checked to be a regular file first (InputFile.h), and should a FIFO take
+// its place meanwhile, opening it does not wait for a writer that never comes.
+int openWithoutWaiting(const char* path, int flags, int mode) {
+  return ::open(path, flags | O_NONBLOCK, mode);
+}
+
+void openDatabasesWithoutWaiting() {
+  sqlite3_vfs* files = sqlite3_vfs_find(nullptr);
+  if (files != nullptr && files->xSetSystemCall != nullptr) {
+    files->xSetSystemCall(files, "open", reinterpret_cast<sqlite3_syscall_ptr>(openWithoutWaiting));
+  }
 }
 
 // Whether the command line asks for the help: the form "help", or --help or -h anywhere
@@ -395,9 +448,19 @@ bool asksForHelp(int argc, char** argv) {
 }  // namespace
 
 void prepareToolProcess() {
+  openDatabasesWithoutWaiting();
   removeScratchOnSignals();
-  // Past a file-size limit a write fails with "File too large", which is reported.
+  // Past a file-size limit a write fails with "File too large", which is reported; so does a
+  // write into a pipe whose reader has gone ("Broken pipe"), instead of ending the run there.
   ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
+  setNotePrinter([](NoteKind kind, const std::string& text) {
+    if (kind == NoteKind::removed) {
+      std::cout << text << "\n";
+    } else {
+      std::cerr << "zarbuto-guide: warning: " << text << "\n";
+    }
+  });
   removeScratchOfEndedRuns(ScratchFolder::temporaryFolder(), kTemporaryScratchPrefix);
 }
 
@@ -405,6 +468,7 @@ int runTool(int argc, char** argv) {
   const std::string form = argc > 1 ? argv[1] : "";
   if (asksForHelp(argc, argv)) {
     // Help that does not reach its reader (a full disk, a closed pipe) is a write that failed.
+    ::signal(SIGPIPE, SIG_IGN);
     errno = 0;
     std::cout << toolUsage() << std::flush;
     if (!std::cout) {
@@ -432,6 +496,11 @@ int runTool(int argc, char** argv) {
     return 1;
   } catch (const std::bad_alloc&) {
     std::cerr << "zarbuto-guide: not enough memory for " << form << ": nothing is written\n";
+    return 1;
+  } catch (const fs::filesystem_error& e) {
+    // A path that could not be looked at (a name too long): named as given, with the reason.
+    std::cerr << "zarbuto-guide: cannot use " << e.path1().string() << ": " << e.code().message()
+              << "\n";
     return 1;
   } catch (const std::exception& e) {
     std::cerr << "zarbuto-guide: " << e.what() << "\n";

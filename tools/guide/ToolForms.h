@@ -18,9 +18,11 @@ namespace guide {
 std::string_view toolUsage();
 
 // Sets up the process for runTool: the scratch folders of the run are removed on SIGINT,
-// SIGTERM and SIGHUP (ScratchFolder.h), a file-size limit makes writes fail (reported as such)
-// instead of ending the process with SIGXFSZ, and what killed runs left in the system's
-// temporary folder is removed. Call it first in main.
+// SIGTERM and SIGHUP (ScratchFolder.h), a file-size limit or a pipe without a reader makes
+// writes fail (reported as such) instead of ending the process with SIGXFSZ or SIGPIPE, notes
+// are printed (ToolNotes.h), the database engine opens its files without waiting (a FIFO put in
+// place of a checked input never blocks it), and what killed runs left in the system's temporary
+// folder is removed. Call it first in main.
 void prepareToolProcess();
 
 // Runs the form argv[1] with its arguments; the exit status.

@@ -9,7 +9,8 @@ constexpr std::string_view kUsage =
     R"(zarbuto-guide: makes guide database files, patch files, patch archives and update folders.
 
   zarbuto-guide build DESCRIPTION.json OUT [--key-file FILE | --plain]
-      Builds the guide a JSON description gives (see resources/sample-guide.json).
+      Builds the guide a JSON description gives (see resources/sample-guide.json); the
+      description gives its version date (the extra "version_date", YYYYMMDD), or it is refused.
   zarbuto-guide synthetic N OUT [--seed S] [--picture-bytes B] [--version-date YYYYMMDD]
                                 [--long-texts CHARACTERS] [--long-cuisines CHARACTERS]
                                 [--long-text-spaces]
@@ -33,7 +34,9 @@ constexpr std::string_view kUsage =
       and bounds, its code): on the guide the patch starts from (--from), else on an empty
       guide of every table. A patch the app would refuse is not written: the statement is
       named with the app's reason and the status is 1; --force writes it anyway, with a
-      warning (to see what phones do with it).
+      warning (to see what phones do with it). A patch that could not be checked (a failure
+      of this machine: a full temporary folder, too few open files) or that meets a file that
+      does not read whole is never written, --force or not.
   zarbuto-guide apply GUIDE PATCH OUT [--key-file FILE | --plain]
       Applies a patch to a copy of a guide as the app does and writes the patched guide (the
       guide to publish beside the patch). The copy is patched where it is made, beside OUT.
@@ -51,18 +54,37 @@ constexpr std::string_view kUsage =
       FOLDER/ios/, and each patch (made by `patch`, leading to the guide's date) as its
       password-protected archive FOLDER/ios/u2/update-FROM-TO.zip, the name the app asks for.
       Each file is made whole first; then each takes its place, last.txt last, so the site
-      served before stays whole and served until the new one is complete. Each patch is
-      checked first as `patch` checks it; given the guide it starts from (a --from GUIDE of its
-      FROM date), it is applied to a copy of that guide and must lead to the published guide:
-      the same version date, the same tables and columns. Nothing is published when a check
-      fails (status 1); --force publishes anyway, with a warning.
+      served before stays whole and served until the new one is complete. Every name is
+      checked first (an immutable file, a mount point, a read-only folder stop the publish
+      before any file has taken its place); when a file still cannot take its place, those
+      that did are put back, and one that cannot be put back is named. A file new to the site
+      takes the mode and owner of its last.txt (a web server may run as another user); a
+      publish that fails leaves no folder it made. Each patch is checked first as `patch`
+      checks it; given the guide it starts from (a --from GUIDE of its FROM date), it is
+      applied to a copy of that guide and must lead to the published guide: the same version
+      date, the same tables and columns. The guide itself is checked as the
+      app checks a guide it downloaded: it must read whole (its key, every page of its tables
+      and indexes, "PRAGMA quick_check") and pass the app's checks (version date, probe, tables of
+      the shape the app reads: a table without rowid, or an identifier of a text type, is
+      refused; no more than any guide may hold). Nothing is published when a check fails (status 1); --force publishes anyway,
+      with a warning, what the app would refuse, but never a guide or patch that does not read
+      whole, nor one that could not be checked: a failure of this machine (a full disk or
+      temporary folder, too few open files) is said as such, never as the app's refusal. Two
+      --patch of the same dates, or two --from guides of one date, are refused.
       One publish at a time lays out a FOLDER: it locks the folder while it runs (the lock
       goes when the run ends, however it ends), and another one started meanwhile changes
-      nothing and says that a run holds the folder (status 1). Unless --force, publish refuses
-      (status 1) a guide older than the one FOLDER serves (the date its last.txt gives), and
-      another guide under the date it serves: phones that took the guide served would keep it
-      while fresh downloads get the other, so a changed guide needs a new date. The same guide
-      may be published again. For example:
+      nothing and says that a run holds the folder (status 1). What FOLDER serves is read as
+      phones read it, with the app's own reader of last.txt (blanks it trims, such as a
+      no-break space, are trimmed here too); a last.txt that this run cannot read (another
+      user's, a FIFO) or that the app would not read refuses the publish (status 1), --force
+      or not: mend or remove it. Unless --force, publish refuses (status 1) a guide older than
+      the one FOLDER serves (the date its last.txt gives), and another guide under the date it
+      serves (the file its address names, whatever its name; an address outside FOLDER cannot
+      be compared and is refused too) or under a date of which FOLDER holds a guide
+      (ios/zarbuto-YYYYMMDD.db): phones that took the guide served would keep it while fresh
+      downloads get the other, so a changed guide needs a new date. The same guide may be
+      published again. URL must be an address the app reads (an upper-case scheme it reads, a
+      port out of range it does not), without a query or fragment. For example:
         zarbuto-guide publish new/zarbuto-20170315.db site --base-url http://127.0.0.1:8000 \
             --patch update-20170301-20170315.db --from old/zarbuto-20170301.db
         python3 -m http.server 8000 --bind 127.0.0.1 --directory site
@@ -76,28 +98,42 @@ archive of a patch of those dates. Dates are days of the calendar, YYYYMMDD; a p
 before its TO, and the guide it starts from (apply's GUIDE, patch's --from) is the guide of its
 FROM date. A patch to archive is a plain SQLite file with its table of statements `updates`.
 
+Only regular files are read: an input (a guide, a description, a key, password or statement
+file, a patch, a site's last.txt) that is a folder, a device, a FIFO, a socket, or a link to one
+of those, is refused before a byte of it is read, and no input is ever waited on.
+
 Only regular files are written. An output (OUT, or a file that publish writes) that is a
 folder, a device, a FIFO, a socket, or a link to one of those or to nothing, is refused before
 anything is written; so is an output that is one of the inputs (the same file). A symbolic link
 to a regular file is written through: the file it leads to is replaced, and the link stays.
+The folder of the file written is opened once and the file is replaced within it, exchanged
+with what is there: when that is no longer a regular file (a device put there meanwhile), it is
+put back and the output refused. A file replaced keeps its mode and owner (a warning says when
+only root could give it its owner); a new one gets the mode the umask leaves of 0666.
 publish leaves the other files of FOLDER as they are and names them.
 
-Every file is made whole in a scratch folder of the run beside it (".zarbuto-guide-run-XXXXXX"),
-then renamed into place: a failure (a full disk, a refused check) leaves the file it would
-replace as it was and nothing beside it. The guides that checks run on (patch, publish) are
-made in a scratch folder of the system's temporary folder (TMPDIR, "zarbuto-guide-run-XXXXXX").
-Ctrl-C (SIGINT), SIGTERM and SIGHUP remove the run's scratch folders before it ends. What a kill
-(SIGKILL) leaves, the next run removes: every run removes it from the temporary folder, and a
-run that writes into a folder removes it from that folder. A scratch folder is locked while its
-run lives: a live run's scratch folders are never removed.
+Every file is made whole in a scratch folder of the run beside it (".zarbuto-guide-run-XXXXXX",
+with its lock file ".zarbuto-guide-run-XXXXXX.lock"), then put in place: a failure (a full disk,
+a refused check) leaves the file it would replace as it was and nothing beside it. The guides
+that checks run on (patch, publish) are made in a scratch folder of the system's temporary
+folder (TMPDIR, "zarbuto-guide-run-XXXXXX"). Ctrl-C (SIGINT), SIGTERM and SIGHUP remove the
+run's scratch folders before it ends. What a kill (SIGKILL) leaves, the next run removes and
+says so ("removed PATH: ..."): every run removes it from the temporary folder, and a run that
+writes into a folder removes it from that folder. The tool removes nothing else: a scratch
+folder is its own only with its lock file, which holds the tool's line and is locked while its
+run lives (from the first instant), so a live run's folders and a publisher's files are never
+removed. Files that earlier versions of the tool left ("NAME.tmp-PID-N") are named, not removed.
 
 A file that cannot be written is named as it was given, with the system's reason ("cannot write
-site/ios/last.txt: No space left on device"); a file-size limit (ulimit -f) is such a failure.
+site/ios/last.txt: No space left on device"); a file-size limit (ulimit -f) and a name longer
+than the file system takes are such failures.
 The exit status is 0 when every file was written; 1 when the form was refused (an input, a
-check, an output) or a file could not be written, and then nothing is written or replaced; 2
-when the arguments make no form (an unknown form or option, a missing value, a wrong number of
-arguments, a number out of its range, a FROM, TO or --version-date that is not a date, a
---base-url that is no http or https address).
+check, an output) or a file could not be written, and then nothing is written or replaced (a
+file that could not be put back is named); 2 when the arguments make no form (an unknown form or
+option, a missing value, an option that takes one value given twice, options that exclude each
+other such as --key-file and --plain, a wrong number of arguments, a number out of its range, a
+FROM, TO or --version-date that is not a date, a --base-url that the app would not read as an
+http or https address).
 
 Guides are keyed (and read, by apply, publish and --from) with the guide key: the deployment
 setting GuideKey (environment variable ZARBUTO_GUIDE_KEY, or Deployment.plist of the bundle

@@ -10,6 +10,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkUnderWay.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIProgressView.h"
 #include "platform/uikit/UIViewAnimation.h"
 
 namespace platform {
@@ -45,28 +47,62 @@ bool hasOption(const RecordedAnimation& a, UIViewAnimationOptions option) {
   return (static_cast<unsigned>(a.options) & static_cast<unsigned>(option)) != 0;
 }
 
-// When the latest running animation that will end by itself ends (process clock); nothing
-// when none runs. Repeating animations end only when removed, and an animation that a
+// Whether the view is, or lies inside, a progress indicator (a bar, a spinner): the screen shows
+// one by its state (indeterminate, a fraction, spinning), never by where its parts stand.
+bool insideProgressIndicator(const UIView* view) {
+  for (; view != nullptr; view = view->superview()) {
+    if (dynamic_cast<const UIProgressView*>(view) != nullptr ||
+        dynamic_cast<const UIActivityIndicatorView*>(view) != nullptr) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether an animation only decorates: every view it changes is part of a progress indicator
+// (the bouncer of an indeterminate bar). It changes nothing the screen shows, and what its end
+// starts is more of the same (the bar's next leg).
+bool decorates(const RecordedAnimation& a) {
+  bool any = false;
+  for (const AnimatedChange& change : a.changes) {
+    const auto view = change.view.lock();
+    if (!view) continue;
+    if (!insideProgressIndicator(view.get())) return false;
+    any = true;
+  }
+  return any;
+}
+
+// Whether an answer waits for a running animation: one that will end by itself and bring what
+// the screen is to show. Repeating animations end only when removed, and an animation that a
 // completion of one on the same views started goes on in a loop as far as anyone can tell (a
-// bouncing bar): neither is waited for, nor those in `passedOver`. For a person, neither is an
-// animation that lets the person go on while it runs (allowUserInteraction, such as the map's
-// move to a region): the screen already shows where it ends.
+// bouncing bar): neither is waited for, nor one that only decorates, nor those in `passedOver`.
+// For a person, neither is an animation that lets the person go on while it runs
+// (allowUserInteraction, such as the map's move to a region or a list's animated scroll): the
+// screen already shows where it ends.
+bool awaited(const RecordedAnimation& a, const std::map<uint64_t, const RecordedAnimation*>& byId,
+             const std::set<uint64_t>& passedOver, bool person) {
+  if (a.completed || passedOver.count(a.id) > 0) return false;
+  if (a.animationsEnabled && hasOption(a, UIViewAnimationOptions::repeat)) return false;
+  if (person && a.animationsEnabled && hasOption(a, UIViewAnimationOptions::allowUserInteraction)) {
+    return false;
+  }
+  if (auto parent = byId.find(a.continues);
+      parent != byId.end() && shareAView(a, *parent->second)) {
+    return false;
+  }
+  return !(a.animationsEnabled && decorates(a));
+}
+
+// When the latest running animation an answer waits for ends (process clock); nothing when
+// none runs.
 std::optional<double> animationsEnd(const std::set<uint64_t>& passedOver, bool person) {
   const std::vector<RecordedAnimation> all = recordedAnimations();
   std::map<uint64_t, const RecordedAnimation*> byId;
   for (const RecordedAnimation& a : all) byId[a.id] = &a;
   std::optional<double> end;
   for (const RecordedAnimation& a : all) {
-    if (a.completed || passedOver.count(a.id) > 0) continue;
-    if (a.animationsEnabled && hasOption(a, UIViewAnimationOptions::repeat)) continue;
-    if (person && a.animationsEnabled &&
-        hasOption(a, UIViewAnimationOptions::allowUserInteraction)) {
-      continue;
-    }
-    if (auto parent = byId.find(a.continues);
-        parent != byId.end() && shareAView(a, *parent->second)) {
-      continue;
-    }
+    if (!awaited(a, byId, passedOver, person)) continue;
     const double at = a.startTime + (a.animationsEnabled ? a.delay + a.duration : 0);
     end = std::max(end.value_or(at), at);
   }
@@ -82,15 +118,37 @@ void AnswerRule::commandCame() {
   // on screen (the first leg of an update's bouncing bar, started by the update's work).
   if (forPerson()) runningBefore_ = runningAnimations();
   mark_ = newMainTaskMark();
-  answerDue_ = now() + kPersonWait;
+  answerDue_ = now() + std::min(kPersonWait, kAnswerTarget - lastStepRoom());
   workDue_ = steadySeconds() + background_.scriptWorkLimit;
   workCutShort_ = false;
+}
+
+double AnswerRule::lastStepRoom() const {
+  double room = kLastStepRoom;
+  for (const double step : lastSteps_) room = std::max(room, step);
+  return std::min(room, kLastStepRoomLimit);
+}
+
+void AnswerRule::answerGiven() {
+  if (!forPerson()) return;
+  // The dump and its writing, and what settling ran past the deadline (a `wait` let its time pass
+  // before it settled: that is no part of it).
+  lastSteps_.push_back(std::max(0.0, now() - settled_) + overrun_);
+  if (lastSteps_.size() > kLastStepsKept) lastSteps_.erase(lastSteps_.begin());
 }
 
 std::vector<std::string> AnswerRule::answerWorkUnderWay() const {
   std::vector<std::string> coming;
   for (const AnswerWork& work : background_.answerWork) {
     if (workAwaited(work.kind) > 0) coming.push_back(work.stillComing);
+  }
+  return coming;
+}
+
+std::vector<std::string> AnswerRule::targetWorkUnderWay() const {
+  std::vector<std::string> coming;
+  for (const AnswerWork& work : background_.answerWork) {
+    if (work.bringsTargets && workAwaited(work.kind) > 0) coming.push_back(work.stillComing);
   }
   return coming;
 }
@@ -108,7 +166,8 @@ std::string AnswerRule::stillComingLine(const std::vector<std::string>& coming, 
 }
 
 std::string AnswerRule::settle() {
-  const double limit = now() + kSettleLimit;
+  const double started = now();
+  const double limit = started + kSettleLimit;
   const bool script = background_.waitForAll && bool(background_.waitUntilFinished);
   for (;;) {
     // A person's answer shows the screen as it stands when it is due: a chain of tasks that each
@@ -152,6 +211,8 @@ std::string AnswerRule::settle() {
     coming.push_back(text);
     if (forPerson()) earlierMarks_.push_back(mark_);
   }
+  settled_ = now();
+  overrun_ = std::max(0.0, settled_ - std::max(answerDue_, started));
   return stillComingLine(coming, dueIn);
 }
 
@@ -166,6 +227,14 @@ void AnswerRule::letEarlierActionsRun() {
     }
   }
   std::erase_if(earlierMarks_, [](uint64_t mark) { return !latestAwaitedDeadline(mark); });
+}
+
+bool AnswerRule::scriptWorkUnderWay() const {
+  if (forPerson() || !background_.underWay) return false;
+  for (uint64_t id : background_.underWay()) {
+    if (!givenUp_.contains(id)) return true;
+  }
+  return false;
 }
 
 void AnswerRule::waitForBackgroundWork() {

@@ -9,9 +9,12 @@
 // makes a script deterministic; with the real clock it waits that long in real time).
 // Animations that never end by themselves are not waited for: repeating ones, and an animation
 // that a completion on the same views started (a bar bouncing to and fro, one leg after the
-// other).
+// other). No answer waits for an animation that only decorates either: one whose views all
+// belong to a progress indicator (a bar, a spinner), which the screen shows by its state, never
+// by where its parts stand (the first leg of an indeterminate bar's bouncer).
 // A person's answer does not wait either for an animation during which the person may go on
-// (allowUserInteraction: the map's move to a region, whose end the screen already shows).
+// (allowUserInteraction: the map's move to a region, a list's animated scroll, whose end the
+// screen already shows).
 // What a command starts after a delay is part of its answer as a transition is: every answer
 // waits for the delayed main-queue tasks that the command's handling posted, and those they
 // posted in turn (the tasks that carry its mark, RunLoop.h), moving the clock to their
@@ -37,6 +40,12 @@
 //   answer ends with a line that names it (stillComing). Other work (an update
 //   check, a transfer, a patch) is not waited for: it goes on, what it posts back runs on the
 //   main queue as it comes, and the next command (or `wait`) shows where it stands.
+// A person's answer is due early enough to leave room for what runs after its deadline: the step
+// under way then, the screen's dump and its writing (the first look at a map whose pins are still
+// coming copies them; on a loaded machine every step takes longer). The room is what the recent
+// answers took after their deadlines: their settling past it and their dump and writing, until
+// they were given (answerGiven); at least kLastStepRoom and at most kLastStepRoomLimit, so that
+// the answer comes within kAnswerTarget of its command.
 // Settling stops after kSettleLimit seconds of clock time.
 // Thread contract: main thread only.
 #pragma once
@@ -53,6 +62,9 @@ namespace platform {
 struct AnswerWork {
   std::string kind;         // the app's name for it, as it counts it (WorkUnderWay.h)
   std::string stillComing;  // how an answer names it while it is under way ("the search's results")
+  // Whether it may bring onto the screen what a command names (rows, pins): while it is under
+  // way a command that finds nothing to act on is refused "for now". Pictures bring no text.
+  bool bringsTargets = true;
 };
 
 // Real seconds that a script's answer waits at most, in all, for the app's background work,
@@ -80,8 +92,16 @@ struct BackgroundWork {
 class AnswerRule final {
  public:
   // Clock seconds, from the command's coming, that a person's answer waits at most for the
-  // work its screen waits for.
+  // work its screen waits for, when the answers before it took no longer than kLastStepRoom
+  // after their deadlines.
   static constexpr double kPersonWait = 0.45;
+  // Clock seconds from a person's command within which its answer is to be given.
+  static constexpr double kAnswerTarget = 0.5;
+  // The least and the most room a person's answer leaves after its deadline for its last step.
+  static constexpr double kLastStepRoom = kAnswerTarget - kPersonWait;
+  static constexpr double kLastStepRoomLimit = 0.2;
+  // The answers whose last steps set the room (the latest ones).
+  static constexpr size_t kLastStepsKept = 8;
   // Real seconds that a script's answer waits at most, in all, for the app's background work,
   // unless the program says otherwise.
   static constexpr double kScriptWorkLimit = kDefaultScriptWorkLimit;
@@ -107,6 +127,13 @@ class AnswerRule final {
   // ends the answer when work is still coming ("" when nothing is).
   std::string settle();
 
+  // The answer settled last has been given (its screen dumped and written): a person's later
+  // answers leave room for as long a last step.
+  void answerGiven();
+
+  // Clock seconds a person's answer now leaves after its deadline for its last step.
+  double lastStepRoom() const;
+
   // Before a person's command that acts on the screen comes (commandCame): lets the actions that
   // earlier answers named as still coming run, and those they post, as far as they are due
   // within kPersonWait from now.
@@ -114,6 +141,12 @@ class AnswerRule final {
 
   // The kinds of answer work under way for what is on screen now, as answers name them.
   std::vector<std::string> answerWorkUnderWay() const;
+  // Those of them that may bring what a command names (AnswerWork::bringsTargets).
+  std::vector<std::string> targetWorkUnderWay() const;
+
+  // Whether a script's answer would wait for background work that goes on now (not for work an
+  // earlier answer gave up on). False for a person.
+  bool scriptWorkUnderWay() const;
 
   // The line that names what is still coming ("" for nothing). `dueIn`: clock seconds until the
   // latest of it comes when that is later than the next look would show (0: it may come any
@@ -136,6 +169,11 @@ class AnswerRule final {
   std::vector<uint64_t> earlierMarks_;
   // Clock time until which a person's answer waits for answer work.
   double answerDue_ = 0;
+  // Clock time at which the last settling ended, and how long it ran past the deadline.
+  double settled_ = 0;
+  double overrun_ = 0;
+  // What the latest answers took after their deadlines, oldest first.
+  std::vector<double> lastSteps_;
   // Real time (steady clock seconds) until which a script's answer waits for background work.
   double workDue_ = 0;
   // Whether a script's answer stopped waiting for background work at its limit.

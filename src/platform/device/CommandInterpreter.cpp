@@ -351,7 +351,10 @@ CommandOutcome CommandInterpreter::act(const Command& c) {
       setNetworkOnline(c.text == "on");
       return {Status::done, "network " + c.text};
     case Command::Kind::pin:
-      return outcomeOf(DeviceInput::choosePin(c.text));
+      // While the pins are coming a refusal is for now, whatever lies beyond the view: those
+      // pins are not gone over only to word it.
+      return outcomeOf(
+          DeviceInput::choosePin(c.text, !rule_.forPerson() || rule_.answerWorkUnderWay().empty()));
     case Command::Kind::zoom:
       return outcomeOf(DeviceInput::zoomMap(c.text == "in"));
     case Command::Kind::alert:
@@ -400,18 +403,26 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
     // is about to start (a task already posted, such as the map's set-up one turn after it
     // appears) counts as well: those tasks run first, as they would on the phone before the
     // touch arrives.
+    // A tap on the screen's frame (a bar button, a tab) acts at once: no work fills it in, and
+    // the transition it brings (a sheet rising) would otherwise begin only when the wait ends.
+    // Only work that may bring what a command names counts for a refusal (a list's rows, the
+    // map's pins; not pictures): while it goes on the command is refused "for now", and once it
+    // has ended the refusal says why, as for a screen that has filled in.
     const bool onScreen = rule_.forPerson() && actsOnWhatIsShown(c.kind);
     if (onScreen) runUntilIdle();
-    if (onScreen && !rule_.answerWorkUnderWay().empty()) rule_.settle();
-    outcome = act(c);
-    if (onScreen && outcome.status == Status::refused && !rule_.answerWorkUnderWay().empty()) {
+    if (onScreen && !rule_.answerWorkUnderWay().empty() &&
+        !(c.kind == Command::Kind::tap && DeviceInput::namesTheFrame(c.text))) {
       rule_.settle();
-      if (rule_.answerWorkUnderWay().empty()) outcome = act(c);
+    }
+    outcome = act(c);
+    if (onScreen && outcome.status == Status::refused && !rule_.targetWorkUnderWay().empty()) {
+      rule_.settle();
+      if (rule_.targetWorkUnderWay().empty()) outcome = act(c);
     }
     // What it names may be among what is still coming: the refusal says so, not that it is
     // missing.
     if (onScreen && outcome.status == Status::refused) {
-      const std::vector<std::string> coming = rule_.answerWorkUnderWay();
+      const std::vector<std::string> coming = rule_.targetWorkUnderWay();
       if (!coming.empty()) outcome.message = refusedForNow(c.kind, coming);
     }
     stillComing_ = rule_.settle();
@@ -458,10 +469,15 @@ void CommandInterpreter::letTimePass(double seconds) {
   const double end = now() + seconds;
   for (;;) {
     const std::optional<double> wake = nextParkDeadline();
-    const double stop = wake && *wake < end ? *wake : end;
+    double stop = wake && *wake < end ? *wake : end;
+    // A script's clock stops at each main-queue task too, and what the task started off the
+    // main thread (a check a timer begins) is waited for before the clock moves on: a phone hears
+    // its answer in moments, not after the clock has run past its time-outs.
+    const std::optional<double> task = nextMainDeadline();
+    if (!rule_.forPerson() && task && *task < stop) stop = std::max(*task, now());
     advance(std::max(0.0, stop - now()));
     if (now() >= end) return;
-    rule_.settle();
+    if ((wake && stop >= *wake) || rule_.scriptWorkUnderWay()) rule_.settle();
   }
 }
 

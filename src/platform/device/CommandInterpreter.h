@@ -68,8 +68,10 @@
 // waits for; what is still coming then ends the answer (stillComing()). A person's command that
 // names or points at something on the screen first lets the main queue start what it is about
 // to (the tasks already posted), then waits within the same bound for the screen's work under
-// way; one still refused while that work goes on is refused "for now", naming what is still
-// coming, never as if its target did not exist.
+// way; one still refused while work that may bring its target goes on (AnswerWork::
+// bringsTargets: rows, pins; not pictures) is refused "for now", naming that work, never as if
+// its target did not exist; once no such work goes on, the refusal says why, whatever else is
+// still coming.
 // Ownership: the interpreter holds no screen object between commands.
 // Thread contract: main thread only.
 #pragma once
@@ -180,6 +182,8 @@ class CommandInterpreter final {
   // The line that ends the last answer when work its screen waits for was still under way
   // ("still coming: …", AnswerRule.h); empty when nothing was.
   const std::string& stillComing() const { return stillComing_; }
+  // The answer to the last line (or the launch screen) has been written (AnswerRule::answerGiven).
+  void answerGiven() { rule_.answerGiven(); }
 
   // How many commands failed (refused or invalid) so far.
   int failureCount() const { return failures_; }
@@ -196,7 +200,8 @@ class CommandInterpreter final {
   CommandOutcome swipe(const Command& command);
   CommandOutcome wait(double seconds);
   // Lets time pass, stopping (and settling) whenever a thread of the app that sleeps on the
-  // clock wakes, so that a loop that works once a second does so each second.
+  // clock wakes, so that a loop that works once a second does so each second; a script's clock
+  // also stops at each main-queue task, and settles when work off the main thread goes on.
   void letTimePass(double seconds);
   CommandOutcome copyIn(const std::string& path);
 

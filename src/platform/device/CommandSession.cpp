@@ -20,6 +20,7 @@ void CommandSession::start(std::ostream& out, bool atTerminal) {
   out << dumpScreen();
   if (!stillComing.empty()) out << stillComing << "\n";
   out << std::flush;
+  interpreter_.answerGiven();
 }
 
 bool CommandSession::handleLine(const std::string& line, std::ostream& out, bool echo,
@@ -43,6 +44,7 @@ bool CommandSession::handleLine(const std::string& line, std::ostream& out, bool
   if (!screen.empty() && !interpreter_.stillComing().empty())
     out << interpreter_.stillComing() << "\n";
   out << std::flush;
+  interpreter_.answerGiven();
   return true;
 }
 

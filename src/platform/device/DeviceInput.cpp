@@ -325,6 +325,13 @@ InputOutcome DeviceInput::tap(const std::string& text) {
   return firstDone(candidates, "tap", tapElement);
 }
 
+bool DeviceInput::namesTheFrame(const std::string& text) {
+  const std::vector<ScreenElement> candidates = findNamed(text, isTappable);
+  if (candidates.empty()) return false;
+  const Kind kind = candidates.front().kind;
+  return kind == Kind::barButton || kind == Kind::backButton || kind == Kind::tab;
+}
+
 InputOutcome DeviceInput::doubleTap(const std::string& text) {
   auto candidates = findNamed(text, isTappable);
   if (candidates.empty()) return refused("double tap refused: " + notShown(text));

@@ -42,6 +42,9 @@ class DeviceInput final {
   // (the answer then says how to flip the switch). A section header takes no tap: the refusal
   // says so and names the first of its rows on the screen.
   static InputOutcome tap(const std::string& text);
+  // Whether what `text` names first is part of the screen's frame, which no work of the app fills
+  // in: a navigation bar's button or back button, a tab of a tab bar.
+  static bool namesTheFrame(const std::string& text);
   // Double-taps the element that shows `text` (else the first whose text contains it), at its
   // middle: a zooming picture ("picture WxH") zooms in or back.
   static InputOutcome doubleTap(const std::string& text);
@@ -95,8 +98,10 @@ class DeviceInput final {
   // --- Maps (MapInput.cpp): the top-most map on the screen.
   // Taps the pin of the place named `text` (MapPinNames.h, matched as TextMatch.h says; a whole
   // number is first taken as a place's identifier); the answer names the place. Refused when no
-  // pin is named so, or when none of them lies within the visible region.
-  static InputOutcome choosePin(const std::string& text);
+  // pin is named so, or when none of them lies within the visible region. `lookBeyondTheView`
+  // false: the pins outside the view are not looked at to say so (the refusal is then that no
+  // pin is named so), as when the map's pins are still coming and the refusal is for now.
+  static InputOutcome choosePin(const std::string& text, bool lookBeyondTheView = true);
   // Taps the map itself where it shows nothing (MapPicture.h, bareSpot), as a finger beside the
   // pins does: an open callout closes. The map element reads "map" for `tap map`.
   static InputOutcome tapMap(SKMapView& map);

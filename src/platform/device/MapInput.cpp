@@ -103,7 +103,7 @@ std::optional<int32_t> pinOfNumber(const SKMapView& map, const std::string& text
 
 }  // namespace
 
-InputOutcome DeviceInput::choosePin(const std::string& text) {
+InputOutcome DeviceInput::choosePin(const std::string& text, bool lookBeyondTheView) {
   auto map = frontMap();
   if (!map) return refused("pin refused: no map on the screen");
   // A person chooses among the pins they see: the place the number names when its pin is in
@@ -117,7 +117,9 @@ InputOutcome DeviceInput::choosePin(const std::string& text) {
   }
   if (!chosen) chosen = firstNamed(map->annotationIdentifiersInView(true), text);
   if (!chosen) {
-    if (numbered || firstNamed(map->annotationIdentifiersInView(false), text)) {
+    // Every pin beyond the view named and matched (a whole guide's) only to word the refusal.
+    if (numbered ||
+        (lookBeyondTheView && firstNamed(map->annotationIdentifiersInView(false), text))) {
       return refused("pin refused: the pin of " + debugForm(text) +
                      " lies outside the visible region (swipe or zoom out to bring it in)");
     }

@@ -34,6 +34,19 @@ std::vector<std::vector<int>> pinsByCell(const SKMapView& map, int columns, int 
   std::vector<std::vector<int>> counts(size_t(rows), std::vector<int>(size_t(columns), 0));
   const CGRect b = map.bounds();
   if (b.size.width <= 0 || b.size.height <= 0) return counts;
+  if (!map.pinIndexCurrent()) {
+    // The pins still change (they are coming): one pass over their points, no index made.
+    map.askForCurrentIndex();
+    const SKMapView::ViewProjection view = map.viewProjection();
+    for (const PinIndex::Pin& pin : map.pinPoints()) {
+      if (!view.inView(pin.point)) continue;
+      const CGPoint p = view.point(pin.point);
+      int& n = counts[size_t(cellAlong(p.y, b.size.height, rows))]
+                     [size_t(cellAlong(p.x, b.size.width, columns))];
+      n = std::min(enough, n + 1);
+    }
+    return counts;
+  }
   map.pinIndex().visit([&](const PinIndex::Box& box, std::span<const PinIndex::Pin> pins) {
     if (map.overlapWithView(box) == SKMapView::Overlap::none) return PinIndex::Look::skip;
     // A cell's points grow with the plane's (MapPicture and SKMapView both are monotonic), so

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/foundation/AsciiCase.h"
+#include "platform/foundation/BinaryPropertyList.h"
 #include "platform/foundation/CivilDate.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
@@ -91,6 +92,20 @@ std::string asideName(const std::string& path) {
 
 }  // namespace
 
+const char* NSUserDefaults::reason(SetResult result) {
+  switch (result) {
+    case SetResult::stored:
+      return "stored";
+    case SetResult::notStorable:
+      return "the settings cannot hold the value";
+    case SetResult::noRoom:
+      return "the settings are full";
+    case SetResult::notWritten:
+      break;
+  }
+  return "the settings file could not be written";
+}
+
 NSUserDefaults& NSUserDefaults::standardUserDefaults() {
   static NSUserDefaults* instance = [] {
     // Never destroyed: its file's path is never read from freed memory, whoever asks last.
@@ -118,6 +133,7 @@ void NSUserDefaults::unload() {
     std::lock_guard lock(mutex_);
     loaded_ = false;
     app_.clear();
+    encodedSize_.reset();
     registered_.clear();
     dirty_ = false;
     writeBlocked_ = false;
@@ -134,6 +150,7 @@ void NSUserDefaults::ensureLoadedLocked() const {
   if (loaded_) return;
   loaded_ = true;
   app_.clear();
+  encodedSize_.reset();
   writeBlocked_ = false;
   if (kind_ == Kind::kStandard) {
     generation_ = containerGeneration();
@@ -167,9 +184,15 @@ void NSUserDefaults::ensureLoadedLocked() const {
 std::string NSUserDefaults::encodedLocked() {
   // Moved into a value and back: no copy of what may be megabytes.
   PlistValue domain(std::move(app_));
-  std::string encoded = writeXmlPlist(domain);
+  std::string encoded = writeBinaryPlist(domain);
   app_ = std::move(domain.asDictionary());
+  encodedSize_ = encoded.size();
   return encoded;
+}
+
+size_t NSUserDefaults::encodedSizeLocked() {
+  if (!encodedSize_) encodedLocked();
+  return *encodedSize_;
 }
 
 bool NSUserDefaults::write(std::unique_lock<std::mutex>& lock, std::string encoded) {
@@ -222,7 +245,8 @@ std::optional<PlistValue> NSUserDefaults::objectForKey(const std::string& key) c
   return value ? std::optional<PlistValue>(*value) : std::nullopt;
 }
 
-NSUserDefaults::SetResult NSUserDefaults::setObject(const std::string& key, PlistValue value) {
+NSUserDefaults::SetResult NSUserDefaults::setObject(const std::string& key, PlistValue value,
+                                                    Room room) {
   if (!value.isStorable() || !isPlistText(key)) {
     log("Attempt to set a value that cannot be stored in a property list for key " + key);
     return SetResult::notStorable;
@@ -235,20 +259,26 @@ NSUserDefaults::SetResult NSUserDefaults::setObject(const std::string& key, Plis
     changed = !current || *current != value;
     auto it = app_.find(key);
     if (it != app_.end() && it->second == value && !dirty_) return SetResult::stored;
+    const size_t sizeBefore = encodedSizeLocked();
     std::optional<PlistValue> before;
     if (it != app_.end()) before = std::move(it->second);
     app_[key] = std::move(value);
     std::string encoded = encodedLocked();
-    if (encoded.size() > kMaxFileBytes) {
+    // The person's room ends at kPersonRoomBytes, but a change that makes the file no larger is
+    // taken (a file an earlier version filled past it can be emptied).
+    const size_t bound =
+        room == Room::person && encoded.size() > sizeBefore ? kPersonRoomBytes : kMaxFileBytes;
+    if (encoded.size() > bound) {
       // Refused before anything is written: the key keeps what it held.
       if (before) {
         app_[key] = std::move(*before);
       } else {
         app_.erase(key);
       }
+      encodedSize_ = sizeBefore;
       log("The value for key " + key + " is not stored: the user defaults file would hold " +
-          std::to_string(encoded.size()) + " bytes, over its " + std::to_string(kMaxFileBytes) +
-          "-byte bound");
+          std::to_string(encoded.size()) + " bytes, over the " + std::to_string(bound) +
+          "-byte bound of " + (room == Room::person ? "the settings a person keeps" : "the file"));
       return SetResult::noRoom;
     }
     written = write(lock, std::move(encoded));
@@ -285,7 +315,7 @@ size_t NSUserDefaults::storedBytesOfKeysWithPrefix(std::string_view prefix) cons
   size_t bytes = 0;
   for (auto it = app_.lower_bound(std::string(prefix));
        it != app_.end() && it->first.starts_with(prefix); ++it) {
-    bytes += xmlPlistEntrySize(it->first, it->second);
+    bytes += binaryPlistEntrySize(it->first, it->second);
   }
   return bytes;
 }

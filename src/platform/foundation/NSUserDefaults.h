@@ -3,20 +3,29 @@
 // Models NSUserDefaults with two domains: the registration domain (registerDefaults, kept in
 // memory only) and the application domain (what the app sets), which wins. The application
 // domain is a property list in the data container, Library/Preferences/<bundle identifier>.plist
-// (Container.h, NSBundle.h), rewritten atomically (temporary file + rename) after every change,
-// so values survive the process: a set returns once the file holds it (a set on the main thread
-// does not wait for the disk's flush: PropertyList.h). The file is written outside the store's
-// lock, so reading never waits for a write to reach the disk. A file that cannot be read as a
-// dictionary is set aside under the day it was found ("<file>.corrupt-20270115", then
-// "<file>.corrupt-20270115-2", …; never overwritten), one console line says so, and the app
-// starts from its registered defaults.
-// The file is at most kMaxFileBytes, a bound for memory far above what the app keeps there
-// (settings, lists of places, a person's notes, which have a smaller bound of their own so that
-// they never take the room of the rest; files of earlier versions, bounded at 16 MB, always
-// leave room too): the reader takes every file up to that size, so whatever the store writes
-// reads back; a change that would make the file larger is refused before anything is written
-// (the key keeps what it held, one console line says so), so that no value can make the
-// settings unreadable.
+// (Container.h, NSBundle.h), in the binary form, as the platform's own defaults write it: it
+// holds any text, and standard readers (the platform's, Python's plistlib) read every value as
+// it was (BinaryPropertyList.h). A file of an earlier version, in the XML form (its escapes of
+// characters XML cannot hold included, XmlPropertyList.h), is read as it is and written in the
+// binary form at the next change. The file is rewritten atomically (temporary file + rename)
+// after every change, so values survive the process: a set returns once the file holds it (a
+// set on the main thread does not wait for the disk's flush: PropertyList.h). The file is
+// written outside the store's lock, so reading never waits for a write to reach the disk. A file
+// that cannot be read as a dictionary is set aside under the day it was found
+// ("<file>.corrupt-20270115", then "<file>.corrupt-20270115-2", …; never overwritten), one
+// console line says so, and the app starts from its registered defaults.
+// Room: the file is at most kMaxFileBytes, a bound for memory; the reader takes every file up to
+// that size, so whatever the store writes reads back. Each change names whose room it takes
+// (Room). What a person, or the guide in use, can grow (notes, lists of places, filters,
+// choices) may fill the file up to kPersonRoomBytes; a change of the person's room that would
+// make the file larger than that (and larger than it was) is refused. The rest is the app's own:
+// its bookkeeping (the update engine's state, what an update check learned) is small and
+// bounded, and always has room, however full a person made the settings. Notes have a smaller
+// bound of their own inside the person's room (PlaceNote.h). A file an earlier version wrote
+// (bounded at 20 MiB in the XML form, which takes at most twice as much in the binary form)
+// always leaves the app's keys room too. A change that would pass its bound is refused before
+// anything is written (the key keeps what it held, one console line says so), so that no value
+// can make the settings unreadable.
 // Every change tells what became of it (SetResult): in the file, refused (nothing changed), or
 // kept in memory only because the file could not be written (a later change, or synchronize,
 // writes it with the rest). Whoever sets a value that a person made, or that later decisions
@@ -70,23 +79,45 @@ class NSUserDefaults final {
   NSUserDefaults(const NSUserDefaults&) = delete;
   NSUserDefaults& operator=(const NSUserDefaults&) = delete;
 
-  // The largest file of the application domain.
-  static constexpr size_t kMaxFileBytes = 20 * 1024 * 1024;
+  // The largest file of the application domain: twice the 20 MiB the XML file of an earlier
+  // version could take (a text of ASCII letters and one other character takes two bytes a
+  // letter in UTF-16), and the app's own room, so that such a file is read and written whole.
+  static constexpr size_t kMaxFileBytes = 42 * 1024 * 1024;
+  // What the settings a person, or the guide in use, grows may fill (Room::person).
+  static constexpr size_t kPersonRoomBytes = 19 * 1024 * 1024;
+  // What the app's own keys (Room::app) take at most together, well within the rest of 20 MiB.
+  static constexpr size_t kAppRoomBytes = 1024 * 1024;
+  static_assert(kPersonRoomBytes + kAppRoomBytes <= 20 * 1024 * 1024);
+
+  // Whose room a change takes.
+  enum class Room {
+    person,  // what a person, or the guide in use, can grow: notes, lists of places, filters,
+             // choices and switches; the file may hold at most kPersonRoomBytes after it (unless
+             // the change does not make the file larger)
+    app,     // the app's own bookkeeping (the update engine's state and what its checks
+             // learned): each value small and bounded, all of them within kAppRoomBytes, so
+             // they always fit; the file may hold at most kMaxFileBytes after it
+  };
 
   // What became of a change (a set or a removal).
   enum class SetResult {
     stored,       // the file holds it
     notStorable,  // refused, nothing changed: a date beyond the year 9999, a text that is not
                   // UTF-8 (PlistValue::isStorable)
-    noRoom,       // refused, nothing changed: the file would grow past kMaxFileBytes
+    noRoom,       // refused, nothing changed: the file would grow past the change's room
     notWritten,   // kept in memory, but the file could not be written (it keeps what it held)
   };
 
+  // Why a change was not stored, in a few words for a console line or a technical message:
+  // "the settings cannot hold the value", "the settings are full", "the settings file could not
+  // be written" ("stored" for a change that was).
+  static const char* reason(SetResult result);
+
   std::optional<PlistValue> objectForKey(const std::string& key) const;
-  // Sets a value in the application domain. A value that cannot be stored (a date beyond the
-  // year 9999, a text that is not UTF-8; PlistValue::isStorable), or that would make the file
-  // larger than kMaxFileBytes, is refused with one console line; so is a failed write.
-  SetResult setObject(const std::string& key, PlistValue value);
+  // Sets a value in the application domain, in `room`. A value that cannot be stored (a date
+  // beyond the year 9999, a text that is not UTF-8; PlistValue::isStorable), or that would make
+  // the file larger than its room allows, is refused with one console line; so is a failed write.
+  SetResult setObject(const std::string& key, PlistValue value, Room room = Room::person);
   SetResult removeObjectForKey(const std::string& key);
 
   bool boolForKey(const std::string& key) const;
@@ -98,21 +129,21 @@ class NSUserDefaults final {
   std::optional<PlistData> dataForKey(const std::string& key) const;
   std::optional<NSDate> dateForKey(const std::string& key) const;
 
-  SetResult setBool(const std::string& key, bool value) {
-    return setObject(key, PlistValue(value));
+  SetResult setBool(const std::string& key, bool value, Room room = Room::person) {
+    return setObject(key, PlistValue(value), room);
   }
-  SetResult setInteger(const std::string& key, int64_t value) {
-    return setObject(key, PlistValue(value));
+  SetResult setInteger(const std::string& key, int64_t value, Room room = Room::person) {
+    return setObject(key, PlistValue(value), room);
   }
-  SetResult setDouble(const std::string& key, double value) {
-    return setObject(key, PlistValue(value));
+  SetResult setDouble(const std::string& key, double value, Room room = Room::person) {
+    return setObject(key, PlistValue(value), room);
   }
-  SetResult setString(const std::string& key, std::string value) {
-    return setObject(key, PlistValue(std::move(value)));
+  SetResult setString(const std::string& key, std::string value, Room room = Room::person) {
+    return setObject(key, PlistValue(std::move(value)), room);
   }
 
   // The bytes that the application domain's keys starting with `prefix`, with their values,
-  // take in the file (linear in their size).
+  // take in the file at most (binaryPlistEntrySize; linear in their size).
   size_t storedBytesOfKeysWithPrefix(std::string_view prefix) const;
 
   // Adds (or replaces) values of the registration domain; other registered keys stay.
@@ -141,9 +172,11 @@ class NSUserDefaults final {
   // REQUIRES: mutex_ held; the pointer lives until the next change.
   const PlistValue* lookupLocked(const std::string& key) const;
   void ensureLoadedLocked() const;
-  // The XML form of the application domain. REQUIRES: mutex_ held.
+  // The file's form of the application domain. REQUIRES: mutex_ held.
   std::string encodedLocked();
-  // Writes the application domain, in its XML form `encoded`, to its file after a change; true
+  // The size of that form now. REQUIRES: mutex_ held.
+  size_t encodedSizeLocked();
+  // Writes the application domain, in its file's form `encoded`, to its file after a change; true
   // when the file holds it. REQUIRES: `lock` holds mutex_; it is let go during the write and
   // held again at the end.
   bool write(std::unique_lock<std::mutex>& lock, std::string encoded);
@@ -161,6 +194,7 @@ class NSUserDefaults final {
   mutable uint64_t generation_ = 0;
   mutable bool writeBlocked_ = false;  // the file could not be set aside: never overwrite it
   mutable PlistDictionary app_;
+  mutable std::optional<size_t> encodedSize_;  // of app_, once known
   PlistDictionary registered_;
   bool dirty_ = false;
   uint64_t changes_ = 0;  // counts the changes written (or to be written)

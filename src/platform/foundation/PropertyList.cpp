@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/foundation/BinaryPropertyList.h"
 #include "platform/foundation/FileReplacement.h"
 #include "platform/foundation/XmlPropertyList.h"
 
@@ -223,7 +224,8 @@ std::string PlistValue::describe(int indent, bool nested) const {
 
 std::optional<PlistValue> readPlist(std::string_view bytes, size_t maxBytes) {
   if (bytes.empty() || bytes.size() > maxBytes) return std::nullopt;
-  // The XML form only: it holds no NUL byte (a binary list, full of them, is refused here).
+  if (isBinaryPlist(bytes)) return readBinaryPlist(bytes);
+  // The XML form holds no NUL byte.
   if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
   return readXmlPlist(bytes);
 }

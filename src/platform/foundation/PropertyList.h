@@ -1,15 +1,16 @@
 // Property-list values and files.
 //
 // Models the platform's property-list object graph (NSNumber, NSString, NSDate, NSData, NSArray,
-// NSDictionary) as one value type, PlistValue, and reads and writes property-list files in the
-// XML form, with our own code over expat (XmlPropertyList.h).
+// NSDictionary) as one value type, PlistValue, and reads property-list files in the XML form
+// (our own code over expat, XmlPropertyList.h) and the binary form (our own code,
+// BinaryPropertyList.h); the files written here take the XML form (the user defaults write the
+// binary one).
 // Property-list files are outside input (a container's files can be damaged, bundles are
-// shipped): bytes are checked before the parser sees them. At most kMaxPlistBytes, no NUL byte
-// (so the binary form is refused: the app writes and ships XML only), then well-formed XML of
-// the property-list form (XmlPropertyList.h).
-// Not modelled: the binary and OpenStep forms (see NSBundle.h for string tables), UID
-// (keyed-archive) values, unsigned integers above INT64_MAX (they read as their 64-bit
-// pattern).
+// shipped): bytes are checked before they are read. At most kMaxPlistBytes; a file that starts
+// as a binary list is read by the strict binary reader; any other must hold no NUL byte and be
+// well-formed XML of the property-list form.
+// Not modelled: the OpenStep form (see NSBundle.h for string tables), UID (keyed-archive)
+// values, unsigned integers above INT64_MAX (they read as their 64-bit pattern).
 // Dates in files carry whole seconds and lie in the years 0 to 9999; texts (and keys) must be
 // valid UTF-8, and hold any character (XmlPropertyList.h escapes what XML cannot hold); see
 // isStorable().
@@ -114,7 +115,7 @@ class PlistValue {
 };
 
 // Parses a property list from memory. Nothing when the bytes are not a well-formed property
-// list in the XML form, or fail the checks above (with `maxBytes` for the size: a reader whose
+// list in the XML or the binary form, or fail the checks above (with `maxBytes` for the size: a reader whose
 // writer bounds its files otherwise, as the user defaults do, names its own bound).
 std::optional<PlistValue> readPlist(std::string_view bytes, size_t maxBytes = kMaxPlistBytes);
 // Reads a property-list file. Nothing when it is missing, larger than `maxBytes` or unreadable.

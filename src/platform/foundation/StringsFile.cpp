@@ -3,27 +3,10 @@
 #include <cstdint>
 
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/UTF8.h"
 
 namespace platform {
 namespace {
-
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -158,7 +141,7 @@ class Parser {
             }
           }
           if (*cp >= 0xD800 && *cp < 0xE000) *cp = 0xFFFD;  // a lone surrogate
-          appendUtf8(out, *cp);
+          appendUTF8(out, *cp);
           break;
         }
         default:
@@ -167,7 +150,7 @@ class Parser {
             for (int i = 0; i < 2 && peek() >= '0' && peek() <= '7'; ++i) {
               v = v * 8 + static_cast<uint32_t>(text_[pos_++] - '0');
             }
-            appendUtf8(out, v);
+            appendUTF8(out, v);
           } else if (e == '\n') {
             ++line_;
             out += e;

@@ -167,9 +167,26 @@ void SKMapView::indexPinsInBackground() const {
   });
 }
 
+void SKMapView::askForCurrentIndex() const {
+  // One index at a time while the pins change: a look does not copy every pin again for an index
+  // that their next change makes stale before it is in.
+  if (!pinIndexBeingMade()) indexPinsInBackground();
+}
+
 std::vector<int32_t> SKMapView::annotationIdentifiersInView(bool inView) const {
-  const PinIndex& index = pinIndex();
   std::vector<int32_t> ids;
+  if (!pinIndexCurrent()) {
+    // One pass over the points: an index made at each look while the pins change would cost
+    // more than the look (a whole guide's pins copied into fresh memory).
+    askForCurrentIndex();
+    const ViewProjection view = viewProjection();
+    for (const PinIndex::Pin& pin : points_) {
+      if (view.inView(pin.point) == inView) ids.push_back(pin.identifier);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+  const PinIndex& index = index_;
   const auto takeAll = [&](std::span<const PinIndex::Pin> pins) {
     for (const PinIndex::Pin& pin : pins) ids.push_back(pin.identifier);
   };
@@ -186,7 +203,13 @@ std::vector<int32_t> SKMapView::annotationIdentifiersInView(bool inView) const {
 
 size_t SKMapView::annotationCountInView() const {
   size_t count = 0;
-  pinIndex().visit([&](const PinIndex::Box& box, std::span<const PinIndex::Pin> pins) {
+  if (!pinIndexCurrent()) {
+    askForCurrentIndex();
+    const ViewProjection view = viewProjection();
+    for (const PinIndex::Pin& pin : points_) count += view.inView(pin.point) ? 1 : 0;
+    return count;
+  }
+  index_.visit([&](const PinIndex::Box& box, std::span<const PinIndex::Pin> pins) {
     const Overlap overlap = overlapWithView(box);
     if (overlap == Overlap::some) return PinIndex::Look::open;
     if (overlap == Overlap::all) count += pins.size();
@@ -255,13 +278,16 @@ MapPoint SKMapView::mapPointOf(CLLocationCoordinate2D coordinate) {
   return {mercatorX(coordinate.longitude), mercatorY(coordinate.latitude)};
 }
 
+SKMapView::ViewProjection SKMapView::viewProjection() const {
+  const CGRect b = bounds();
+  return {b.size.width, b.size.height, mercatorX(region_.center.longitude),
+          mercatorY(region_.center.latitude), worldSize(region_.zoomLevel)};
+}
+
 CGPoint SKMapView::pointForMapPoint(MapPoint point) const {
   // Each step (a difference, a product by the positive world size, a sum) is rounded
   // monotonically, so a larger x or y never gives a smaller point.
-  const double world = worldSize(region_.zoomLevel);
-  const CGRect b = bounds();
-  return {b.size.width / 2 + (point.x - mercatorX(region_.center.longitude)) * world,
-          b.size.height / 2 + (point.y - mercatorY(region_.center.latitude)) * world};
+  return viewProjection().point(point);
 }
 
 CGPoint SKMapView::pointForCoordinate(CLLocationCoordinate2D coordinate) const {

@@ -8,8 +8,10 @@
 //   pins lie (PinIndex.h), so what lies in the visible region is found at the cost of what lies
 //   there, however many pins the map holds. The index is made on a thread of the map's own, from
 //   the pins as they were when it was asked for, and put in place on the main queue unless the
-//   pins changed meanwhile; until then a question about the pins is answered from a coarser index
-//   made at once in linear time (PinIndex::rebuildFlat), so no sort is made on the main thread.
+//   pins changed meanwhile; until then a question about the pins is answered by one pass over
+//   their points (no index made on the main thread: pins that still change would make it stale
+//   by the next look), and pinIndex() answers from a coarser index made at once in linear time
+//   (PinIndex::rebuildFlat), so no sort is made on the main thread.
 //   The pins' points are kept in one array as pins come and go, so what both indexes start from
 //   is a copy of it, not a pass over the pins.
 // - Visible region: a centre and a zoom level; pointForCoordinate and coordinateForPoint place
@@ -124,8 +126,27 @@ class SKMapView final : public UIView {
   // its pins are placed, so that looks at the map do not go over every pin for long); nothing
   // when it is current or already being made for them.
   void indexPinsInBackground() const;
-  // Whether the index is that of the pins as they are (test inspection).
+  // Whether the index is that of the pins as they are (then pinIndex() is it); until it is, a
+  // look goes once over pinPoints() instead, and asks for the index (when none is being made).
   bool pinIndexCurrent() const { return indexVersion_ == pinsVersion_; }
+  const std::vector<PinIndex::Pin>& pinPoints() const { return points_; }
+  void askForCurrentIndex() const;
+  // The view's placing of the map's plane at the current region and bounds, worked out once for
+  // a pass over many points: point() gives pointForMapPoint's answer and inView() says whether
+  // the point lies within the view's bounds (isCoordinateVisible's test), to the last bit.
+  struct ViewProjection {
+    double width = 0, height = 0;     // the bounds' size
+    double centreX = 0, centreY = 0;  // the region's centre on the plane
+    double world = 0;                 // points across the world at the zoom level
+    CGPoint point(MapPoint p) const {
+      return {width / 2 + (p.x - centreX) * world, height / 2 + (p.y - centreY) * world};
+    }
+    bool inView(MapPoint p) const {
+      const CGPoint v = point(p);
+      return v.x >= 0 && v.y >= 0 && v.x <= width && v.y <= height;
+    }
+  };
+  ViewProjection viewProjection() const;
   bool pinIndexBeingMade() const { return indexingVersion_ != 0; }
   // The settings the pin was added with (test inspection).
   std::optional<SKAnimationSettings> animationSettingsOfAnnotation(int32_t identifier) const;

@@ -11,8 +11,9 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
   if (animated) {
     const uint64_t serial = ++scrollSerial_;
     std::weak_ptr<UIResponder> weak = weak_from_this();
+    // As on the phone, a finger may take the content while it scrolls by itself.
     UIView::animateWithDuration(
-        0.3, 0, UIViewAnimationOptions::none,
+        0.3, 0, UIViewAnimationOptions::allowUserInteraction,
         [&] {
           b.origin = offset;
           setBounds(b);

@@ -3,7 +3,8 @@
 // Models the platform's UIScrollView as state and delegate calls: content offset (the bounds'
 // origin), content size and insets, scrolling flags, and the delegate's scroll callbacks. A
 // change of the offset calls scrollViewDidScroll at once; an animated change also records an
-// animation and calls scrollViewDidEndScrollingAnimation when it has passed on the manual clock.
+// animation, during which a finger may take the content (allowUserInteraction), and calls
+// scrollViewDidEndScrollingAnimation when it has passed on the manual clock.
 // A user's drag (UserInput::scroll) calls will-begin-dragging, did-scroll, did-end-dragging.
 // When the frame changes size (the device turns), an offset the content no longer allows is
 // brought back inside it.

@@ -13,12 +13,24 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkUnderWay.h"
+#include "platform/uikit/UIProgressView.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewAnimation.h"
 
 using namespace platform;
 
 namespace {
+
+// A person's answers (none of the app's work waited for), or a script's (all of it waited for,
+// and ended at once).
+BackgroundWork answering(bool person) {
+  BackgroundWork background;
+  background.waitForAll = !person;
+  if (!person)
+    background.waitUntilFinished = [](double, const std::set<uint64_t>&) { return true; };
+  return background;
+}
 
 // The app's kinds as a program names them: a list and pictures are waited for by a person; an
 // "update" is work no screen waits for.
@@ -286,6 +298,73 @@ TEST(AnswerRuleTest, APersonGoesOnWhileAMoveThatAllowsItRuns) {
   }
 }
 
+// One leg of a bar's bouncer, one second to an end of the bar, and then the next leg: the loop
+// an indeterminate progress bar runs.
+void bounceLeg(const std::shared_ptr<UIView>& bouncer, bool right,
+               std::vector<std::string>& ended) {
+  UIView::animateWithDuration(
+      1, 0, UIViewAnimationOptions::curveLinear,
+      [&, right] { bouncer->setFrame(CGRect::make(right ? 200 : 0, 0, 100, 2)); },
+      [&ended, bouncer, right](bool finished) {
+        ended.push_back(right ? "right" : "left");
+        if (finished && ended.size() < 4) bounceLeg(bouncer, !right, ended);
+      });
+}
+
+// No answer waits for an animation that only decorates: a progress bar's indeterminate bouncer,
+// whose first leg the command itself started (a download page that appears with its bar), or a
+// leg that ends later than the answer's time. The screen shows the bar as indeterminate whatever
+// its bouncer's place; the loop goes on meanwhile.
+TEST(AnswerRuleTest, NoAnswerWaitsForAnAnimationThatOnlyDecorates) {
+  for (const bool person : {true, false}) {
+    SCOPED_TRACE(person ? "person" : "script");
+    clearRecordedAnimations();
+    AnswerRule rule(answering(person));
+    auto bar = std::make_shared<UIProgressView>(CGRect::make(0, 0, 300, 2));
+    auto bouncer = std::make_shared<UIView>(CGRect::make(0, 0, 100, 2));
+    bar->addSubview(bouncer);
+    auto label = std::make_shared<UIView>();
+    std::vector<std::string> ended;
+    rule.commandCame();
+    const double came = now();
+    bounceLeg(bouncer, true, ended);
+    // A transition the command brought along with it is still waited for.
+    UIView::animateWithDuration(
+        0.2, [&] { label->setAlpha(0); }, [&](bool) { ended.push_back("fade"); });
+    EXPECT_EQ(rule.settle(), "");
+    EXPECT_NEAR(now(), came + 0.2, 1e-6);
+    EXPECT_EQ(ended, std::vector<std::string>{"fade"});
+    advance(2);
+    EXPECT_EQ(ended, (std::vector<std::string>{"fade", "right", "left"}));
+    advance(2);
+  }
+}
+
+// A list's scroll that the command's action starts a moment later (a menu that scrolls its
+// opened section to the top 0.3 s after the tap, in a 0.3 s animation): the action is part of the
+// answer, but a person may touch the list while it scrolls, and the list already shows where it
+// scrolls to, so a person's answer does not wait for the scroll's end. A script's does.
+TEST(AnswerRuleTest, APersonsAnswerDoesNotWaitForAListsScrollToEnd) {
+  for (const bool person : {true, false}) {
+    SCOPED_TRACE(person ? "person" : "script");
+    clearRecordedAnimations();
+    AnswerRule rule(answering(person));
+    auto list = std::make_shared<UITableView>(CGRect::make(0, 0, 320, 400));
+    list->setContentSize({320, 2000});
+    rule.commandCame();
+    const double came = now();
+    {
+      const MainTaskMarking marking(rule.commandMark());
+      mainQueue().asyncAfter(0.3, [&] { list->setContentOffset({0, 600}, true); });
+    }
+    EXPECT_EQ(rule.settle(), "");
+    EXPECT_EQ(list->contentOffset().y, 600);  // where it scrolls to
+    EXPECT_NEAR(now(), came + (person ? 0.3 : 0.6), 1e-6);
+    EXPECT_EQ(runningAnimationCount(), person ? 1u : 0u);
+    advance(1);
+  }
+}
+
 // What a command starts after a delay is part of its answer: a menu's selection half a second
 // after the tap, then the menu's closing and a reload that the selection posted. A script's
 // answer shows where they end; a person's, due before the selection, names it as still coming,
@@ -296,11 +375,7 @@ TEST(AnswerRuleTest, AnAnswerWaitsForWhatItsCommandStartedAfterADelay) {
   for (const bool person : {true, false}) {
     SCOPED_TRACE(person ? "person" : "script");
     clearRecordedAnimations();
-    BackgroundWork background;
-    background.waitForAll = !person;
-    if (!person)
-      background.waitUntilFinished = [](double, const std::set<uint64_t>&) { return true; };
-    AnswerRule rule(background);
+    AnswerRule rule(answering(person));
     auto menu = std::make_shared<UIView>();
     std::vector<std::string> shown;
     mainQueue().asyncAfter(0.6, [&] { shown.push_back("not the command's"); });
@@ -368,6 +443,56 @@ TEST(AnswerRuleTest, AnActionDueBeyondTheLimitIsStillComing) {
   EXPECT_EQ(now(), next);
   advance(3);
   EXPECT_EQ(shown.back(), "late");
+}
+
+// What runs after an answer's deadline (the step under way then, the dump of a map whose pins
+// are coming) counts against the half second: the answers after one whose last step took long
+// are due earlier by as much, and the room shrinks back once the last steps are short again.
+// Work held; the clock moved by hand as the dump's time passes.
+TEST(AnswerRuleTest, APersonsDeadlineLeavesRoomForItsLastStep) {
+  AnswerRule rule(personsWork());
+  auto list = beginWork("list");
+  const auto answer = [&](double lastStep) {
+    rule.commandCame();
+    const double came = now();
+    EXPECT_EQ(rule.settle(), "still coming: the list (screen or wait 1 shows it)");
+    const double due = now() - came;
+    advance(lastStep);  // the dump and its writing
+    rule.answerGiven();
+    return due;
+  };
+  EXPECT_NEAR(answer(0.01), AnswerRule::kPersonWait, 1e-6);
+  EXPECT_NEAR(rule.lastStepRoom(), AnswerRule::kLastStepRoom, 1e-6);
+  // A dump of 0.12 s: the next answers are due at 0.38 s, and come within the half second.
+  EXPECT_NEAR(answer(0.12), AnswerRule::kPersonWait, 1e-6);
+  EXPECT_NEAR(rule.lastStepRoom(), 0.12, 1e-6);
+  EXPECT_NEAR(answer(0.12), AnswerRule::kAnswerTarget - 0.12, 1e-6);
+  // However long a last step, the answer waits for some of its work.
+  answer(5);
+  EXPECT_NEAR(rule.lastStepRoom(), AnswerRule::kLastStepRoomLimit, 1e-6);
+  // A step that settling itself ran past the deadline counts as well: the step under way when
+  // the answer was due (0.1 s a step) ends 0.03 s after it.
+  for (size_t i = 0; i < AnswerRule::kLastStepsKept; ++i) answer(0.001);
+  EXPECT_NEAR(rule.lastStepRoom(), AnswerRule::kLastStepRoom, 1e-6);
+  Steps steps;
+  steps.work = beginWork("list");
+  rule.commandCame();
+  const double came = now();
+  advance(0.03);
+  mainQueue().async([&] { steps.step(); });
+  rule.settle();
+  EXPECT_NEAR(now(), came + 0.53, 1e-6);
+  rule.answerGiven();
+  EXPECT_NEAR(rule.lastStepRoom(), 0.08, 1e-6);
+  // A `wait` lets its time pass before it settles: that time is no last step.
+  for (size_t i = 0; i < AnswerRule::kLastStepsKept; ++i) answer(0.001);
+  rule.commandCame();
+  advance(2);
+  rule.settle();
+  rule.answerGiven();
+  EXPECT_NEAR(rule.lastStepRoom(), AnswerRule::kLastStepRoom, 1e-6);
+  steps.work.reset();
+  list.reset();
 }
 
 TEST(AnswerRuleTest, TheLineNamesWhatIsStillComing) {

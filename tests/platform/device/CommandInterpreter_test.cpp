@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -286,7 +287,8 @@ TEST_F(CommandInterpreterTest, EveryCommandTakesAPartOfTheTextAndSetsCaseAndAcce
   }
 }
 
-// A list of 30 rows, "Row 0" … "Row 29", of which the first four fit its 200 points.
+// A list of 30 rows, "Row 0" … "Row 29", of which the first four fit its 200 points. Each row
+// made runs `rowMade` (such as asking for the row's picture).
 class LongList final : public UITableViewDataSource {
  public:
   int numberOfRowsInSection(UITableView&, int) override { return 30; }
@@ -294,8 +296,10 @@ class LongList final : public UITableViewDataSource {
                                                          const NSIndexPath& path) override {
     auto cell = table.dequeueReusableCellWithIdentifier("row", path);
     cell->textLabel().setText("Row " + std::to_string(path.row));
+    if (rowMade) rowMade();
     return cell;
   }
+  std::function<void()> rowMade;
 };
 
 TEST_F(CommandInterpreterTest, ARowBeyondTheVisibleOnesSaysWhichWayToSwipe) {
@@ -377,6 +381,34 @@ TEST_F(CommandInterpreterTest, AScriptWaitsForBackgroundWorkAndWhatItPostsBack) 
   ASSERT_TRUE(script.performLine("screen"));
   EXPECT_EQ(log(), (std::vector<std::string>{"results", "list built"}));
   EXPECT_EQ(waits, 3);
+}
+
+// A task due during a script's wait starts work off the main thread (a check a timer begins):
+// the clock stops there until that work and what it posts back have run, as a phone hears the
+// answer in moments, so the work's time-out, later on the clock, never finds it unanswered.
+TEST_F(CommandInterpreterTest, AScriptsWaitHearsTheWorkATaskStartsBeforeTheClockMovesOn) {
+  std::set<uint64_t> underWay;
+  const double start = now();
+  BackgroundWork background;
+  background.underWay = [&] { return underWay; };
+  background.waitUntilFinished = [&](double, const std::set<uint64_t>&) {
+    if (!underWay.empty()) {
+      underWay.clear();
+      mainQueue().async(
+          [&] { log().push_back("answered at " + std::to_string(int(now() - start))); });
+    }
+    return true;
+  };
+  CommandInterpreter script(background);
+  asyncAfterUnawaited(100, [&] {
+    underWay.insert(1);  // the request starts, with its time-out
+    asyncAfterUnawaited(60, [&] {
+      if (!underWay.empty()) log().push_back("timed out");
+    });
+  });
+  ASSERT_TRUE(script.performLine("wait 200"));
+  EXPECT_EQ(log(), std::vector<std::string>{"answered at 100"});
+  EXPECT_EQ(now(), start + 200);
 }
 
 // A bar that bounces to and fro: each leg of one second starts when the last one ends, for as
@@ -605,6 +637,112 @@ TEST_F(CommandInterpreterTest, ATapOnWhatIsStillComingWaitsForItWithinTheAnswers
   const double start = now();
   EXPECT_EQ(person.performLine("tap Secreto")->status, CommandOutcome::Status::refused);
   EXPECT_EQ(now(), start);
+}
+
+// A tap on the screen's frame (a bar button, a tab) does not wait for the list to fill in: it acts
+// at once, and the transition it brings begins then, not when the answer's wait for the list
+// ends. A tap on the content still waits for it.
+TEST_F(CommandInterpreterTest, ATapOnTheScreensFrameActsWithoutWaitingForTheList) {
+  BackgroundWork background;
+  background.waitForAll = false;
+  background.answerWork = {{"list", "the list"}};
+  CommandInterpreter person(background);
+  const struct {
+    const char* line;
+    const char* logged;
+    bool actedBeforeTheList;
+  } cases[] = {
+      {"tap \"a\"", "menu", true},        // a bar button
+      {"tap Filtros", "Filtros", false},  // the content: once the list has come
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    log().clear();
+    // The list comes 0.3 s after the command; a look at 0.1 s sees whether the tap acted.
+    mainQueue().asyncAfter(0.3, [work = beginWork("list")] {});
+    bool actedAtTheLook = false;
+    mainQueue().asyncAfter(0.1, [&] { actedAtTheLook = !log().empty(); });
+    const CommandOutcome outcome = *person.performLine(c.line);
+    EXPECT_EQ(outcome.status, CommandOutcome::Status::done) << outcome.message;
+    EXPECT_EQ(log(), std::vector<std::string>{c.logged});
+    EXPECT_EQ(actedAtTheLook, c.actedBeforeTheList);
+    ASSERT_TRUE(person.performLine("wait 1"));
+  }
+}
+
+// A command that finds nothing to act on is refused "for now" only while work that may bring
+// what it names is under way (a list's rows), and no longer than that work; pictures bring no
+// text, so while only they come the refusal says that nothing on the screen shows it, at once and
+// at every try, even where looking for the text starts more pictures. The answer still names the
+// pictures as still coming.
+TEST_F(CommandInterpreterTest, ARefusalIsForNowOnlyWhileWorkThatMayBringItsTargetGoesOn) {
+  BackgroundWork background;
+  background.waitForAll = false;
+  background.answerWork = {{"list", "the list"}, {"picture", "pictures", false}};
+  CommandInterpreter person(background);
+  const char* nothing = "tap refused: nothing on the screen shows \"Nada\"";
+  const char* forNow =
+      "tap refused for now: the screen is still filling in with the list (wait 1, then try again)";
+  const struct {
+    const char* name;
+    std::vector<const char*> working;  // the kinds under way for a second
+    bool picturedList;
+    const char* message;
+    const char* stillComing;
+  } cases[] = {
+      {"rows on their way",
+       {"list"},
+       false,
+       forNow,
+       "still coming: the list (screen or wait 1 shows it)"},
+      {"pictures on their way",
+       {"picture"},
+       false,
+       nothing,
+       "still coming: pictures (screen or wait 1 shows it)"},
+      {"rows and pictures",
+       {"list", "picture"},
+       false,
+       forNow,
+       "still coming: the list and pictures (screen or wait 1 shows them)"},
+      {"pictures the search for the text starts",
+       {},
+       true,
+       nothing,
+       "still coming: pictures (screen or wait 1 shows it)"},
+  };
+  // Rows that each ask for their picture as the row is made, as a place's row does; the picture
+  // comes a second later. A command that looks for a row out of view makes rows too, and so
+  // starts pictures itself.
+  LongList list;
+  list.rowMade = [] {
+    asyncAfterUnawaited(1, [work = beginWork("picture")] {});  // posted by the picture's worker
+  };
+  auto table = std::make_shared<UITableView>(CGRect::make(0, 300, 320, 200));
+  table->registerCellFactory("row", [] {
+    return std::make_shared<UITableViewCell>(UITableViewCellStyle::defaultStyle, "row");
+  });
+  table->setRowHeight(50);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.picturedList) {
+      table->setDataSource(&list);
+      sample_.search->view()->addSubview(table);
+      ASSERT_TRUE(person.performLine("wait 1"));  // the pictures of the rows in view came
+    }
+    for (const char* kind : c.working) mainQueue().asyncAfter(1, [work = beginWork(kind)] {});
+    // Twice: a second try, while the work goes on, is answered alike.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      SCOPED_TRACE(attempt);
+      const CommandOutcome outcome = *person.performLine("tap Nada");
+      EXPECT_EQ(outcome.message, c.message);
+      EXPECT_EQ(person.stillComing(), c.stillComing);
+    }
+    ASSERT_TRUE(person.performLine("wait 1"));
+    EXPECT_EQ(workUnderWay("list") + workUnderWay("picture"), 0u);
+    table->removeFromSuperview();
+    table->setDataSource(nullptr);
+  }
 }
 
 TEST_F(CommandInterpreterTest, ShakeSwipeMoveAndNetworkReachTheDevice) {

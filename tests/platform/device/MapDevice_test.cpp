@@ -16,6 +16,7 @@
 #include "platform/device/MapPinNames.h"
 #include "platform/device/ScreenDump.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkUnderWay.h"
 #include "platform/services/CLLocationManager.h"
 #include "platform/services/SKMapView.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
@@ -230,6 +231,40 @@ TEST(MapDeviceTest, APinIsChosenByItsPlacesNameOrIdentifierWhenAFingerCanReachIt
             "pin refused: no pin on the map is named \"Nada\"");
   s->map->setHidden(true);
   EXPECT_EQ(DeviceInput::choosePin("Casa").message, "pin refused: no map on the screen");
+}
+
+// A person's `pin` while the map's pins are still coming is refused for now when no pin in view
+// is named so: the pins beyond the view (a whole guide's, at the first look) are not named and
+// matched only to word a refusal that says something else. The pins' work is held.
+TEST(MapDeviceTest, APinRefusedForNowLooksOnlyAtThePinsInView) {
+  auto s = showMap();
+  s->map->addAnnotation(pin(5, 40.5, -3.5), {});  // far away too
+  auto named = std::make_shared<size_t>(0);
+  const auto names = namesOf({{1, "Uno"}, {2, "Dos"}, {3, "Tres"}, {4, "Cuatro"}, {5, "Cinco"}});
+  setMapPinNames({[names, named](std::span<const int32_t> pins) {
+                    *named += pins.size();
+                    return names(pins);
+                  },
+                  {}});
+  BackgroundWork background;
+  background.waitForAll = false;
+  background.answerWork = {{"map pins", "the map's pins"}};
+  CommandInterpreter person(background);
+  {
+    auto pins = beginWork("map pins");
+    const CommandOutcome outcome = *person.performLine("pin Cuatro");
+    EXPECT_EQ(outcome.message,
+              "pin refused for now: the screen is still filling in with the map's pins (wait 1, "
+              "then try again)");
+    EXPECT_EQ(*named, 3u);  // pins 1, 2 and 3, those in view
+  }
+  // Once the pins are in, the refusal says where the pin is: every pin was looked at.
+  *named = 0;
+  EXPECT_EQ(person.performLine("pin Cuatro")->message,
+            "pin refused: the pin of \"Cuatro\" lies outside the visible region (swipe or zoom "
+            "out to bring it in)");
+  EXPECT_EQ(*named, 5u);
+  setMapPinNames({});
 }
 
 TEST(MapDeviceTest, CommandsPinchAndDragTheMap) {

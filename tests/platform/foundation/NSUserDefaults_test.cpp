@@ -14,6 +14,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileSteps.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/XmlPropertyList.h"
 #include "support/Gate.h"
 #include "support/ScopedContainer.h"
 
@@ -318,34 +319,41 @@ TEST(NSUserDefaults, UnstorableValuesAreRefusedWithOneLine) {
 
 // The file is bounded where it is written: every file the store writes reads back, however
 // large its values (far beyond the checks on other property lists), and a change that would
-// make it larger than the bound is refused before anything is written, so nothing already
-// stored is lost. The bound holds for the written form (a "<" takes four bytes there).
-TEST(NSUserDefaults, EveryFileTheStoreWritesReadsBackAndAChangeOverItsBoundIsRefused) {
+// make it larger than its room is refused before anything is written, so nothing already stored
+// is lost. What a person grows fills at most the person's room; the app's own keys still fit.
+// The bound holds for the written form (a text that holds one letter beyond ASCII takes two
+// bytes a letter there).
+TEST(NSUserDefaults, EveryFileTheStoreWritesReadsBackAndAChangeOverItsRoomIsRefused) {
+  using Room = NSUserDefaults::Room;
   test::ScopedContainer container;
   NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
   const PlistArray favourites{int64_t{10}, int64_t{20}};
   defaults.setObject("favoritos", favourites);
-  const size_t bound = NSUserDefaults::kMaxFileBytes;
-  const std::string large(bound - 4096, 'a');  // far over what other property lists may hold
-  defaults.setString("notes_10", large);
+  const size_t room = NSUserDefaults::kPersonRoomBytes;
+  const std::string large(room - 4096, 'a');  // far over what other property lists may hold
+  ASSERT_EQ(defaults.setString("notes_10", large), NSUserDefaults::SetResult::stored);
   const std::string path = defaults.filePath();
   const uintmax_t written = std::filesystem::file_size(path);
-  EXPECT_GT(written, bound - 4096);
-  EXPECT_LE(written, bound);
+  EXPECT_GT(written, room - 4096);
+  EXPECT_LE(written, room);
 
   struct Case {
     const char* key;
     std::string value;
+    Room room;
   };
   const Case refused[] = {
-      {"notes_20", std::string(8192, 'b')},       // a new key that does not fit
-      {"notes_10", std::string(bound, 'c')},      // a larger value for a stored key
-      {"notes_10", std::string(bound / 3, '<')},  // small, but four times larger when written
+      {"notes_20", std::string(8192, 'b'), Room::person},  // a new key that does not fit
+      {"notes_10", std::string(room, 'c'), Room::person},  // a larger value for a stored key
+      // small, but twice larger when written
+      {"notes_10", std::string(room / 2, 'd') + "é", Room::person},
+      // the app's own room ends at the file's bound
+      {"downloader-state", std::string(NSUserDefaults::kMaxFileBytes, 'e'), Room::app},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.key);
     LogCapture console;
-    EXPECT_EQ(defaults.setString(c.key, c.value), NSUserDefaults::SetResult::noRoom);
+    EXPECT_EQ(defaults.setString(c.key, c.value, c.room), NSUserDefaults::SetResult::noRoom);
     ASSERT_EQ(console.lines().size(), 1u);
     EXPECT_TRUE(console.lines().front().starts_with("The value for key " + std::string(c.key) +
                                                     " is not stored: the user defaults file "
@@ -354,12 +362,19 @@ TEST(NSUserDefaults, EveryFileTheStoreWritesReadsBackAndAChangeOverItsBoundIsRef
     EXPECT_EQ(defaults.objectForKey("notes_20"), std::nullopt);
     EXPECT_EQ(std::filesystem::file_size(path), written) << "nothing was written";
   }
+  // The app's own keys have their room however full the person's is.
+  EXPECT_EQ(defaults.setString("full-db-url", std::string(8192, 'u'), Room::app),
+            NSUserDefaults::SetResult::stored);
+  // A person's change that does not make the file larger is taken past the person's room.
+  EXPECT_EQ(defaults.setObject("favoritos", PlistArray{int64_t{11}, int64_t{21}}),
+            NSUserDefaults::SetResult::stored);
 
   // A new process reads the whole file: nothing was set aside, nothing lost.
   NSUserDefaults::resetStandardUserDefaults();
   LogCapture console;
   EXPECT_TRUE(defaults.stringForKey("notes_10") == large);
-  EXPECT_EQ(defaults.arrayForKey("favoritos"), favourites);
+  EXPECT_EQ(defaults.arrayForKey("favoritos"), (PlistArray{int64_t{11}, int64_t{21}}));
+  EXPECT_EQ(defaults.stringForKey("full-db-url"), std::string(8192, 'u'));
   EXPECT_TRUE(console.lines().empty());
   // Room made, the value fits again.
   defaults.setString("notes_10", "corta");
@@ -369,9 +384,41 @@ TEST(NSUserDefaults, EveryFileTheStoreWritesReadsBackAndAChangeOverItsBoundIsRef
   EXPECT_EQ(defaults.stringForKey("notes_20"), std::string(8192, 'b'));
 }
 
-// A person's text holds any character, those XML cannot hold included: the file keeps it,
-// escaped, and a new process reads it back exactly. A file written before the escape reads as
-// it did.
+// An earlier version wrote the XML form, up to 20 MiB; texts of ASCII letters and one other
+// character take twice as much in the binary form. Such a file is read, and written again
+// whole at the next change, the app's own keys included; the person's room stays full until
+// the person empties it.
+TEST(NSUserDefaults, AFileAnEarlierVersionFilledIsWrittenAgainWholeAndLeavesTheAppRoom) {
+  test::ScopedContainer container;
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  const std::string path = defaults.filePath();
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  PlistDictionary earlier;
+  for (int i = 0; i < 20; ++i) {
+    earlier["notes_" + std::to_string(i)] = std::string(1'040'000, 'a') + "ñ";
+  }
+  const std::string xml = writeXmlPlist(earlier);
+  ASSERT_LE(xml.size(), 20u * 1024 * 1024);
+  writeDefaultsFile(path, xml);
+  NSUserDefaults::resetStandardUserDefaults();
+
+  EXPECT_EQ(defaults.setString("downloader-state", "DownloadingPatch", NSUserDefaults::Room::app),
+            NSUserDefaults::SetResult::stored);
+  EXPECT_GT(std::filesystem::file_size(path), 2 * NSUserDefaults::kPersonRoomBytes);
+  EXPECT_EQ(defaults.setString("notes_99", "nueva"), NSUserDefaults::SetResult::noRoom);
+  EXPECT_EQ(defaults.setString("notes_0", "corta"), NSUserDefaults::SetResult::stored);
+  NSUserDefaults::resetStandardUserDefaults();
+  LogCapture console;
+  EXPECT_EQ(defaults.stringForKey("downloader-state"), "DownloadingPatch");
+  EXPECT_EQ(defaults.stringForKey("notes_0"), "corta");
+  EXPECT_EQ(defaults.stringForKey("notes_19"), std::string(1'040'000, 'a') + "ñ");
+  EXPECT_TRUE(console.lines().empty());
+}
+
+// A person's text holds any character, those XML cannot hold included: the file, in the binary
+// form, keeps it as it is, and a new process reads it back exactly. A file an earlier version
+// wrote in the XML form reads as it did, its escapes of such characters included, and the next
+// change writes it in the binary form with the same values.
 TEST(NSUserDefaults, AnyTextIsStoredAndReadBackExactlyAfterAReload) {
   test::ScopedContainer container;
   NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
@@ -381,7 +428,7 @@ TEST(NSUserDefaults, AnyTextIsStoredAndReadBackExactlyAfterAReload) {
     EXPECT_EQ(defaults.setString("notes_" + std::to_string(i), texts[i]),
               NSUserDefaults::SetResult::stored);
   }
-  EXPECT_EQ(readDefaultsFile(defaults.filePath()).find('\0'), std::string::npos);
+  EXPECT_TRUE(readDefaultsFile(defaults.filePath()).starts_with("bplist00"));
   NSUserDefaults::resetStandardUserDefaults();  // as a new process would start
   LogCapture console;
   for (size_t i = 0; i < texts.size(); ++i) {
@@ -393,16 +440,28 @@ TEST(NSUserDefaults, AnyTextIsStoredAndReadBackExactlyAfterAReload) {
       defaults.filePath(),
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
       "\t<key>notes_1</key>\n\t<string>a &lt;chars&gt;1&lt;/chars&gt;\tb&#13;</string>\n"
+      "\t<key>notes_2</key>\n\t<string>ab<chars>B</chars>cd<chars>1</chars>ef</string>\n"
       "</dict>\n</plist>\n");
   NSUserDefaults::resetStandardUserDefaults();
   EXPECT_EQ(defaults.stringForKey("notes_1"), "a <chars>1</chars>\tb\r");
+  EXPECT_EQ(defaults.stringForKey("notes_2"),
+            "ab\vcd\x01"
+            "ef");
+  defaults.setInteger("Province", 3);
+  EXPECT_TRUE(readDefaultsFile(defaults.filePath()).starts_with("bplist00"));
+  NSUserDefaults::resetStandardUserDefaults();
+  EXPECT_EQ(defaults.stringForKey("notes_1"), "a <chars>1</chars>\tb\r");
+  EXPECT_EQ(defaults.stringForKey("notes_2"),
+            "ab\vcd\x01"
+            "ef");
 }
 
-// What the keys of a kind take in the file is what they add to it.
+// What the keys of a kind take in the file is at most what they add to it (exactly that once
+// its references and offsets take four bytes).
 TEST(NSUserDefaults, TheBytesOfKeysWithAPrefixAreWhatTheyTakeInTheFile) {
   test::ScopedContainer container;
   NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
-  defaults.setObject("favoritos", PlistArray{int64_t{1}});
+  defaults.setObject("favoritos", PlistArray(70'000, PlistValue(int64_t{70'000})));
   defaults.setString("notes", "not a note of a place");
   const uintmax_t before = std::filesystem::file_size(defaults.filePath());
   EXPECT_EQ(defaults.storedBytesOfKeysWithPrefix("notes_"), 0u);

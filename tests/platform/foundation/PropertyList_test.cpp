@@ -159,10 +159,10 @@ TEST(PropertyList, EscapedCharactersAreReadOnlyInTheirOwnForm) {
   EXPECT_FALSE(readPlist(head + "<integer>1<chars>1</chars></integer></plist>"));
 }
 
-// The app writes and ships the XML form only. A binary list is refused before any parser sees
-// it: the library that read them aborted the process on a text holding a NUL byte, as this one
-// ({"a": "x\0y"}) does.
-TEST(PropertyList, BinaryPropertyListsAreRefused) {
+// A binary list is read by our own strict reader (BinaryPropertyList.h), never by a library: the
+// one that read them before aborted the process on a text holding a NUL byte, as this one
+// ({"a": "x\0y"}) does. The text reads as it is.
+TEST(PropertyList, BinaryPropertyListsAreReadByTheStrictReader) {
   const std::string binary(
       "bplist00"
       "\xd1\x01\x02"  // a dictionary of one key (object 1) and value (object 2)
@@ -176,10 +176,13 @@ TEST(PropertyList, BinaryPropertyListsAreRefused) {
       "\0\0\0\0\0\0\0\0"      // the first is the top one
       "\0\0\0\0\0\0\0\x11",   // the offsets begin at byte 17
       52);
-  EXPECT_FALSE(readPlist(binary));
+  const PlistValue expected = PlistDictionary{{"a", std::string("x\0y", 3)}};
+  EXPECT_EQ(readPlist(binary), expected);
   test::TempDir dir;
   std::ofstream(dir.file("b.plist"), std::ios::binary) << binary;
-  EXPECT_FALSE(readPlistFile(dir.file("b.plist")));
+  EXPECT_EQ(readPlistFile(dir.file("b.plist")), expected);
+  // Cut short, it reads as nothing.
+  EXPECT_FALSE(readPlist(binary.substr(0, 51)));
 }
 
 // Files read as property lists are checked before a parser sees them, and the XML reader

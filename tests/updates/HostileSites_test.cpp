@@ -1,0 +1,449 @@
+// Hostile update sites (support/HostileSite.h) against the app in this process: the app is
+// started as the program starts it, once a run (a new process, but for the platform's state
+// reset in between), and driven by the program's own commands on the manual clock, while a
+// cpp-httplib server on 127.0.0.1 serves each site the seed draws, then a sane one.
+//
+// What must hold whatever the sites served:
+// - every launch shows the app's first screen (the guide in use, never the walkthrough), the app
+//   shows what the guide in use holds (its places' names and cards, the offers of its
+//   provinces), and no run ends the process;
+// - a launch after the hostile sites costs what the same number of places with real texts costs
+//   (counted, never timed: the bytes it reads, the memory it takes, the rows of the tables it
+//   reads whole, within 2 × and 64 MB, and a million rows), and its side index stays within
+//   10 × the text it indexes;
+// - once the sane site is up, the app knows its guide within two of its own checks (six hours
+//   apart, as the phone finds its network), and a person's Update brings it.
+// A fault says which of these it breaks; one of the kind another piece of work mends is marked
+// "[a]" (the app's end), "[b]" (what a launch costs) or "[c]" (a date a site no longer states).
+// The fixed seeds run in every build; ZARBUTO_SITE_SEEDS=FIRST:COUNT runs others
+// (`make seeds-sites`, scripts/seeds-sites), and every seed that ever failed stays a row of
+// kSeedsThatFailed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "app/AppDelegate.h"
+#include "app/ZarbutoWindow.h"
+#include "core/DefaultKeys.h"
+#include "core/ScreenWork.h"
+#include "core/SharedQueue.h"
+#include "database/AppEnding.h"
+#include "database/DateFormatters.h"
+#include "database/Restaurants.h"
+#include "platform/device/CommandSession.h"
+#include "platform/device/IconNames.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Deployment.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TestHooks.h"
+#include "platform/foundation/WorkerActivity.h"
+#include "platform/services/BackgroundTransferStore.h"
+#include "platform/services/Database.h"
+#include "platform/uikit/UIApplication.h"
+#include "storyboards/AppStoryboards.h"
+#include "support/BuildPaths.h"
+#include "support/GuideFixture.h"
+#include "support/HostileSite.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+#include "support/TestHTTPServer.h"
+#include "ui/IconFont.h"
+#include "updates/InstallUpdateMachinery.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hostile_site::LaunchWork;
+
+constexpr const char* kSitePassword = "t3st-Arch1ve-pw";
+
+// A launch of the app program on the container at `home`, the update server at `server`.
+LaunchWork measureLaunch(const std::string& home, const std::string& server,
+                         std::string* screen = nullptr) {
+  return hostile_site::measureLaunch(test::binaryDir() + "/bin/zarbuto", home,
+                                     {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},
+                                      {"ZARBUTO_UPDATE_SERVER_HOST", server},
+                                      {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kSitePassword}},
+                                     screen);
+}
+
+// The app in this process, started as the program starts it.
+class SiteApp final {
+ public:
+  SiteApp(std::string home, std::string server)
+      : home_(std::move(home)), server_(std::move(server)) {}
+
+  // Starts the app, runs the script's commands and lets every piece of its work end, as the
+  // program does with a script; what it printed.
+  std::string run(const std::string& script) {
+    start();
+    std::ostringstream out;
+    platform::CommandSession session(background());
+    session.start(out);
+    std::istringstream in(script);
+    session.runScript(in, out);
+    end();
+    return out.str();
+  }
+
+  std::shared_ptr<Restaurants> restaurants() const { return Restaurants::shared(); }
+
+ private:
+  void start() {
+    platform::resetForTests();
+    platform::useManualClock();
+    platform::setContainerHome(home_);
+    platform::overrideDeploymentSettingForTests("GuideKey", test::kTestGuideKey);
+    platform::overrideDeploymentSettingForTests("UpdateServerHost", server_);
+    platform::overrideDeploymentSettingForTests("PatchArchivePassword", kSitePassword);
+    std::vector<platform::IconGlyph> icons;
+    for (const IconFont::Named& icon : IconFont::kNamed)
+      icons.push_back({icon.glyph, icon.name, icon.shownAt});
+    platform::setIconFont(IconFont::kFace, std::move(icons));
+    auto engine = std::make_shared<std::mt19937>(7);
+    platform::setRandomSource([engine](uint32_t upper) -> uint32_t {
+      return upper == 0 ? 0 : std::uniform_int_distribution<uint32_t>(0, upper - 1)(*engine);
+    });
+    registerAppStoryboards();
+    installUpdateMachinery();
+    platform::UIApplicationMainOptions options;
+    options.makeWindow = [](platform::CGRect frame) {
+      return std::make_shared<ZarbutoWindow>(frame);
+    };
+    options.backgroundSessionEvents = platform::BackgroundTransferStore::storedIdentifiers();
+    platform::UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>(), options);
+  }
+
+  // The end of the run: its work stops and is waited for before anything it uses goes.
+  static void end() {
+    AppEnding::begin();
+    Restaurants::shared()->waitForBackgroundWork();
+    sharedOperationQueue().waitUntilAllOperationsAreFinished();
+    platform::runUntilIdle();
+  }
+
+  static platform::BackgroundWork background() {
+    platform::BackgroundWork work;
+    work.waitForAll = true;
+    work.waitUntilFinished = [](double seconds, const std::set<uint64_t>& passedOver) {
+      return platform::waitUntilActivitiesSettle(seconds, passedOver);
+    };
+    work.underWay = [] { return platform::activitiesUnderWay(); };
+    work.scriptWorkLimit = 240;
+    work.answerWork = {{std::string(ScreenWork::kPlaces), "the list of places"}};
+    return work;
+  }
+
+  std::string home_;
+  std::string server_;
+};
+
+// What the app reads of the guide in use beside what the guide holds: the first places' briefs
+// and cards, and the offers of the provinces that have them. A line for each thing it misses.
+std::vector<std::string> readsFaults(Restaurants& restaurants) {
+  std::vector<std::string> faults;
+  std::vector<std::pair<int64_t, std::string>> places;
+  int64_t offers = 0;
+  auto queue = platform::DatabaseQueue::open(restaurants.databasePath(), platform::kOpenReadOnly);
+  if (!queue) return {"the guide in use cannot be opened"};
+  queue->inDatabase([&](platform::Database& db) {
+    db.setKey(test::kTestGuideKey);
+    if (auto rows = db.executeQuery(
+            "SELECT id, name FROM restaurants WHERE typeof(id) = 'integer' ORDER BY id LIMIT 3")) {
+      while (rows->next())
+        places.emplace_back(rows->longLongIntForColumn(0), rows->stringForColumn(1).value_or(""));
+    }
+    if (!db.tableExists("offers")) return;
+    if (auto rows = db.executeQuery(
+            "SELECT count(*) FROM offers WHERE restaurant_id IN (SELECT id FROM restaurants)");
+        rows && rows->next())
+      offers = rows->longLongIntForColumn(0);
+  });
+  queue->close();
+  for (const auto& [id, name] : places) {
+    if (!restaurants.provinceOfRestaurant(id)) continue;
+    const std::optional<Brief> brief = restaurants.brief(id);
+    if (!brief || brief->name != name)
+      faults.push_back("the app shows place " + std::to_string(id) + " without its name");
+    if (!restaurants.info(id))
+      faults.push_back("the card of place " + std::to_string(id) + " is empty");
+  }
+  bool flagged = false;
+  size_t shown = 0;
+  for (const auto& [id, province] : restaurants.provinces()) {
+    if (!province->has_offers) continue;
+    flagged = true;
+    shown += restaurants.offers(id, -1).size();
+  }
+  if (flagged && offers > 0 && shown == 0)
+    faults.push_back("the app shows no offers although the guide holds " + std::to_string(offers));
+  return faults;
+}
+
+// Routes every file of the site's folder on the server, and answers 404 for what is gone.
+void serveFolder(test::TestHTTPServer& server, const std::string& folder,
+                 std::set<std::string>& routed) {
+  std::set<std::string> now;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = "/" + fs::relative(entry.path(), folder).string();
+    test::TestHTTPServer::Answer answer;
+    answer.file = entry.path().string();
+    if (path == "/ios/last.txt") {
+      answer.file.clear();
+      answer.body = test::fileContents(entry.path().string());
+      answer.contentType = "text/plain";
+    }
+    server.route(path, answer);
+    now.insert(path);
+  }
+  for (const std::string& path : routed) {
+    if (!now.contains(path)) server.route(path, 404, "gone");
+  }
+  routed = std::move(now);
+}
+
+// A launch of the same places with real texts, measured once per number of places.
+const LaunchWork& referenceLaunch(int64_t places, const std::string& server) {
+  static std::map<int64_t, LaunchWork> measured;
+  if (auto known = measured.find(places); known != measured.end()) return known->second;
+  test::TempDir home;
+  fs::create_directories(home.file("Documents"));
+  const std::string guidePath = home.file("Documents/zarbuto-20170301.db");
+  std::string error;
+  EXPECT_TRUE(guide::buildSyntheticGuide({.places = static_cast<int>(places)}, guidePath,
+                                         std::string(test::kTestGuideKey), &error))
+      << error;
+  LaunchWork work = measureLaunch(home.path(), server);
+  hostile_site::countGuide(guidePath, test::kTestGuideKey, work);
+  return measured.emplace(places, work).first->second;
+}
+
+std::string dayOf(const std::optional<platform::NSDate>& date) {
+  return date ? dateFormatterA().stringFromDate(*date) : "none";
+}
+
+struct SeedOutcome {
+  std::vector<std::string> faults;
+  std::string figures;               // what the launch after the hostile sites cost
+  std::vector<std::string> console;  // what the app said, in short
+};
+
+// Runs the sites of the seed and the sane one after them; what broke the invariants.
+SeedOutcome runSeed(uint64_t seed) {
+  SeedOutcome outcome;
+  const hostile_site::Plan plan = hostile_site::makePlan(seed);
+  platform::LogCapture console;
+  test::TempDir home, cache, site;
+  test::TestHTTPServer server;
+  std::set<std::string> routed;
+  const std::string key = test::kTestGuideKey;
+  fs::create_directories(home.file("Documents"));
+  std::string error;
+  if (!guide::buildGuide(plan.firstGuide(),
+                         home.file("Documents/zarbuto-" + plan.firstDate + ".db"), key, &error)) {
+    outcome.faults.push_back("the first guide cannot be made: " + error);
+    return outcome;
+  }
+  SiteApp app(home.path(), server.hostSetting());
+  const auto fault = [&](const std::string& text) { outcome.faults.push_back(text); };
+  // Every run starts on the first screen, with a guide of a date the sites may lead to.
+  std::vector<std::string> fromDates = {plan.firstDate};
+  const auto runAndLook = [&](const std::string& what, const std::string& script) {
+    const std::string out = app.run(script);
+    const std::string screen = hostile_site::launchScreen(out);
+    if (!hostile_site::isFirstScreen(screen))
+      fault(what + ": the launch does not show the first screen:\n" + screen);
+    if (!app.restaurants()->ready()) {
+      fault(what + ": no guide is in use");
+    } else {
+      for (const std::string& missed : readsFaults(*app.restaurants())) fault(what + ": " + missed);
+    }
+    return out;
+  };
+  for (size_t i = 0; i < plan.steps.size(); ++i) {
+    const hostile_site::Step& step = plan.steps[i];
+    if (!hostile_site::writeSite(plan, step, fromDates, site.path(), server.url(""), cache.path(),
+                                 key, kSitePassword, &error)) {
+      fault("site " + std::to_string(i + 1) + " cannot be made: " + error);
+      return outcome;
+    }
+    serveFolder(server, site.path(), routed);
+    for (size_t r = 0; r < step.runs.size(); ++r)
+      runAndLook("site " + std::to_string(i + 1) + ", run " + std::to_string(r + 1), step.runs[r]);
+    if (step.later) fromDates.push_back(step.stated);
+  }
+  // A launch that builds the side index again (as after a quit during its build).
+  fs::remove(home.file("Library/Caches/fts.db"));
+  const std::string inUse = app.restaurants()->databasePath();
+  platform::resetForTests();
+  std::string screen;
+  LaunchWork launch = measureLaunch(home.path(), server.hostSetting(), &screen);
+  hostile_site::countGuide(inUse, test::kTestGuideKey, launch);
+  const int64_t places = launch.places;
+  // (Its status is 1 when the first screen is the list of places itself: no tab to tap.)
+  if (!hostile_site::endedByItself(launch) || !hostile_site::isFirstScreen(screen))
+    fault("the program's launch ended with " + std::to_string(launch.status) +
+          " or without the first screen:\n" + screen);
+  const LaunchWork& reference = referenceLaunch(places, server.hostSetting());
+  for (const std::string& beyond : hostile_site::launchFaults(launch, reference)) fault(beyond);
+  outcome.figures = "launch of " + std::to_string(places) + " places: read " +
+                    std::to_string(launch.bytesRead >> 10) + " KB (real texts " +
+                    std::to_string(reference.bytesRead >> 10) + "), took " +
+                    std::to_string(launch.peakBytes >> 10) + " KB (" +
+                    std::to_string(reference.peakBytes >> 10) + "), rows " +
+                    std::to_string(launch.rows) + " (" + std::to_string(reference.rows) +
+                    "), side index " + std::to_string(launch.indexBytes >> 10) + " KB for " +
+                    std::to_string(launch.indexedBytes >> 10) + " KB of text";
+
+  // The sane site: known within two of the app's own checks, then brought by an Update.
+  const hostile_site::Step sane = hostile_site::saneStep(plan);
+  if (!hostile_site::writeSite(plan, sane, fromDates, site.path(), server.url(""), cache.path(),
+                               key, kSitePassword, &error)) {
+    fault("the sane site cannot be made: " + error);
+    return outcome;
+  }
+  serveFolder(server, site.path(), routed);
+  const size_t asked = server.requestCount("/ios/last.txt");
+  std::string known;
+  int runs = 0;
+  while (runs < 2 && known != plan.saneDate) {
+    ++runs;
+    runAndLook("the sane site, check " + std::to_string(runs), hostile_site::kAppCheck);
+    known = dayOf(platform::NSUserDefaults::standardUserDefaults().dateForKey(
+        DefaultKeys::newestDatabaseKnown));
+  }
+  outcome.figures += "; the sane guide known after " + std::to_string(runs) + " run(s), " +
+                     std::to_string(server.requestCount("/ios/last.txt") - asked) + " check(s)";
+  if (known != plan.saneDate) {
+    fault("[c] the sane guide " + plan.saneDate + " is not known after two of the app's checks (" +
+          std::to_string(server.requestCount("/ios/last.txt") - asked) +
+          " asked the site; newest-database-known " + known + ")");
+  }
+  const std::string updated = runAndLook("the sane site, update", hostile_site::kUpdate);
+  const std::string installed = dayOf(app.restaurants()->databaseVersionDate());
+  if (installed != plan.saneDate) {
+    const size_t row = updated.rfind("row [0,1] \"Zarbuto App");
+    fault("the sane guide " + plan.saneDate + " did not arrive with an update: the guide is " +
+          installed + " (" +
+          (row == std::string::npos ? std::string("no update row")
+                                    : updated.substr(row, updated.find('\n', row) - row)) +
+          ")");
+  }
+  runAndLook("the sane site, next launch", "");
+  platform::resetForTests();
+  for (std::string line : console.lines()) {
+    if (line.size() > 240) line = line.substr(0, 240) + "…";
+    if (outcome.console.size() < 40) outcome.console.push_back(std::move(line));
+  }
+  return outcome;
+}
+
+std::string report(uint64_t seed, const SeedOutcome& outcome) {
+  std::string text = hostile_site::makePlan(seed).describe();
+  if (!outcome.figures.empty()) text += "  " + outcome.figures + "\n";
+  for (const std::string& fault : outcome.faults) text += "  FAULT " + fault + "\n";
+  for (const std::string& line : outcome.console) text += "  said: " + line + "\n";
+  if (!outcome.faults.empty()) text += hostile_site::makePlan(seed).details();
+  return text;
+}
+
+// The seeds every build runs.
+// 946: a later site's patch makes the offers a table without rowid (refused; without the shape
+// check the offers tab was empty); the others hold between them every kind of site and patch
+// the generator draws, on small guides.
+constexpr uint64_t kFixedSeeds[] = {946, 871, 385, 266, 366, 29, 517};
+
+class HostileSitesSeedTest : public testing::TestWithParam<uint64_t> {};
+
+TEST_P(HostileSitesSeedTest, HoldsItsInvariants) {
+  const SeedOutcome outcome = runSeed(GetParam());
+  EXPECT_TRUE(outcome.faults.empty()) << report(GetParam(), outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixed, HostileSitesSeedTest, testing::ValuesIn(kFixedSeeds),
+                         [](const testing::TestParamInfo<uint64_t>& info) {
+                           return "seed" + std::to_string(info.param);
+                         });
+
+// Every seed that ever failed, with what it found. A row whose fault another piece of work mends
+// names that work and waits for it; once the work is in, its constant below becomes "" and its
+// rows run. Rows that wait
+// for nothing run in every build when `everyBuild` (one or two for each thing found); every row
+// runs with ZARBUTO_SITE_SEEDS=failed (`make seeds-sites SEEDS=failed`).
+struct FailedSeed {
+  uint64_t seed;
+  const char* waitsFor;  // the work that mends it; "" once it is in
+  bool everyBuild;
+  const char* found;
+};
+
+constexpr FailedSeed kSeedsThatFailed[] = {
+#include "updates/HostileSitesFailed.inc"
+};
+
+TEST(HostileSitesFailedSeedsTest, HoldTheirInvariants) {
+  std::map<std::string, size_t> waiting;
+  size_t ran = 0;
+  for (const FailedSeed& row : kSeedsThatFailed) {
+    if (*row.waitsFor != '\0') {
+      ++waiting[row.waitsFor];
+      continue;
+    }
+    if (!row.everyBuild) continue;
+    ++ran;
+    const SeedOutcome outcome = runSeed(row.seed);
+    EXPECT_TRUE(outcome.faults.empty()) << "found before: " << row.found << "\n"
+                                        << report(row.seed, outcome);
+  }
+  std::string waits;
+  for (const auto& [work, count] : waiting)
+    waits += "\n  " + std::to_string(count) + " rows wait for " + work;
+  if (ran == 0) GTEST_SKIP() << "every row waits for another piece of work:" << waits;
+  if (!waits.empty()) std::cout << "rows not run:" << waits << "\n";
+}
+
+// ZARBUTO_SITE_SEEDS=FIRST:COUNT runs those seeds ("failed": the rows of kSeedsThatFailed), one
+// after the other, each reported (to ZARBUTO_SITE_REPORT when it names a file) as it starts and
+// as it ends; the test fails when any broke an invariant.
+TEST(HostileSitesRunTest, SeedsOfTheEnvironment) {
+  const char* range = std::getenv("ZARBUTO_SITE_SEEDS");
+  if (range == nullptr)
+    GTEST_SKIP() << "ZARBUTO_SITE_SEEDS=FIRST:COUNT (or \"failed\") names the seeds to run";
+  const std::string text = range;
+  std::vector<uint64_t> seeds;
+  if (text.starts_with("failed")) {
+    // "failed:N": the rows from the N-th (from 0) on.
+    const size_t from = text.size() > 7 ? std::stoull(text.substr(7)) : 0;
+    for (size_t i = from; i < std::size(kSeedsThatFailed); ++i)
+      seeds.push_back(kSeedsThatFailed[i].seed);
+  } else {
+    const uint64_t first = std::stoull(text.substr(0, text.find(':')));
+    const uint64_t count = std::stoull(text.substr(text.find(':') + 1));
+    for (uint64_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+  }
+  const char* reportPath = std::getenv("ZARBUTO_SITE_REPORT");
+  std::ofstream file;
+  if (reportPath != nullptr) file.open(reportPath, std::ios::app);
+  std::ostream& out = reportPath != nullptr ? static_cast<std::ostream&>(file) : std::cout;
+  size_t failed = 0;
+  for (uint64_t seed : seeds) {
+    out << "start " << seed << std::endl;
+    const SeedOutcome outcome = runSeed(seed);
+    out << (outcome.faults.empty() ? "ok " : "failed ") << seed << "\n"
+        << report(seed, outcome) << "end " << seed << std::endl;
+    if (!outcome.faults.empty()) ++failed;
+  }
+  EXPECT_EQ(failed, 0u);
+}
+
+}  // namespace
