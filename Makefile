@@ -32,7 +32,7 @@ CMAKE_FLAGS += -DZARBUTO_DEBUG_INFO=ON
 endif
 
 .PHONY: all deps configure build programs test bench check-layers run clean format fuzz \
-  seeds-walks seeds-sites
+  seeds-walks seeds-sites seeds-quits
 
 all: build
 
@@ -96,6 +96,15 @@ seeds-sites: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target updates_tests zarbuto
 	@ASAN_OPTIONS=$(ASAN_TEST_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ZARBUTO_BUNDLE=$(CURDIR)/resources scripts/seeds-sites $(BUILD) $(SEEDS) $(FIRST) $(JOBS)
+
+# The generator of the app's end (tests/e2e/QuitMoments_test.cpp): SEEDS seeds from FIRST, in
+# SEED_JOBS processes at once, in the plain build or (SANITIZE=1) the sanitizer build; the seeds
+# that fail are listed at the end (tests/README.md).
+SEED_JOBS ?= 2
+seeds-quits: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target e2e_tests zarbuto
+	@ASAN_OPTIONS=$(ASAN_TEST_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  ZARBUTO_BUNDLE=$(CURDIR)/resources scripts/seeds-quits $(BUILD) $(SEEDS) $(FIRST) $(SEED_JOBS)
 
 # The two programs a person runs, the app and the guide tool, without the tests.
 programs: configure

@@ -117,9 +117,11 @@ int main(int argc, char** argv) {
     session.runInteractive(std::cin, std::cout, atTerminal);
   }
   std::cout.flush();
-  // The session is over and the process ends: the database object's work in the background (a
-  // patch being applied, which stays pending for the next launch, a side index being built, the
-  // place table being read) stops now instead of holding the end back.
-  AppEnding::begin();
+  // The session is over and the process ends. First the app ends: its work in the background (a
+  // transfer, a guide being installed, a patch being applied, a side index being built, the place
+  // table being read, the copy-in's attempts) stops at its next safe point instead of holding the
+  // end back, and every worker is waited for (AppEnding.h). Only then does the process's clean-up
+  // destroy what they use.
+  AppEnding::end();
   return status;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "database/AppEnding.h"
 #include "database/DateFormatters.h"
 #include "database/GuideBounds.h"
 #include "database/GuideSchema.h"
@@ -90,6 +91,8 @@ Verdict checkThroughout(platform::DatabaseQueue& guide) {
   using restaurants_detail::kMainVersionDateQuery;
   Verdict verdict;
   guide.inDatabase([&](platform::Database& db) {
+    // Measuring and checking a whole guide takes a while: the app's end does not wait for it.
+    const AppEnding::StopsStatements stops(db);
     std::optional<platform::NSDate> date;
     {
       auto rows = db.executeQuery(kMainVersionDateQuery);

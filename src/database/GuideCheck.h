@@ -54,7 +54,8 @@ struct Verdict {
 };
 
 // Checks the main database of a keyed connection, in this order: version date, probe, tables,
-// bounds, quick_check.
+// bounds, quick_check. Once the app is ending (AppEnding.h) the checks stop within a few
+// thousand steps of the engine, with a verdict that is no sound one.
 Verdict checkThroughout(platform::DatabaseQueue& guide);
 
 }  // namespace guide_check

@@ -6,6 +6,7 @@
 
 #include "core/DefaultKeys.h"
 #include "core/Helpers.h"
+#include "database/AppEnding.h"
 #include "database/DateFormatters.h"
 #include "database/PatchRun.h"
 #include "database/RestaurantsInternal.h"
@@ -286,6 +287,13 @@ PatchApplier::Outcome PatchApplier::install(platform::DatabaseQueue& copy,
   // runs on the connection that wrote it, already keyed, once the transaction has committed.
   const std::optional<platform::NSDate> newDate = PatchRun::checkedVersionDate(copy);
   copy.close();
+  if (!newDate && AppEnding::hasBegun()) {
+    // The check was cut short by the app's end, as the statements would have been: the patch
+    // stays pending for the next launch, the copy goes.
+    platform::NSFileManager::defaultManager().removeItem(working);
+    platform::log("The app ended while the patch was applied: it is applied at the next launch");
+    return {};
+  }
   if (!newDate) {
     return fail(working, patchPath, "Couldn't read version from new db",
                 PatchFailedAction::downloadFullDB);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "database/AppEnding.h"
 #include "database/DateFormatters.h"
 #include "database/GuideBounds.h"
 #include "database/GuideCheck.h"

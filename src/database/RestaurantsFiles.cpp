@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "core/DefaultKeys.h"
+#include "database/AppEnding.h"
 #include "database/DateFormatters.h"
 #include "database/GuideBounds.h"
 #include "database/GuideCheck.h"
@@ -198,8 +199,15 @@ Restaurants::VerificationResult Restaurants::verifyDownloaded(const std::string&
       result = VerificationResult::openError();
       return;
     }
-    if (std::optional<std::string> over = guide_bounds::firstOver(db)) {
-      platform::log("The downloaded guide is not used: " + *over);
+    std::optional<std::string> over;
+    {
+      // Measuring a whole guide takes a while: the app's end does not wait for it (the
+      // downloader then leaves the file for the next launch).
+      const AppEnding::StopsStatements stops(db);
+      over = guide_bounds::firstOver(db);
+    }
+    if (over) {
+      if (!AppEnding::hasBegun()) platform::log("The downloaded guide is not used: " + *over);
       result = VerificationResult::openError();
       return;
     }
@@ -239,6 +247,9 @@ bool Restaurants::passesProbe(platform::DatabaseQueue& queue) const {
 bool Restaurants::passesQuickCheck(platform::DatabaseQueue& queue) const {
   bool sound = false;
   queue.inDatabase([&](platform::Database& db) {
+    // A whole guide takes a while: the app's end does not wait for it (the file is not taken,
+    // and the next open checks it again).
+    const AppEnding::StopsStatements stops(db);
     auto check = db.executeQuery("PRAGMA quick_check");
     sound = check && check->next() && check->stringForColumn(0).value_or("") == "ok";
   });
@@ -247,8 +258,13 @@ bool Restaurants::passesQuickCheck(platform::DatabaseQueue& queue) const {
 
 bool Restaurants::withinBounds(platform::DatabaseQueue& queue) const {
   std::optional<std::string> over;
-  queue.inDatabase([&](platform::Database& db) { over = guide_bounds::firstOver(db); });
-  if (over) platform::log("A guide file of Documents is not used: " + *over);
+  queue.inDatabase([&](platform::Database& db) {
+    // Measuring a whole guide takes a while: the app's end does not wait for it.
+    const AppEnding::StopsStatements stops(db);
+    over = guide_bounds::firstOver(db);
+  });
+  if (over && !AppEnding::hasBegun())
+    platform::log("A guide file of Documents is not used: " + *over);
   return !over;
 }
 
@@ -307,6 +323,9 @@ Restaurants::Opening Restaurants::findGuide(bool checkThroughout, bool patchHere
   bool patchLeft = false;
   // Connections of the candidates not taken close when the list goes.
   for (size_t i = 0; i < candidates.size(); ++i) {
+    // The app is ending: no guide is taken now (the next open or launch takes one). A pending
+    // patch meets the end itself, which keeps it pending as one cut short (PatchApplier.h).
+    if (AppEnding::hasBegun() && !patchPending) return {};
     Candidate& candidate = candidates[i];
     if (!candidate.connection) candidate.connection = openKeyed(candidate.path).second;
     // A candidate that fails here is passed over and kept: it may still be arriving.
@@ -317,8 +336,10 @@ Restaurants::Opening Restaurants::findGuide(bool checkThroughout, bool patchHere
     // before, unchanged since, is not checked again.)
     const bool olderGo = !keepOld && i + 1 < candidates.size();
     if ((olderGo || checkThroughout) && !recordedChecked(candidate.path)) {
-      if (!passesQuickCheck(*candidate.connection) || !withinBounds(*candidate.connection))
+      if (!passesQuickCheck(*candidate.connection) || !withinBounds(*candidate.connection)) {
+        if (AppEnding::hasBegun()) return {};  // the checks were cut short, not failed
         continue;
+      }
       recordChecked(candidate.path);
     }
     if (patchPending) {
@@ -334,7 +355,9 @@ Restaurants::Opening Restaurants::findGuide(bool checkThroughout, bool patchHere
     Guide guide;
     guide.dbq = std::move(candidate.connection);
     guide.path = candidate.path;
-    if (!loadGuide(guide)) continue;
+    const bool loaded = loadGuide(guide);
+    if (AppEnding::hasBegun()) return {};  // its maps may have been cut short
+    if (!loaded) continue;
     Opening opening;
     opening.guide = std::move(guide);
     opening.patchLeft = patchLeft;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "database/AppEnding.h"
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
 #include "database/RestaurantsInternal.h"
@@ -120,6 +121,8 @@ void Restaurants::loadMaps(Guide& guide) const {
     }
     if (auto rows = db.executeQuery("SELECT id,county_id FROM restaurants")) {
       while (rows->next()) {
+        // The app is ending: the guide is not taken (Restaurants::findGuide).
+        if (AppEnding::hasBegun()) return;
         const int64_t id = rows->longLongIntForColumn(0);
         const int64_t county = rows->longLongIntForColumn(1);
         auto prov = guide.munToProv.find(county);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "database/AppEnding.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/NSFileManager.h"
@@ -58,6 +59,8 @@ CopyInWatch::Outcome CopyInWatch::attempt(Restaurants& restaurants) {
     last_.clear();
     return {Status::opened, ""};
   }
+  // The app is ending: the file was not looked at to the end, and no one hears of it.
+  if (AppEnding::hasBegun()) return {Status::waiting, ""};
   // Why the newest file was not taken: the newest that reads, unless one reads at all.
   const std::vector<Restaurants::Candidate> readable = restaurants.findDatabaseFiles();
   if (!readable.empty()) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/DefaultKeys.h"
+#include "database/AppEnding.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -265,6 +266,9 @@ void Downloader::taskDidComplete(NSURLSessionTask& task, const std::optional<NSE
 }
 
 void Downloader::downloadDidFinish(NSURLSessionTask& task, const std::string& location) {
+  // The app is ending: the file stays with the session, which hands it over again at the next
+  // launch (NSURLSession.h).
+  if (AppEnding::hasBegun()) return;
   const DownloadState kind = kindOf(task);
   if (kind != DownloadState::DownloadingPatch && kind != DownloadState::DownloadingDB) return;
   markUpdateUnderWay();

@@ -2,6 +2,7 @@
 // for, when it replaces a guide in use) and the move into Documents under the guide's dated name.
 #include "core/DefaultKeys.h"
 #include "core/Helpers.h"
+#include "database/AppEnding.h"
 #include "database/DateFormatters.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Log.h"
@@ -27,6 +28,9 @@ void Downloader::downloadFullDB(const std::optional<platform::NSURL>& address) {
 void Downloader::verifyNewDB(const std::string& location) {
   using Kind = Restaurants::VerificationResult::Kind;
   const Restaurants::VerificationResult result = restaurants_->verifyDownloaded(location);
+  // The app is ending (a guide's verification takes a moment, and the end cuts it short): the
+  // file stays with the session for the next launch, untouched.
+  if (AppEnding::hasBegun()) return;
   if (result.date && (result.kind == Kind::ok || result.kind == Kind::outdated)) {
     const std::optional<std::string> asked =
         platform::NSUserDefaults::standardUserDefaults().stringForKey(kFullDBDateKey);

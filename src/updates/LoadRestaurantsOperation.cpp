@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "database/AppEnding.h"
 #include "database/Restaurants.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -67,7 +68,8 @@ void LoadRestaurantsOperation::main() {
       platform::mainQueue().async([observer = observer_, outcome] { observer(outcome); });
     }
     platform::sleepForTimeInterval(kPause);
-    if (isCancelled()) return;
+    // The app's end cancels the operation and ends the pause at once.
+    if (isCancelled() || AppEnding::hasBegun()) return;
   }
   platform::NSNotificationCenter::defaultCenter().post(kLoadedNotification, this);
 }

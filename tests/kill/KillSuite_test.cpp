@@ -9,12 +9,10 @@
 // end a retried update in the newest guide.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <sstream>
 
 #include "CutEvidence.h"
@@ -23,14 +21,12 @@
 #include "guide/GuideBuilder.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
 #include "platform/foundation/WorkerActivity.h"
-#include "platform/services/BackgroundTransferStore.h"
-#include "platform/services/Database.h"
 #include "support/AppShellFixture.h"
 #include "support/BuildPaths.h"
+#include "support/ContainerDebris.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/TestHTTPServer.h"
@@ -149,65 +145,6 @@ class KillSuiteTest : public test::AppShellTest {
     return done();
   }
 
-  // Whether the guide file at `path` opens with the key and passes "PRAGMA quick_check".
-  static bool sound(const std::string& path) {
-    auto queue = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
-    if (!queue) return false;
-    bool ok = false;
-    queue->inDatabase([&](platform::Database& db) {
-      if (!db.setKey(test::kTestGuideKey)) return;
-      auto rows = db.executeQuery("PRAGMA quick_check");
-      ok = rows && rows->next() && rows->stringForColumn(0).value_or("") == "ok";
-    });
-    queue->close();
-    return ok;
-  }
-
-  // The files of the container that no finished launch should leave.
-  static std::vector<std::string> debris(const std::string& home) {
-    std::vector<std::string> found;
-    std::error_code ignored;
-    // The files of transfers the platform still holds (a later downloader takes them up).
-    std::set<std::string> stored;
-    const std::string sessions =
-        platform::BackgroundTransferStore::folderFor(Downloader::kBackgroundID);
-    if (auto list = platform::readPlistFile(sessions + "/tasks.plist")) {
-      if (const platform::PlistValue* tasks = list->find("tasks"); tasks && tasks->isArray()) {
-        for (const platform::PlistValue& task : tasks->asArray()) {
-          if (const platform::PlistValue* id = task.find("identifier")) {
-            const std::string name = std::to_string(id->tryInt().value_or(0));
-            stored.insert(name + ".part");
-            stored.insert(name + ".download");
-          }
-        }
-      }
-    }
-    const std::string support = home + "/Library/Application Support";
-    for (const auto& entry : fs::recursive_directory_iterator(home, ignored)) {
-      if (!entry.is_regular_file(ignored) && !entry.is_directory(ignored)) continue;
-      const std::string path = entry.path().string();
-      const std::string name = entry.path().filename().string();
-      const std::string folder = entry.path().parent_path().string();
-      const bool isDebris = name.find(".tmp-") != std::string::npos || name.ends_with(".part") ||
-                            name.ends_with("-journal") || name.starts_with("fts-next") ||
-                            (folder == home + "/tmp" && name.starts_with("patch-")) ||
-                            (folder == support && entry.is_regular_file(ignored)) ||
-                            ((name.ends_with(".download") || name.ends_with(".part")) &&
-                             folder.find("/URLSessions/") != std::string::npos);
-      if (isDebris && !(folder == sessions && stored.contains(name)))
-        found.push_back(path.substr(home.size()));
-    }
-    const std::string documents = home + "/Documents";
-    std::vector<std::string> guides;
-    for (const auto& entry : fs::directory_iterator(documents, ignored)) {
-      guides.push_back(entry.path().filename().string());
-    }
-    if (guides.size() > 1) {
-      for (const std::string& name : guides) found.push_back("/Documents/" + name);
-    }
-    return found;
-  }
-
   // The child ended itself at `step` (the last step may also be left untaken: a run can take a
   // step fewer than the counting one), and the step it announced was not taken: the files it
   // names are as they were at the cut, and what the step would have done is not done. (A remove
@@ -257,10 +194,10 @@ class KillSuiteTest : public test::AppShellTest {
     EXPECT_EQ(Restaurants::shared()->ready(), guideThere);
     settle();
     if (Restaurants::shared()->ready()) {
-      EXPECT_TRUE(sound(Restaurants::shared()->databasePath()))
+      EXPECT_TRUE(test::guideIsSound(Restaurants::shared()->databasePath()))
           << Restaurants::shared()->databasePath();
     }
-    EXPECT_EQ(debris(home), std::vector<std::string>{});
+    EXPECT_EQ(test::containerDebris(home), std::vector<std::string>{});
 
     // The update once more: it ends in the newest guide.
     auto report = std::make_shared<FinalReport>();
@@ -275,8 +212,8 @@ class KillSuiteTest : public test::AppShellTest {
     EXPECT_TRUE(Restaurants::shared()->ready());
     EXPECT_EQ(fs::path(Restaurants::shared()->databasePath()).filename(), kNewGuide);
     EXPECT_EQ(Restaurants::shared()->brief(100)->name, "Casa Pepe Dos");
-    EXPECT_TRUE(sound(Restaurants::shared()->databasePath()));
-    EXPECT_EQ(debris(home), std::vector<std::string>{});
+    EXPECT_TRUE(test::guideIsSound(Restaurants::shared()->databasePath()));
+    EXPECT_EQ(test::containerDebris(home), std::vector<std::string>{});
   }
 
   // Counts the steps of `update`, then kills it at each of them whose place among them falls to

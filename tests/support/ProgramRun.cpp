@@ -21,28 +21,6 @@ namespace test {
 
 namespace {
 
-// The test's environment with `overrides` set over it, as "NAME=value" texts.
-std::vector<std::string> environmentWith(
-    const std::vector<std::pair<std::string, std::string>>& overrides) {
-  std::map<std::string, std::string> variables;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const size_t equals = entry.find('=');
-    if (equals != std::string::npos) variables[entry.substr(0, equals)] = entry.substr(equals + 1);
-  }
-  for (const auto& [name, value] : overrides) variables[name] = value;
-  std::vector<std::string> out;
-  for (const auto& [name, value] : variables) out.push_back(name + "=" + value);
-  return out;
-}
-
-std::vector<char*> pointersTo(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (auto& t : texts) out.push_back(t.data());
-  out.push_back(nullptr);
-  return out;
-}
-
 // Owns both ends of a pipe.
 struct Pipe {
   int fds[2] = {-1, -1};
@@ -64,6 +42,28 @@ struct Pipe {
 };
 
 }  // namespace
+
+// The test's environment with `overrides` set over it, as "NAME=value" texts.
+std::vector<std::string> environmentWith(
+    const std::vector<std::pair<std::string, std::string>>& overrides) {
+  std::map<std::string, std::string> variables;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const size_t equals = entry.find('=');
+    if (equals != std::string::npos) variables[entry.substr(0, equals)] = entry.substr(equals + 1);
+  }
+  for (const auto& [name, value] : overrides) variables[name] = value;
+  std::vector<std::string> out;
+  for (const auto& [name, value] : variables) out.push_back(name + "=" + value);
+  return out;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (auto& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
 
 ProgramResult runProgram(const ProgramRun& run) {
   TempDir scratch;

@@ -30,6 +30,12 @@ struct ProgramRun {
 
 ProgramResult runProgram(const ProgramRun& run);
 
+// The test's environment with `overrides` set over it, as "NAME=value" texts.
+std::vector<std::string> environmentWith(
+    const std::vector<std::pair<std::string, std::string>>& overrides);
+// The texts as a null-ended array of pointers into them, for exec and spawn.
+std::vector<char*> pointersTo(std::vector<std::string>& texts);
+
 // `text` as one word of a shell command: in single quotes, a single quote in it written '\''.
 inline std::string shellQuoted(const std::string& text) {
   std::string quoted = "'";

@@ -54,6 +54,7 @@ class RecordingSessionDelegate final : public platform::NSURLSessionDelegate {
   }
   void didFinishDownloadingToURL(platform::NSURLSession&, platform::NSURLSessionTask& task,
                                  const std::string& location) override {
+    if (onFile) onFile(location);
     std::ifstream in(location, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
@@ -69,6 +70,9 @@ class RecordingSessionDelegate final : public platform::NSURLSessionDelegate {
     latestTotal_ = total;
     changed_.notify_all();
   }
+
+  // Called first when a downloaded file is handed over (it may take the file away).
+  std::function<void(const std::string& location)> onFile;
 
   // Waits until the files written reached `total` bytes.
   bool waitForWritten(int64_t total) {

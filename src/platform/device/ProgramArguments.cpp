@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 
 #include "platform/device/CommandInterpreter.h"
 #include "platform/device/DeviceSettings.h"
@@ -105,7 +106,11 @@ std::variant<ProgramArguments, std::string> ProgramArguments::read(
 }
 
 std::optional<std::string> ProgramArguments::startDevice(std::vector<std::string>* notices) const {
-  setContainerHome(home);
+  try {
+    setContainerHome(home);
+  } catch (const std::runtime_error& error) {
+    return std::string(error.what());
+  }
   // Everything is checked before anything is made: a bad flag leaves no new folder behind.
   if (auto error = checkHomeIsFolder(containerHome())) return error;
   DeviceSettings settings;

@@ -8,6 +8,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
 #include "platform/foundation/WorkerActivity.h"
+#include "platform/foundation/WorkerEnd.h"
 
 namespace platform {
 
@@ -114,7 +115,7 @@ void sleepForTimeInterval(double seconds) {
   std::shared_ptr<ManualClock> manual = manualClock();
   if (!manual) {
     ClockPark park(now() + seconds);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    sleepUnlessWorkersEnd(seconds);
   } else if (isMainThread()) {
     manual->advanceBy(seconds);
   } else {

@@ -79,7 +79,7 @@ std::shared_ptr<ManualClock> manualClock();
 // Real clock: sleeps. Manual clock: off the main thread, waits until someone (the main thread's
 // advance(), usually) moves the clock past the end, or the clock is replaced; on the main
 // thread, where nobody else would move it, moves the manual clock forward by itself (running no
-// main tasks).
+// main tasks). Off the main thread, the end of the workers (WorkerEnd.h) ends the sleep.
 void sleepForTimeInterval(double seconds);
 
 // A point in time. A value type; compare and subtract freely.

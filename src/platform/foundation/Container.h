@@ -5,7 +5,9 @@
 // function creates its folder (and the parents) on demand and returns the path without a
 // trailing slash. The home is set once at start-up (the program's --home) or by a test; by
 // default it is the XDG data folder "zarbuto" ($XDG_DATA_HOME/zarbuto, else
-// ~/.local/share/zarbuto).
+// ~/.local/share/zarbuto; either only when absolute, else /tmp/zarbuto). Every path is absolute:
+// a relative home is resolved against the working folder once, when it is set. The state lasts
+// as long as the process (a worker's paths never come from freed memory).
 // Not modelled: the container moving between launches, file protection classes, quotas.
 // Thread contract: any thread. Changing the home is meant for start-up and tests, while no
 // other thread uses the container.
@@ -17,6 +19,7 @@
 namespace platform {
 
 // Sets the container's home folder (created on demand). An empty path restores the default.
+// Throws std::runtime_error when a relative path has no absolute form (no working folder).
 void setContainerHome(const std::string& path);
 std::string containerHome();
 std::string documentsPath();

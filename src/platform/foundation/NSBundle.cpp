@@ -25,9 +25,10 @@ std::string defaultBundlePath() {
 
 NSBundle& NSBundle::mainBundle() {
   static NSBundle* instance = [] {
-    static NSBundle bundle(defaultBundlePath());
+    // Never destroyed: its path is never read from freed memory, whoever asks last.
+    auto* bundle = new NSBundle(defaultBundlePath());
     addResetHook([] { setMainBundlePath(""); });
-    return &bundle;
+    return bundle;
   }();
   return *instance;
 }
@@ -36,9 +37,15 @@ void NSBundle::setMainBundlePath(const std::string& path) {
   mainBundle().setPath(path.empty() ? defaultBundlePath() : path);
 }
 
-NSBundle::NSBundle(std::string path) : path_(std::move(path)) {}
+NSBundle::NSBundle(std::string path) {
+  setPath(std::move(path));
+}
 
 void NSBundle::setPath(std::string path) {
+  // A relative path names a folder of the working folder as it is now, once and for all.
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (!ec) path = absolute.string();
   std::lock_guard lock(mutex_);
   path_ = std::move(path);
   tables_.clear();

@@ -3,8 +3,9 @@
 // Models NSBundle over a folder: resources found by name and type, property lists, localised
 // string tables in "<language>.lproj/<table>.strings" (StringsFile.h), and the Info.plist values
 // (version, identifier). The main bundle is the folder named by the environment variable
-// ZARBUTO_BUNDLE, else the folder "resources" beside the running executable (/proc/self/exe).
-// String tables and Info.plist are read once per bundle and kept.
+// ZARBUTO_BUNDLE, else the folder "resources" beside the running executable (/proc/self/exe). A
+// relative folder is taken from the working folder once, when it is set. The main bundle lasts
+// as long as the process. String tables and Info.plist are read once per bundle and kept.
 // Not modelled: code loading, resource folders of other devices or scales ("@2x", "~ipad"),
 // the "Base" fallback (a missing table is a missing key), bundles inside bundles.
 // Thread contract: any thread; the caches are guarded by a lock.

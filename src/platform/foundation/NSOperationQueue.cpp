@@ -13,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
 #include "platform/foundation/WorkerActivity.h"
+#include "platform/foundation/WorkerEnd.h"
 
 namespace platform {
 namespace {
@@ -110,6 +111,7 @@ struct NSOperationQueue::State {
   // REQUIRES: `mutex` held.
   void spawnWorkers(const std::shared_ptr<State>& self) {
     joinRetired();
+    if (workersEnding()) return;
     while (pending.size() > idleThreads + startingThreads && threads.size() < limit()) {
       ++startingThreads;
       std::thread worker([self] { self->work(); });
@@ -134,10 +136,10 @@ struct NSOperationQueue::State {
         changed.notify_all();
         continue;
       }
-      if (stopping) break;
+      if (stopping || workersEnding()) break;
       ++idleThreads;
-      bool woken = workAvailable.wait_for(lock, kIdleRetirement,
-                                          [this] { return stopping || canStartOne(); });
+      bool woken = workAvailable.wait_for(
+          lock, kIdleRetirement, [this] { return stopping || workersEnding() || canStartOne(); });
       --idleThreads;
       if (!woken) break;
     }
@@ -159,6 +161,31 @@ struct NSOperationQueue::State {
       log("NSOperationQueue \"" + name + "\": uncaught exception in an operation");
       std::terminate();
     }
+  }
+
+  // The end of the workers (WorkerEnd.h): drops the operations not started, cancels the
+  // running ones and, for a queue with workers, waits until every one of its threads has ended.
+  // REQUIRES: main thread, workersEnding().
+  void end() {
+    std::deque<std::shared_ptr<NSOperation>> dropped;
+    {
+      std::lock_guard lock(mutex);
+      dropped.swap(pending);
+      for (auto& op : running) op->cancel();
+    }
+    workAvailable.notify_all();
+    for (auto& op : dropped) {
+      op->cancel();
+      op->finishWithoutRunning();
+    }
+    std::vector<std::thread> workers;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [this] { return threads.empty(); });
+      workers.swap(retired);
+    }
+    for (std::thread& t : workers) t.join();
+    changed.notify_all();
   }
 
   // Main queue: runs the operation if it is still waiting (not cancelled and dropped, not
@@ -183,11 +210,25 @@ struct NSOperationQueue::State {
   }
 };
 
-NSOperationQueue::NSOperationQueue() : state_(std::make_shared<State>(false)) {}
+namespace {
+
+// The queues alive, which the end of the workers ends (WorkerEnd.h).
+LiveWorkers<NSOperationQueue::State>& liveQueues() {
+  static auto* live = new LiveWorkers<NSOperationQueue::State>(
+      WorkerEndStage::operationQueues, [](NSOperationQueue::State& queue) { queue.end(); });
+  return *live;
+}
+
+}  // namespace
+
+NSOperationQueue::NSOperationQueue() : state_(std::make_shared<State>(false)) {
+  liveQueues().add(state_);
+}
 
 NSOperationQueue::NSOperationQueue(MainTag) : state_(std::make_shared<State>(true)) {
   state_->maxConcurrent = 1;
   state_->name = "main";
+  liveQueues().add(state_);
 }
 
 NSOperationQueue::~NSOperationQueue() {
@@ -234,7 +275,8 @@ void NSOperationQueue::addOperation(std::shared_ptr<NSOperation> operation) {
     throw std::logic_error("NSOperationQueue::addOperation: operation already added to a queue");
   }
   std::unique_lock lock(state_->mutex);
-  if (state_->stopping) {  // added while the queue is being destroyed: dropped like the rest
+  // Added while the queue is being destroyed, or once the workers end: dropped like the rest.
+  if (state_->stopping || workersEnding()) {
     lock.unlock();
     operation->cancel();
     operation->finishWithoutRunning();

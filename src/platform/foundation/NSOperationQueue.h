@@ -10,7 +10,8 @@
 // asynchronous (concurrent) operations, suspension, key-value observation. An exception escaping an
 // operation on a worker thread is a programming error: it is logged and the process terminates.
 // Thread contract: any thread, except as noted. Operations are shared_ptr-owned; the queue keeps
-// an operation alive until it has finished or been dropped.
+// an operation alive until it has finished or been dropped. The end of the workers
+// (WorkerEnd.h) ends every queue: from then on, operations added are dropped.
 #pragma once
 
 #include <atomic>
@@ -133,6 +134,9 @@ class NSOperationQueue final {
   // Test inspection: the worker threads alive now (0 for the main queue).
   size_t threadCount() const;
 
+  // The queue's state, shared with its worker threads (NSOperationQueue.cpp).
+  struct State;
+
  private:
   struct MainTag {};
   explicit NSOperationQueue(MainTag);
@@ -140,7 +144,6 @@ class NSOperationQueue final {
   // REQUIRES: the state's mutex held (it reads the state's name).
   void requireWaitable() const;
 
-  struct State;
   std::shared_ptr<State> state_;
 };
 

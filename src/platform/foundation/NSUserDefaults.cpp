@@ -108,9 +108,10 @@ const char* NSUserDefaults::reason(SetResult result) {
 
 NSUserDefaults& NSUserDefaults::standardUserDefaults() {
   static NSUserDefaults* instance = [] {
-    static NSUserDefaults defaults(Kind::kStandard, "");
+    // Never destroyed: its file's path is never read from freed memory, whoever asks last.
+    auto* defaults = new NSUserDefaults(Kind::kStandard, "");
     addResetHook([] { resetStandardUserDefaults(); });
-    return &defaults;
+    return defaults;
   }();
   return *instance;
 }

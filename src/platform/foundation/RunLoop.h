@@ -175,8 +175,9 @@ class NSTimer final : public std::enable_shared_from_this<NSTimer> {
 };
 
 // A serial queue with a thread of its own: blocks run one at a time, in the order queued.
-// Destroying the queue runs the blocks already queued, then ends the thread. An exception
-// escaping an async block is a programming error: it is logged and the process terminates.
+// Destroying the queue runs the blocks already queued, then ends the thread; so does the end of
+// the workers (WorkerEnd.h), after which the queue takes no more blocks. An exception escaping
+// an async block is a programming error: it is logged and the process terminates.
 // Thread contract: any thread.
 class SerialDispatchQueue final : public DispatchQueue {
  public:
@@ -197,8 +198,10 @@ class SerialDispatchQueue final : public DispatchQueue {
   bool isCurrent() const;
   const std::string& label() const;
 
- private:
+  // The queue's state, shared with its thread (SerialDispatchQueue.cpp).
   struct State;
+
+ private:
   std::shared_ptr<State> state_;
 };
 

@@ -6,9 +6,11 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkerEnd.h"
 
 namespace platform {
 
@@ -23,7 +25,11 @@ struct SerialDispatchQueue::State {
   std::condition_variable wake;
   std::deque<std::function<void()>> blocks;
   bool stopping = false;
-  // Owned by the queue object.
+  bool exited = false;  // the thread has left its loop
+  std::condition_variable exitedChanged;
+  // Owned by the queue object; joined (or detached) under `threadMutex`, by the queue's
+  // destructor or the end of the workers, whichever comes first.
+  std::mutex threadMutex;
   std::thread thread;
 
   // Queues a block; returns false when the queue is shutting down.
@@ -37,13 +43,30 @@ struct SerialDispatchQueue::State {
     return true;
   }
 
+  // Stops taking blocks, lets the thread run those queued and waits for it to leave its loop
+  // (joined here unless it was detached). REQUIRES: not called from a block of the queue.
+  void stopAndWait() {
+    {
+      std::unique_lock lock(mutex);
+      stopping = true;
+      wake.notify_one();
+      exitedChanged.wait(lock, [&] { return exited; });
+    }
+    std::lock_guard joining(threadMutex);
+    if (thread.joinable()) thread.join();
+  }
+
   static void run(const std::shared_ptr<State>& state) {
     for (;;) {
       std::function<void()> block;
       {
         std::unique_lock lock(state->mutex);
         state->wake.wait(lock, [&] { return state->stopping || !state->blocks.empty(); });
-        if (state->blocks.empty()) return;
+        if (state->blocks.empty()) {
+          state->exited = true;
+          state->exitedChanged.notify_all();
+          return;
+        }
         block = std::move(state->blocks.front());
         state->blocks.pop_front();
       }
@@ -60,7 +83,19 @@ struct SerialDispatchQueue::State {
   }
 };
 
+namespace {
+
+// The queues alive, which the end of the workers ends (WorkerEnd.h).
+LiveWorkers<SerialDispatchQueue::State>& liveSerialQueues() {
+  static auto* live = new LiveWorkers<SerialDispatchQueue::State>(
+      WorkerEndStage::serialQueues, [](SerialDispatchQueue::State& queue) { queue.stopAndWait(); });
+  return *live;
+}
+
+}  // namespace
+
 SerialDispatchQueue::SerialDispatchQueue(std::string label) : state_(std::make_shared<State>()) {
+  liveSerialQueues().add(state_);
   state_->label = std::move(label);
   std::promise<void> started;
   std::future<void> ready = started.get_future();
@@ -73,16 +108,17 @@ SerialDispatchQueue::SerialDispatchQueue(std::string label) : state_(std::make_s
 }
 
 SerialDispatchQueue::~SerialDispatchQueue() {
-  {
-    std::lock_guard lock(state_->mutex);
-    state_->stopping = true;
-  }
-  state_->wake.notify_one();
   if (isCurrent()) {
     // Destroyed by one of its own blocks: the thread finishes the queued blocks by itself.
-    state_->thread.detach();
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->stopping = true;
+    }
+    state_->wake.notify_one();
+    std::lock_guard joining(state_->threadMutex);
+    if (state_->thread.joinable()) state_->thread.detach();
   } else {
-    state_->thread.join();
+    state_->stopAndWait();
   }
 }
 

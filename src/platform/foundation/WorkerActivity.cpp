@@ -10,6 +10,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkerEnd.h"
 
 namespace platform {
 
@@ -153,27 +154,74 @@ std::shared_ptr<void> parkActivityUntil(double deadline, uint64_t activity) {
   return std::shared_ptr<void>(nullptr, [id](void*) { removePark(id); });
 }
 
+namespace {
+
+// One wait of runOnMainAndWait: settled once, by the main task or by the end of the workers
+// (the main queue runs no more then).
+struct MainWait {
+  std::mutex mutex;
+  bool settled = false;
+  std::promise<bool> ran;
+  void settle(bool value) {
+    std::lock_guard lock(mutex);
+    if (settled) return;
+    settled = true;
+    ran.set_value(value);
+  }
+};
+
+// The waits under way, which the end of the workers gives up.
+struct MainWaits {
+  std::mutex mutex;
+  std::set<std::shared_ptr<MainWait>> waiting;
+};
+
+MainWaits& mainWaits() {
+  static MainWaits* instance = [] {
+    auto* waits = new MainWaits;  // outlives every thread that may use it
+    addWorkerEndStep(WorkerEndStage::services, [waits] {
+      std::set<std::shared_ptr<MainWait>> given;
+      {
+        std::lock_guard lock(waits->mutex);
+        given.swap(waits->waiting);
+      }
+      for (const auto& wait : given) wait->settle(false);
+    });
+    return waits;
+  }();
+  return *instance;
+}
+
+}  // namespace
+
 bool runOnMainAndWait(std::function<void()> fn) {
   if (isMainThread()) throw std::logic_error("runOnMainAndWait: called on the main thread");
+  MainWaits& waits = mainWaits();
+  auto wait = std::make_shared<MainWait>();
+  std::future<bool> result = wait->ran.get_future();
+  {
+    std::lock_guard lock(waits.mutex);
+    if (workersEnding()) return false;  // the main queue runs no more
+    waits.waiting.insert(wait);
+  }
   // Busy until the task is on the main queue: a waiter that sees it parked finds the task there.
   const int id = addPark(Park{true, 0, false, false, 0});
-  // The task owns the promise: a dropped task breaks it, which ends the wait.
-  auto ran = std::make_shared<std::promise<bool>>();
-  std::future<bool> result = ran->get_future();
-  mainQueue().async([ran, id, fn = std::move(fn)] {
+  // A dropped task (a test reset clears the main queue) settles the wait as not run.
+  std::shared_ptr<void> dropped(nullptr, [wait](void*) { wait->settle(false); });
+  mainQueue().async([wait, dropped, id, fn = std::move(fn)] {
     fn();
     // Marked done before the waiter wakes, so it counts as busy from here on.
     markDone(id);
-    ran->set_value(true);
+    wait->settle(true);
   });
+  dropped.reset();
   markPosted(id);
-  bool done = false;
-  try {
-    done = result.get();
-  } catch (const std::future_error&) {
-    done = false;
-  }
+  const bool done = result.get();
   removePark(id);
+  {
+    std::lock_guard lock(waits.mutex);
+    waits.waiting.erase(wait);
+  }
   return done;
 }
 

@@ -65,7 +65,8 @@ class ClockPark final {
 std::shared_ptr<void> parkActivityUntil(double deadline, uint64_t activity = 0);
 
 // Runs `fn` on the main queue and blocks until it has run. Returns false (without running it)
-// when the task was dropped (a test reset clears the main queue).
+// when the task was dropped (a test reset clears the main queue) or the workers end
+// (WorkerEnd.h: the main queue runs no more).
 // REQUIRES: not on the main thread (std::logic_error).
 bool runOnMainAndWait(std::function<void()> fn);
 

@@ -14,6 +14,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TestHooks.h"
+#include "platform/foundation/WorkerEnd.h"
 
 namespace platform {
 namespace {
@@ -87,7 +88,18 @@ class AvahiSource final : public DNSSDSource, public std::enable_shared_from_thi
       failure = "the event loop did not start";
       return false;
     }
+    // The event loop's thread runs the browse and resolve callbacks: it stops with the other
+    // workers when the process ends.
+    addWorkerEndStep(WorkerEndStage::services,
+                     [weak = std::weak_ptr<AvahiSource>(shared_from_this())] {
+                       if (auto source = weak.lock()) source->stopEventLoop();
+                     });
     return true;
+  }
+
+  void stopEventLoop() {
+    std::lock_guard lock(mutex_);
+    if (poll_ != nullptr) avahi_threaded_poll_stop(poll_);
   }
 
   std::mutex mutex_;

@@ -7,6 +7,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/TestHooks.h"
 #include "platform/foundation/WorkerActivity.h"
+#include "platform/foundation/WorkerEnd.h"
 #include "platform/services/NSURLError.h"
 #include "platform/services/NSURLSessionImpl.h"
 
@@ -29,6 +30,8 @@ std::shared_ptr<NSURLSession> NSURLSession::sessionWithConfiguration(
       terminateAll();
       urlSessionDeliveriesHeld() = false;
     });
+    // The end of the workers ends the sessions before the queues their deliveries use.
+    addWorkerEndStep(WorkerEndStage::services, [] { terminateAll(); });
   });
   URLSessionRegistry& r = urlSessionRegistry();
   std::lock_guard lock(r.mutex);
@@ -120,6 +123,10 @@ void NSURLSession::terminate() {
     queue = std::move(impl.delegateQueue);
   }
   queue.reset();
+  // What the session still tracks will not go on in this process: its work is no longer under
+  // way (a background task stays stored for a later run).
+  std::lock_guard lock(impl.mutex);
+  for (auto& [id, entry] : impl.entries) entry.activity.reset();
 }
 
 void NSURLSession::terminateAll() {

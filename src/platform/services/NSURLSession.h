@@ -23,8 +23,11 @@
 // per identifier in a process (a second fails loudly).
 //
 // Sessions live until invalidated, as on the platform (the registry of live sessions holds
-// them); the test reset ends every session the way the end of the process would: transfers
-// stop where they are, nothing more is delivered, background tasks stay stored.
+// them). The end of the workers (WorkerEnd.h) ends every session as the end of the process
+// does, and so does the test reset: transfers stop where they are, nothing more is delivered,
+// background tasks stay stored, and a delivery under way is waited for. A downloaded file whose
+// delivery the end cut short is delivered again in a later run when the delegate left it where
+// it was; when the delegate took it, the task is forgotten.
 // Not modelled: caches, cookies, credentials and authentication challenges, upload and stream
 // tasks, a delegate queue of the caller's choosing, completion-handler variants of the task
 // makers, resume data, the system relaunching the app by itself.

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/FileSteps.h"
 #include "platform/foundation/WorkerActivity.h"
+#include "platform/foundation/WorkerEnd.h"
 #include "platform/services/NSURLError.h"
 
 namespace platform {
@@ -201,6 +202,14 @@ void NSURLSession::Impl::complete(NSURLSession& session,
   std::shared_ptr<NSURLSessionDelegate> d = currentDelegate();
   if (!location.empty() && fs::exists(location)) {
     if (d) d->didFinishDownloadingToURL(session, *task, location);
+    if (terminated || workersEnding()) {
+      // The session ended while the delegate had the file (the end of the process): as after
+      // a kill there, a file the delegate left is delivered again in a later run; one it took
+      // was delivered, and the task is forgotten with it. Nothing more is delivered now.
+      std::lock_guard lock(mutex);
+      if (store && !fs::exists(location)) store->remove(id);
+      return;
+    }
     std::error_code ignored;
     fileStep("remove", location);
     fs::remove(location, ignored);

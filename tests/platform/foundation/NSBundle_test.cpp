@@ -12,7 +12,7 @@
 namespace platform {
 namespace {
 
-void writeFile(const std::string& path, const std::string& text) {
+void writeBundleFile(const std::string& path, const std::string& text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << text;
 }
@@ -63,17 +63,17 @@ TEST(StringsFile, ReadsAPropertyListTable) {
 class NSBundleTest : public testing::Test {
  protected:
   void SetUp() override {
-    writeFile(dir.file("Info.plist"),
+    writeBundleFile(dir.file("Info.plist"),
               *toXmlPlist(PlistDictionary{{"CFBundleShortVersionString", "2.3"},
                                           {"CFBundleIdentifier", "com.example.test"}}));
-    writeFile(dir.file("es.lproj/Localizable.strings"), "\"hello\" = \"hola\";\n");
-    writeFile(dir.file("en.lproj/Localizable.strings"), "\"hello\" = \"hello\";\n");
-    writeFile(dir.file("en.lproj/Other.strings"), "\"hello\" = \"hi there\";\n");
-    writeFile(dir.file("Base.lproj/Localizable.strings"), "\"hello\" = \"base\";\n");
-    writeFile(dir.file("fr.lproj/Localizable.strings"), "\"hello\" = \"bonjour\"\n");  // no ';'
-    writeFile(dir.file("Defaults.plist"), *toXmlPlist(PlistDictionary{{"Province", 1}}));
-    writeFile(dir.file("Broken.plist"), "<plist><dict>");
-    writeFile(dir.file("images/logo.png"), "png");
+    writeBundleFile(dir.file("es.lproj/Localizable.strings"), "\"hello\" = \"hola\";\n");
+    writeBundleFile(dir.file("en.lproj/Localizable.strings"), "\"hello\" = \"hello\";\n");
+    writeBundleFile(dir.file("en.lproj/Other.strings"), "\"hello\" = \"hi there\";\n");
+    writeBundleFile(dir.file("Base.lproj/Localizable.strings"), "\"hello\" = \"base\";\n");
+    writeBundleFile(dir.file("fr.lproj/Localizable.strings"), "\"hello\" = \"bonjour\"\n");  // no ';'
+    writeBundleFile(dir.file("Defaults.plist"), *toXmlPlist(PlistDictionary{{"Province", 1}}));
+    writeBundleFile(dir.file("Broken.plist"), "<plist><dict>");
+    writeBundleFile(dir.file("images/logo.png"), "png");
   }
 
   test::TempDir dir;

@@ -8,10 +8,12 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
+#include "platform/foundation/WorkerEnd.h"
 #include "platform/services/BackgroundTransferStore.h"
 #include "platform/services/NSURLSession.h"
 #include "support/Gate.h"
@@ -151,6 +153,55 @@ TEST_F(BackgroundSessionTest, EventsOfADownloadThatFinishedUnreportedComeInTheNe
   EXPECT_EQ(delegate_->history(), (Lines{"file 50000 bytes", "complete", "events delivered"}));
   EXPECT_EQ(server_.requestCount("/guide.db"), 1u);
   EXPECT_TRUE(BackgroundTransferStore(kIdentifier).records().empty());
+}
+
+// The end of the workers while the delegate holds a downloaded file waits for the delegate, and
+// delivers nothing more. The next run delivers the file again when the delegate left it where it
+// was; a file the delegate took (moved into place) was delivered, and its task is forgotten.
+TEST_F(BackgroundSessionTest, ADeliveryTheEndCutsShortIsMadeAgainUnlessItsFileWasTaken) {
+  server_.route("/guide.db", 200, bytes(50'000));
+  for (const bool taken : {false, true}) {
+    const std::string name = taken ? "taken" : "left";
+    auto session = startProgram();
+    testsupport::Gate holding;
+    std::mutex mutex;
+    Lines order;
+    delegate_->onFile = [&](const std::string& location) {
+      holding.open();
+      sleepForTimeInterval(3600);  // the delegate's long work, until the end lets it go
+      if (taken) std::filesystem::rename(location, documentsPath() + "/taken.db");
+      std::lock_guard lock(mutex);
+      order.push_back("delegate returned");
+    };
+    auto task = session->downloadTaskWithURL(url(server_.url("/guide.db")));
+    task->setTaskDescription("DownloadingDB");
+    task->resume();
+    ASSERT_TRUE(holding.wait()) << name;
+    endWorkers();
+    {
+      std::lock_guard lock(mutex);
+      order.push_back("end returned");
+    }
+    EXPECT_EQ(order, (Lines{"delegate returned", "end returned"})) << name;
+    EXPECT_EQ(delegate_->history(), (Lines{taken ? "file 0 bytes" : "file 50000 bytes"})) << name;
+    session.reset();
+    task.reset();
+    endProgram();
+
+    session = startProgram();
+    if (taken) {
+      EXPECT_TRUE(listing(*session).empty()) << name;
+      EXPECT_TRUE(delegate_->history().empty()) << name;
+    } else {
+      ASSERT_TRUE(delegate_->waitFor("events delivered")) << name;
+      EXPECT_EQ(delegate_->history(), (Lines{"file 50000 bytes", "complete", "events delivered"}))
+          << name;
+    }
+    EXPECT_TRUE(BackgroundTransferStore(kIdentifier).records().empty()) << name;
+    EXPECT_EQ(server_.requestCount("/guide.db"), taken ? 2u : 1u) << name;
+    session.reset();
+    endProgram();
+  }
 }
 
 TEST_F(BackgroundSessionTest, SuspendedAndCancelledTasksAfterARestart) {
