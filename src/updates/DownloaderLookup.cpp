@@ -70,14 +70,24 @@ void Downloader::handleUpdateInfo(
     tryNextURLOrFail(1, reading.failure);
     return;
   }
-  const std::optional<UpdateChecker::UpdateInfo>& info = reading.info;
   pendingURLs_.clear();  // the lookup ends here
+  // The update starts from the guide the launch ends with: a patch it found pending may still be
+  // being applied, and the guide shown meanwhile is about to go.
+  restaurants_->afterPatchLeft(
+      [self = shared_from_this(), info = *reading.info] { self->updateTo(info); });
+}
+
+void Downloader::updateTo(const UpdateInfo& info) {
+  if (cancelled_) {  // cancelled while the launch's patch was being applied
+    reportError(1, platform::urlError(platform::kNSURLErrorCancelled).localizedDescription);
+    return;
+  }
   const std::optional<platform::NSDate> installed = restaurants_->databaseVersionDate();
-  if (restaurants_->ready() && installed && info->versionDate <= *installed) {
+  if (restaurants_->ready() && installed && info.versionDate <= *installed) {
     finish([](DownloaderDelegate& d) { d.downloadUpToDate(); });
     return;
   }
-  downloadPatch(info->versionDate, info->url);
+  downloadPatch(info.versionDate, info.url);
 }
 
 void Downloader::tryNextURLOrFail(int64_t code, const std::string& message) {
