@@ -14,10 +14,11 @@
 // the maps, the side index) and puts it in place inside it, in one step, so queries go on
 // meanwhile and readers see either the old or the new guide, never a mix. A patch is never
 // applied on the main thread: an open there that finds one pending opens the guide in use and
-// leaves the patch to a worker. Statements of the screens run on the guide connection's serial
-// queue; bulk reads (the place table, the side index, name search from workers) run on read
-// connections of their own, so the screens' statements never wait behind them. Side-index
-// builds run on a thread of the object; a text search waits for the build of the guide in use.
+// leaves the patch to a worker (afterPatchLeft waits for it). Statements of the screens run on
+// the guide connection's serial queue; bulk reads (the place table, the side index, name search
+// from workers) run on read connections of their own, so the screens' statements never wait
+// behind them. Side-index builds run on a thread of the object; a text search waits for the
+// build of the guide in use.
 // Once the app is ending (AppEnding.h) the object's work in the background stops at its next
 // check: patches, side-index builds and place-table reads.
 // "RestaurantsDidReload" is posted through the main queue. Nothing that holds the exclusion
@@ -191,6 +192,13 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   bool applyPatches(platform::NSDate versionDate, const std::string& path);
   // The two "yyyyMMdd" dates at the end of a patch name ("…(from)-(to).db"), or ("", "").
   static std::pair<std::string, std::string> dateRange(std::string_view name);
+  // Runs `fn` on the main thread once no pending patch that an open on the main thread left to a
+  // worker (the launch's, when a run ended while applying one) is still being applied: at once
+  // when none is, else after the reload that puts its result in place (or once it ended without
+  // one). Until then the guide in use is about to be replaced: its version date and path are no
+  // ground for an update to decide on, and a patch handed over meanwhile would take the place of
+  // the one being applied. REQUIRES: main thread.
+  void afterPatchLeft(std::function<void()> fn);
 
   // --- Place details -------------------------------------------------------------------------
   std::optional<int64_t> provinceOfMunicipality(int64_t municipality) const;
@@ -349,6 +357,9 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   bool applyPatchesLocked(platform::NSDate versionDate, const std::string& path);
   // Applies a patch left pending by an open on the main thread.
   void applyDeferredPatch();
+  // A patch left to a worker has been dealt with: the calls waiting for it (afterPatchLeft) are
+  // queued on the main queue once none is left.
+  void patchLeftEnded();
   // Whether the file passed the checks throughout ("PRAGMA quick_check" and a guide's bounds) as
   // it is now (recorded by this process or an earlier one), and the record of a pass.
   bool recordedChecked(const std::string& path) const;
@@ -407,6 +418,10 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   std::string databasePath_;
   std::optional<platform::NSDate> databaseVersionDate_;
   std::shared_ptr<PatchDelegate> patchDelegate_;
+  // The patches left to workers by opens on the main thread and not yet dealt with, and what
+  // waits for them (afterPatchLeft).
+  int patchesLeft_ = 0;
+  std::vector<std::function<void()>> afterPatchLeft_;
   int64_t pricePolicy_ = 0;
   bool ready_ = false;
   std::string lang_ = "en";

@@ -414,7 +414,14 @@ void Restaurants::installOpening(Opening opening) {
   }
   retire(std::move(retired));
   if (patchLeft) {
-    background_->run([self = shared_from_this()] { self->applyDeferredPatch(); });
+    {
+      std::lock_guard lock(mutex_);
+      ++patchesLeft_;
+    }
+    background_->run([self = shared_from_this()] {
+      self->applyDeferredPatch();
+      self->patchLeftEnded();
+    });
   }
 }
 

@@ -47,6 +47,32 @@ void Restaurants::applyDeferredPatch() {
   applyPatchesLocked(*date, path);
 }
 
+void Restaurants::patchLeftEnded() {
+  std::vector<std::function<void()>> waiting;
+  {
+    std::lock_guard lock(mutex_);
+    if (--patchesLeft_ > 0) return;
+    waiting.swap(afterPatchLeft_);
+  }
+  // Queued after the reload that puts the patched guide in place (queued before, on this
+  // thread); each asks again there, should that reload have left another patch to a worker.
+  for (std::function<void()>& fn : waiting) {
+    platform::mainQueue().async(
+        [self = shared_from_this(), fn = std::move(fn)] { self->afterPatchLeft(fn); });
+  }
+}
+
+void Restaurants::afterPatchLeft(std::function<void()> fn) {
+  {
+    std::lock_guard lock(mutex_);
+    if (patchesLeft_ > 0) {
+      afterPatchLeft_.push_back(std::move(fn));
+      return;
+    }
+  }
+  fn();
+}
+
 void Restaurants::removeLeftovers() {
   platform::NSFileManager& files = platform::NSFileManager::defaultManager();
   const std::string support = platform::applicationSupportPath();

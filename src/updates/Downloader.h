@@ -27,6 +27,9 @@
 // none answers is the last failure reported. What the lookup learned goes to the lookup listener
 // (the update checker records it, so that "up to date" here is never contradicted by a newer
 // guide the info screen knew).
+// An update starts from the guide the launch ends with: while a patch the launch found pending is
+// still being applied (Restaurants::afterPatchLeft), what the lookup found and a patch delivered
+// (a transfer of that same patch, delivered again) wait for it.
 // Only http and https addresses are fetched (redirects too, TLS verified); update info must come
 // with a 2xx status and hold at most 4 KB; downloads stop at the size cap (the user default
 // "max-download-size", 2 GB when unset), failing with kNSURLErrorDataLengthExceedsMaximum. Only the
@@ -177,7 +180,9 @@ class Downloader final : public PatchDelegate,
   // The whole guide from `address`, or from "full-db-url" when none is given. Any thread.
   void downloadFullDB(const std::optional<platform::NSURL>& address = std::nullopt);
   // Hands an unpacked patch to the database object, which applies it while it reloads on the
-  // shared operation queue. Main thread.
+  // shared operation queue; once a patch the launch found pending has been dealt with
+  // (Restaurants::afterPatchLeft), and not when the guide the launch ended with is already this
+  // patch's result (or later): the update is then up to date. Main thread.
   void applyPatch(const std::string& path);
   // Ends the update with the error (domain "Zarbuto"). Main thread.
   void reportError(int64_t code, const std::string& message);
@@ -209,12 +214,16 @@ class Downloader final : public PatchDelegate,
   void tryNextURLOrFail(int64_t code, const std::string& message);
   // The lookup has heard every address: the newest guide named, or the last failure.
   void endLookup();
+  // What the lookup found decides: the guide of `info` unless the guide in use is as new.
+  void updateTo(const UpdateChecker::UpdateInfo& info);
   // The finished transfers (delegate queue).
   void verifyNewDB(const std::string& location);
   void moveNewDB(const std::string& location, platform::NSDate date);
   // Unpacks the patch of the archive at `location`, fetched from `archive` (the address asked
   // for, whatever redirects followed): only the patch that address names is taken.
   void unzipPatch(const std::string& location, const platform::NSURL& archive);
+  // applyPatch's hand-over, once no patch left pending at launch is being applied.
+  void handOverPatch(const std::string& path);
   // The kind of a transfer: its task description, else the stored state.
   DownloadState kindOf(const platform::NSURLSessionTask& task) const;
   platform::NSUserDefaults::SetResult setState(DownloadState state);

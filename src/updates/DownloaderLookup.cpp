@@ -99,10 +99,20 @@ void Downloader::tryNextURLOrFail(int64_t code, const std::string& message) {
 void Downloader::endLookup() {
   const UpdateChecker::UpdateInfo newest = *std::exchange(lookupNewest_, std::nullopt);
   if (lookupListener_) lookupListener_(newest.versionDate);
+  // The update starts from the guide the launch ends with: a patch it found pending may still be
+  // being applied, and the guide shown meanwhile is about to go.
+  restaurants_->afterPatchLeft([self = shared_from_this(), newest] { self->updateTo(newest); });
+}
+
+void Downloader::updateTo(const UpdateChecker::UpdateInfo& info) {
+  if (cancelled_) {  // cancelled while the launch's patch was being applied
+    reportError(1, platform::urlError(platform::kNSURLErrorCancelled).localizedDescription);
+    return;
+  }
   const std::optional<platform::NSDate> installed = restaurants_->databaseVersionDate();
-  if (restaurants_->ready() && installed && newest.versionDate <= *installed) {
+  if (restaurants_->ready() && installed && info.versionDate <= *installed) {
     finish([](DownloaderDelegate& d) { d.downloadUpToDate(); });
     return;
   }
-  downloadPatch(newest.versionDate, newest.url);
+  downloadPatch(info.versionDate, info.url);
 }

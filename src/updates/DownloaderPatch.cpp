@@ -159,11 +159,28 @@ void Downloader::unzipPatch(const std::string& location, const platform::NSURL& 
 }
 
 void Downloader::applyPatch(const std::string& path) {
+  // A patch the launch found pending may still be being applied (its transfer delivered again at
+  // launch, after a run ended before it knew the transfer was delivered): this one waits, so that
+  // neither takes the other's place, and meets the guide the launch ends with.
+  restaurants_->afterPatchLeft([self = shared_from_this(), path] { self->handOverPatch(path); });
+}
+
+void Downloader::handOverPatch(const std::string& path) {
   // The hand-over is the point of no return: a patch the database object has is applied (or
   // given up) whatever comes. Cancelled before it, the patch goes.
   if (!beginInstall()) {
     platform::NSFileManager::defaultManager().removeItem(path);
     finishCancelled();
+    return;
+  }
+  // The guide in use already is this patch's result, or later (the launch applied it): nothing
+  // is left to do.
+  const std::string to = PatchApplier::dateRange(path).second;
+  const std::optional<platform::NSDate> installed = restaurants_->databaseVersionDate();
+  if (restaurants_->ready() && installed && !to.empty() &&
+      dateFormatterA().stringFromDate(*installed) >= to) {
+    platform::NSFileManager::defaultManager().removeItem(path);
+    finish([](DownloaderDelegate& d) { d.downloadUpToDate(); });
     return;
   }
   platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();

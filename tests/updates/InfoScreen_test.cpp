@@ -208,12 +208,12 @@ TEST_F(InfoScreenTest, ACancelTooLateKeepsTheProgressRowAndSaysTheGuideIsBeingIn
   info_->progressCell()->cancelButtonTouched();
   ASSERT_EQ(info_->cells()[1], InfoCellType::update);
 
-  // A patch handed to the database object, once the launch's work with the guide has ended: its
-  // run is held while the person cancels.
-  Restaurants::shared()->waitForBackgroundWork();
+  // The cancelled update has ended (its lookup, cancelled, reports so): a patch handed over
+  // before then would be that update's, and go with it.
   ASSERT_TRUE(platform::waitUntilActivitiesSettle(20));
   platform::runUntilIdle();
-  ASSERT_EQ(Restaurants::shared()->databaseVersion(), "2.1.20170301");
+  // The next update's patch, handed to the database object: its run is held while the person
+  // cancels.
   const std::string patch = platform::applicationSupportPath() + "/update-20170301-20170315.db";
   ASSERT_TRUE(guide::buildPatch(
       std::vector<std::string>{"UPDATE extras SET val='20170315' WHERE key='version_date'"},

@@ -21,6 +21,7 @@
 #include "platform/services/BackgroundTransferStore.h"
 #include "platform/services/NSURLSession.h"
 #include "support/AppShellFixture.h"
+#include "support/HeldFileStep.h"
 #include "support/TempDir.h"
 #include "support/TestHTTPServer.h"
 #include "updates/Downloader.h"
@@ -178,6 +179,59 @@ TEST_F(LaunchAfterKillTest, AFinishedPatchTransferIsAppliedAtTheNextLaunch) {
   EXPECT_EQ(Restaurants::shared()->brief(100)->name, "Casa Pepe Dos");
   EXPECT_EQ(rootClass(*delegate), "SideMenuContainer");
   EXPECT_EQ(server_.requestCount("/ios/u2/" + guide::patchArchiveName("20170301", "20170315")), 1u);
+}
+
+// A run ended after it had handed its patch to the database object, before its session had
+// recorded the patch's transfer as delivered: the next launch finds the patch pending (and leaves
+// it to a worker, held here as it copies the guide) and is handed the transfer again. The patch
+// comes in once, and the update ends up to date: the copy delivered again neither takes the place
+// of the patch being applied nor is said not to apply.
+TEST_F(LaunchAfterKillTest, APatchTransferDeliveredAgainWhileTheLaunchAppliesItEndsUpToDate) {
+  writeGuide(test::smallGuide());
+  platform::overrideDeploymentSettingForTests("PatchArchivePassword", test::kTestArchivePassword);
+  const std::string patch = files_.file(guide::patchFileName("20170301", "20170315"));
+  ASSERT_NO_FATAL_FAILURE(writePatch(patch));
+  const std::string archiveName = guide::patchArchiveName("20170301", "20170315");
+  const std::string archive = files_.file(archiveName);
+  std::string error;
+  ASSERT_TRUE(guide::buildPatchArchive(patch, archive, test::kTestArchivePassword, &error))
+      << error;
+  test::TestHTTPServer::Answer answer;
+  answer.file = archive;
+  server_.route("/ios/u2/" + archiveName, answer);
+  server_.route("/ios/last.txt", 200, "20170315|" + server_.url("/ios/zarbuto-20170315.db") + "\n");
+  ASSERT_TRUE(Restaurants::shared()->ready());
+  platform::NSURLSession::setDeliveriesHeldForTests(true);
+  Downloader::shared()->checkForUpdate();
+  ASSERT_TRUE(pumpUntil(test::storedTransferCompleted));
+  pendPatch();
+  endProgram();
+  platform::overrideDeploymentSettingForTests("PatchArchivePassword", test::kTestArchivePassword);
+
+  test::HeldFileStep launchPatch(
+      [](std::string_view what, const std::string& path, const std::string&) {
+        return what == "copy" && path.starts_with(platform::applicationSupportPath());
+      });
+  auto delegate = launch();
+  auto heard = std::make_shared<test::RecordingDownloaderDelegate>();
+  Downloader::shared()->setDelegate(heard);
+  // The transfer delivered (its patch unpacked, the hand-over queued) while the patch is held.
+  ASSERT_TRUE(pumpUntil([&] {
+    return launchPatch.reached() &&
+           platform::BackgroundTransferStore(Downloader::kBackgroundID).records().empty();
+  }));
+  platform::runUntilIdle();
+  launchPatch.release();
+  ASSERT_TRUE(pumpUntil([&] { return heard->finals > 0; }));
+  EXPECT_EQ(heard->events.back(), "up to date");
+  Restaurants::shared()->waitForBackgroundWork();
+  platform::runUntilIdle();
+  EXPECT_EQ(heard->finals, 1u);
+  EXPECT_EQ(fs::path(Restaurants::shared()->databasePath()).filename(), "zarbuto-20170315.db");
+  EXPECT_EQ(Restaurants::shared()->brief(100)->name, "Casa Pepe Dos");
+  EXPECT_TRUE(fs::is_empty(platform::applicationSupportPath()));
+  EXPECT_FALSE(PatchApplier::wasGivenUp("20170301", "20170315"));
+  EXPECT_EQ(server_.requestCount("/ios/u2/" + archiveName), 1u);
 }
 
 // What a killed run leaves behind goes at the next launch: working copies, patch files no
