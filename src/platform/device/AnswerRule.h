@@ -118,6 +118,12 @@ class AnswerRule final {
   // its answer's time starts now. The command gets a fresh mark.
   void commandCame();
 
+  // Clock time at which a person's answer to the last command that came is due: the work its
+  // screen waits for is waited for until then, and a chain of tasks that each post the next goes
+  // on after its answer (the interpreter handles the command within a RunUntilIdleDeadline of
+  // it, RunLoop.h).
+  double answerDue() const { return answerDue_; }
+
   // The mark of the last command that came: the tasks its handling posts carry it while a
   // MainTaskMarking (RunLoop.h) with it is in scope, and settle() waits for those posted for
   // later.
