@@ -113,6 +113,15 @@ std::vector<std::string_view> PlaceTable::names(std::span<const int64_t> ids) co
   return out;
 }
 
+std::vector<std::pair<int64_t, std::string_view>> PlaceTable::namedPlaces() const {
+  std::vector<std::pair<int64_t, std::string_view>> out;
+  out.reserve(names_.size());
+  for (const Row& row : rows_) {
+    if (row.name != kNone) out.emplace_back(row.id, names_[row.name].display);
+  }
+  return out;
+}
+
 IdSet PlaceTable::restaurantIds(const Filters& filters, bool hideClosed) const {
   // The rows of the chosen municipalities are marked in a bit set over the table, then read in
   // row order, which is identifier order: the answer needs no sorting.

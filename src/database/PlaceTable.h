@@ -75,6 +75,9 @@ class PlaceTable final {
   // ascend (one walk of the table).
   std::vector<std::string_view> names(std::span<const int64_t> ids) const;
 
+  // Every place with a display name and that name, by ascending identifier.
+  std::vector<std::pair<int64_t, std::string_view>> namedPlaces() const;
+
   // The guide's offers, or nullptr when they were not read with the table.
   const OfferTable* offers() const { return offers_ ? &*offers_ : nullptr; }
 
