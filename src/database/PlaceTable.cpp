@@ -113,13 +113,10 @@ std::vector<std::string_view> PlaceTable::names(std::span<const int64_t> ids) co
   return out;
 }
 
-std::vector<std::pair<int64_t, std::string_view>> PlaceTable::namedPlaces() const {
-  std::vector<std::pair<int64_t, std::string_view>> out;
-  out.reserve(names_.size());
+void PlaceTable::eachNamedPlace(const std::function<void(int64_t, std::string_view)>& visit) const {
   for (const Row& row : rows_) {
-    if (row.name != kNone) out.emplace_back(row.id, names_[row.name].display);
+    if (row.name != kNone) visit(row.id, names_[row.name].display);
   }
-  return out;
 }
 
 IdSet PlaceTable::restaurantIds(const Filters& filters, bool hideClosed) const {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -75,8 +76,10 @@ class PlaceTable final {
   // ascend (one walk of the table).
   std::vector<std::string_view> names(std::span<const int64_t> ids) const;
 
-  // Every place with a display name and that name, by ascending identifier.
-  std::vector<std::pair<int64_t, std::string_view>> namedPlaces() const;
+  // Calls `visit` with every place that has a display name and that name, by ascending
+  // identifier; `namedPlaces()` says how many there are.
+  void eachNamedPlace(const std::function<void(int64_t id, std::string_view name)>& visit) const;
+  size_t namedPlaces() const { return names_.size(); }
 
   // The guide's offers, or nullptr when they were not read with the table.
   const OfferTable* offers() const { return offers_ ? &*offers_ : nullptr; }

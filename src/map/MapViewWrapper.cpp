@@ -124,11 +124,15 @@ std::shared_ptr<const platform::PinNameIndex> MapViewWrapper::pinNames() {
 
 std::shared_ptr<const platform::PinNameIndex> MapViewWrapper::indexPinNames(
     const PlaceTable& table) {
-  std::vector<std::pair<int32_t, std::string_view>> named;
-  for (const auto& [place, name] : table.namedPlaces()) {
-    if (const auto pin = pinIdentifier(place)) named.emplace_back(*pin, name);
-  }
-  return platform::PinNameIndex::make(std::move(named));
+  // Pins ascend with places: the names go into the index as the table gives them, with room
+  // made for all of them first.
+  size_t bytes = 0;
+  table.eachNamedPlace([&](int64_t, std::string_view name) { bytes += name.size(); });
+  platform::PinNameIndex::Builder index(table.namedPlaces(), bytes);
+  table.eachNamedPlace([&](int64_t place, std::string_view name) {
+    if (const auto pin = pinIdentifier(place)) index.add(*pin, name);
+  });
+  return std::move(index).finish();
 }
 
 LocationState MapViewWrapper::locationState() {

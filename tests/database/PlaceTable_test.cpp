@@ -119,11 +119,12 @@ TEST_F(PlaceTableTest, NamesOfManyPlacesAreEachPlacesName) {
   EXPECT_EQ(table->names(std::vector<int64_t>{2, 4, 12}), (Names{"Café Pepito", "", ""}));
   // Every named place at once, ascending: the names each place's name gives.
   std::vector<int64_t> named;
-  for (const auto& [id, name] : table->namedPlaces()) {
+  table->eachNamedPlace([&](int64_t id, std::string_view name) {
     EXPECT_TRUE(named.empty() || named.back() < id);
     EXPECT_EQ(table->name(id), std::optional<std::string_view>(name));
     named.push_back(id);
-  }
+  });
+  EXPECT_EQ(table->namedPlaces(), named.size());
   std::vector<int64_t> all;
   for (int64_t id = 0; id <= 404; ++id) {
     if (table->name(id)) all.push_back(id);

@@ -10,25 +10,35 @@ std::shared_ptr<const PinNameIndex> PinNameIndex::make(
   std::erase_if(named, [](const auto& entry) { return entry.second.empty(); });
   std::stable_sort(named.begin(), named.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  named.erase(std::unique(named.begin(), named.end(),
-                          [](const auto& a, const auto& b) { return a.first == b.first; }),
-              named.end());
-  auto index = std::make_shared<PinNameIndex>(Private{});
   size_t bytes = 0;
-  for (const auto& [pin, name] : named) bytes += name.size() + 1;
-  index->pins_.reserve(named.size());
-  for (Names* names : {&index->written_, &index->folded_}) {
-    names->text.reserve(bytes);
-    names->ends.reserve(named.size());
+  for (const auto& [pin, name] : named) bytes += name.size();
+  Builder builder(named.size(), bytes);
+  for (const auto& [pin, name] : named) builder.add(pin, name);
+  return std::move(builder).finish();
+}
+
+PinNameIndex::Builder::Builder(size_t names, size_t bytes)
+    : index_(std::make_shared<PinNameIndex>(Private{})) {
+  index_->pins_.reserve(names);
+  for (Names* form : {&index_->written_, &index_->folded_}) {
+    form->text.reserve(bytes + names);
+    form->ends.reserve(names);
   }
-  std::string folded;
-  for (const auto& [pin, name] : named) {
-    index->pins_.push_back(pin);
-    index->written_.add(name);
-    foldForMatching(name, folded);
-    index->folded_.add(folded);
-  }
-  return index;
+}
+
+void PinNameIndex::Builder::add(int32_t pin, std::string_view name) {
+  if (name.empty() || (!index_->pins_.empty() && pin <= index_->pins_.back())) return;
+  index_->pins_.push_back(pin);
+  index_->written_.add(name);
+  foldForMatching(name, folded_);
+  index_->folded_.add(folded_);
+}
+
+std::shared_ptr<const PinNameIndex> PinNameIndex::Builder::finish() && {
+  // Set aside, the names may have taken more room than announced: what is left over goes.
+  std::string& folded = index_->folded_.text;
+  if (folded.capacity() > folded.size() + folded.size() / 8) folded.shrink_to_fit();
+  return std::move(index_);
 }
 
 void PinNameIndex::Names::add(std::string_view name) {

@@ -30,6 +30,22 @@ class PinNameIndex final {
   static std::shared_ptr<const PinNameIndex> make(
       std::vector<std::pair<int32_t, std::string_view>> named);
 
+  // Makes one pin by pin, ascending, without gathering them first (a guide's names are copied
+  // once, into room for as many as were announced).
+  class Builder final {
+   public:
+    // `names` and `bytes`: how many names are to come and their length in all (room is made
+    // for them; more may come).
+    Builder(size_t names, size_t bytes);
+    // A pin without a name, or not above the last one added, is left out.
+    void add(int32_t pin, std::string_view name);
+    std::shared_ptr<const PinNameIndex> finish() &&;
+
+   private:
+    std::shared_ptr<PinNameIndex> index_;
+    std::string folded_;  // one name set aside, reused
+  };
+
   // The named pins, ascending: the pin at a position and its name as written.
   size_t size() const { return pins_.size(); }
   int32_t pin(size_t position) const { return pins_[position]; }

@@ -87,6 +87,23 @@ TEST(PinNameIndexTest, EachStageNamesThePinsItsMatchNamesInOrder) {
   }
 }
 
+// Made pin by pin, as the program makes it from its places: a pin not above the last one, or
+// without a name, is left out; more names than announced are taken as well.
+TEST(PinNameIndexTest, ABuilderTakesPinsInAscendingOrder) {
+  PinNameIndex::Builder builder(2, 4);
+  for (const auto& [pin, name] : std::vector<std::pair<int32_t, std::string_view>>{
+           {2, "Ñico"}, {1, "Uno"}, {2, "Otro"}, {3, ""}, {5, "ÉL"}, {9, "Casa Grande"}}) {
+    builder.add(pin, name);
+  }
+  const auto index = std::move(builder).finish();
+  ASSERT_EQ(index->size(), 3u);
+  EXPECT_EQ(index->name(0), "Ñico");
+  EXPECT_EQ(index->pin(2), 9);
+  EXPECT_EQ(pinsNamed(*index, "nico", MatchStage::foldedExact), (std::vector<int32_t>{2}));
+  EXPECT_EQ(pinsNamed(*index, "el", MatchStage::foldedExact), (std::vector<int32_t>{5}));
+  EXPECT_EQ(pinsNamed(*index, "grande", MatchStage::foldedContaining), (std::vector<int32_t>{9}));
+}
+
 TEST(PinNameIndexTest, ALookEndsWhenThePinIsTaken) {
   const auto index = PinNameIndex::make({{1, "Casa Uno"}, {2, "Casa Dos"}, {3, "Casa Tres"}});
   std::vector<size_t> seen;
