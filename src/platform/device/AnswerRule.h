@@ -37,9 +37,12 @@
 //   for (answerWork: a search, a list's sections, a picture, …, while what it fills is on
 //   screen: WorkUnderWay.h's workAwaited), until kPersonWait seconds of clock time after the
 //   command came. Work still under way then shows as the screen's loading state, and the
-//   answer ends with a line that names it (stillComing). Other work (an update
-//   check, a transfer, a patch) is not waited for: it goes on, what it posts back runs on the
-//   main queue as it comes, and the next command (or `wait`) shows where it stands.
+//   answer ends with a line that names it (stillComing). The command is handled within the
+//   same time (the interpreter holds a RunUntilIdleDeadline of answerDue(), RunLoop.h): past it,
+//   a chain of steps it finds going on (the map's pins) goes on after the answer, not inside
+//   the command's input. Other work (an update check, a transfer, a patch) is not waited for:
+//   it goes on, what it posts back runs on the main queue as it comes, and the next command (or
+//   `wait`) shows where it stands.
 // A person's answer is due early enough to leave room for what runs after its deadline: the step
 // under way then, the screen's dump and its writing (the first look at a map whose pins are still
 // coming copies them; on a loaded machine every step takes longer). The room is what the recent
