@@ -24,7 +24,7 @@ zarbuto_layer(zarbuto_database src/database zarbuto_core zarbuto_services
 zarbuto_layer(zarbuto_app src/app zarbuto_database zarbuto_ui)
 zarbuto_layer(zarbuto_browse src/browse zarbuto_app)
 zarbuto_layer(zarbuto_card src/card zarbuto_browse)
-zarbuto_layer(zarbuto_map src/map zarbuto_card)
+zarbuto_layer(zarbuto_map src/map zarbuto_card zarbuto_device)
 zarbuto_layer(zarbuto_updates src/updates zarbuto_app)
 # Storyboards and nibs are code: scene factories that build the screens of every subsystem.
 zarbuto_layer(zarbuto_storyboards resources/storyboards

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   platform::UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>(), options);
 
   // A person at the terminal chooses the map's pins by the places they stand for.
-  platform::setMapPinNames({&PlacePins::namesOfPins, &PlacePins::pinOfPlace});
+  platform::setMapPinNames({&PlacePins::namesOfPins, &PlacePins::pinOfPlace, &PlacePins::index});
   // After each command the app settles (platform/device/AnswerRule.h). A scripted run (manual
   // clock) waits for the app's work off the main thread: the shared operation queue's operations
   // (the patch, the queries, the lists' builds, the serial queues on it), the other queues',

@@ -113,6 +113,12 @@ std::vector<std::string_view> PlaceTable::names(std::span<const int64_t> ids) co
   return out;
 }
 
+void PlaceTable::eachNamedPlace(const std::function<void(int64_t, std::string_view)>& visit) const {
+  for (const Row& row : rows_) {
+    if (row.name != kNone) visit(row.id, names_[row.name].display);
+  }
+}
+
 IdSet PlaceTable::restaurantIds(const Filters& filters, bool hideClosed) const {
   // The rows of the chosen municipalities are marked in a bit set over the table, then read in
   // row order, which is identifier order: the answer needs no sorting.

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -74,6 +75,11 @@ class PlaceTable final {
   // name() of each of `ids`, in their order ("" where it gives nothing); fastest when they
   // ascend (one walk of the table).
   std::vector<std::string_view> names(std::span<const int64_t> ids) const;
+
+  // Calls `visit` with every place that has a display name and that name, by ascending
+  // identifier; `namedPlaces()` says how many there are.
+  void eachNamedPlace(const std::function<void(int64_t id, std::string_view name)>& visit) const;
+  size_t namedPlaces() const { return names_.size(); }
 
   // The guide's offers, or nullptr when they were not read with the table.
   const OfferTable* offers() const { return offers_ ? &*offers_ : nullptr; }

@@ -11,6 +11,7 @@
 #include "core/ScreenWork.h"
 #include "core/SharedQueue.h"
 #include "database/Restaurants.h"
+#include "platform/device/PinNameIndex.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSOperationQueue.h"
@@ -29,6 +30,10 @@ struct MapState {
   std::shared_ptr<SKMapView> view;
   std::unordered_map<int64_t, SKAnnotation> annotations;
   std::shared_ptr<const PlaceTable> pinsPlaceTable;
+  // The names of a place table's pins indexed for the device shell, and that table (not kept
+  // alive by it: a guide's table is freed on a worker).
+  std::shared_ptr<const platform::PinNameIndex> pinNames;
+  std::weak_ptr<const PlaceTable> pinNamesTable;
   LocationState locationState = LocationState::off;
   std::shared_ptr<PositionRelay> positionRelay = std::make_shared<PositionRelay>();
   std::shared_ptr<Restaurants> restaurants;
@@ -109,6 +114,25 @@ std::unordered_map<int64_t, SKAnnotation>& MapViewWrapper::annotations() {
 
 const std::shared_ptr<const PlaceTable>& MapViewWrapper::pinsPlaceTable() {
   return state().pinsPlaceTable;
+}
+
+std::shared_ptr<const platform::PinNameIndex> MapViewWrapper::pinNames() {
+  const MapState& s = state();
+  if (!s.pinsPlaceTable || s.pinNamesTable.lock() != s.pinsPlaceTable) return nullptr;
+  return s.pinNames;
+}
+
+std::shared_ptr<const platform::PinNameIndex> MapViewWrapper::indexPinNames(
+    const PlaceTable& table) {
+  // Pins ascend with places: the names go into the index as the table gives them, with room
+  // made for all of them first.
+  size_t bytes = 0;
+  table.eachNamedPlace([&](int64_t, std::string_view name) { bytes += name.size(); });
+  platform::PinNameIndex::Builder index(table.namedPlaces(), bytes);
+  table.eachNamedPlace([&](int64_t place, std::string_view name) {
+    if (const auto pin = pinIdentifier(place)) index.add(*pin, name);
+  });
+  return std::move(index).finish();
 }
 
 LocationState MapViewWrapper::locationState() {
@@ -219,17 +243,27 @@ void MapViewWrapper::rebuildPins() {
       return view && view->window() != nullptr;
     });
   }
-  std::function<void()> read = [restaurants = restaurants(), request, work = std::move(work)] {
+  std::function<void()> read = [restaurants = restaurants(), request,
+                                work = std::move(work)]() mutable {
     restaurants->loadPlaceTable();
     auto steps = std::make_shared<PinSteps>();
-    steps->table = restaurants->placeTable();
-    std::vector<Location> rows =
-        steps->table ? steps->table->locations() : restaurants->locations();
+    const std::shared_ptr<const PlaceTable> table = restaurants->placeTable();
+    steps->table = table;
+    std::vector<Location> rows = table ? table->locations() : restaurants->locations();
     std::stable_sort(rows.begin(), rows.end(), coordinateLess);
     steps->rows = std::move(rows);
     steps->request = request;
-    steps->work = work;
-    platform::mainQueue().async([steps] { placePinsStep(steps); });
+    steps->work = std::move(work);
+    platform::mainQueue().async([steps = std::move(steps)] { placePinsStep(steps); });
+    // While the main thread places the pins, their names are indexed here for the device shell.
+    if (!table) return;
+    platform::mainQueue().async([request, indexed = std::weak_ptr<const PlaceTable>(table),
+                                 names = indexPinNames(*table)]() mutable {
+      MapState& s = state();
+      if (s.pinsRequest != request) return;  // a newer set is on its way
+      s.pinNames = std::move(names);
+      s.pinNamesTable = indexed;
+    });
   };
   if (const auto& queue = state().pinsQueue) {
     queue->async(std::move(read));

@@ -22,6 +22,10 @@
 // - pinsPlaceTable(): the place table of the guide whose pins are on the map (PlaceTable.h),
 //   from the moment its pins start to go on the map; none before (or for a place's own pin made
 //   before the guide's pins came).
+// - pinNames(): the names of the places of pinsPlaceTable() indexed for the device shell, where a
+//   person chooses a pin by its place's name (PlacePins.h, PinNameIndex.h): made off the main
+//   thread right after that table is read for the pins, while the main thread places them; none
+//   until then.
 // - locationState(): the location button's state, off at first and after each build.
 // - positionRelay(): the delegate of the kit's positioner, which map screens join
 //   (PositionRelay.h).
@@ -48,6 +52,10 @@
 class PlaceTable;
 class Restaurants;
 
+namespace platform {
+class PinNameIndex;
+}
+
 class MapViewWrapper final {
  public:
   MapViewWrapper() = delete;
@@ -62,6 +70,9 @@ class MapViewWrapper final {
   static std::shared_ptr<platform::SKMapView> sharedMapView();
   static std::unordered_map<int64_t, platform::SKAnnotation>& annotations();
   static const std::shared_ptr<const PlaceTable>& pinsPlaceTable();
+  static std::shared_ptr<const platform::PinNameIndex> pinNames();
+  // The names of the places of `table` by their pins (pinIdentifier), indexed. Any thread.
+  static std::shared_ptr<const platform::PinNameIndex> indexPinNames(const PlaceTable& table);
   static LocationState locationState();
   static void setLocationState(LocationState state);
   static const std::shared_ptr<PositionRelay>& positionRelay();

@@ -35,3 +35,7 @@ std::optional<int32_t> PlacePins::pinOfPlace(int64_t place) {
   if (found == MapViewWrapper::annotations().end()) return std::nullopt;
   return found->second.identifier();
 }
+
+std::shared_ptr<const platform::PinNameIndex> PlacePins::index() {
+  return MapViewWrapper::pinNames();
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,4 +24,7 @@ struct PlacePins {
   static platform::MapPinNames::Names namesOfPins(std::span<const int32_t> pins);
   // The pin of the place, if it has one.
   static std::optional<int32_t> pinOfPlace(int64_t place);
+  // The names namesOfPins gives, of every pin, indexed (MapViewWrapper::pinNames): nullptr until
+  // the names of the guide whose pins are on the map have been indexed.
+  static std::shared_ptr<const platform::PinNameIndex> index();
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "database/AppEnding.h"
 #include "database/Restaurants.h"
 #include "support/GuideFixture.h"
@@ -114,6 +117,20 @@ TEST_F(PlaceTableTest, NamesOfManyPlacesAreEachPlacesName) {
   };
   for (const auto& ids : orders) EXPECT_EQ(table->names(ids), each(ids));
   EXPECT_EQ(table->names(std::vector<int64_t>{2, 4, 12}), (Names{"Café Pepito", "", ""}));
+  // Every named place at once, ascending: the names each place's name gives.
+  std::vector<int64_t> named;
+  table->eachNamedPlace([&](int64_t id, std::string_view name) {
+    EXPECT_TRUE(named.empty() || named.back() < id);
+    EXPECT_EQ(table->name(id), std::optional<std::string_view>(name));
+    named.push_back(id);
+  });
+  EXPECT_EQ(table->namedPlaces(), named.size());
+  std::vector<int64_t> all;
+  for (int64_t id = 0; id <= 404; ++id) {
+    if (table->name(id)) all.push_back(id);
+  }
+  EXPECT_EQ(named, all);
+  EXPECT_FALSE(std::count(named.begin(), named.end(), 4));
 }
 
 TEST_F(PlaceTableTest, AReloadDropsTheTableUntilItIsLoadedAgain) {

@@ -13,6 +13,7 @@
 #include "platform/device/CommandInterpreter.h"
 #include "platform/device/DeviceInput.h"
 #include "platform/device/MapPinNames.h"
+#include "platform/device/PinNameIndex.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UINavigationController.h"
@@ -47,7 +48,7 @@ class PlacePinsTest : public test::GuideTest {
     auto screen = std::make_shared<MapViewController>(Restaurants::shared());
     window_ =
         testing_support::showInWindow(std::make_shared<platform::UINavigationController>(screen));
-    platform::setMapPinNames({&PlacePins::namesOfPins, &PlacePins::pinOfPlace});
+    platform::setMapPinNames({&PlacePins::namesOfPins, &PlacePins::pinOfPlace, &PlacePins::index});
   }
   // Lets the held reading of the pins go, off the main thread; the pins follow on the main queue.
   void releasePins() {
@@ -111,7 +112,7 @@ TEST_F(PlacePinsTest, ChoosingAPinReadsTheBriefOfThatPlaceAlone) {
   platform::advance(1);
   sharedOperationQueue().waitUntilAllOperationsAreFinished();
   platform::advance(1);
-  platform::setMapPinNames({&PlacePins::namesOfPins, &PlacePins::pinOfPlace});
+  platform::setMapPinNames({&PlacePins::namesOfPins, &PlacePins::pinOfPlace, &PlacePins::index});
   auto restaurants = MapViewWrapper::restaurants();
   ASSERT_EQ(MapViewWrapper::annotations().size(), 92u);
   EXPECT_EQ(restaurants->cacheSizes().briefs, 0u);
@@ -162,6 +163,46 @@ TEST_F(PlacePinsTest, APinNamedWhileThePinsAreStillComingIsRefusedForNow) {
   releasePins();
   EXPECT_EQ(person.performLine("pin 7")->message, "tapped the pin of \"Taberna de Ángela\"");
   EXPECT_EQ(person.stillComing(), "");
+}
+
+// The names of the places are indexed for the device off the main thread, as the pins' table is
+// read: the index names each pin as namesOfPins does, and a changed guide's table replaces it
+// (until its own index is in, there is none: the device asks for the names of the pins in view).
+TEST_F(PlacePinsTest, ThePinsNamesAreIndexedAsTheirTableIsRead) {
+  writeGuideWithPlaces({"Casa", "La Casa Vieja", "Bar Casa"});  // places 7 to 9
+  EXPECT_EQ(PlacePins::index(), nullptr);
+  showMapWithHeldPins();
+  platform::runUntilIdle();
+  EXPECT_EQ(PlacePins::index(), nullptr);  // the table is being read
+  releasePins();
+  platform::runUntilIdle();
+  auto indexNames = [](const platform::PinNameIndex& index) {
+    std::vector<int32_t> pins;
+    Views names;
+    for (size_t i = 0; i < index.size(); ++i) {
+      pins.push_back(index.pin(i));
+      names.push_back(index.name(i));
+    }
+    EXPECT_EQ(PlacePins::namesOfPins(pins).names, names);
+    return names;
+  };
+  ASSERT_NE(PlacePins::index(), nullptr);
+  // Every named place, with coordinates or not (places 101 and 102 have none).
+  EXPECT_EQ(indexNames(*PlacePins::index()),
+            (Views{"Casa", "La Casa Vieja", "Bar Casa", "Casa Pepe", "La Bodeguita", "El Aljibe"}));
+  // An update renames place 8.
+  auto d = test::smallGuide();
+  guide::Restaurant renamed = test::place(8, 10, "La Casa Nueva");
+  renamed.latitud = 23.0;
+  renamed.longitud = -82.0;
+  d.restaurants.push_back(renamed);
+  writeGuideDated(d, "20170401");
+  Restaurants::shared()->reload();
+  platform::runUntilIdle();  // "RestaurantsDidReload": the new table is being read
+  releasePins();
+  platform::runUntilIdle();
+  ASSERT_NE(PlacePins::index(), nullptr);
+  EXPECT_EQ(PlacePins::index()->name(0), "La Casa Nueva");
 }
 
 TEST_F(PlacePinsTest, APlaceHasAPinOnlyWhenTheMapShowsIt) {

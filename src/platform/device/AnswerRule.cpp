@@ -218,6 +218,9 @@ std::string AnswerRule::settle() {
 
 void AnswerRule::letEarlierActionsRun() {
   const double bound = now() + kPersonWait;
+  // What the actions set off runs with them, but a chain of steps they find going on does not
+  // hold the command back past the bound.
+  const RunUntilIdleDeadline chainsWait(bound);
   for (const uint64_t mark : earlierMarks_) {
     // Each action may post more for later, carrying the same mark.
     while (const std::optional<double> due = earliestAwaitedDeadline(mark)) {

@@ -37,9 +37,12 @@
 //   for (answerWork: a search, a list's sections, a picture, …, while what it fills is on
 //   screen: WorkUnderWay.h's workAwaited), until kPersonWait seconds of clock time after the
 //   command came. Work still under way then shows as the screen's loading state, and the
-//   answer ends with a line that names it (stillComing). Other work (an update
-//   check, a transfer, a patch) is not waited for: it goes on, what it posts back runs on the
-//   main queue as it comes, and the next command (or `wait`) shows where it stands.
+//   answer ends with a line that names it (stillComing). The command is handled within the
+//   same time (the interpreter holds a RunUntilIdleDeadline of answerDue(), RunLoop.h): past it,
+//   a chain of steps it finds going on (the map's pins) goes on after the answer, not inside
+//   the command's input. Other work (an update check, a transfer, a patch) is not waited for:
+//   it goes on, what it posts back runs on the main queue as it comes, and the next command (or
+//   `wait`) shows where it stands.
 // A person's answer is due early enough to leave room for what runs after its deadline: the step
 // under way then, the screen's dump and its writing (the first look at a map whose pins are still
 // coming copies them; on a loaded machine every step takes longer). The room is what the recent
@@ -117,6 +120,12 @@ class AnswerRule final {
   // A command came (or the app launched): what runs on screen now is none of its doing, and
   // its answer's time starts now. The command gets a fresh mark.
   void commandCame();
+
+  // Clock time at which a person's answer to the last command that came is due: the work its
+  // screen waits for is waited for until then, and a chain of tasks that each post the next goes
+  // on after its answer (the interpreter handles the command within a RunUntilIdleDeadline of
+  // it, RunLoop.h).
+  double answerDue() const { return answerDue_; }
 
   // The mark of the last command that came: the tasks its handling posts carry it while a
   // MainTaskMarking (RunLoop.h) with it is in scope, and settle() waits for those posted for

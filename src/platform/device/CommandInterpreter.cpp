@@ -393,6 +393,11 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
   // What the command's handling posts to the main queue carries its mark: its answer waits for
   // what it posted for later.
   const MainTaskMarking marking(rule_.commandMark());
+  // A person's command is handled within its answer's time: what an input sets off runs, but
+  // work done a step a task that the command finds going on (the map's pins, placed a few
+  // thousand a task) goes on after the answer once it is due, not inside the command's input.
+  std::optional<RunUntilIdleDeadline> chainsWait;
+  if (rule_.forPerson()) chainsWait.emplace(rule_.answerDue());
   try {
     // Help and quit are no input: nothing settles after them.
     if (c.kind == Command::Kind::help || c.kind == Command::Kind::quit) return act(c);

@@ -9,6 +9,7 @@
 #include "platform/device/DeviceInput.h"
 #include "platform/device/MapPicture.h"
 #include "platform/device/MapPinNames.h"
+#include "platform/device/PinNameIndex.h"
 #include "platform/device/ScreenElements.h"
 #include "platform/device/TextMatch.h"
 #include "platform/foundation/Log.h"
@@ -86,6 +87,78 @@ std::optional<NamedPin> firstNamed(const std::vector<int32_t>& pins, const std::
   return NamedPin{pins[*containing], std::string(names[*containing])};
 }
 
+// Where a pin stands: within the visible region, on the map beyond it, or not on the map.
+enum class PinStands { inView, beyond, absent };
+
+PinStands whereStands(const SKMapView& map, int32_t pin) {
+  const SKAnnotation* annotation = map.annotationWithID(pin);
+  if (annotation == nullptr) return PinStands::absent;
+  return map.isCoordinateVisible(annotation->location()) ? PinStands::inView : PinStands::beyond;
+}
+
+// Pins the text names that a look through the index finds on the map one by one before it asks
+// how many pins lie in view.
+constexpr size_t kNamedPinsLookedUpFirst = 256;
+
+// What a look through the index of names found: the position of the first pin in view that the
+// text names, at the first stage that names one in view; whether it met a pin the text names on
+// the map beyond the view; and whether it gave up, having met more pins the text names than lie
+// in view (then the pins in view are looked at instead).
+struct IndexLook {
+  std::optional<size_t> chosen;
+  bool beyond = false;
+  bool gaveUp = false;
+};
+
+// The pins the text names, first to last at each stage, are looked for on the map: the first in
+// view ends the look, which on a map whose pins are mostly in view comes at once. Zoomed in, where
+// thousands may be named and few lie in view, the look stops once it has met more of them than
+// lie in view (counted only past the first few hundred), so that it costs no more than the pins
+// in view would.
+IndexLook lookThrough(const SKMapView& map, const PinNameIndex& index, const TextMatcher& matcher) {
+  IndexLook look;
+  size_t met = 0;
+  std::optional<size_t> bound;
+  for (const MatchStage stage : kMatchStages) {
+    index.eachNamed(matcher, stage, [&](size_t position) {
+      if (++met > kNamedPinsLookedUpFirst) {
+        if (!bound) bound = kNamedPinsLookedUpFirst + map.annotationCountInView();
+        if (met > *bound) {
+          look.gaveUp = true;
+          return true;
+        }
+      }
+      switch (whereStands(map, index.pin(position))) {
+        case PinStands::inView:
+          look.chosen = position;
+          return true;
+        case PinStands::beyond:
+          look.beyond = true;
+          return false;
+        case PinStands::absent:
+          return false;
+      }
+      return false;
+    });
+    if (look.chosen || look.gaveUp) break;
+  }
+  return look;
+}
+
+// Whether the text names a pin on the map (none of them in view), by the index.
+bool namesAPinOnTheMap(const SKMapView& map, const PinNameIndex& index,
+                       const TextMatcher& matcher) {
+  bool found = false;
+  for (const MatchStage stage : kMatchStages) {
+    index.eachNamed(matcher, stage, [&](size_t position) {
+      found = whereStands(map, index.pin(position)) != PinStands::absent;
+      return found;
+    });
+    if (found) return true;
+  }
+  return false;
+}
+
 // The pin of the place a number names, if the map has it.
 std::optional<int32_t> pinOfNumber(const SKMapView& map, const std::string& text) {
   const std::optional<int64_t> number = readInteger(text);
@@ -115,11 +188,31 @@ InputOutcome DeviceInput::choosePin(const std::string& text, bool lookBeyondTheV
     const std::vector<int32_t> one{*numbered};
     chosen = NamedPin{*numbered, std::string(namesOf(one).names.front())};
   }
-  if (!chosen) chosen = firstNamed(map->annotationIdentifiersInView(true), text);
+  // With the program's index of names, the pins the text names are looked for on the map; else
+  // (or where that gave up) the names of the pins in view are asked for and matched.
+  const MapPinNames& names = mapPinNames();
+  const std::shared_ptr<const PinNameIndex> index = names.index ? names.index() : nullptr;
+  const TextMatcher matcher(text);
+  std::optional<bool> namedBeyond;
+  bool lookInView = !chosen;
+  if (!chosen && index) {
+    const IndexLook look = lookThrough(*map, *index, matcher);
+    if (look.chosen) {
+      chosen = NamedPin{index->pin(*look.chosen), std::string(index->name(*look.chosen))};
+    } else if (!look.gaveUp) {
+      namedBeyond = look.beyond;
+    }
+    lookInView = look.gaveUp;
+  }
+  if (lookInView) chosen = firstNamed(map->annotationIdentifiersInView(true), text);
   if (!chosen) {
-    // Every pin beyond the view named and matched (a whole guide's) only to word the refusal.
-    if (numbered ||
-        (lookBeyondTheView && firstNamed(map->annotationIdentifiersInView(false), text))) {
+    // Without the index every pin beyond the view is named and matched (a whole guide's) only
+    // to word the refusal.
+    if (!numbered && lookBeyondTheView && !namedBeyond) {
+      namedBeyond = index ? namesAPinOnTheMap(*map, *index, matcher)
+                          : firstNamed(map->annotationIdentifiersInView(false), text).has_value();
+    }
+    if (numbered || (lookBeyondTheView && *namedBeyond)) {
       return refused("pin refused: the pin of " + debugForm(text) +
                      " lies outside the visible region (swipe or zoom out to bring it in)");
     }

@@ -36,6 +36,8 @@ class TextMatcher {
   // and set each aside once.
   bool matchesFolded(std::string_view foldedShown, MatchStage stage) const;
   const std::string& wanted() const { return wanted_; }
+  // The wanted text set aside for case and accents (foldedForMatching).
+  const std::string& folded() const { return folded_; }
 
  private:
   std::string wanted_;

@@ -224,8 +224,31 @@ bool isMainThread() {
   return mainThreadId().load() == std::this_thread::get_id();
 }
 
+namespace {
+
+// The deadline of the innermost RunUntilIdleDeadline in scope. Main thread only.
+std::optional<double>& idleDeadline() {
+  static std::optional<double> deadline;
+  return deadline;
+}
+
+}  // namespace
+
+RunUntilIdleDeadline::RunUntilIdleDeadline(double deadline)
+    : outer_((requireMainThread("RunUntilIdleDeadline"), idleDeadline())) {
+  idleDeadline() = deadline;
+}
+
+RunUntilIdleDeadline::~RunUntilIdleDeadline() {
+  idleDeadline() = outer_;
+}
+
 void runUntilIdle() {
   requireMainThread("runUntilIdle()");
+  if (const std::optional<double> deadline = idleDeadline()) {
+    runUntilIdleWithin(*deadline);
+    return;
+  }
   runDue();
 }
 

@@ -76,7 +76,8 @@ void makeCurrentThreadMain();
 // True on the main thread.
 bool isMainThread();
 
-// Runs every task that is due now, including tasks they post that are due now, until none is.
+// Runs every task that is due now, including tasks they post that are due now, until none is;
+// while a RunUntilIdleDeadline is in scope, as runUntilIdleWithin() its deadline.
 // REQUIRES: main thread.
 void runUntilIdle();
 
@@ -86,6 +87,24 @@ void runUntilIdle();
 // run, so this differs from runUntilIdle() only when called at or after `deadline`.
 // REQUIRES: main thread.
 void runUntilIdleWithin(double deadline);
+
+// While one is in scope, runUntilIdle() runs as runUntilIdleWithin(deadline): once the process
+// clock has passed the deadline, an input still sets off what it sets off (the tasks queued when
+// the loop is run), but a chain of tasks that each post the next (work done a step a task, such
+// as a map's pins placed a few thousand at a time) goes on at the loop's next turn instead of
+// inside the input. A person's command at the device's command line is handled so, its answer
+// due by then (AnswerRule.h). Scopes nest; the innermost holds.
+// REQUIRES: main thread.
+class RunUntilIdleDeadline final {
+ public:
+  explicit RunUntilIdleDeadline(double deadline);
+  ~RunUntilIdleDeadline();
+  RunUntilIdleDeadline(const RunUntilIdleDeadline&) = delete;
+  RunUntilIdleDeadline& operator=(const RunUntilIdleDeadline&) = delete;
+
+ private:
+  std::optional<double> outer_;
+};
 
 // Lets `seconds` pass. With the manual clock: steps the clock deadline by deadline up to now +
 // seconds, running the due tasks at each step (and those they post), then sets the clock to the

@@ -639,6 +639,46 @@ TEST_F(CommandInterpreterTest, ATapOnWhatIsStillComingWaitsForItWithinTheAnswers
   EXPECT_EQ(now(), start);
 }
 
+// Work that fills the screen in steps, a main-queue task each (the map's pins placed a few thousand
+// at a time): each step takes a tenth of a second (the manual clock moved inside it, as the real
+// clock moves while a task runs) and posts the next; the work is under way until the last step.
+struct ListInSteps {
+  int done = 0;
+  int count = 10;
+  std::shared_ptr<void> work = beginWork("list");
+  void step() {
+    manualClock()->setNow(now() + 0.1);
+    if (++done < count) {
+      mainQueue().async([this] { step(); });
+    } else {
+      work.reset();
+    }
+  }
+};
+
+// A person's command that acts when its answer is due, the screen still filling in steps, is
+// handled as its answer is settled: what the tap sets off runs, but the steps go on after the
+// answer (which names them as still coming) rather than inside the tap or before it.
+TEST_F(CommandInterpreterTest, ACommandAtItsDeadlineLeavesTheStepsOfWorkToAfterItsAnswer) {
+  BackgroundWork background;
+  background.waitForAll = false;
+  background.answerWork = {{"list", "the list"}};
+  CommandInterpreter person(background);
+  for (const char* line : {"tap Filtros", "tap \"a\""}) {  // the content, a bar button
+    SCOPED_TRACE(line);
+    log().clear();
+    ListInSteps steps;
+    mainQueue().async([&] { steps.step(); });
+    const CommandOutcome outcome = *person.performLine(line);
+    EXPECT_EQ(outcome.status, CommandOutcome::Status::done) << outcome.message;
+    EXPECT_EQ(log().size(), 1u);
+    EXPECT_LT(steps.done, steps.count);
+    EXPECT_EQ(person.stillComing(), "still coming: the list (screen or wait 1 shows it)");
+    ASSERT_TRUE(person.performLine("wait 2"));
+    EXPECT_EQ(steps.done, steps.count);
+  }
+}
+
 // A tap on the screen's frame (a bar button, a tab) does not wait for the list to fill in: it acts
 // at once, and the transition it brings begins then, not when the answer's wait for the list
 // ends. A tap on the content still waits for it.

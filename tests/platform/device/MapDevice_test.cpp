@@ -14,6 +14,7 @@
 #include "platform/device/DeviceInput.h"
 #include "platform/device/MapPicture.h"
 #include "platform/device/MapPinNames.h"
+#include "platform/device/PinNameIndex.h"
 #include "platform/device/ScreenDump.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkUnderWay.h"
@@ -71,6 +72,13 @@ std::function<MapPinNames::Names(std::span<const int32_t>)> namesOf(
     }
     return out;
   };
+}
+
+// The same table indexed, as the program indexes its names (PinNameIndex.h).
+std::function<std::shared_ptr<const PinNameIndex>()> indexOf(
+    const std::map<int32_t, std::string>& table) {
+  std::vector<std::pair<int32_t, std::string_view>> named(table.begin(), table.end());
+  return [index = PinNameIndex::make(std::move(named))] { return index; };
 }
 
 std::shared_ptr<MapScreen> showMap() {
@@ -185,7 +193,8 @@ TEST(MapDeviceTest, TheDumpShowsTheRegionPinsPictureAndCallout) {
                 std::string(kMapPictureLegend) + "\n");
   // A chosen pin, the callout and the user's position.
   setMapPinNames({namesOf({{1, "Uno"}}),
-                  [](int64_t place) { return std::optional<int32_t>(int32_t(place)); }});
+                  [](int64_t place) { return std::optional<int32_t>(int32_t(place)); },
+                  {}});
   EXPECT_TRUE(DeviceInput::choosePin("Uno"));
   CLLocationManager::setDeviceLocation(CLLocation::at(23.02, -82.02));
   s->map->settings().showCurrentPosition = true;
@@ -200,37 +209,46 @@ TEST(MapDeviceTest, TheDumpShowsTheRegionPinsPictureAndCallout) {
       << dump;
 }
 
+// The same with the program's names as it names each pin, and as it indexes them all.
 TEST(MapDeviceTest, APinIsChosenByItsPlacesNameOrIdentifierWhenAFingerCanReachIt) {
-  auto s = showMap();
-  // Without the program's names, a number names a pin itself.
-  EXPECT_TRUE(DeviceInput::choosePin("3"));
-  EXPECT_FALSE(DeviceInput::choosePin("Tres"));
-  s->map->addAnnotation(pin(5, 40.5, -3.5), {});  // far away too
-  setMapPinNames({namesOf({{1, "El Siete"}, {4, "Casa"}, {2, "Casa Azul"}, {5, "Lejos"}}),
-                  [](int64_t place) -> std::optional<int32_t> {
-                    if (place == 7) return 1;
-                    if (place == 40) return 4;
-                    return std::nullopt;
-                  }});
-  EXPECT_EQ(DeviceInput::choosePin("7").message, "tapped the pin of \"El Siete\"");
-  // A person chooses among the pins they see: "Casa Azul" holds "Casa" and is in view; the
-  // place named exactly "Casa" is not. The answer names the place.
-  EXPECT_EQ(DeviceInput::choosePin("Casa").message, "tapped the pin of \"Casa Azul\"");
-  // Without regard to case and accents when nothing matches as written.
-  EXPECT_EQ(DeviceInput::choosePin("casa AZÚL").message, "tapped the pin of \"Casa Azul\"");
-  EXPECT_EQ(s->selected, (std::vector<int32_t>{3, 1, 2, 2}));
-  // Only pins outside the view are named: said so, by name or by number.
-  for (const char* text : {"Lejos", "lejos", "40"}) {
-    const InputOutcome far = DeviceInput::choosePin(text);
-    EXPECT_FALSE(far);
-    EXPECT_EQ(far.message, "pin refused: the pin of \"" + std::string(text) +
-                               "\" lies outside the visible region (swipe or zoom out to bring it "
-                               "in)");
+  for (const bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "indexed" : "named pin by pin");
+    setMapPinNames({});
+    auto s = showMap();
+    // Without the program's names, a number names a pin itself.
+    EXPECT_TRUE(DeviceInput::choosePin("3"));
+    EXPECT_FALSE(DeviceInput::choosePin("Tres"));
+    s->map->addAnnotation(pin(5, 40.5, -3.5), {});  // far away too
+    const std::map<int32_t, std::string> table{
+        {1, "El Siete"}, {4, "Casa"}, {2, "Casa Azul"}, {5, "Lejos"}};
+    setMapPinNames({namesOf(table),
+                    [](int64_t place) -> std::optional<int32_t> {
+                      if (place == 7) return 1;
+                      if (place == 40) return 4;
+                      return std::nullopt;
+                    },
+                    indexed ? indexOf(table) : nullptr});
+    EXPECT_EQ(DeviceInput::choosePin("7").message, "tapped the pin of \"El Siete\"");
+    // A person chooses among the pins they see: "Casa Azul" holds "Casa" and is in view; the
+    // place named exactly "Casa" is not. The answer names the place.
+    EXPECT_EQ(DeviceInput::choosePin("Casa").message, "tapped the pin of \"Casa Azul\"");
+    // Without regard to case and accents when nothing matches as written.
+    EXPECT_EQ(DeviceInput::choosePin("casa AZÚL").message, "tapped the pin of \"Casa Azul\"");
+    EXPECT_EQ(s->selected, (std::vector<int32_t>{3, 1, 2, 2}));
+    // Only pins outside the view are named: said so, by name or by number.
+    for (const char* text : {"Lejos", "lejos", "40"}) {
+      const InputOutcome far = DeviceInput::choosePin(text);
+      EXPECT_FALSE(far);
+      EXPECT_EQ(far.message,
+                "pin refused: the pin of \"" + std::string(text) +
+                    "\" lies outside the visible region (swipe or zoom out to bring it "
+                    "in)");
+    }
+    EXPECT_EQ(DeviceInput::choosePin("Nada").message,
+              "pin refused: no pin on the map is named \"Nada\"");
+    s->map->setHidden(true);
+    EXPECT_EQ(DeviceInput::choosePin("Casa").message, "pin refused: no map on the screen");
   }
-  EXPECT_EQ(DeviceInput::choosePin("Nada").message,
-            "pin refused: no pin on the map is named \"Nada\"");
-  s->map->setHidden(true);
-  EXPECT_EQ(DeviceInput::choosePin("Casa").message, "pin refused: no map on the screen");
 }
 
 // A person's `pin` while the map's pins are still coming is refused for now when no pin in view
@@ -245,6 +263,7 @@ TEST(MapDeviceTest, APinRefusedForNowLooksOnlyAtThePinsInView) {
                     *named += pins.size();
                     return names(pins);
                   },
+                  {},
                   {}});
   BackgroundWork background;
   background.waitForAll = false;
@@ -264,6 +283,91 @@ TEST(MapDeviceTest, APinRefusedForNowLooksOnlyAtThePinsInView) {
             "pin refused: the pin of \"Cuatro\" lies outside the visible region (swipe or zoom "
             "out to bring it in)");
   EXPECT_EQ(*named, 5u);
+  setMapPinNames({});
+}
+
+// A guide's worth of pins, many in view, with names drawn from a few words (thousands share one),
+// written with or without accents and capitals; some pins are unnamed, and some named places have
+// no pin on the map. The program's names count the pins they are asked about.
+struct NamedCountry {
+  std::shared_ptr<MapScreen> screen = showMap();
+  std::map<int32_t, std::string> names;
+  std::shared_ptr<size_t> asked = std::make_shared<size_t>(0);
+
+  explicit NamedCountry(int pins) {
+    std::mt19937_64 draw(11);
+    const std::vector<std::string> words{"Casa", "casa", "Café", "CAFE", "Taberna", "Mar",
+                                         "del",  "Ñico", "nico", "El",   "Bar",     "Sol"};
+    std::uniform_int_distribution<size_t> word(0, words.size() - 1);
+    std::uniform_real_distribution<double> latitude(22.5, 23.5), longitude(-82.5, -81.5);
+    for (int32_t id = 10; id < 10 + pins; ++id) {
+      if (id % 17 != 0) {
+        std::string name = words[word(draw)];
+        for (int more = int(draw() % 3); more > 0; --more) name += " " + words[word(draw)];
+        names[id] = name;
+      }
+      if (id % 23 != 0) screen->map->addAnnotation(pin(id, latitude(draw), longitude(draw)), {});
+    }
+  }
+  MapPinNames programsNames(bool indexed) const {
+    return {[names = namesOf(names), asked = asked](std::span<const int32_t> pins) {
+              *asked += pins.size();
+              return names(pins);
+            },
+            {},
+            indexed ? indexOf(names) : nullptr};
+  }
+};
+
+// Where the index is in, a pin chosen by name is looked for among the pins the text names: the
+// program is asked for no name, however many pins lie in view.
+TEST(MapDeviceTest, APinChosenByNameLooksThroughTheIndexAndAsksForNoName) {
+  NamedCountry country(3000);
+  setMapPinNames(country.programsNames(true));
+  country.screen->map->setVisibleRegion({{23, -82}, 8});
+  ASSERT_GT(pinsInView(*country.screen->map), 2500u);
+  EXPECT_TRUE(DeviceInput::choosePin("Taberna Sol"));
+  EXPECT_TRUE(DeviceInput::choosePin("taberna sol"));
+  EXPECT_EQ(DeviceInput::choosePin("Ningún Sitio").message,
+            "pin refused: no pin on the map is named \"Ningún Sitio\"");
+  EXPECT_EQ(*country.asked, 0u);
+  setMapPinNames({});
+}
+
+// The index changes how the pins are looked for, never which is chosen: at every zoom (all pins
+// in view, a town, a street where the named pins lie beyond the view), for texts that name many
+// pins, one, none, or only as written without case and accents, the index and the names of the
+// pins in view choose the same pin and refuse alike. Zoomed in, the index looks at no more than
+// the pins in view would cost: the program is asked for the names of those pins at most.
+TEST(MapDeviceTest, TheIndexChoosesThePinTheNamesInViewChoose) {
+  NamedCountry country(3000);
+  SKMapView& map = *country.screen->map;
+  const SKCoordinateRegion regions[] = {
+      {{23, -82}, 8}, {{23, -82}, 11}, {{23.2, -81.8}, 13}, {{23.1, -82.3}, 16}, {{40, -3}, 10}};
+  const char* texts[] = {"Casa",     "casa",    "CASA",    "Cafe", "café del",        "Ñico",
+                         "ÑICO",     "Mar Sol", "mar sol", "a",    "Taberna Taberna", "Nada",
+                         "Casa Bar", "El",      "el bar",  "15",   "Sol Ñico Mar"};
+  for (const SKCoordinateRegion& region : regions) {
+    for (const char* text : texts) {
+      SCOPED_TRACE(region.toString() + " " + text);
+      std::string answers[2];
+      std::vector<int32_t> chosen[2];
+      for (const bool indexed : {false, true}) {
+        setMapPinNames(country.programsNames(indexed));
+        map.setVisibleRegion(region);
+        *country.asked = 0;
+        country.screen->selected.clear();
+        answers[indexed] = DeviceInput::choosePin(text).message;
+        chosen[indexed] = country.screen->selected;
+        if (indexed) {
+          map.setVisibleRegion(region);
+          EXPECT_LE(*country.asked, pinsInView(map));
+        }
+      }
+      EXPECT_EQ(answers[1], answers[0]);
+      EXPECT_EQ(chosen[1], chosen[0]);
+    }
+  }
   setMapPinNames({});
 }
 

@@ -124,6 +124,35 @@ TEST(RunLoop, RunUntilIdleWithinLeavesAChainsLaterStepsOnceItsTimeHasPassed) {
   EXPECT_EQ(pendingMainTasks(), 0u);
 }
 
+// An input handled at a deadline (a person's command, whose answer is due) runs the loop as
+// runUntilIdleWithin() it: what the input queued runs, a chain it finds going on waits.
+TEST(RunLoop, RunUntilIdleUnderADeadlineLeavesAChainsLaterStepsOnceItHasPassed) {
+  History h;
+  Chain chain{h, 6};
+  mainQueue().async([&] { chain.step(); });
+  {
+    const RunUntilIdleDeadline outer(now() + 0.25);
+    runUntilIdle();
+    EXPECT_EQ(h.text(), "step@0 step@0.1 step@0.2");
+    {
+      // The innermost scope holds, and its end brings the outer one back.
+      const RunUntilIdleDeadline inner(now() + 10);
+      mainQueue().async(h.mark("input"));
+      runUntilIdle();
+      EXPECT_EQ(h.text(), "step@0 step@0.1 step@0.2 step@0.3 input@0.4 step@0.4 step@0.5");
+    }
+    chain.left = 3;
+    mainQueue().async([&] { chain.step(); });
+    runUntilIdle();
+    EXPECT_EQ(h.lines.size(), 8u);
+    EXPECT_EQ(pendingMainTasks(), 1u);
+  }
+  // Out of every scope, runUntilIdle() runs the whole chain.
+  runUntilIdle();
+  EXPECT_EQ(h.lines.size(), 10u);
+  EXPECT_EQ(pendingMainTasks(), 0u);
+}
+
 TEST(RunLoop, AdvanceWithNothingQueuedMovesTheClock) {
   advance(6 * 3600);
   EXPECT_EQ(now(), kManualClockStart + 6 * 3600);
