@@ -121,6 +121,14 @@ void Downloader::setLookupListener(LookupListener listener) {
 }
 
 void Downloader::startDownload(const platform::NSURL& address, DownloadState kind) {
+  // A transfer an earlier run left is handed over on the session's queue as soon as the session
+  // exists, which may be before setupSessions has kept it: the next transfer (the whole guide
+  // after a patch the server does not have) starts on the main queue, after the set-up.
+  if (!platform::isMainThread()) {
+    platform::mainQueue().async(
+        [self = shared_from_this(), address, kind] { self->startDownload(address, kind); });
+    return;
+  }
   if (cancelled_) {  // a patch that cannot be used, say: the cancelled update goes no further
     finishCancelled();
     return;

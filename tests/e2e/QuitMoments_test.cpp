@@ -417,6 +417,11 @@ TEST_F(QuitMomentsTest, SeedsThatOnceFailed) {
       // its workers, the session's thread read the settings the process's clean-up had freed
       // (the sanitizer build: heap-use-after-free in Downloader::state).
       16,
+      // A whole update whose patch the server did not have, quit before the app heard of its
+      // 404: at the next launch the session handed that transfer over before the downloader had
+      // kept the session, and starting the whole guide's transfer called through a null pointer
+      // (the sanitizer build's report; a crash in the plain build).
+      1045,
   };
   for (const uint64_t seed : seeds) {
     const auto [work, moment] = draw(seed);

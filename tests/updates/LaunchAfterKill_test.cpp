@@ -181,6 +181,41 @@ TEST_F(LaunchAfterKillTest, AFinishedPatchTransferIsAppliedAtTheNextLaunch) {
   EXPECT_EQ(server_.requestCount("/ios/u2/" + guide::patchArchiveName("20170301", "20170315")), 1u);
 }
 
+// A run killed after its patch transfer had ended with the server's 404 (no patch from the guide
+// in use), before it heard of it: the next launch is handed the transfer as its session is made,
+// here before the session is kept (a delegate queue quicker than its maker), and the whole guide
+// follows, once.
+TEST_F(LaunchAfterKillTest, APatchTheServerDidNotHaveHandedOverAtTheSessionsStartBringsTheGuide) {
+  writeGuide(test::smallGuide());
+  const std::string served = files_.file("zarbuto-20170315.db");
+  guide::GuideDescription description = test::smallGuide();
+  description.setVersionDate("20170315");
+  std::string error;
+  ASSERT_TRUE(guide::buildGuide(description, served, test::kTestGuideKey, &error)) << error;
+  test::TestHTTPServer::Answer answer;
+  answer.file = served;
+  server_.route("/ios/zarbuto-20170315.db", answer);
+  server_.route("/ios/last.txt", 200, "20170315|" + server_.url("/ios/zarbuto-20170315.db") + "\n");
+  ASSERT_TRUE(Restaurants::shared()->ready());
+  platform::NSURLSession::setDeliveriesHeldForTests(true);
+  Downloader::shared()->checkForUpdate();
+  ASSERT_TRUE(pumpUntil(test::storedTransferCompleted));
+  EXPECT_EQ(server_.requestCount("/ios/u2/" + guide::patchArchiveName("20170301", "20170315")), 1u);
+  endProgram();
+  platform::NSURLSession::setStartDeliveredFirstForTests(true);
+
+  auto delegate = launch();
+  EXPECT_EQ(rootClass(*delegate), "SideMenuContainer");
+  // Installed beside the guide in use, which the next open (or the updates screen) puts in place.
+  ASSERT_TRUE(pumpUntil([&] {
+    return inDocuments("zarbuto-20170315.db") &&
+           platform::NSUserDefaults::standardUserDefaults().stringForKey("downloader-state") ==
+               "Idle";
+  }));
+  EXPECT_EQ(server_.requestCount("/ios/zarbuto-20170315.db"), 1u);
+  EXPECT_EQ(rootClass(*delegate), "SideMenuContainer");
+}
+
 // A run ended after it had handed its patch to the database object, before its session had
 // recorded the patch's transfer as delivered: the next launch finds the patch pending (and leaves
 // it to a worker, held here as it copies the guide) and is handed the transfer again. The patch

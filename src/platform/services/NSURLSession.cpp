@@ -1,6 +1,7 @@
 #include "platform/services/NSURLSession.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <stdexcept>
 
@@ -17,6 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether a session made again returns only after its start's deliveries (tests).
+std::atomic<bool>& startDeliveredFirst() {
+  static std::atomic<bool> first{false};
+  return first;
+}
+
 }  // namespace
 
 // --- Construction and the registry --------------------------------------------------------
@@ -29,23 +36,36 @@ std::shared_ptr<NSURLSession> NSURLSession::sessionWithConfiguration(
     addResetHook([] {
       terminateAll();
       urlSessionDeliveriesHeld() = false;
+      startDeliveredFirst() = false;
     });
     // The end of the workers ends the sessions before the queues their deliveries use.
     addWorkerEndStep(WorkerEndStage::services, [] { terminateAll(); });
   });
-  URLSessionRegistry& r = urlSessionRegistry();
-  std::lock_guard lock(r.mutex);
-  if (configuration.identifier) {
-    for (const auto& live : r.sessions) {
-      if (live->configuration().identifier == configuration.identifier) {
-        throw std::logic_error("NSURLSession: a session with the background identifier " +
-                               *configuration.identifier + " is alive already");
+  std::shared_ptr<NSURLSession> session;
+  {
+    URLSessionRegistry& r = urlSessionRegistry();
+    std::lock_guard lock(r.mutex);
+    if (configuration.identifier) {
+      for (const auto& live : r.sessions) {
+        if (live->configuration().identifier == configuration.identifier) {
+          throw std::logic_error("NSURLSession: a session with the background identifier " +
+                                 *configuration.identifier + " is alive already");
+        }
       }
     }
+    session = std::make_shared<NSURLSession>(Private{}, configuration, std::move(delegate));
+    session->start();
+    r.sessions.push_back(session);
   }
-  auto session = std::make_shared<NSURLSession>(Private{}, configuration, std::move(delegate));
-  session->start();
-  r.sessions.push_back(session);
+  if (startDeliveredFirst() && session->impl_->store) {
+    // The delegate queue runs what the start queued before the maker of the session goes on.
+    SerialDispatchQueue* queue = nullptr;
+    {
+      std::lock_guard lock(session->impl_->mutex);
+      queue = session->impl_->delegateQueue.get();
+    }
+    if (queue) queue->sync([] {});
+  }
   return session;
 }
 
@@ -141,6 +161,10 @@ void NSURLSession::terminateAll() {
 
 void NSURLSession::setDeliveriesHeldForTests(bool held) {
   urlSessionDeliveriesHeld() = held;
+}
+
+void NSURLSession::setStartDeliveredFirstForTests(bool first) {
+  startDeliveredFirst() = first;
 }
 
 size_t NSURLSession::liveSessionCount() {

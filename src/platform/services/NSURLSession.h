@@ -84,6 +84,10 @@ class NSURLSession final : public std::enable_shared_from_this<NSURLSession> {
   // delivered in this process (as when the program ends between the two); a session made
   // after a restart delivers them. The reset releases the hold.
   static void setDeliveriesHeldForTests(bool held);
+  // While set, a background session made returns only once its delegate queue has run the
+  // deliveries its start queued (the events of an earlier run): the order in which a delegate
+  // queue quicker than its maker runs them. The reset clears it.
+  static void setStartDeliveredFirstForTests(bool first);
   // Live sessions in the process.
   static size_t liveSessionCount();
 
