@@ -45,8 +45,15 @@ void DownloadProgressView::bounce(Direction direction) {
   bouncing_ = true;
   const CGRect b = bounds();
   const CGFloat third = b.width() / 3;
-  const CGFloat x = direction == Direction::right ? b.maxX() - third : 0;
-  const CGRect target = CGRect::make(x, b.minY(), third, b.height());
+  const auto targetAt = [&](Direction d) {
+    return CGRect::make(d == Direction::right ? b.maxX() - third : 0, b.minY(), third, b.height());
+  };
+  // A loop started again (the bar back in a window) leaves the end where the bouncer stopped:
+  // every leg moves it.
+  if (bouncer_->frame() == targetAt(direction)) {
+    direction = direction == Direction::right ? Direction::left : Direction::right;
+  }
+  const CGRect target = targetAt(direction);
   const Direction next = direction == Direction::right ? Direction::left : Direction::right;
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
   UIView::animateWithDuration(

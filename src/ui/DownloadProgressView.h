@@ -5,7 +5,8 @@
 // over; any other progress hides the bouncer and shows the value (a value that is not a number
 // counts as 0). A running loop ends by itself at the end of the leg during which the bouncer
 // was hidden. It also ends when the view leaves its window or a leg's animation ends unfinished,
-// and starts again when the view enters a window while the bouncer is shown.
+// and starts again when the view enters a window while the bouncer is shown, away from the end
+// where the bouncer stopped (every leg moves it).
 // The bouncer takes the progress tint colour (the tint colour when that is unset) once, when
 // the view is set up; a scene that sets the progress tint after making the bar calls
 // setupBouncer again.

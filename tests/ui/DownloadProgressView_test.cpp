@@ -124,6 +124,28 @@ TEST_F(DownloadProgressViewTest, TheLoopWaitsForAWindowAndStopsWhenTheViewLeaves
   EXPECT_EQ(platform::runningAnimationCount(), 0u);
 }
 
+// A bar shown again (a download page opened after a cancelled download) starts from where its
+// bouncer stopped: the first leg moves it towards the other end, as every leg does. A leg to
+// where it already stands would show a still bar for a second, an animation that changes
+// nothing and that an answer would wait for.
+TEST_F(DownloadProgressViewTest, ALoopStartedAgainLeavesTheEndWhereTheBouncerStopped) {
+  bar_->setProgress(-1);
+  advance(0.5);
+  bar_->removeFromSuperview();
+  platform::runUntilIdle();
+  ASSERT_FALSE(bar_->bouncing());
+  ASSERT_EQ(bar_->bouncer().frame(), CGRect::make(200, 0, 100, 2));
+
+  window_->addSubview(bar_);
+  EXPECT_TRUE(bar_->bouncing());
+  EXPECT_EQ(legs().back(), "(0, 0, 100, 2) in 1.0s curveLinear");
+  for (const auto& animation : platform::recordedAnimations()) {
+    EXPECT_FALSE(animation.changes.empty()) << animation.toString();
+  }
+  advance(1.0);
+  EXPECT_EQ(legs().back(), "(200, 0, 100, 2) in 1.0s curveLinear");
+}
+
 TEST_F(DownloadProgressViewTest, TheBouncerTakesTheProgressTintOnceAtSetUp) {
   EXPECT_EQ(bar_->bouncer().backgroundColor(), bar_->tintColor());
   bar_->setProgressTintColor(UIColor::redColor());
