@@ -20,7 +20,7 @@ namespace {
 // set before the first table is made.
 constexpr const char* kNewFileSettings = "PRAGMA auto_vacuum = INCREMENTAL";
 // The file is a cache: commits do not wait for the disk. Its rollback journal lets a build cut
-// short (the process killed, a statement stopped) leave the parts it committed whole.
+// short (the process killed, a statement stopped) leave the rows it committed whole.
 constexpr const char* kBuildSettings = "PRAGMA synchronous = OFF";
 
 constexpr const char* kCreateIndexTables =
@@ -320,7 +320,7 @@ bool SearchIndex::build(platform::DatabaseQueue& guide, const std::string& targe
       if (!rows) return fail("ERROR inserting into fts db: ", source.lastErrorMessage());
       Statement insert(db.handle(), "INSERT INTO fts(docid, terms) VALUES(?, ?)");
       if (!insert.valid()) return fail("ERROR inserting into fts db: ", insert.error());
-      // Rows are committed in parts, each with how far the build got; the version row comes
+      // Rows are committed in batches, each with how far the build got; the version row comes
       // last, in the transaction of the last rows.
       auto commitPart = [&] {
         if (!recordProgress(db, budget.progress()) || !db.commit()) return false;
@@ -332,7 +332,7 @@ bool SearchIndex::build(platform::DatabaseQueue& guide, const std::string& targe
       std::string text;
       while (rows->next()) {
         if (AppEnding::hasBegun()) {
-          // The parts committed stay for the next launch; this one goes.
+          // The rows committed stay for the next launch; this one goes.
           stopped = true;
           return;
         }

@@ -15,10 +15,10 @@
 // place.
 //
 // An index is built apart, and only then put where it is read: build() writes a new file beside
-// the target (its name + ".part"), commits the rows in parts, and writes the version row last, in
+// the target (its name + ".part"), commits the rows in batches, and writes the version row last, in
 // the same transaction as the last rows; it renames the file over the target once complete. A
 // build that fails leaves nothing. A build that the app's end stops (AppEnding.h: within a row, or
-// a few thousand steps of the engine) keeps the parts it committed, with how far it got, so that
+// a few thousand steps of the engine) keeps the rows it committed, with how far it got, so that
 // the next build for the same guide file (same path and file identity) and version goes on from
 // there; a ".part" file never looks like a complete index, and one for another guide, version or
 // of a form it cannot read is removed and the build starts afresh.

@@ -164,7 +164,7 @@ std::string extra(const std::string& path, const std::string& key) {
 
 // The app ending while the index is built stops the build at the next place, whatever is left
 // to read: nothing is put in place and the index in use stays as it was; beside it stays only
-// the part of the build committed so far, which holds no version row (it never looks like a
+// what the build committed so far, which holds no version row (it never looks like a
 // complete index). A build that starts once the app is ending stops at once.
 TEST_F(SearchIndexTest, TheAppEndingStopsABuildAtTheNextPlace) {
   uint64_t seed = 7;

@@ -98,14 +98,6 @@ class PatchAcceptanceTest : public test::ZarbutoProgramTest {
                             site_.path() + "/ios/" + guide::guideFileName(date));
   }
 
-  std::vector<std::string> documentsListing() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(home() + "/Documents"))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   test::TempDir files_;
   test::TempDir site_;
   test::StaticWebServer web_{site_.path()};

@@ -74,13 +74,6 @@ class SiteChecksTest : public test::ZarbutoProgramTest {
     std::ofstream(site_.path() + "/ios/last.txt")
         << date << "|" << web_.url() << "/ios/" << guide::guideFileName(fileDate) << "\n";
   }
-  std::vector<std::string> documentsListing() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(home() + "/Documents"))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
   test::TempDir files_;
   test::TempDir site_;

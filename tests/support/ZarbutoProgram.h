@@ -124,6 +124,14 @@ class ZarbutoProgramTest : public ::testing::Test {
   }
 
   const std::string& home() const { return home_.path(); }
+  // The names in the container's Documents, sorted.
+  std::vector<std::string> documentsListing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home() + "/Documents"))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   // A run of the program with the test's environment (the test guide key, the bundle).
   ProgramRun programRun(std::vector<std::string> args) const {

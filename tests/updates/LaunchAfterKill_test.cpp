@@ -84,6 +84,20 @@ class LaunchAfterKillTest : public test::AppShellTest {
     platform::NSUserDefaults::standardUserDefaults().setString("patch-available", path);
   }
 
+  // The small guide of 2017-03-15, served whole and named by the site's update info.
+  void serveWholeGuide() {
+    const std::string served = files_.file("zarbuto-20170315.db");
+    guide::GuideDescription description = test::smallGuide();
+    description.setVersionDate("20170315");
+    std::string error;
+    ASSERT_TRUE(guide::buildGuide(description, served, test::kTestGuideKey, &error)) << error;
+    test::TestHTTPServer::Answer answer;
+    answer.file = served;
+    server_.route("/ios/zarbuto-20170315.db", answer);
+    server_.route("/ios/last.txt", 200,
+                  "20170315|" + server_.url("/ios/zarbuto-20170315.db") + "\n");
+  }
+
   test::TempDir files_;
   test::TestHTTPServer server_;
 };
@@ -118,15 +132,7 @@ TEST_F(LaunchAfterKillTest, APendingPatchNeverBringsUpTheWalkthrough) {
 // next launch's walkthrough shows the download screen, which the installation reaches, and the
 // person goes on into the app.
 TEST_F(LaunchAfterKillTest, AFinishedTransferNobodyHeardOfIsInstalledAndShown) {
-  const std::string served = files_.file("zarbuto-20170315.db");
-  guide::GuideDescription description = test::smallGuide();
-  description.setVersionDate("20170315");
-  std::string error;
-  ASSERT_TRUE(guide::buildGuide(description, served, test::kTestGuideKey, &error)) << error;
-  test::TestHTTPServer::Answer answer;
-  answer.file = served;
-  server_.route("/ios/zarbuto-20170315.db", answer);
-  server_.route("/ios/last.txt", 200, "20170315|" + server_.url("/ios/zarbuto-20170315.db") + "\n");
+  ASSERT_NO_FATAL_FAILURE(serveWholeGuide());
   platform::NSURLSession::setDeliveriesHeldForTests(true);
   Downloader::shared()->checkForUpdate();
   ASSERT_TRUE(pumpUntil(test::storedTransferCompleted));
@@ -187,15 +193,7 @@ TEST_F(LaunchAfterKillTest, AFinishedPatchTransferIsAppliedAtTheNextLaunch) {
 // follows, once.
 TEST_F(LaunchAfterKillTest, APatchTheServerDidNotHaveHandedOverAtTheSessionsStartBringsTheGuide) {
   writeGuide(test::smallGuide());
-  const std::string served = files_.file("zarbuto-20170315.db");
-  guide::GuideDescription description = test::smallGuide();
-  description.setVersionDate("20170315");
-  std::string error;
-  ASSERT_TRUE(guide::buildGuide(description, served, test::kTestGuideKey, &error)) << error;
-  test::TestHTTPServer::Answer answer;
-  answer.file = served;
-  server_.route("/ios/zarbuto-20170315.db", answer);
-  server_.route("/ios/last.txt", 200, "20170315|" + server_.url("/ios/zarbuto-20170315.db") + "\n");
+  ASSERT_NO_FATAL_FAILURE(serveWholeGuide());
   ASSERT_TRUE(Restaurants::shared()->ready());
   platform::NSURLSession::setDeliveriesHeldForTests(true);
   Downloader::shared()->checkForUpdate();

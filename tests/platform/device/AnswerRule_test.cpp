@@ -17,6 +17,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewAnimation.h"
+#include "support/WorkInSteps.h"
 
 using namespace platform;
 
@@ -93,23 +94,9 @@ TEST(AnswerRuleTest, WorkLongerThanTheWaitIsNamedAtTheEndOfTheAnswer) {
 // Work done a step a main-queue task (rows put on screen a few thousand at a time): each step
 // takes a tenth of a second, the manual clock moved inside it as the real clock moves while a
 // task runs, and posts the next; the work is under way until the last step.
-struct Steps {
-  int done = 0;
-  int count = 10;
-  std::shared_ptr<void> work;
-  void step() {
-    manualClock()->setNow(now() + 0.1);
-    if (++done < count) {
-      mainQueue().async([this] { step(); });
-    } else {
-      work.reset();
-    }
-  }
-};
-
 TEST(AnswerRuleTest, APersonsAnswerShowsLongWorkInStepsAsItStandsWhenDue) {
   AnswerRule rule(personsWork());
-  Steps steps;
+  test::WorkInSteps steps;
   rule.commandCame();
   const double came = now();
   steps.work = beginWork("list");
@@ -474,7 +461,7 @@ TEST(AnswerRuleTest, APersonsDeadlineLeavesRoomForItsLastStep) {
   // the answer was due (0.1 s a step) ends 0.03 s after it.
   for (size_t i = 0; i < AnswerRule::kLastStepsKept; ++i) answer(0.001);
   EXPECT_NEAR(rule.lastStepRoom(), AnswerRule::kLastStepRoom, 1e-6);
-  Steps steps;
+  test::WorkInSteps steps;
   steps.work = beginWork("list");
   rule.commandCame();
   const double came = now();

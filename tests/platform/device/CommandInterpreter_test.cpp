@@ -19,6 +19,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewAnimation.h"
 #include "support/SampleScreen.h"
+#include "support/WorkInSteps.h"
 
 using namespace platform;
 
@@ -639,23 +640,9 @@ TEST_F(CommandInterpreterTest, ATapOnWhatIsStillComingWaitsForItWithinTheAnswers
   EXPECT_EQ(now(), start);
 }
 
-// Work that fills the screen in steps, a main-queue task each (the map's pins placed a few thousand
-// at a time): each step takes a tenth of a second (the manual clock moved inside it, as the real
-// clock moves while a task runs) and posts the next; the work is under way until the last step.
-struct ListInSteps {
-  int done = 0;
-  int count = 10;
-  std::shared_ptr<void> work = beginWork("list");
-  void step() {
-    manualClock()->setNow(now() + 0.1);
-    if (++done < count) {
-      mainQueue().async([this] { step(); });
-    } else {
-      work.reset();
-    }
-  }
-};
-
+// Work that fills the screen in steps, a main-queue task each (test::WorkInSteps, as the map's
+// pins are placed a few thousand at a time; each step moves the manual clock as the real clock
+// moves while a task runs).
 // A person's command that acts when its answer is due, the screen still filling in steps, is
 // handled as its answer is settled: what the tap sets off runs, but the steps go on after the
 // answer (which names them as still coming) rather than inside the tap or before it.
@@ -667,7 +654,7 @@ TEST_F(CommandInterpreterTest, ACommandAtItsDeadlineLeavesTheStepsOfWorkToAfterI
   for (const char* line : {"tap Filtros", "tap \"a\""}) {  // the content, a bar button
     SCOPED_TRACE(line);
     log().clear();
-    ListInSteps steps;
+    test::WorkInSteps steps{.work = beginWork("list")};
     mainQueue().async([&] { steps.step(); });
     const CommandOutcome outcome = *person.performLine(line);
     EXPECT_EQ(outcome.status, CommandOutcome::Status::done) << outcome.message;
