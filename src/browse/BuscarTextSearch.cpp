@@ -132,7 +132,7 @@ void BuscarViewController::startSearching(const std::string& text) {
   if (!now) return;
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
   searchQueue_->async([weak, restaurants = restDb_, query = std::move(*now),
-                       work = ScreenWork::begin(ScreenWork::kSearch, listOnScreen())] {
+                       work = ScreenWork::begin(ScreenWork::kSearch, listOnScreen(), listFills())] {
     IdSet results = restaurants->hasSearchIndex() ? restaurants->fullTextSearch(query) : IdSet();
     platform::mainQueue().async([weak, work, results = std::move(results)]() mutable {
       if (auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock()))

@@ -118,10 +118,14 @@ void BuscarViewController::loadPlaceTable() {
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
   // While the places list is on screen waiting for the table, its rows are on their way: the
   // load is work an answer waits for until the list's refresh takes over.
-  auto work = ScreenWork::begin(ScreenWork::kPlaces, [weak] {
-    auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock());
-    return screen && screen->listWaiting_ && screen->lugaresVC && screen->lugaresVC->isOnScreen();
-  });
+  auto work = ScreenWork::begin(
+      ScreenWork::kPlaces,
+      [weak] {
+        auto screen = std::dynamic_pointer_cast<BuscarViewController>(weak.lock());
+        return screen && screen->listWaiting_ && screen->lugaresVC &&
+               screen->lugaresVC->isOnScreen();
+      },
+      listFills());
   sharedOperationQueue().addOperation([restaurants = restDb_, weak, work = std::move(work)] {
     restaurants->loadPlaceTable();
     platform::mainQueue().async([weak, work] {
@@ -348,7 +352,7 @@ void BuscarViewController::doSearch(const Filters& filters) {
   sharedOperationQueue().addOperation(
       [weak, restaurants = restDb_, filters, province, showClosed, search = activeSearch_,
        results = searchResults_, request,
-       work = ScreenWork::begin(ScreenWork::kPlaces, listOnScreen())] {
+       work = ScreenWork::begin(ScreenWork::kPlaces, listOnScreen(), listFills())] {
         PlacesRefresh refresh =
             refreshPlaces(*restaurants, filters, province, showClosed, search, *results);
         platform::mainQueue().async(
@@ -364,6 +368,10 @@ void BuscarViewController::doSearch(const Filters& filters) {
 
 std::function<bool()> BuscarViewController::listOnScreen() {
   return lugaresVC ? lugaresVC->onScreen() : std::function<bool()>([] { return false; });
+}
+
+std::function<const void*()> BuscarViewController::listFills() {
+  return lugaresVC ? lugaresVC->fills() : std::function<const void*()>();
 }
 
 void BuscarViewController::updateListWaiting() {

@@ -147,6 +147,8 @@ class BuscarViewController : public platform::UITabBarController,
   void updateListWaiting();
   // Whether the places list, which the search and the refreshes fill, is on screen (ScreenWork.h).
   std::function<bool()> listOnScreen();
+  // What the search and the refreshes fill: the places list's view (ScreenWork.h).
+  std::function<const void*()> listFills();
   std::shared_ptr<BuscarViewController> self();
 
   platform::NSUserDefaults& defaults_;

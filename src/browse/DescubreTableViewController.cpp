@@ -62,11 +62,17 @@ void DescubreTableViewController::reloadFromGuide() {
   const uint64_t rebuild = ++rebuilds_;
   const int64_t province = defaults_.integerForKey(browsekeys::kProvince);
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
-  auto work = ScreenWork::begin(ScreenWork::kPlaces, [weak] {
-    auto list = std::dynamic_pointer_cast<DescubreTableViewController>(weak.lock());
-    const platform::UIView* view = list ? list->viewIfLoaded() : nullptr;
-    return view && view->window() != nullptr;
-  });
+  auto work = ScreenWork::begin(
+      ScreenWork::kPlaces,
+      [weak] {
+        auto list = std::dynamic_pointer_cast<DescubreTableViewController>(weak.lock());
+        const platform::UIView* view = list ? list->viewIfLoaded() : nullptr;
+        return view && view->window() != nullptr;
+      },
+      [weak]() -> const void* {
+        auto list = std::dynamic_pointer_cast<DescubreTableViewController>(weak.lock());
+        return list ? list->viewIfLoaded() : nullptr;
+      });
   sharedOperationQueue().addOperation(
       [restaurants = restaurants_, province, weak, rebuild, work = std::move(work)] {
         auto show = [weak, rebuild, work, promos = restaurants->promos(province),

@@ -79,6 +79,14 @@ std::function<bool()> LugaresTableViewController::onScreen() {
   };
 }
 
+std::function<const void*()> LugaresTableViewController::fills() {
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  return [weak]() -> const void* {
+    auto self = std::dynamic_pointer_cast<LugaresTableViewController>(weak.lock());
+    return self ? static_cast<const platform::UIView*>(self->viewIfLoaded()) : nullptr;
+  };
+}
+
 void LugaresTableViewController::setEntriesComing(bool coming) {
   lookAfterDelay(loading_.setComing(coming));
   if (loading_.endIfDone()) {
@@ -115,7 +123,7 @@ uint64_t LugaresTableViewController::setEntries(IdSet entries, bool reload,
         if (auto self = std::dynamic_pointer_cast<LugaresTableViewController>(weak.lock()))
           self->applySections(std::move(sections), reload, request);
       },
-      onScreen());
+      onScreen(), fills());
   return request;
 }
 

@@ -79,6 +79,8 @@ class LugaresTableViewController : public platform::UITableViewController,
   // (false once the list is gone): what its rows' work is for (ScreenWork.h).
   bool isOnScreen() const;
   std::function<bool()> onScreen();
+  // What the rows' work fills: the list's view, asked later (ScreenWork.h).
+  std::function<const void*()> fills();
   // Whether the list shows its loading state (a spinner instead of rows) now.
   bool showsLoading() const { return loading_.showing(); }
   // The number of the request whose sections are on screen (0 before the first arrives), so

@@ -122,11 +122,17 @@ void OfertasTableViewController::loadOffers() {
   lookAfterDelay(loading_.requested(request));
   const int64_t province = defaults_.integerForKey(browsekeys::kProvince);
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
-  auto work = ScreenWork::begin(ScreenWork::kOffers, [weak] {
-    auto list = std::dynamic_pointer_cast<OfertasTableViewController>(weak.lock());
-    const platform::UIView* view = list ? list->viewIfLoaded() : nullptr;
-    return view && view->window() != nullptr;
-  });
+  auto work = ScreenWork::begin(
+      ScreenWork::kOffers,
+      [weak] {
+        auto list = std::dynamic_pointer_cast<OfertasTableViewController>(weak.lock());
+        const platform::UIView* view = list ? list->viewIfLoaded() : nullptr;
+        return view && view->window() != nullptr;
+      },
+      [weak]() -> const void* {
+        auto list = std::dynamic_pointer_cast<OfertasTableViewController>(weak.lock());
+        return list ? list->viewIfLoaded() : nullptr;
+      });
   if (!queue_) queue_ = std::make_shared<SerialWorkQueue>();
   queue_->async([restaurants = restaurants_, province, place = rid, now = platform::NSDate::now(),
                  weak, request, work = std::move(work)] {

@@ -29,9 +29,10 @@ class SectionBuilds final {
   void setQueue(std::shared_ptr<platform::DispatchQueue> queue) { queue_ = std::move(queue); }
 
   // `onScreen` says whether the list is on screen (ScreenWork.h): the build is work an answer
-  // waits for while it is.
+  // waits for while it is; `fills` names the list's view (ScreenWork.h).
   // REQUIRES: main thread.
-  void request(Build build, Apply apply, std::function<bool()> onScreen = {});
+  void request(Build build, Apply apply, std::function<bool()> onScreen = {},
+               std::function<const void*()> fills = {});
   // The generation of the newest request (0 before the first).
   uint64_t newest() const { return newest_->load(); }
 

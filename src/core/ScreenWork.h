@@ -29,6 +29,10 @@ struct ScreenWork {
   // Starts a piece of work of `kind`; it ends when the last copy of the token goes (hand it on
   // with the work, into the task that shows the result). `onScreen` says whether what the work
   // fills is on screen now (asked on the main thread; empty: always): work for a screen out of
-  // sight is no part of an answer.
-  static std::shared_ptr<void> begin(std::string_view kind, std::function<bool()> onScreen = {});
+  // sight is no part of an answer. `fills` names what it fills (asked on the main thread: the
+  // view's address as a `const platform::UIView*`, a list's table or the map; empty or nullptr:
+  // the whole screen), so that a command on another part of the screen does not wait for it
+  // (platform/foundation/WorkUnderWay.h).
+  static std::shared_ptr<void> begin(std::string_view kind, std::function<bool()> onScreen = {},
+                                     std::function<const void*()> fills = {});
 };

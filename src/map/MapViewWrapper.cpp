@@ -238,10 +238,13 @@ void MapViewWrapper::rebuildPins() {
   // changed is not: the map shows the pins it has meanwhile.
   std::shared_ptr<void> work;
   if (state().pinsPlaced == 0) {
-    work = ScreenWork::begin(ScreenWork::kMapPins, [] {
-      const auto& view = state().view;
-      return view && view->window() != nullptr;
-    });
+    work = ScreenWork::begin(
+        ScreenWork::kMapPins,
+        [] {
+          const auto& view = state().view;
+          return view && view->window() != nullptr;
+        },
+        []() -> const void* { return static_cast<const platform::UIView*>(state().view.get()); });
   }
   std::function<void()> read = [restaurants = restaurants(), request,
                                 work = std::move(work)]() mutable {

@@ -153,6 +153,16 @@ std::vector<std::string> AnswerRule::targetWorkUnderWay() const {
   return coming;
 }
 
+std::vector<const void*> AnswerRule::targetWorkFills() const {
+  std::vector<const void*> fills;
+  for (const AnswerWork& work : background_.answerWork) {
+    if (!work.bringsTargets) continue;
+    const std::vector<const void*> more = workAwaitedFills(work.kind);
+    fills.insert(fills.end(), more.begin(), more.end());
+  }
+  return fills;
+}
+
 std::string AnswerRule::stillComingLine(const std::vector<std::string>& coming, double dueIn) {
   if (coming.empty()) return "";
   std::string line = "still coming: ";

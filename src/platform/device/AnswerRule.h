@@ -152,6 +152,9 @@ class AnswerRule final {
   std::vector<std::string> answerWorkUnderWay() const;
   // Those of them that may bring what a command names (AnswerWork::bringsTargets).
   std::vector<std::string> targetWorkUnderWay() const;
+  // What each piece of that work fills (WorkUnderWay.h: a view's address, nullptr for the whole
+  // screen), one entry a piece; empty when none goes on.
+  std::vector<const void*> targetWorkFills() const;
 
   // Whether a script's answer would wait for background work that goes on now (not for work an
   // earlier answer gave up on). False for a person.

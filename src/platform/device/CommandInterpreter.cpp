@@ -402,23 +402,21 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
     // Help and quit are no input: nothing settles after them.
     if (c.kind == Command::Kind::help || c.kind == Command::Kind::quit) return act(c);
     // A person acts on the screen as it shows once it has filled in: a command typed while the
-    // screen is still filling (the map's pins, the list's rows of the search typed before) waits
-    // for that work first, within the answer's own wait; and one that finds nothing to act on
-    // while such work began meanwhile waits for it and tries once more. Work that the main queue
-    // is about to start (a task already posted, such as the map's set-up one turn after it
-    // appears) counts as well: those tasks run first, as they would on the phone before the
-    // touch arrives.
-    // A tap on the screen's frame (a bar button, a tab) acts at once: no work fills it in, and
-    // the transition it brings (a sheet rising) would otherwise begin only when the wait ends.
-    // Only work that may bring what a command names counts for a refusal (a list's rows, the
-    // map's pins; not pictures): while it goes on the command is refused "for now", and once it
-    // has ended the refusal says why, as for a screen that has filled in.
+    // part of the screen it acts on is still filling (the map's pins, the list's rows of the
+    // search typed before) waits for that work first, within the answer's own wait; and one
+    // that finds nothing to act on while such work began meanwhile waits for it and tries once
+    // more. Work that the main queue is about to start (a task already posted, such as the
+    // map's set-up one turn after it appears) counts as well: those tasks run first, as they
+    // would on the phone before the touch arrives.
+    // Only work that may bring what a command names counts (a list's rows, the map's pins; not
+    // pictures), and only where it fills: a command on what lies elsewhere (a side menu's row
+    // over a map whose pins come, a bar button, a tab) acts at once, and the transition it
+    // brings begins then rather than when the wait ends. While such work goes on a command that
+    // finds nothing is refused "for now", and once it has ended the refusal says why, as for a
+    // screen that has filled in.
     const bool onScreen = rule_.forPerson() && actsOnWhatIsShown(c.kind);
     if (onScreen) runUntilIdle();
-    if (onScreen && !rule_.answerWorkUnderWay().empty() &&
-        !(c.kind == Command::Kind::tap && DeviceInput::namesTheFrame(c.text))) {
-      rule_.settle();
-    }
+    if (onScreen && actsWhereWorkFills(c)) rule_.settle();
     outcome = act(c);
     if (onScreen && outcome.status == Status::refused && !rule_.targetWorkUnderWay().empty()) {
       rule_.settle();
@@ -440,6 +438,27 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
     outcome.message += "; opened " + debugForm(opened[i]);
   if (outcome.failed()) ++failures_;
   return outcome;
+}
+
+bool CommandInterpreter::actsWhereWorkFills(const Command& c) const {
+  const std::vector<const void*> fills = rule_.targetWorkFills();
+  if (fills.empty()) return false;
+  using Aim = DeviceInput::Aim;
+  switch (c.kind) {
+    case Command::Kind::tap:
+      // The screen's frame (a bar button, a tab) no work fills in, whatever it fills.
+      return !DeviceInput::namesTheFrame(c.text) &&
+             DeviceInput::aimsWithin(Aim::named, c.text, fills);
+    case Command::Kind::row:
+      return DeviceInput::aimsWithin(Aim::frontTable, "", fills);
+    case Command::Kind::pin:
+      return DeviceInput::aimsWithin(Aim::frontMap, "", fills);
+    case Command::Kind::swipe:
+      // A swipe at the screen's middle may land on anything.
+      return c.text.empty() || DeviceInput::aimsWithin(Aim::named, c.text, fills);
+    default:
+      return DeviceInput::aimsWithin(Aim::named, c.text, fills);
+  }
 }
 
 std::string CommandInterpreter::settle() {

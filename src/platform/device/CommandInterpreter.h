@@ -67,13 +67,14 @@
 // app's background work while a person's answer waits (briefly) only for the work its screen
 // waits for; what is still coming then ends the answer (stillComing()). A person's command that
 // names or points at something on the screen first lets the main queue start what it is about
-// to (the tasks already posted), then waits within the same bound for the screen's work under
-// way; one still refused while work that may bring its target goes on (AnswerWork::
-// bringsTargets: rows, pins; not pictures) is refused "for now", naming that work, never as if
-// its target did not exist; once no such work goes on, the refusal says why, whatever else is
-// still coming.
-// Ownership: the interpreter holds no screen object between commands.
-// Thread contract: main thread only.
+// to (the tasks already posted), then, when what it acts on lies where work that may bring its
+// target is filling the screen in (a list's rows, the map's pins; WorkUnderWay.h's `fills`),
+// waits within the same bound for that work; a command on what lies elsewhere (a side menu's
+// row over a map whose pins come, a bar button, a tab) acts at once. One still refused while work
+// that may bring its target goes on (AnswerWork:: bringsTargets: rows, pins; not pictures) is
+// refused "for now", naming that work, never as if its target did not exist; once no such work goes
+// on, the refusal says why, whatever else is still coming. Ownership: the interpreter holds no
+// screen object between commands. Thread contract: main thread only.
 #pragma once
 
 #include <functional>
@@ -196,6 +197,9 @@ class CommandInterpreter final {
  private:
   // Delivers the command's input to the app (help and quit are no input).
   CommandOutcome act(const Command& command);
+  // Whether a person's command acts where work that may bring what it names is filling the
+  // screen in (DeviceInput::aimsWithin): it then waits for that work before it acts.
+  bool actsWhereWorkFills(const Command& command) const;
   CommandOutcome type(const std::string& text);
   CommandOutcome swipe(const Command& command);
   CommandOutcome wait(double seconds);

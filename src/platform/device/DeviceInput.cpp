@@ -332,6 +332,44 @@ bool DeviceInput::namesTheFrame(const std::string& text) {
   return kind == Kind::barButton || kind == Kind::backButton || kind == Kind::tab;
 }
 
+namespace {
+
+// Whether the view, or a view it lies in, is one of `fills` (addresses of views as their
+// `const UIView*`, or of the whole object).
+bool liesWithin(const UIView* view, const std::vector<const void*>& fills) {
+  for (; view != nullptr; view = view->superview()) {
+    for (const void* fill : fills) {
+      if (fill == static_cast<const void*>(view) || fill == dynamic_cast<const void*>(view))
+        return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool DeviceInput::aimsWithin(Aim aim, const std::string& text,
+                             const std::vector<const void*>& fills) {
+  if (fills.empty()) return false;
+  if (std::find(fills.begin(), fills.end(), nullptr) != fills.end()) return true;
+  std::vector<ScreenElement> aimed;
+  switch (aim) {
+    case Aim::named:
+      aimed = findNamed(text, [](const ScreenElement& e) { return e.view || e.table; });
+      break;
+    case Aim::frontTable:
+      aimed = find([](const ScreenElement& e) { return e.kind == Kind::table && e.visible; });
+      break;
+    case Aim::frontMap:
+      aimed = find([](const ScreenElement& e) { return e.kind == Kind::map && e.visible; });
+      break;
+  }
+  if (aim != Aim::named && aimed.size() > 1) aimed.resize(1);  // the top-most
+  return std::any_of(aimed.begin(), aimed.end(), [&](const ScreenElement& e) {
+    return liesWithin(e.view.get(), fills) || liesWithin(e.table.get(), fills);
+  });
+}
+
 InputOutcome DeviceInput::doubleTap(const std::string& text) {
   auto candidates = findNamed(text, isTappable);
   if (candidates.empty()) return refused("double tap refused: " + notShown(text));

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/services/MFMessageComposeViewController.h"
 #include "platform/services/SKMapView.h"
@@ -45,6 +46,14 @@ class DeviceInput final {
   // Whether what `text` names first is part of the screen's frame, which no work of the app fills
   // in: a navigation bar's button or back button, a tab of a tab bar.
   static bool namesTheFrame(const std::string& text);
+  // What an input aims at: the elements a text names (a tap, a swipe across them, …), the front
+  // table (a row by its number) or the front map (a pin).
+  enum class Aim { named, frontTable, frontMap };
+  // Whether what an input aims at now lies within one of `fills`, the parts of the screen that
+  // work under way fills (WorkUnderWay.h: views' addresses, nullptr for the whole screen): a
+  // view there, or inside one. What lies elsewhere (a side menu's row over a map whose pins come,
+  // a button beside a list) that work does not change. Nothing found lies nowhere.
+  static bool aimsWithin(Aim aim, const std::string& text, const std::vector<const void*>& fills);
   // Double-taps the element that shows `text` (else the first whose text contains it), at its
   // middle: a zooming picture ("picture WxH") zooms in or back.
   static InputOutcome doubleTap(const std::string& text);

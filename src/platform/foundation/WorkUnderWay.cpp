@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
@@ -12,10 +13,12 @@ namespace platform {
 namespace {
 
 using Awaited = std::shared_ptr<const std::function<bool()>>;
+using Fills = std::shared_ptr<const WorkFills>;
 
 struct Piece {
   std::string kind;
   Awaited awaited;  // nullptr: always
+  Fills fills;      // nullptr: the whole screen
 };
 
 struct Registry {
@@ -31,16 +34,17 @@ Registry& registry() {
 
 }  // namespace
 
-std::shared_ptr<void> beginWork(std::string_view kind, std::function<bool()> awaited) {
+std::shared_ptr<void> beginWork(std::string_view kind, std::function<bool()> awaited,
+                                WorkFills fills) {
   Registry& r = registry();
   uint64_t id = 0;
+  Piece piece{std::string(kind),
+              awaited ? std::make_shared<const std::function<bool()>>(std::move(awaited)) : nullptr,
+              fills ? std::make_shared<const WorkFills>(std::move(fills)) : nullptr};
   {
     std::lock_guard lock(r.mutex);
     id = r.next++;
-    r.pieces.emplace(
-        id, Piece{std::string(kind),
-                  awaited ? std::make_shared<const std::function<bool()>>(std::move(awaited))
-                          : nullptr});
+    r.pieces.emplace(id, std::move(piece));
   }
   return std::shared_ptr<void>(nullptr, [id](void*) {
     Piece gone;  // its `awaited` goes outside the lock
@@ -61,25 +65,38 @@ size_t workUnderWay(std::string_view kind) {
   return count;
 }
 
-size_t workAwaited(std::string_view kind) {
-  if (!isMainThread()) throw std::logic_error("workAwaited() called off the main thread");
+namespace {
+
+// The pieces of `kind` under way that something waits for now, each as what it fills (nullptr
+// for the whole screen; not asked unless `askFills`).
+std::vector<const void*> awaitedPieces(std::string_view kind, bool askFills) {
   // The questions read the screen: asked outside the lock, which workers take to end a piece.
-  std::vector<Awaited> asked;
-  size_t count = 0;
+  std::vector<std::pair<Awaited, Fills>> asked;
   {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     for (const auto& [id, piece] : r.pieces) {
-      if (piece.kind != kind) continue;
-      if (piece.awaited) {
-        asked.push_back(piece.awaited);
-      } else {
-        ++count;
-      }
+      if (piece.kind == kind) asked.emplace_back(piece.awaited, piece.fills);
     }
   }
-  for (const Awaited& awaited : asked) count += (*awaited)() ? 1 : 0;
-  return count;
+  std::vector<const void*> pieces;
+  for (const auto& [awaited, fills] : asked) {
+    if (awaited && !(*awaited)()) continue;
+    pieces.push_back(askFills && fills ? (*fills)() : nullptr);
+  }
+  return pieces;
+}
+
+}  // namespace
+
+size_t workAwaited(std::string_view kind) {
+  if (!isMainThread()) throw std::logic_error("workAwaited() called off the main thread");
+  return awaitedPieces(kind, false).size();
+}
+
+std::vector<const void*> workAwaitedFills(std::string_view kind) {
+  if (!isMainThread()) throw std::logic_error("workAwaitedFills() called off the main thread");
+  return awaitedPieces(kind, true);
 }
 
 }  // namespace platform

@@ -7,10 +7,13 @@
 // the main-queue task that shows the result, so the work counts until its result is on screen.
 // A block that is dropped (a superseded request, a queue reset) drops its token with it.
 // A piece may say when something waits for it (`awaited`, such as "the list it fills is in the
-// window"): work for a screen out of sight is under way but not awaited.
+// window"): work for a screen out of sight is under way but not awaited. It may also say what it
+// fills (`fills`: the view whose content it brings, such as a list's table or a map), so that
+// whoever acts on the screen can tell whether what it acts on lies there; a piece that names
+// nothing fills the whole screen.
 // The kinds are the app's own texts; nothing here knows them.
-// Thread contract: any thread, except workAwaited (main thread: it asks the pieces' `awaited`,
-// which read the screen).
+// Thread contract: any thread, except workAwaited and workAwaitedFills (main thread: they ask the
+// pieces' `awaited` and `fills`, which read the screen).
 #pragma once
 
 #include <cstddef>
@@ -18,12 +21,20 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
+// What a piece of work fills, asked on the main thread: the address of the view it fills, as a
+// `const UIView*` converted (uikit's views, which this layer does not know), or nullptr for the
+// whole screen.
+using WorkFills = std::function<const void*()>;
+
 // Starts a piece of work of `kind`; it ends when the last copy of the token goes. `awaited` says
-// whether something waits for it now (asked on the main thread); empty: always.
-std::shared_ptr<void> beginWork(std::string_view kind, std::function<bool()> awaited = {});
+// whether something waits for it now (asked on the main thread); empty: always. `fills`: what it
+// fills; empty: the whole screen.
+std::shared_ptr<void> beginWork(std::string_view kind, std::function<bool()> awaited = {},
+                                WorkFills fills = {});
 
 // How many pieces of work of `kind` are under way.
 size_t workUnderWay(std::string_view kind);
@@ -31,5 +42,10 @@ size_t workUnderWay(std::string_view kind);
 // How many pieces of work of `kind` under way something waits for now.
 // REQUIRES: main thread.
 size_t workAwaited(std::string_view kind);
+
+// What each piece of work of `kind` under way that something waits for now fills (its `fills`
+// answer; nullptr for the whole screen), one entry a piece.
+// REQUIRES: main thread.
+std::vector<const void*> workAwaitedFills(std::string_view kind);
 
 }  // namespace platform

@@ -697,6 +697,50 @@ TEST_F(CommandInterpreterTest, ATapOnTheScreensFrameActsWithoutWaitingForTheList
   }
 }
 
+// Work that fills one part of the screen (a list, a map) holds back only the commands that act
+// there: a tap on a row of the list, or a row by its number, waits for the list, while a tap on
+// a button beside it acts at once (as a side menu's row does over a map whose pins come). Work
+// that names no part fills the whole screen; pictures bring nothing a command names and hold
+// back none.
+TEST_F(CommandInterpreterTest, ACommandWaitsOnlyForWorkThatFillsWhereItActs) {
+  BackgroundWork background;
+  background.waitForAll = false;
+  background.answerWork = {{"list", "the list"}, {"picture", "pictures", false}};
+  CommandInterpreter person(background);
+  const auto elsewhere = std::make_shared<UIView>(CGRect::make(0, 0, 10, 10));  // not on screen
+  const void* table = static_cast<const UIView*>(sample_.search->table.get());
+  const struct {
+    const char* name;
+    const char* kind;
+    const void* fills;  // nullptr: the whole screen
+    const char* line;
+    const char* logged;
+    bool actedBeforeTheWork;
+  } cases[] = {
+      {"a row of the list", "list", table, "tap Azafrán", "select [0,1]", false},
+      {"a row of the list by number", "list", table, "row 0 1", "select [0,1]", false},
+      {"a button beside the list", "list", table, "tap Filtros", "Filtros", true},
+      {"a row where nothing fills", "list", elsewhere.get(), "tap Azafrán", "select [0,1]", true},
+      {"a button, the whole screen filling", "list", nullptr, "tap Filtros", "Filtros", false},
+      {"a row while pictures come", "picture", nullptr, "tap Azafrán", "select [0,1]", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log().clear();
+    // The work ends 0.3 s after the command; a look at 0.1 s sees whether the command acted.
+    WorkFills fills;
+    if (c.fills != nullptr) fills = [fill = c.fills] { return fill; };
+    mainQueue().asyncAfter(0.3, [work = beginWork(c.kind, {}, fills)] {});
+    bool actedAtTheLook = false;
+    mainQueue().asyncAfter(0.1, [&] { actedAtTheLook = !log().empty(); });
+    const CommandOutcome outcome = *person.performLine(c.line);
+    EXPECT_EQ(outcome.status, CommandOutcome::Status::done) << outcome.message;
+    EXPECT_EQ(log(), std::vector<std::string>{c.logged});
+    EXPECT_EQ(actedAtTheLook, c.actedBeforeTheWork);
+    ASSERT_TRUE(person.performLine("wait 1"));
+  }
+}
+
 // A command that finds nothing to act on is refused "for now" only while work that may bring
 // what it names is under way (a list's rows), and no longer than that work; pictures bring no
 // text, so while only they come the refusal says that nothing on the screen shows it, at once and
