@@ -30,7 +30,12 @@ bool ListLoading::endIfDone() {
 }
 
 bool ListLoading::delayPassed(uint64_t wait) {
-  if (!waiting() || wait != waits_ || showing_) return false;
+  if (wait != waits_) return false;
+  return late();
+}
+
+bool ListLoading::late() {
+  if (!waiting() || showing_) return false;
   showing_ = true;
   return true;
 }

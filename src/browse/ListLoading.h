@@ -4,7 +4,9 @@
 // off the main thread, whose result it will hand over) or a build of sections the list requested
 // is not shown yet (the newest request's). A list that has waited kDelay seconds shows its
 // loading state (a spinner instead of the rows it had) until the rows come: a wait shorter than
-// that never shows, so rows that follow each keystroke do not blink.
+// that never shows, so rows that follow each keystroke do not blink, unless the screen is shown
+// while the rows are still coming (the work is late, WorkUnderWay.h): a list then shows its
+// loading state at once, never the rows it had (or none) as if they were the answer.
 // ListSpinner is that look: a spinner behind the table (whose rows are then none).
 // Thread contract: main thread only (plain values; the list owns them).
 #pragma once
@@ -32,6 +34,8 @@ class ListLoading final {
   bool endIfDone();
   // kDelay has passed since wait number `wait` began: whether the loading state shows from now.
   bool delayPassed(uint64_t wait);
+  // The screen is shown while work is late: whether the loading state shows from now.
+  bool late();
 
   bool waiting() const { return coming_ || newest_ != shown_; }
   bool showing() const { return showing_; }

@@ -7,6 +7,7 @@
 #include "database/Restaurants.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkUnderWay.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIStoryboardSegue.h"
@@ -42,6 +43,11 @@ LugaresTableViewController::~LugaresTableViewController() = default;
 
 void LugaresTableViewController::viewDidLoad() {
   UITableViewController::viewDidLoad();
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  lateLook_ = platform::whenWorkLate([weak] {
+    auto list = std::dynamic_pointer_cast<LugaresTableViewController>(weak.lock());
+    if (list && list->loading_.late()) list->showLoading(true);
+  });
   UITableView& table = tableView();
   table.registerNib(platform::UINib::nibWithName("RestaurantCard"), kRowIdentifier);
   if (auto hint = fewerFilters.lock()) {

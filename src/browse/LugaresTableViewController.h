@@ -147,5 +147,6 @@ class LugaresTableViewController : public platform::UITableViewController,
   uint64_t shownRequest_ = 0;
   ListLoading loading_;
   ListSpinner spinner_;
+  std::shared_ptr<void> lateLook_;  // shows the loading state when the rows are late
   platform::ObserverToken languageObserver_;
 };

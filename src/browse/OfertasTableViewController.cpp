@@ -13,6 +13,7 @@
 #include "database/SearchText.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkUnderWay.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
@@ -62,6 +63,11 @@ OfertasTableViewController::~OfertasTableViewController() = default;
 
 void OfertasTableViewController::viewDidLoad() {
   UITableViewController::viewDidLoad();
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  lateLook_ = platform::whenWorkLate([weak] {
+    auto list = std::dynamic_pointer_cast<OfertasTableViewController>(weak.lock());
+    if (list && list->loading_.late()) list->showLoading(true);
+  });
   UITableView& table = tableView();
   if (auto nib = platform::UINib::nibWithName("RestaurantCard"))
     table.registerNib(nib, LugaresTableViewController::kRowIdentifier);

@@ -105,6 +105,7 @@ class OfertasTableViewController : public platform::UITableViewController {
   uint64_t loads_ = 0;  // the newest load asked for
   ListLoading loading_;
   ListSpinner spinner_;
+  std::shared_ptr<void> lateLook_;  // shows the loading state when the offers are late
   const std::shared_ptr<Restaurants> restaurants_;
   platform::NSUserDefaults& defaults_;
   std::vector<platform::ObserverToken> observers_;

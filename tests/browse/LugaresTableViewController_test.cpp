@@ -13,6 +13,7 @@
 #include "core/ScreenWork.h"
 #include "guide/Picture.h"
 #include "platform/device/CommandInterpreter.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/WorkUnderWay.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
@@ -146,6 +147,47 @@ TEST_F(LugaresTest, RowsLateByMoreThanAMomentShowAsTheLoadingState) {
   list_->setEntriesComing(false);
   EXPECT_EQ(tableState(), "#: 103");
   EXPECT_EQ(queue->size(), 0u);
+}
+
+// An answer given while the rows are still coming shows the list's loading state with its line,
+// however short the wait so far (the rows asked for just before the answer was due, a main
+// thread busy until then): never the rows it had, nor an empty table, as if they were the answer.
+// The first rows of a list that has shown none count the same.
+TEST_F(LugaresTest, AnAnswerWhileTheRowsAreComingShowsTheLoadingStateAtOnce) {
+  platform::BackgroundWork background;
+  background.waitForAll = false;
+  background.answerWork = {{std::string(ScreenWork::kPlaces), "the list of places"}};
+  platform::CommandInterpreter person(background);
+  const struct {
+    const char* name;
+    bool shownBefore;
+    const char* before;
+  } cases[] = {
+      {"the first rows", false, ""},
+      {"rows after others", true, "C: 100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_ = instantiate<LugaresTableViewController>("Buscar", "lugares-table-view-controller");
+    nav_ = showInNavigation(list_);
+    if (c.shownBefore) show({100});
+    ASSERT_EQ(tableState(), c.before);
+    auto queue = std::make_shared<test::HeldQueue>();
+    list_->setSectionBuildQueue(queue);
+    // A long task holds the main thread until a moment before the answer is due (the clock moves
+    // as the real clock moves meanwhile), then asks for the rows.
+    platform::mainQueue().async([this] {
+      platform::manualClock()->setNow(platform::now() + platform::AnswerRule::kPersonWait -
+                                      ListLoading::kDelay / 3);
+      list_->setEntries({101}, true, "");
+    });
+    ASSERT_TRUE(person.performLine("screen"));
+    EXPECT_EQ(person.stillComing(), "still coming: the list of places (screen or wait 1 shows it)");
+    EXPECT_EQ(tableState(), "loading");
+    queue->runAll();
+    finishWork();
+    EXPECT_EQ(tableState(), "L: 101");
+  }
 }
 
 // A person's row or tap on the list while its rows are being built acts once they are in when

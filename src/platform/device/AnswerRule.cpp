@@ -210,6 +210,9 @@ std::string AnswerRule::settle() {
     advance(std::min(*end, limit) - current);
   }
   std::vector<std::string> coming = forPerson() ? answerWorkUnderWay() : std::vector<std::string>{};
+  // The answer shows the screen now: what is still coming shows as its loading state, not as
+  // the rows (or the nothing) that were there before it.
+  if (!coming.empty()) workIsLate();
   if (coming.empty() && (workCutShort_ || givenUpWorkGoesOn()))
     coming.push_back("the app's work in the background");
   // An action the command started for later than settling lets pass.

@@ -36,8 +36,10 @@
 //   as an update's bouncing bar, is not waited for), for the work of the kinds a screen waits
 //   for (answerWork: a search, a list's sections, a picture, …, while what it fills is on
 //   screen: WorkUnderWay.h's workAwaited), until kPersonWait seconds of clock time after the
-//   command came. Work still under way then shows as the screen's loading state, and the
-//   answer ends with a line that names it (stillComing). The command is handled within the
+//   command came. Work still under way then shows as the screen's loading state (the answer
+//   tells the screens that the work is late, WorkUnderWay.h's workIsLate, so that a list that
+//   waits a moment before it shows its spinner shows it now), and the answer ends with a line
+//   that names it (stillComing). The command is handled within the
 //   same time (the interpreter holds a RunUntilIdleDeadline of answerDue(), RunLoop.h): past it,
 //   a chain of steps it finds going on (the map's pins) goes on after the answer, not inside
 //   the command's input. Other work (an update check, a transfer, a patch) is not waited for:

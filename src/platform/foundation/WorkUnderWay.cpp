@@ -32,6 +32,20 @@ Registry& registry() {
   return *instance;
 }
 
+using ShowLoading = std::shared_ptr<const std::function<void()>>;
+
+// What shows a loading state when work is late (whenWorkLate), by ids never used again.
+struct LateLooks {
+  std::mutex mutex;
+  uint64_t next = 1;                      // guarded by mutex
+  std::map<uint64_t, ShowLoading> looks;  // guarded by mutex
+};
+
+LateLooks& lateLooks() {
+  static LateLooks* instance = new LateLooks;  // outlives every holder of a token
+  return *instance;
+}
+
 }  // namespace
 
 std::shared_ptr<void> beginWork(std::string_view kind, std::function<bool()> awaited,
@@ -88,6 +102,38 @@ std::vector<const void*> awaitedPieces(std::string_view kind, bool askFills) {
 }
 
 }  // namespace
+
+std::shared_ptr<void> whenWorkLate(std::function<void()> showLoading) {
+  LateLooks& all = lateLooks();
+  uint64_t id = 0;
+  auto look = std::make_shared<const std::function<void()>>(std::move(showLoading));
+  {
+    std::lock_guard lock(all.mutex);
+    id = all.next++;
+    all.looks.emplace(id, std::move(look));
+  }
+  return std::shared_ptr<void>(nullptr, [id](void*) {
+    ShowLoading gone;  // goes outside the lock
+    LateLooks& looks = lateLooks();
+    std::lock_guard lock(looks.mutex);
+    const auto it = looks.looks.find(id);
+    if (it == looks.looks.end()) return;
+    gone = std::move(it->second);
+    looks.looks.erase(it);
+  });
+}
+
+void workIsLate() {
+  if (!isMainThread()) throw std::logic_error("workIsLate() called off the main thread");
+  // Called outside the lock: a look changes the screen, and may register or drop others.
+  std::vector<ShowLoading> called;
+  {
+    LateLooks& all = lateLooks();
+    std::lock_guard lock(all.mutex);
+    for (const auto& [id, look] : all.looks) called.push_back(look);
+  }
+  for (const ShowLoading& look : called) (*look)();
+}
 
 size_t workAwaited(std::string_view kind) {
   if (!isMainThread()) throw std::logic_error("workAwaited() called off the main thread");

@@ -11,9 +11,13 @@
 // fills (`fills`: the view whose content it brings, such as a list's table or a map), so that
 // whoever acts on the screen can tell whether what it acts on lies there; a piece that names
 // nothing fills the whole screen.
+// Work is late when whoever shows the screen cannot wait for it any longer (the device's command
+// line, giving a person's answer while awaited work goes on): what it fills then shows its
+// loading state at once (workIsLate), rather than after the moment a screen waits before it
+// shows one so that what follows each keystroke does not blink.
 // The kinds are the app's own texts; nothing here knows them.
-// Thread contract: any thread, except workAwaited and workAwaitedFills (main thread: they ask the
-// pieces' `awaited` and `fills`, which read the screen).
+// Thread contract: any thread, except workAwaited, workAwaitedFills and workIsLate (main thread:
+// they ask the pieces' `awaited` and `fills`, which read the screen, or change it).
 #pragma once
 
 #include <cstddef>
@@ -47,5 +51,14 @@ size_t workAwaited(std::string_view kind);
 // answer; nullptr for the whole screen), one entry a piece.
 // REQUIRES: main thread.
 std::vector<const void*> workAwaitedFills(std::string_view kind);
+
+// Registers `showLoading` to be called at each workIsLate() while the returned token lives (a
+// screen that shows a loading state keeps it with its view). Any thread.
+std::shared_ptr<void> whenWorkLate(std::function<void()> showLoading);
+
+// The screen is shown now while awaited work is under way: every function registered with
+// whenWorkLate is called (each shows its loading state if its own work is still coming).
+// REQUIRES: main thread.
+void workIsLate();
 
 }  // namespace platform

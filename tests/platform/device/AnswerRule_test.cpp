@@ -91,6 +91,50 @@ TEST(AnswerRuleTest, WorkLongerThanTheWaitIsNamedAtTheEndOfTheAnswer) {
   EXPECT_EQ(now(), last);
 }
 
+// An answer given while the work its screen waits for goes on tells the screens that the work is
+// late, so that each shows its loading state now (a list waits a moment before it shows one);
+// an answer with nothing still coming, and a script's (which waits for the work), do not.
+TEST(AnswerRuleTest, AnAnswerGivenWhileWorkGoesOnTellsTheScreensItIsLate) {
+  int looks = 0;
+  const auto look = whenWorkLate([&] { ++looks; });
+  const struct {
+    const char* name;
+    bool person;
+    bool working;
+    int looks;
+  } cases[] = {
+      {"a person's answer, the list still coming", true, true, 1},
+      {"a person's answer, nothing coming", true, false, 0},
+      {"a script's answer", false, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackgroundWork background = c.person ? personsWork() : answering(false);
+    background.answerWork = personsWork().answerWork;
+    AnswerRule rule(background);
+    looks = 0;
+    std::shared_ptr<void> list;
+    if (c.working) {
+      list = beginWork("list");
+      // A script's wait sees the work end.
+      if (!c.person) mainQueue().async([&list] { list.reset(); });
+    }
+    rule.commandCame();
+    rule.settle();
+    EXPECT_EQ(looks, c.looks);
+  }
+  // A screen that has gone is not looked at again.
+  AnswerRule rule(personsWork());
+  auto list = beginWork("list");
+  int gone = 0;
+  whenWorkLate([&] { ++gone; });  // its token dropped at once
+  looks = 0;
+  rule.commandCame();
+  rule.settle();
+  EXPECT_EQ(looks, 1);
+  EXPECT_EQ(gone, 0);
+}
+
 // Work done a step a main-queue task (rows put on screen a few thousand at a time): each step
 // takes a tenth of a second, the manual clock moved inside it as the real clock moves while a
 // task runs, and posts the next; the work is under way until the last step.
