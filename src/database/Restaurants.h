@@ -223,7 +223,9 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   bool provinceHasOffers(int64_t provinceId) const;
   bool provinceHasPromos(int64_t provinceId) const;
   // Offers of the province's places (rid -1; none when the province has no offers flag) or of
-  // one place wherever it lies, ordered by place.
+  // one place wherever it lies, ordered by place. From the place table when it is loaded, else
+  // read on the workers' read connection outside the exclusion (a bulk read: callers are off
+  // the main thread).
   std::vector<Oferta> offers(int64_t provinceId, int64_t rid);
   // Promotions of the province's places, in a new random order each call. Read with the guide's
   // maps when it opens (off the main thread for a reload), so a call asks nothing of the guide.
@@ -265,6 +267,8 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   // --- Test inspection -----------------------------------------------------------------------
   // Blocks run on the guide connection by this object's queries (not the lookup-table loads).
   uint64_t guideBlockCount() const { return guideBlocks_.load(); }
+  // Those of them run on the workers' read connection, outside the exclusion.
+  uint64_t workerBlockCount() const { return workerBlocks_.load(); }
   // Waits until the side-index builds and the patches left to workers that were started so far
   // have ended. REQUIRES: not called from the work it waits for.
   void waitForBackgroundWork();
@@ -396,6 +400,7 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   mutable std::mutex changeMutex_;
   mutable std::recursive_mutex mutex_;
   mutable std::atomic<uint64_t> guideBlocks_{0};
+  mutable std::atomic<uint64_t> workerBlocks_{0};
 
   // Guarded by changeMutex_: what the checks of files found (by path, valid while the file keeps
   // its identity), and a guide prepared ahead of its open.

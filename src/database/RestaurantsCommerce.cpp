@@ -42,53 +42,70 @@ bool Restaurants::provinceHasPromos(int64_t provinceId) const {
 }
 
 std::vector<Oferta> Restaurants::offers(int64_t provinceId, int64_t rid) {
-  std::lock_guard lock(mutex_);
   std::vector<Oferta> out;
-  // The current province's flag gates its own list only: one place's offers show wherever the
-  // place lies (a card opened from my places names them).
-  if (!dbq_ || (rid == -1 && !provinceHasOffers(provinceId))) return out;
-  // Once the place table is loaded with the guide's offers, they answer from memory: the first
-  // load of a busy province would otherwise decrypt a page of the guide for most of its offers.
-  if (auto table = currentPlaceTable(); table && table->offers()) {
-    return offersInMemory(*table, provinceId, rid);
-  }
-  const std::string nameColumn = "offers." + languageColumn(lang_, "name");
-  const std::string descriptionColumn = "offers." + languageColumn(lang_, "description");
-  // A province's offers are found through the municipality index, so that only its places'
-  // rows are read, where reading every offer with its place would decrypt most of both tables.
-  // The province test below still runs.
+  std::string sql;
   std::vector<platform::SqlValue> args;
-  std::string inProvince;  // "?,?,…", the municipalities bound, never pasted
-  if (rid == -1) {
-    if (auto province = provinces_.find(provinceId); province != provinces_.end()) {
-      for (const auto& [municipality, name] : province->second->municipalities) {
-        inProvince += args.empty() ? "?" : ",?";
-        args.emplace_back(municipality);
-      }
+  std::vector<int64_t> ofProvince;  // the municipalities whose province is provinceId, sorted
+  uint64_t generation = 0;
+  std::string path;
+  std::shared_ptr<platform::DatabaseQueue> reader;
+  {
+    std::lock_guard lock(mutex_);
+    // The current province's flag gates its own list only: one place's offers show wherever
+    // the place lies (a card opened from my places names them).
+    if (!dbq_ || (rid == -1 && !provinceHasOffers(provinceId))) return out;
+    // Once the place table is loaded with the guide's offers, they answer from memory: the
+    // first load of a busy province would otherwise decrypt a page of the guide for most of its
+    // offers.
+    if (auto table = currentPlaceTable(); table && table->offers()) {
+      return offersInMemory(*table, provinceId, rid);
     }
-  } else {
-    args.emplace_back(rid);
+    const std::string nameColumn = "offers." + languageColumn(lang_, "name");
+    const std::string descriptionColumn = "offers." + languageColumn(lang_, "description");
+    // A province's offers are found through the municipality index, so that only its places'
+    // rows are read, where reading every offer with its place would decrypt most of both
+    // tables. The province test below still runs.
+    std::string inProvince;  // "?,?,…", the municipalities bound, never pasted
+    if (rid == -1) {
+      if (auto province = provinces_.find(provinceId); province != provinces_.end()) {
+        for (const auto& [municipality, name] : province->second->municipalities) {
+          inProvince += args.empty() ? "?" : ",?";
+          args.emplace_back(municipality);
+        }
+      }
+      for (const auto& [municipality, province] : munToProv_) {
+        if (province == provinceId) ofProvince.push_back(municipality);
+      }
+      std::sort(ofProvince.begin(), ofProvince.end());
+    } else {
+      args.emplace_back(rid);
+    }
+    // Within a place, offers come in the order of their rows, whichever way the engine sorts.
+    const std::string where = rid != -1 ? " WHERE restaurant_id = ?"
+                                        : " WHERE restaurants.county_id IN (" + inProvince + ")";
+    sql = std::string("SELECT   restaurant_id,   ") + "restaurants.name AS rest_name, " + "  " +
+          nameColumn + " AS name_col, " + "  " + descriptionColumn + " AS desc_col, " +
+          "   county_id, " + "   price, " + "   valid_from, " + "   valid_to " +
+          "FROM offers JOIN restaurants " + "ON restaurant_id = restaurants.id" + where + " " +
+          "ORDER BY restaurant_id, offers.rowid";
+    generation = generation_;
+    path = databasePath_;
+    reader = workerReader_;
   }
-  // Within a place, offers come in the order of their rows, whichever way the engine sorts.
-  const std::string where = rid != -1 ? " WHERE restaurant_id = ?"
-                                      : " WHERE restaurants.county_id IN (" + inProvince + ")";
-  const std::string sql = std::string("SELECT   restaurant_id,   ") +
-                          "restaurants.name AS rest_name, " + "  " + nameColumn + " AS name_col, " +
-                          "  " + descriptionColumn + " AS desc_col, " + "   county_id, " +
-                          "   price, " + "   valid_from, " + "   valid_to " +
-                          "FROM offers JOIN restaurants " + "ON restaurant_id = restaurants.id" +
-                          where + " " + "ORDER BY restaurant_id, offers.rowid";
+  // The read runs on the workers' read connection, outside the exclusion: a busy province's
+  // offers take a while to read, and neither the screens' statements nor the main thread's
+  // looks at the object wait behind them.
   OfferDays days;
-  inGuide([&](platform::Database& db) {
+  auto read = [&](platform::Database& db) {
     auto rows = db.executeQuery(sql, std::move(args));
     if (!rows) return;
     // Columns by position, in the statement's order (a name is looked up on every call).
     enum : int { kRid, kRestName, kName, kDescription, kCounty, kPrice, kFrom, kTo };
     while (rows->next()) {
       const int64_t place = rows->longLongIntForColumn(kRid);
-      if (rid == -1) {
-        auto province = munToProv_.find(rows->longLongIntForColumn(kCounty));
-        if (province == munToProv_.end() || province->second != provinceId) continue;
+      if (rid == -1 && !std::binary_search(ofProvince.begin(), ofProvince.end(),
+                                           rows->longLongIntForColumn(kCounty))) {
+        continue;
       }
       Oferta offer;
       offer.rid = place;
@@ -100,7 +117,8 @@ std::vector<Oferta> Restaurants::offers(int64_t provinceId, int64_t rid) {
       offer.valid_to = days(rows->stringForColumn(kTo));
       out.push_back(std::move(offer));
     }
-  });
+  };
+  inWorkerReader(generation, path, std::move(reader), read);
   return out;
 }
 

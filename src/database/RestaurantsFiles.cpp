@@ -145,6 +145,7 @@ void Restaurants::inWorkerReader(uint64_t generation, const std::string& path,
     }
   }
   guideBlocks_.fetch_add(1);
+  workerBlocks_.fetch_add(1);
   reader->inDatabase(block);
 }
 

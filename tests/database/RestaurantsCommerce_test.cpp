@@ -130,6 +130,27 @@ TEST_F(RestaurantsCommerceTest, OffersOfAPlaceComeInTheOrderOfTheirRows) {
   }
 }
 
+// Before the place table is in, the offers are a bulk read that the offers list makes off the
+// main thread: it runs on the workers' read connection, outside the exclusion, so that neither
+// the screens' statements nor the main thread's looks at the object wait behind it.
+TEST_F(RestaurantsCommerceTest, OffersBeforeThePlaceTableAreReadOnTheWorkersConnection) {
+  auto r = openGuide(withOffers());
+  std::vector<std::vector<std::string>> read;
+  for (const int64_t rid : {int64_t{-1}, int64_t{100}}) {
+    SCOPED_TRACE(rid);
+    const uint64_t worker = r->workerBlockCount();
+    read.push_back(offerTexts(r->offers(1, rid)));
+    EXPECT_FALSE(read.back().empty());
+    EXPECT_EQ(r->workerBlockCount(), worker + 1);
+  }
+  // From the place table the same answers come, and no statement runs at all.
+  r->loadPlaceTable();
+  const uint64_t blocks = r->guideBlockCount();
+  EXPECT_EQ(offerTexts(r->offers(1, -1)), read[0]);
+  EXPECT_EQ(offerTexts(r->offers(1, 100)), read[1]);
+  EXPECT_EQ(r->guideBlockCount(), blocks);
+}
+
 TEST_F(RestaurantsCommerceTest, AProvinceWithoutOffersRunsNoStatement) {
   auto d = withOffers();
   d.offers.erase(d.offers.begin());  // Matanzas keeps none
