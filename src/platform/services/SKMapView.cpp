@@ -168,9 +168,20 @@ void SKMapView::indexPinsInBackground() const {
 }
 
 void SKMapView::askForCurrentIndex() const {
-  // One index at a time while the pins change: a look does not copy every pin again for an index
-  // that their next change makes stale before it is in.
-  if (!pinIndexBeingMade()) indexPinsInBackground();
+  // Pins that change from one main-queue turn to the next are still coming (a guide's pins,
+  // placed a few thousand a task): an index made of them would be stale before it is in, and
+  // each look would copy every pin for one. The index is asked for at the next turn, only when
+  // the pins have not changed by then; one index at a time.
+  if (indexLookPosted_) return;
+  indexLookPosted_ = true;
+  std::weak_ptr<const UIResponder> weak = weak_from_this();
+  asyncAfterUnawaited(0, [weak, version = pinsVersion_] {
+    auto map = std::static_pointer_cast<const SKMapView>(weak.lock());
+    if (!map) return;
+    map->indexLookPosted_ = false;
+    if (map->pinsVersion_ == version && !map->pinIndexCurrent() && !map->pinIndexBeingMade())
+      map->indexPinsInBackground();
+  });
 }
 
 std::vector<int32_t> SKMapView::annotationIdentifiersInView(bool inView) const {

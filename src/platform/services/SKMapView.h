@@ -127,7 +127,8 @@ class SKMapView final : public UIView {
   // when it is current or already being made for them.
   void indexPinsInBackground() const;
   // Whether the index is that of the pins as they are (then pinIndex() is it); until it is, a
-  // look goes once over pinPoints() instead, and asks for the index (when none is being made).
+  // look goes once over pinPoints() instead, and asks for the index (askForCurrentIndex: at the
+  // next main-queue turn, when the pins have not changed by then and none is being made).
   bool pinIndexCurrent() const { return indexVersion_ == pinsVersion_; }
   const std::vector<PinIndex::Pin>& pinPoints() const { return points_; }
   void askForCurrentIndex() const;
@@ -220,6 +221,8 @@ class SKMapView final : public UIView {
   mutable PinIndex flat_;
   mutable uint64_t flatVersion_ = 0;
   mutable uint64_t indexingVersion_ = 0;
+  // Whether a look posted its ask for the index (askForCurrentIndex) for the next turn.
+  mutable bool indexLookPosted_ = false;
   mutable std::unique_ptr<SerialDispatchQueue> indexQueue_;
   SKCoordinateRegion region_;
   // Region reports: only the newest move's report is delivered.

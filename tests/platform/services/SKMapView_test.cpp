@@ -186,6 +186,37 @@ TEST(SKMapView, AnIndexMadeOffTheMainThreadIsTakenOnlyForThePinsItWasMadeFor) {
   runUntilIdle();
 }
 
+// Pins that come in steps, a main-queue task each (a guide's pins placed a few thousand a task),
+// change before any index of them could be in: the looks between the steps go over their points
+// and ask for no index, so that no look copies every pin for an index thrown away. A look at
+// pins that stay as they are until the next turn asks for it.
+TEST(SKMapView, ALookAtPinsStillComingAsksForNoIndex) {
+  auto map = std::make_shared<SKMapView>(CGRect::make(0, 0, 320, 504));
+  map->setVisibleRegion(kCuba);
+  int32_t id = 1000;
+  auto step = [&] {
+    for (int i = 0; i < 100; ++i) map->addAnnotation(pin(id++, 22.0, -80.0), {});
+  };
+  step();
+  for (int steps = 2; steps <= 5; ++steps) {
+    SCOPED_TRACE(steps);
+    // A look (a screen's dump: several questions), then the next step, already queued.
+    EXPECT_EQ(map->annotationCountInView(), size_t(steps - 1) * 100);
+    EXPECT_EQ(map->annotationIdentifiersInView(false).size(), 0u);
+    EXPECT_FALSE(map->pinIndexBeingMade());
+    step();
+    runUntilIdle();
+    EXPECT_FALSE(map->pinIndexBeingMade());
+    EXPECT_FALSE(map->pinIndexCurrent());
+  }
+  // The last step is in: a look asks for the index of the pins as they are.
+  EXPECT_EQ(map->annotationCountInView(), 500u);
+  runUntilIdle();
+  EXPECT_TRUE(map->pinIndexBeingMade() || map->pinIndexCurrent());
+  ASSERT_TRUE(runMainLoopUntil([&] { return map->pinIndexCurrent(); }));
+  EXPECT_EQ(map->annotationCountInView(), 500u);
+}
+
 TEST(SKMapView, ReportsARegionAfterTheKitsMoveOrOnceItIsInAWindow) {
   Shown s;
   s.map->setVisibleRegion(kCuba);
