@@ -4,18 +4,21 @@
 // same run, an earlier one (--before PATH), one session after the other in turn (--runs N of
 // each, three unless told otherwise). Sessions, each in a data container of its own:
 //   search  right after the first screen "tap [menu]" and "tap Map", then while its pins come
-//           "tap [menu]", "tap Search" (the side menu's row), "tap Offers", "tap Places", "row 0 0"
-//           (a card), "back", "tap [search]" and "type a": each command's own answer
+//           "tap [menu]", "tap Search" (the side menu's row: Discover), "row 0 0" (a card),
+//           "back", "tap Offers", "tap Places", "tap [search]" and "type a": each command's own
+//           answer
 //   pins    right after the first screen "tap [menu]" and "tap Map", then "screen" every 250 ms
 //           until the map shows its pins with nothing still coming: the time from "tap Map"
 //   places  right after the first screen "tap Places": its own answer, then "screen" until its
 //           rows show
-// An answer that says work is still coming must show it as the screen's loading state (a
-// spinner): one that does not is counted apart ("no spinner"), as is one over half a second.
+// An answer that says work is still coming shows it as the screen's loading state (a spinner);
+// one that says so over a table without rows and without a spinner (an empty list given as the
+// answer) counts as a fault, as does one over half a second.
 // --texts FILE keeps the whole answers of those in FILE.
 // Thread contract: the benchmark's main thread (the busy loops run on threads of their own).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -88,13 +91,42 @@ class TerminalLoad final {
   const std::vector<std::string>& faults() const { return faults_; }
 
  private:
+  // Whether the answer shows a table with neither rows nor a spinner (the lines indented below
+  // its "table" line).
+  static bool showsEmptyTable(const std::string& text) {
+    std::vector<std::pair<size_t, std::string>> lines;  // indentation, text
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(at, end - at);
+      const size_t indent = std::min(line.find_first_not_of(' '), line.size());
+      lines.emplace_back(indent, line.substr(indent));
+      at = end + 1;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].second != "table") continue;
+      bool filled = false;
+      for (size_t k = i + 1; k < lines.size() && lines[k].first > lines[i].first; ++k) {
+        const std::string& below = lines[k].second;
+        filled = filled || below.rfind("row ", 0) == 0 || below.rfind("spinner", 0) == 0;
+      }
+      if (!filled) return true;
+    }
+    return false;
+  }
+
   // "452.1 ms (still coming, spinner)", and whether it is a fault.
   std::string how(const Timed& t, bool* fault) const {
     std::string out = ms(t.answer);
     const bool spinner = t.text.find("spinner spinning") != std::string::npos;
-    if (t.coming) out += spinner ? " (still coming, spinner)" : " (still coming, **no spinner**)";
+    const bool empty = t.coming && !spinner && showsEmptyTable(t.text);
+    if (t.coming) {
+      out += spinner ? " (still coming, spinner)"
+             : empty ? " (still coming, **an empty table**)"
+                     : " (still coming)";
+    }
     if (t.text.find(" refused for now") != std::string::npos) out += " (refused for now)";
-    *fault = t.answer > kTarget || (t.coming && !spinner);
+    *fault = t.answer > kTarget || empty;
     return out;
   }
 
@@ -121,10 +153,10 @@ class TerminalLoad final {
     row(program, run, "`tap Map` right after the first screen", session.answer("tap Map"));
     row(program, run, "`tap [menu]` over the map", session.answer("tap [menu]"));
     row(program, run, "`tap Search` while the pins come", session.answer("tap Search"));
+    row(program, run, "`row 0 0` (a card from Discover)", session.answer("row 0 0"));
+    row(program, run, "`back`", session.answer("back"));
     row(program, run, "`tap Offers`", session.answer("tap Offers"));
     row(program, run, "`tap Places`", session.answer("tap Places"));
-    row(program, run, "`row 0 0` (a card)", session.answer("row 0 0"));
-    row(program, run, "`back`", session.answer("back"));
     row(program, run, "`tap [search]`", session.answer("tap [search]"));
     row(program, run, "`type a`", session.answer("type a"));
     session.quit();

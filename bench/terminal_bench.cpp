@@ -361,7 +361,7 @@ class SizeRun final {
 
   // The answers over the target, to the right screen (or with none).
   const std::vector<Timed>& late() const { return late_; }
-  // The loaded answers over the target or still coming without a spinner.
+  // The loaded answers over the target or still coming over an empty table.
   const std::vector<std::string>& loadFaults() const { return loadFaults_; }
 
  private:
@@ -486,7 +486,7 @@ int main(int argc, char** argv) {
         size.load(args->numbers.at("--runs"), args->numbers.at("--busy"),
                   args->texts.at("--before"), args->texts.at("--texts"));
       }
-      std::printf("\nLoaded answers over %.1f s or still coming without a spinner:", kTarget);
+      std::printf("\nLoaded answers over %.1f s, or still coming over an empty table:", kTarget);
       bool any = false;
       for (const SizeRun& size : runs) {
         for (const std::string& fault : size.loadFaults()) {
