@@ -44,10 +44,9 @@ struct MapState {
   std::shared_ptr<platform::DispatchQueue> pinsQueue;  // nullptr: the shared operation queue
 };
 
-// Pins put on the map per main-queue task at most, and the time a task spends on them at most
-// (looked at every kPinsBetweenLooks pins): a whole guide's take several frames, not one long
-// task, however fast or loaded the machine.
-constexpr size_t kPinsPerStep = 4000;
+// The time a task spends on pins at most (looked at every kPinsBetweenLooks pins), besides
+// MapViewWrapper::kPinsPerStep: a whole guide's take several frames, not one long task, however
+// fast or loaded the machine.
 constexpr auto kStepBudget = std::chrono::milliseconds(4);
 constexpr size_t kPinsBetweenLooks = 256;
 

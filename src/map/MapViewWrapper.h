@@ -61,6 +61,8 @@ class MapViewWrapper final {
   MapViewWrapper() = delete;
 
   static constexpr int32_t kPinIdentifierOffset = 1000;
+  // Pins put on the map per main-queue task at most (a task also stops after a few milliseconds).
+  static constexpr size_t kPinsPerStep = 4000;
   static constexpr int kPinType = 39;
   static constexpr const char* kCalloutIconStyle =
       "i { font-name: Zarbuto-Icons; font-size: 25; color: rgba(0,0,0,128); baseline-offset: 1; }";

@@ -151,6 +151,34 @@ TEST_F(MapViewWrapperTest, ManyPinsComeInStepsAndAReloadMeanwhileEndsWithTheNewG
   EXPECT_EQ(placed, 2);
 }
 
+// The main thread places a guide's pins a bounded number a task, each task posting the next: no
+// task places more than kPinsPerStep, whatever the machine's speed, and the pins are coming until
+// the last task; what runs between two tasks (a command's input, an answer) waits for one step
+// at most.
+TEST_F(MapViewWrapperTest, EachMainTaskPlacesABoundedNumberOfPins) {
+  std::vector<guide::Restaurant> many;
+  for (int64_t id = 1000; id < 10000; ++id) many.push_back(at(id, 20 + id * 1e-4, -80));
+  writeGuide(guideWith(many));
+  auto map = MapViewWrapper::sharedMapView();
+  sharedOperationQueue().waitUntilAllOperationsAreFinished();  // the first step is queued
+  size_t before = map->annotationCount();
+  int steps = 0;
+  while (MapViewWrapper::pinsComing()) {
+    ASSERT_LT(steps, 1000);
+    // One turn of the loop: the tasks queued now run, not those they post.
+    platform::runUntilIdleWithin(platform::now());
+    const size_t placed = map->annotationCount() - before;
+    EXPECT_LE(placed, MapViewWrapper::kPinsPerStep);
+    before = map->annotationCount();
+    ++steps;
+  }
+  EXPECT_GE(steps,
+            int((many.size() + MapViewWrapper::kPinsPerStep - 1) / MapViewWrapper::kPinsPerStep));
+  EXPECT_EQ(map->annotationCount(), many.size() + 1);  // and 100
+  EXPECT_EQ(platform::workUnderWay(ScreenWork::kMapPins), 0u);
+  platform::runUntilIdle();
+}
+
 TEST_F(MapViewWrapperTest, AnIdentifierThatDoesNotFitAPinGetsNone) {
   EXPECT_EQ(MapViewWrapper::pinIdentifier(7), 1007);
   EXPECT_EQ(MapViewWrapper::pinIdentifier(2147482647), 2147483647);
