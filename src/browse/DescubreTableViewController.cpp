@@ -14,6 +14,7 @@
 #include "database/Restaurants.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkUnderWay.h"
 #include "platform/uikit/UIStoryboardSegue.h"
 #include "text/MarkupEscaping.h"
 #include "text/StringParser.h"
@@ -41,6 +42,11 @@ DescubreTableViewController::~DescubreTableViewController() = default;
 
 void DescubreTableViewController::viewDidLoad() {
   UITableViewController::viewDidLoad();
+  std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  lateLook_ = platform::whenWorkLate([weak] {
+    auto list = std::dynamic_pointer_cast<DescubreTableViewController>(weak.lock());
+    if (list && list->loading_.late()) list->showLoading(true);
+  });
   for (const char* name : {platform::Localization::kLanguageChangeNotification,
                            appkeys::kReloadRestaurantsNotification}) {
     observers_.push_back(observeOnMain(name, *this, &DescubreTableViewController::reload));
@@ -55,6 +61,17 @@ void DescubreTableViewController::reload() {
   pictures_.forgetAll();
   loadRows();
   setTitle(platform::Localization::shared().localized("search_discover"));
+  rowsShown(rebuilds_);
+  tableView().reloadData();
+}
+
+void DescubreTableViewController::rowsShown(uint64_t rebuild) {
+  loading_.shown(rebuild);
+  if (loading_.endIfDone()) spinner_.show(tableView(), false);
+}
+
+void DescubreTableViewController::showLoading(bool loading) {
+  spinner_.show(tableView(), loading);
   tableView().reloadData();
 }
 
@@ -62,6 +79,13 @@ void DescubreTableViewController::reloadFromGuide() {
   const uint64_t rebuild = ++rebuilds_;
   const int64_t province = defaults_.integerForKey(browsekeys::kProvince);
   std::weak_ptr<platform::UIResponder> weak = weak_from_this();
+  if (auto wait = loading_.requested(rebuild)) {
+    // The loading look shows only when the read lasts: an answer does not wait for it.
+    platform::asyncAfterUnawaited(ListLoading::kDelay, [weak, wait = *wait] {
+      auto list = std::dynamic_pointer_cast<DescubreTableViewController>(weak.lock());
+      if (list && list->loading_.delayPassed(wait)) list->showLoading(true);
+    });
+  }
   auto work = ScreenWork::begin(
       ScreenWork::kPlaces,
       [weak] {
@@ -85,6 +109,7 @@ void DescubreTableViewController::reloadFromGuide() {
           list->ads_ = std::move(ads);
           list->rows_ = discoverRows(list->promos_.size(), list->ads_.size());
           list->setTitle(platform::Localization::shared().localized("search_discover"));
+          list->rowsShown(rebuild);
           list->tableView().reloadData();
         };
         platform::mainQueue().async(std::move(show));
@@ -100,7 +125,7 @@ void DescubreTableViewController::loadRows() {
 }
 
 int DescubreTableViewController::numberOfRowsInSection(UITableView&, int) {
-  return static_cast<int>(rows_.size());
+  return loading_.showing() ? 0 : static_cast<int>(rows_.size());
 }
 
 std::shared_ptr<platform::UITableViewCell> DescubreTableViewController::cellForRowAtIndexPath(

@@ -16,8 +16,10 @@
 // empties the picture cache (one picture per row, kept until the next rebuild). After a reload
 // the rows are read off the main thread (the notification reaches every screen in one main-queue
 // task) and shown once read; the list keeps its rows until then, and while it is on screen the
-// reading is work an answer waits for (ScreenWork's places). A rebuild asked for meanwhile wins:
-// rows read for an earlier one are dropped. A row's picture is read and decoded off the main
+// reading is work an answer waits for (ScreenWork's places). A read that lasts shows the list's
+// loading state (ListLoading.h: after a moment, or at once when a person's answer is given while
+// it goes on) instead of the earlier guide's rows. A rebuild asked for meanwhile wins: rows read
+// for an earlier one are dropped. A row's picture is read and decoded off the main
 // thread (GuidePictures.h): the row shows none until it is ready, and a picture of a rebuilt
 // list, or one that arrives after its row's view was given another row, is never shown.
 // Analytics: "ADV Campaigns"/"Show"/"Promo"/ad_id each time a campaign row is configured,
@@ -32,6 +34,7 @@
 #include <vector>
 
 #include "browse/DiscoverRows.h"
+#include "browse/ListLoading.h"
 #include "core/Ad.h"
 #include "database/ValueTypes.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -55,6 +58,7 @@ class DescubreTableViewController : public platform::UITableViewController {
   const std::vector<Promo>& promos() const { return promos_; }
   const std::vector<Ad>& ads() const { return ads_; }
   const std::vector<DiscoverRow>& rows() const { return rows_; }
+  bool showsLoading() const { return loading_.showing(); }
   size_t cachedPictures() const { return img_cache_.size(); }
 
   void viewDidLoad() override;
@@ -86,6 +90,10 @@ class DescubreTableViewController : public platform::UITableViewController {
   // sized for a view `width` points wide (and then cached).
   void showPicture(const std::shared_ptr<platform::UIImageView>& view, int row,
                    platform::CGFloat width, std::function<std::vector<uint8_t>()> read);
+  // Rows of rebuild `rebuild` are shown: the loading state ends if it showed.
+  void rowsShown(uint64_t rebuild);
+  // Shows or hides the loading state, the table reloaded.
+  void showLoading(bool loading);
 
   const std::shared_ptr<const RichString> R_;
   const std::shared_ptr<Restaurants> restaurants_;
@@ -95,6 +103,9 @@ class DescubreTableViewController : public platform::UITableViewController {
   std::vector<DiscoverRow> rows_;
   // Rebuilds asked for: rows read off the main thread for an earlier one are not shown.
   uint64_t rebuilds_ = 0;
+  ListLoading loading_;
+  ListSpinner spinner_;
+  std::shared_ptr<void> lateLook_;  // shows the loading state when the rows are late
   std::map<int, std::shared_ptr<const platform::UIImage>> img_cache_;
   GuidePictures pictures_;
   std::vector<platform::ObserverToken> observers_;

@@ -12,8 +12,10 @@
 #include "browse/BuscarViewController.h"
 #include "browse/DescubreTableViewCell.h"
 #include "core/ScreenWork.h"
+#include "core/SharedQueue.h"
 #include "database/Restaurants.h"
 #include "guide/Picture.h"
+#include "platform/device/CommandInterpreter.h"
 #include "platform/device/ScreenDump.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -21,6 +23,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UserInput.h"
 #include "support/DiscoverRowsText.h"
+#include "support/Gate.h"
 #include "support/PictureQueueHold.h"
 #include "ui/FortuneOverlay.h"
 
@@ -136,6 +139,37 @@ TEST_F(DiscoverListTest, AfterAReloadTheRowsAreReadOffTheMainThreadAndShownOnceR
   finishWork();
   EXPECT_TRUE(promotedPlaces(*list_).empty());
   EXPECT_EQ(test::discoverRowsText(list_->rows()), "A0 A1");
+}
+
+// An answer given while the rows of a reloaded guide are being read shows the list's loading
+// state with its line, never the earlier guide's rows as if they were the answer; the new rows
+// show once read.
+TEST_F(DiscoverListTest, AnAnswerWhileAReloadedGuidesRowsAreReadShowsTheLoadingState) {
+  open();
+  ASSERT_EQ(list_->tableView().numberOfRowsInSection(0), 5);
+  auto newer = discoverGuide();
+  newer.restaurants_promoted = {{8, 105, "2030-01-01", std::nullopt}};
+  writeGuideDated(newer, "20170401");
+  Restaurants::shared()->reload();
+  // The shared queue runs one operation at a time, and the first holds it: the rows' read waits.
+  testsupport::Gate held;
+  sharedOperationQueue().setMaxConcurrentOperationCount(1);
+  sharedOperationQueue().addOperation([&held] { held.wait(); });
+  platform::NSNotificationCenter::defaultCenter().post(browsekeys::kRestaurantsDidReload);
+  platform::BackgroundWork background;
+  background.waitForAll = false;
+  background.answerWork = {{std::string(ScreenWork::kPlaces), "the list of places"}};
+  platform::CommandInterpreter person(background);
+  ASSERT_TRUE(person.performLine("screen"));
+  EXPECT_EQ(person.stillComing(), "still coming: the list of places (screen or wait 1 shows it)");
+  EXPECT_TRUE(list_->showsLoading());
+  EXPECT_EQ(list_->tableView().numberOfRowsInSection(0), 0);
+  held.open();
+  sharedOperationQueue().setMaxConcurrentOperationCount(0);  // as the app has it
+  finishWork();
+  EXPECT_FALSE(list_->showsLoading());
+  EXPECT_EQ(test::discoverRowsText(list_->rows()), "P0 A0 A1");
+  EXPECT_EQ(list_->tableView().numberOfRowsInSection(0), 3);
 }
 
 TEST_F(DiscoverListTest, RowsShowGuideTextsWholeAndNoPictureWhenItDoesNotDecode) {
