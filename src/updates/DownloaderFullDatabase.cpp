@@ -83,17 +83,24 @@ void Downloader::moveNewDB(const std::string& location, platform::NSDate date) {
   const std::string finalName = finalPath.substr(finalPath.find_last_of('/') + 1);
   platform::NSFileManager& files = platform::NSFileManager::defaultManager();
   if (!finalPath.empty() && files.fileExists(finalPath)) {
-    // The same guide, installed already (by a run that ended before it said so) and not the
-    // one in use: the download is done. Anything else under that name stays and is refused.
-    if (finalPath != restaurants_->databasePath() && restaurants_->verify(finalPath) == date) {
-      if (!platform::isMainThread()) restaurants_->prepareReload();
-      finishInstalled();
+    // The guide in use is never replaced under it (only the developer switch installs a guide of
+    // its date again).
+    if (finalPath == restaurants_->databasePath()) {
+      finishWithError(9, "file " + finalName + " already exists");
       return;
     }
-    finishWithError(9, "file " + finalName + " already exists");
-    return;
-  }
-  if (finalPath.empty() || !files.moveItem(location, finalPath)) {
+    // Anything else under that name is no guide of the person's: the same guide installed by a
+    // run that ended before it said so, or a file that fails the checks (a copy cut short, a
+    // file truncated, damaged, of another guide or of no guide). The verified download takes its
+    // place in one step, so that the name holds the one or the other at every moment.
+    platform::log("A file " + finalName +
+                  " was in Documents already, not the guide in use: the downloaded guide of " +
+                  "that date takes its place");
+    if (!files.replaceItem(finalPath, location)) {
+      finishWithError(8, "couldn't move temporary DB to final path.");
+      return;
+    }
+  } else if (finalPath.empty() || !files.moveItem(location, finalPath)) {
     finishWithError(8, "couldn't move temporary DB to final path.");
     return;
   }
