@@ -82,20 +82,22 @@ void Downloader::moveNewDB(const std::string& location, platform::NSDate date) {
   const std::string finalPath = restaurants_->databaseFileName(date);
   const std::string finalName = finalPath.substr(finalPath.find_last_of('/') + 1);
   platform::NSFileManager& files = platform::NSFileManager::defaultManager();
-  if (!finalPath.empty() && files.fileExists(finalPath)) {
-    // The guide in use is never replaced under it (only the developer switch installs a guide of
-    // its date again).
-    if (finalPath == restaurants_->databasePath()) {
+  bool folder = false;
+  if (!finalPath.empty() && files.fileExists(finalPath, &folder)) {
+    // The guide in use is not replaced by one that is not newer (only the developer switch
+    // installs a guide of its date again), nor is a folder (a person's, never removed).
+    const std::optional<platform::NSDate> inUse = restaurants_->databaseVersionDate();
+    if (folder || (finalPath == restaurants_->databasePath() && inUse && *inUse >= date)) {
       finishWithError(9, "file " + finalName + " already exists");
       return;
     }
     // Anything else under that name is no guide of the person's: the same guide installed by a
-    // run that ended before it said so, or a file that fails the checks (a copy cut short, a
-    // file truncated, damaged, of another guide or of no guide). The verified download takes its
-    // place in one step, so that the name holds the one or the other at every moment.
+    // run that ended before it said so, an older guide under this date's name, or a file that
+    // fails the checks (a copy cut short, a file truncated, damaged, of another guide or of no
+    // guide). The verified download takes its place in one step, so that the name holds the one
+    // or the other at every moment.
     platform::log("A file " + finalName +
-                  " was in Documents already, not the guide in use: the downloaded guide of " +
-                  "that date takes its place");
+                  " was in Documents already: the downloaded guide of that date takes its place");
     if (!files.replaceItem(finalPath, location)) {
       finishWithError(8, "couldn't move temporary DB to final path.");
       return;

@@ -191,6 +191,21 @@ TEST_F(DownloaderFullDatabaseTest, WhatLiesUnderTheServedNameGivesWayToTheDownlo
   EXPECT_EQ(restaurants->databasePath(), target);
 }
 
+// The guide in use, copied in under the name of a later date than its own: the download of that
+// date takes its place (the guide in use is replaced only by a newer one).
+TEST_F(DownloaderFullDatabaseTest, AnOlderGuideInUseUnderTheServedNameGivesWayToTheDownload) {
+  publishGuide("20170315");
+  writeGuide(test::smallGuide(), "zarbuto-20170315.db");  // dated 20170301
+  auto restaurants = Restaurants::shared();
+  ASSERT_TRUE(restaurants->ready());
+  downloader()->downloadFullDB(
+      *platform::NSURL::URLWithString(server_.url("/ios/zarbuto-20170315.db")));
+  EXPECT_EQ(finalReport().back(), "complete");
+  restaurants->reload();
+  EXPECT_EQ(restaurants->databaseVersion(), "2.1.20170315");
+  EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170315.db"}));
+}
+
 TEST_F(DownloaderFullDatabaseTest, DownloadsStopAtTheSizeCap) {
   const std::string newer = files_.file("newer.db");
   buildGuide("20170315", newer);
