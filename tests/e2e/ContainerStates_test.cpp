@@ -15,22 +15,22 @@
 // "[s]" the settings (shared values, the notes' bound, the earlier versions' XML escape, a file
 // set aside), "[i]" the side index (a plain table in place of its search table).
 //
-// ctest runs seeds 1 to kSeedsPerBuild; ZARBUTO_CONTAINER_SEEDS=N and ZARBUTO_CONTAINER_FIRST=S
-// run N seeds from S (`make seeds-containers`), ZARBUTO_CONTAINER_LIST=S,T,… the seeds named, and
-// ZARBUTO_CONTAINER_KEEP=FOLDER keeps each seed's container there. Every seed that once failed
-// stays in SeedsThatOnceFailed.
+// ctest runs seeds 1 to kSeedsPerBuild and the seeds that once failed; ZARBUTO_CONTAINER_SEEDS=N
+// and ZARBUTO_CONTAINER_FIRST=S run N seeds from S (`make seeds-containers`),
+// ZARBUTO_CONTAINER_LIST=S,T,… the seeds named, and ZARBUTO_CONTAINER_KEEP=FOLDER keeps each seed's
+// container there. Every seed that once failed stays in SeedsThatOnceFailed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,11 +54,14 @@ using container_fill::Plan;
 using container_fill::rowsOf;
 using container_fill::StatesWorld;
 
-// The seeds every build runs (about two minutes of one core in the sanitizer build).
+// The seeds every build runs, and how many of the seeds that once failed (the first ones, the
+// faults of this work): together about two minutes of one core in each build.
 #ifdef __SANITIZE_ADDRESS__
-constexpr uint64_t kSeedsPerBuild = 4;
+constexpr uint64_t kSeedsPerBuild = 3;
+constexpr size_t kFailedSeedsPerBuild = 3;
 #else
-constexpr uint64_t kSeedsPerBuild = 12;
+constexpr uint64_t kSeedsPerBuild = 6;
+constexpr size_t kFailedSeedsPerBuild = 100;
 #endif
 // Whether the work that mends the marked faults is in: until then they are said, not failed.
 constexpr bool kSettingsMended = false;
@@ -66,6 +69,17 @@ constexpr bool kIndexMended = false;
 constexpr uint64_t kMB = 1 << 20;
 // What every measured launch does, on a clean container as on a filled one: a search.
 constexpr const char* kLaunchScript = "tap [search]\ntype caf\n";
+
+// The version date the info screen's row shows ("(version 1.0.20170315)"), or "".
+std::string versionOn(const std::string& screen) {
+  const size_t start = screen.find("(version ");
+  const size_t end = start == std::string::npos ? start : screen.find(')', start);
+  if (end == std::string::npos || end - start < 9 + 8) return "";
+  const std::string date = screen.substr(end - 8, 8);
+  const bool digits =
+      std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return digits ? date : "";
+}
 
 // What the first screen of a launch is.
 enum class FirstScreen { walkthrough, guide, none };
@@ -132,13 +146,13 @@ class ContainerStatesTest : public ::testing::Test {
     ended("the walk", walk.result, faults);
     const test::ProgramStep* info = lastStep(walk, "tap Information");
     const std::string finalDate = plan.finalDate();
-    std::smatch version;
     const std::string infoScreen = info ? info->screen : "";
-    if (!std::regex_search(infoScreen, version, std::regex(R"(\(version [^)]*\.(\d{8})\))"))) {
+    const std::string version = versionOn(infoScreen);
+    if (version.empty()) {
       faults.push_back({"", "the person ends on no guide (the guide of " + finalDate +
                                 " was to come): the walk\n" + script + tail(walk.result.out)});
-    } else if (version[1] != finalDate) {
-      faults.push_back({"", "the person ends on the guide of " + version[1].str() + ", not on " +
+    } else if (version != finalDate) {
+      faults.push_back({"", "the person ends on the guide of " + version + ", not on " +
                                 "that of " + finalDate});
     } else {
       const test::ProgramStep* search = lastStep(walk, "type caf");
@@ -300,9 +314,9 @@ TEST_F(ContainerStatesTest, SeedsOfEveryBuild) {
   runSeeds(seeds);
 }
 
-// Every seed that once failed, with what it found.
+// Every seed that once failed, with what it found (the sanitizer build runs the first ones).
 TEST_F(ContainerStatesTest, SeedsThatOnceFailed) {
-  runSeeds({
+  std::vector<uint64_t> seeds = {
       // A file under the served guide's name that is no guide (cut inside a page, another key,
       // foreign): the walkthrough's download and the update ended with "file
       // zarbuto-20170315.db already exists", the walkthrough at every launch.
@@ -319,7 +333,9 @@ TEST_F(ContainerStatesTest, SeedsThatOnceFailed) {
       22,
       // [i] A side index's part file that no build takes up stays.
       24,
-  });
+  };
+  if (seeds.size() > kFailedSeedsPerBuild) seeds.resize(kFailedSeedsPerBuild);
+  runSeeds(seeds);
 }
 
 }  // namespace
