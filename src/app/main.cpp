@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
   }
   const auto& args = std::get<platform::ProgramArguments>(read);
   if (args.help) {
-    // Help that does not reach its reader (a full disk, a closed pipe) is a write that failed.
+    // Help that does not reach its reader (a full disk) is a write that failed. (A pipe whose
+    // reader has gone ends the program by SIGPIPE, as it ends any program of a shell's pipeline.)
     errno = 0;
     std::cout << platform::ProgramArguments::usage(program) << std::flush;
     if (!std::cout) {

@@ -118,6 +118,26 @@ TEST_F(SignalsTest, EachSignalEndsTheAppAsQuitDoes) {
   }
 }
 
+// Its output into a pipe whose reader has gone, as in a shell's pipeline: SIGPIPE's default ends
+// the app at its first screen, and the next launch is whole.
+TEST_F(SignalsTest, APipeWithoutAReaderEndsTheAppBySigpipe) {
+  copyInSampleGuide();
+  test::ProgramRun run = programRun({"--home", home(), "--work-limit", "240"});
+  run.args.insert(run.args.begin(), {"python3", "-c",
+                                     "import os, signal, sys\n"
+                                     "signal.signal(signal.SIGPIPE, signal.SIG_DFL)\n"
+                                     "reader, writer = os.pipe()\n"
+                                     "os.close(reader)\n"
+                                     "os.dup2(writer, 1)\n"
+                                     "os.execv(sys.argv[1], sys.argv[1:])\n",
+                                     run.path});
+  run.path = "/usr/bin/env";
+  run.input = "screen\nquit\n";
+  const test::ProgramResult ended = test::runProgram(run);
+  EXPECT_EQ(ended.signal, SIGPIPE) << ended.err;
+  nextLaunchIsWhole();
+}
+
 // Started with SIGINT ignored (nohup, a shell's trap), the app keeps it ignored; quit ends it.
 TEST_F(SignalsTest, ASignalInheritedAsIgnoredStaysIgnored) {
   auto app = startApp("trap '' INT;");
