@@ -77,7 +77,7 @@ double PlistValue::asDouble() const {
 }
 const std::string& PlistValue::asString() const {
   if (!isString()) wrongType("a string");
-  return std::get<std::string>(value_);
+  return std::get<Text>(value_).get();
 }
 NSDate PlistValue::asDate() const {
   if (!isDate()) wrongType("a date");
@@ -85,23 +85,23 @@ NSDate PlistValue::asDate() const {
 }
 const PlistData& PlistValue::asData() const {
   if (!isData()) wrongType("data");
-  return std::get<PlistData>(value_);
+  return std::get<Data>(value_).get();
 }
 const PlistArray& PlistValue::asArray() const {
   if (!isArray()) wrongType("an array");
-  return std::get<PlistArray>(value_);
+  return std::get<Array>(value_).get();
 }
 const PlistDictionary& PlistValue::asDictionary() const {
   if (!isDictionary()) wrongType("a dictionary");
-  return std::get<PlistDictionary>(value_);
+  return std::get<Dictionary>(value_).get();
 }
 PlistArray& PlistValue::asArray() {
   if (!isArray()) wrongType("an array");
-  return std::get<PlistArray>(value_);
+  return std::get<Array>(value_).get();
 }
 PlistDictionary& PlistValue::asDictionary() {
   if (!isDictionary()) wrongType("a dictionary");
-  return std::get<PlistDictionary>(value_);
+  return std::get<Dictionary>(value_).get();
 }
 
 std::optional<bool> PlistValue::tryBool() const {
@@ -139,7 +139,7 @@ std::optional<PlistDictionary> PlistValue::tryDictionary() const {
 
 const PlistValue* PlistValue::find(const std::string& key) const {
   if (!isDictionary()) return nullptr;
-  const PlistDictionary& dict = std::get<PlistDictionary>(value_);
+  const PlistDictionary& dict = asDictionary();
   auto it = dict.find(key);
   return it == dict.end() ? nullptr : &it->second;
 }
@@ -222,15 +222,19 @@ std::string PlistValue::describe(int indent, bool nested) const {
   return {};
 }
 
-std::optional<PlistValue> readPlist(std::string_view bytes, size_t maxBytes) {
+std::optional<PlistValue> readPlist(std::string_view bytes, size_t maxBytes,
+                                    PlistReadNotes* notes) {
+  if (notes != nullptr) *notes = PlistReadNotes{};
   if (bytes.empty() || bytes.size() > maxBytes) return std::nullopt;
   if (isBinaryPlist(bytes)) return readBinaryPlist(bytes);
   // The XML form holds no NUL byte.
   if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
-  return readXmlPlist(bytes);
+  return readXmlPlist(bytes, notes);
 }
 
-std::optional<PlistValue> readPlistFile(const std::string& path, size_t maxBytes) {
+std::optional<PlistValue> readPlistFile(const std::string& path, size_t maxBytes,
+                                        PlistReadNotes* notes) {
+  if (notes != nullptr) *notes = PlistReadNotes{};
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec || size > maxBytes) return std::nullopt;
@@ -239,7 +243,7 @@ std::optional<PlistValue> readPlistFile(const std::string& path, size_t maxBytes
   std::ostringstream buffer;
   buffer << in.rdbuf();
   if (in.bad()) return std::nullopt;
-  return readPlist(buffer.view(), maxBytes);
+  return readPlist(buffer.view(), maxBytes, notes);
 }
 
 std::optional<std::string> toXmlPlist(const PlistValue& value) {
