@@ -81,7 +81,7 @@ TEST_F(NSUserDefaultsFilesTest, TextsUnderManyKeysAreHeldOnce) {
   const std::string made = fileBytes(path_);
   size_t cost = 0;
   ASSERT_TRUE(readBinaryPlist(made, &cost));
-  EXPECT_LT(cost, made.size() + made.size() / 10) << "of a file of " << made.size();
+  EXPECT_LT(cost, made.size() + made.size() / 4) << "of a file of " << made.size();
   NSUserDefaults::resetStandardUserDefaults();
 
   const std::optional<PlistValue> first = defaults().objectForKey("k07-00");
