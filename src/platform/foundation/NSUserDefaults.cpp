@@ -86,12 +86,12 @@ constexpr const char* kAsideLookedAtKey = "settings-set-aside-files-looked-at";
 // How many set-aside files one load reads at most.
 constexpr size_t kMaxAsideReads = 3;
 
-std::string fileName(const std::string& path) {
+std::string settingsFileName(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
-// The keys named in a console line: the first few, then how many more.
-std::string keyList(const std::vector<std::string>& keys) {
+// Keys as a console line names them.
+std::string settingsKeyList(const std::vector<std::string>& keys) {
   std::string out;
   for (const std::string& key : keys) out += (out.empty() ? "" : ", ") + key;
   return out;
@@ -178,7 +178,8 @@ void NSUserDefaults::ensureLoadedLocked() const {
       if (notes.droppedEscapes > 0) {
         log("The user defaults file " + path_ + " held " + std::to_string(notes.droppedEscapes) +
             " escaped characters that are no characters (in " +
-            keyList(notes.keysWithDroppedEscapes) + "); they were left out, the rest is kept");
+            settingsKeyList(notes.keysWithDroppedEscapes) +
+            "); they were left out, the rest is kept");
       }
     } else {
       std::string aside = setAsideName(path_);
@@ -190,7 +191,7 @@ void NSUserDefaults::ensureLoadedLocked() const {
         return;
       }
       log("The user defaults file " + path_ + " is unreadable; it was set aside as " +
-          fileName(aside) + " and the app starts from the registered defaults");
+          settingsFileName(aside) + " and the app starts from the registered defaults");
       setAside = std::move(aside);
     }
   }
@@ -200,7 +201,8 @@ void NSUserDefaults::ensureLoadedLocked() const {
 std::optional<PlistDictionary> NSUserDefaults::readStored(const std::string& path,
                                                           PlistReadNotes* notes) {
   std::optional<PlistValue> stored = readPlistFile(path, kMaxReadBytes, notes);
-  if (!stored || !stored->isDictionary() || !stored->isStorable()) return std::nullopt;
+  // (What the readers read is storable: their texts are UTF-8, their dates within the years.)
+  if (!stored || !stored->isDictionary()) return std::nullopt;
   // What the store reads, it can write back: within the file's bound, and a file its reader
   // takes.
   const BinaryPlistPlan plan = planBinaryPlist(*stored);
@@ -230,8 +232,9 @@ void NSUserDefaults::takeBackSetAsideLocked(const std::string& justSetAside) con
     const BinaryPlistPlan plan = planBinaryPlist(PlistValue(merged));
     if (plan.bytes > kMaxFileBytes || !plan.readsBack()) continue;  // too much together
     app_ = std::move(merged);
-    log("The user defaults file " + fileName(candidate) + " that was set aside reads whole; " +
-        std::to_string(added) + " settings it held and the current file did not are taken back");
+    log("The user defaults file " + settingsFileName(candidate) +
+        " that was set aside reads whole; " + std::to_string(added) +
+        " settings it held and the current file did not are taken back");
     writeLoadedLocked();
     break;
   }

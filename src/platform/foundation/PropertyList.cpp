@@ -15,7 +15,6 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -240,10 +239,18 @@ std::optional<PlistValue> readPlistFile(const std::string& path, size_t maxBytes
   if (ec || size > maxBytes) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
+  // Read into a buffer of the file's size at once (no copies as it grows); what a file replaced
+  // meanwhile holds beyond it is read after it, up to the bound.
+  std::string bytes(static_cast<size_t>(size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  char more[4096];
+  while (in && bytes.size() <= maxBytes) {
+    in.read(more, sizeof more);
+    bytes.append(more, static_cast<size_t>(in.gcount()));
+  }
   if (in.bad()) return std::nullopt;
-  return readPlist(buffer.view(), maxBytes, notes);
+  return readPlist(bytes, maxBytes, notes);
 }
 
 std::optional<std::string> toXmlPlist(const PlistValue& value) {

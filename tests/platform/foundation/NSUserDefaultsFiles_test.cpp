@@ -16,7 +16,7 @@
 namespace platform {
 namespace {
 
-std::string fileBytes(const std::string& path) {
+std::string storedFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -78,7 +78,7 @@ TEST_F(NSUserDefaultsFilesTest, TextsUnderManyKeysAreHeldOnce) {
   ASSERT_TRUE(test::pythonWriting(
       path_,
       "{'k%02d-%02d' % (i, j): chr(65 + i) * 20_000 for i in range(39) for j in range(23)}"));
-  const std::string made = fileBytes(path_);
+  const std::string made = storedFileBytes(path_);
   size_t cost = 0;
   ASSERT_TRUE(readBinaryPlist(made, &cost));
   EXPECT_LT(cost, made.size() + made.size() / 4) << "of a file of " << made.size();
@@ -153,7 +153,7 @@ TEST_F(NSUserDefaultsFilesTest, AnEarlierXmlFileKeepsWhatItsEscapesCanSay) {
                                        "notes_3, notes_4); they were left out, the rest is kept"});
   }
   EXPECT_EQ(defaults().setInteger("Province", 4), NSUserDefaults::SetResult::stored);
-  EXPECT_TRUE(fileBytes(path_).starts_with("bplist00"));
+  EXPECT_TRUE(storedFileBytes(path_).starts_with("bplist00"));
   NSUserDefaults::resetStandardUserDefaults();
   LogCapture console;
   EXPECT_EQ(defaults().stringForKey("notes_1"),
