@@ -6,13 +6,14 @@
 // malformed files the settings tests use, through both readers. Then the app's launch with each
 // file, as a person meets it: the zarbuto program of this build in a fresh container.
 //
-// Each measure runs in a process of its own, started from this program (so that its peak memory
-// is its own): the CPU time of the step (user and system: the wall clock of a busy machine says
-// more of the machine than of the step), and the peak resident memory after it (getrusage) above
-// what the process took before it, or the signal that ended it, or the time limit that did (a
-// measure is killed after --time-limit seconds, and may take at most 6 GB). A launch is timed from
-// start to exit, with its peak memory (wait4). The figures are medians of --repetitions runs. Run:
-// settings_bench [--repetitions 3] [--time-limit 60] [--skip-launch]
+// Each measure runs in a process of its own, started from this program: the CPU time of the step
+// (user and system: the wall clock of a busy machine says more of the machine than of the step),
+// and the peak resident memory after it (VmHWM) above what the process took before it, or the
+// signal that ended it, or the time limit that did (a measure is killed after --time-limit
+// seconds, and may take at most 6 GB). A launch is timed from start to exit, with its CPU time
+// and peak memory (wait4; the files are made in a child, so that this program stays small). The
+// figures are medians of --repetitions runs.
+// Run: settings_bench [--repetitions 3] [--time-limit 60] [--skip-launch]
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -59,10 +60,15 @@ double cpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// The peak resident memory of this process's memory (VmHWM: unlike getrusage's figure, not the
+// peak of the process it was started from).
 double peakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::atof(line.c_str() + 6) / 1024.0;  // kB
+  }
+  return 0;
 }
 
 std::string fileBytes(const std::string& path) {
@@ -167,11 +173,14 @@ void runPython(const std::string& code) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("python3 failed");
 }
 
-std::vector<SettingsFile> makeSettingsFiles(const std::string& folder) {
-  std::vector<SettingsFile> files = {
-      {"ordinary, 41 MB", folder + "/ordinary.plist"},
-      {"39 texts under 23 keys, 39 MB", folder + "/shared39.plist"},
-      {"plistlib, 30 keys over 2 texts, 3 MB", folder + "/shared3.plist"}};
+std::vector<SettingsFile> settingsFiles(const std::string& folder) {
+  return {{"ordinary, 41 MB", folder + "/ordinary.plist"},
+          {"39 texts under 23 keys, 39 MB", folder + "/shared39.plist"},
+          {"plistlib, 30 keys over 2 texts, 3 MB", folder + "/shared3.plist"}};
+}
+
+void makeSettingsFiles(const std::string& folder) {
+  const std::vector<SettingsFile> files = settingsFiles(folder);
   platform::PlistDictionary ordinary;
   for (int i = 0; i < 4100; ++i) {
     std::string note = std::to_string(i) + " ";
@@ -192,7 +201,6 @@ std::vector<SettingsFile> makeSettingsFiles(const std::string& folder) {
       "import plistlib; d = {'key-%02d' % i: ('a' if i % 2 else 'b') * 1_500_000 for i "
       "in range(30)}; d['notes_10'] = 'Mesa junto a la ventana'; plistlib.dump(d, open('" +
       files[2].path + "', 'wb'), fmt=plistlib.FMT_BINARY)");
-  return files;
 }
 
 // --- One measure, in a process of its own ---
@@ -405,7 +413,26 @@ int main(int argc, char** argv) {
 #ifdef ZARBUTO_BENCH_LIBPLIST
   readers.push_back("libplist");
 #endif
-  const std::vector<SettingsFile> files = makeSettingsFiles(scratch);
+  // The files are made in a child process: a process's peak memory (wait4) counts the memory of
+  // the process it was started from, and this one starts every measure.
+  std::fflush(nullptr);
+  const pid_t maker = fork();
+  if (maker == 0) {
+    int status = 0;
+    try {
+      makeSettingsFiles(scratch);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "settings_bench: %s\n", error.what());
+      status = 1;
+    }
+    std::fflush(nullptr);
+    _exit(status);
+  }
+  int made = 0;
+  while (waitpid(maker, &made, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(made) || WEXITSTATUS(made) != 0) return 1;
+  const std::vector<SettingsFile> files = settingsFiles(scratch);
   std::printf(
       "| file | size | reader | read | read peak | write | write peak | written | outcome |\n"
       "|---|---:|---|---:|---:|---:|---:|---:|---|\n");

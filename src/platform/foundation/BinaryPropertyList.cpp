@@ -161,16 +161,20 @@ class Writer final {
     out.reserve(plan_.bytes);
     std::vector<uint64_t> offsets;
     offsets.reserve(objects_.size());
+    size_t container = 0;  // containers come in the order of their references' blocks' starts
     for (const Object& object : objects_) {
       offsets.push_back(out.size());
       if (object.value == nullptr) {
-        appendText(out, object.key);
+        appendText(out, *object.key);
         continue;
       }
       appendObject(out, *object.value);
-      for (size_t i = object.refBegin; i < object.refBegin + object.refCount; ++i) {
-        appendBigEndian(out, refs_[i], refSize_);
-      }
+      const PlistValue& value = *object.value;
+      if (!value.isArray() && !value.isDictionary()) continue;
+      const size_t count =
+          value.isArray() ? value.asArray().size() : 2 * value.asDictionary().size();
+      const size_t begin = refBegins_[container++];
+      for (size_t i = begin; i < begin + count; ++i) appendBigEndian(out, refs_[i], refSize_);
     }
     const uint64_t table = out.size();
     for (uint64_t offset : offsets) appendBigEndian(out, offset, offsetSize_);
@@ -187,29 +191,30 @@ class Writer final {
   // An object: a value, or a text that is only ever a dictionary's key (no value).
   struct Object {
     const PlistValue* value;
-    std::string_view key;
-    size_t refBegin = 0;  // its references in refs_, for a container
-    size_t refCount = 0;
+    const std::string* key;
   };
+  // Texts from this long on are found by where memory holds them before they are hashed.
+  static constexpr size_t kLongText = 64;
 
-  uint64_t newObject(const PlistValue* value, std::string_view key, size_t bytes) {
+  uint64_t newObject(const PlistValue* value, const std::string* key, size_t bytes) {
     objects_.push_back(Object{value, key});
     payloadCounted_.push_back(false);
     objectBytes_ += bytes;
     return objects_.size() - 1;
   }
 
-  // The object of a text, as a key (`value` nullptr) or a value: the one written for an equal
+  // The object of a text, as a key (`key`, no value) or a value: the one written for an equal
   // text before, or a new one.
-  uint64_t textObject(std::string_view text, const PlistValue* value) {
-    if (value != nullptr && !text.empty()) {
-      // A text shared in memory is one text: found without reading it.
+  uint64_t textObject(const std::string& text, const PlistValue* value, const std::string* key) {
+    const bool isLong = value != nullptr && text.size() >= kLongText;
+    if (isLong) {
+      // A text shared in memory is one text: found without reading it again.
       const auto known = byHolder_.find(text.data());
       if (known != byHolder_.end()) return known->second;
     }
     auto [found, added] = texts_.try_emplace(text, 0);
-    if (added) found->second = newObject(value, text, textSize(text));
-    if (value != nullptr && !text.empty()) byHolder_.emplace(text.data(), found->second);
+    if (added) found->second = newObject(value, key, textSize(text));
+    if (isLong) byHolder_.emplace(text.data(), found->second);
     // A key's object turned value: written as a value, the same bytes.
     if (value != nullptr && objects_[found->second].value == nullptr) {
       objects_[found->second].value = value;
@@ -220,7 +225,7 @@ class Writer final {
   template <typename Map, typename Key>
   uint64_t scalarObject(Map& map, const Key& key, const PlistValue& value, size_t bytes) {
     auto [found, added] = map.try_emplace(key, 0);
-    if (added) found->second = newObject(&value, {}, bytes);
+    if (added) found->second = newObject(&value, nullptr, bytes);
     return found->second;
   }
 
@@ -245,7 +250,7 @@ class Writer final {
       case PlistType::kDate:
         return scalarObject(dates_, std::bit_cast<uint64_t>(dateSeconds(value.asDate())), value, 9);
       case PlistType::kString: {
-        const uint64_t index = textObject(value.asString(), &value);
+        const uint64_t index = textObject(value.asString(), &value, nullptr);
         countPayload(index, value.asString().size());
         return index;
       }
@@ -264,7 +269,9 @@ class Writer final {
     const bool empty = value.isArray() ? value.asArray().empty() : value.asDictionary().empty();
     if (!empty) plan_.readCost += kContainerCost;
     plan_.depth = std::max(plan_.depth, depth);
-    const uint64_t index = newObject(&value, {}, 0);
+    const uint64_t index = newObject(&value, nullptr, 0);
+    const size_t container = refBegins_.size();
+    refBegins_.push_back(0);
     std::vector<uint64_t> children;
     if (value.isArray()) {
       children.reserve(value.asArray().size());
@@ -275,13 +282,12 @@ class Writer final {
       children.reserve(2 * dict.size());
       for (const auto& entry : dict) {
         plan_.readCost += kEntryCost + entry.first.size();
-        children.push_back(textObject(entry.first, nullptr));
+        children.push_back(textObject(entry.first, nullptr, &entry.first));
       }
       for (const auto& entry : dict) children.push_back(add(entry.second, depth + 1));
       objectBytes_ += countSize(dict.size());
     }
-    objects_[index].refBegin = refs_.size();
-    objects_[index].refCount = children.size();
+    refBegins_[container] = refs_.size();
     refs_.insert(refs_.end(), children.begin(), children.end());
     return index;
   }
@@ -352,13 +358,14 @@ class Writer final {
   std::vector<Object> objects_;
   std::vector<bool> payloadCounted_;  // by object: its text or data is counted in readCost
   std::vector<uint64_t> refs_;
-  size_t objectBytes_ = 0;  // of the objects, without the references of containers
+  std::vector<uint64_t> refBegins_;  // by container, in the objects' order: its block of refs_
+  size_t objectBytes_ = 0;           // of the objects, without the references of containers
   uint8_t refSize_ = 1;
   uint8_t offsetSize_ = 1;
   BinaryPlistPlan plan_;
   // The objects written, by what they hold (views into the value being written).
   std::unordered_map<std::string_view, uint64_t> texts_;
-  std::unordered_map<const char*, uint64_t> byHolder_;  // texts by where memory holds them
+  std::unordered_map<const char*, uint64_t> byHolder_;  // long texts by where memory holds them
   std::unordered_map<std::string_view, uint64_t> data_;
   std::unordered_map<int64_t, uint64_t> integers_;
   std::unordered_map<uint64_t, uint64_t> reals_;  // by their bits: -0.0 is not 0.0

@@ -227,14 +227,14 @@ TEST(BinaryPropertyList, ReadingCostsAtMostABoundedMultipleOfTheFile) {
       // References that cost 24 bytes each from one byte of the file: past the bound from a
       // size on.
       {"a few references to one Boolean", PlistArray(1000, PlistValue(true)), true},
-      {"a million references to one Boolean", PlistArray(1'000'000, PlistValue(true)), false},
+      {"400,000 references to one Boolean", PlistArray(400'000, PlistValue(true)), false},
       {"a long key in many dictionaries",
-       PlistArray(20'000, PlistValue(PlistDictionary{{std::string(1000, 'k'), 1}})), false},
+       PlistArray(5'000, PlistValue(PlistDictionary{{std::string(1000, 'k'), 1}})), false},
       // Ordinary settings: lists of places, notes, a text under many keys.
       {"lists of places",
        [] {
          PlistArray places;
-         for (int64_t id = 1; id <= 70'000; ++id) places.push_back(id);
+         for (int64_t id = 1; id <= 30'000; ++id) places.push_back(id);
          return PlistValue(
              PlistDictionary{{"favoritos", places}, {"visitados", places}, {"porVisitar", places}});
        }(),
