@@ -219,7 +219,8 @@ int measureChild(const std::string& how, const std::string& path) {
     readMB = peakMegabytes();
     written = bytes.size();
   } else if (how == "own") {
-    // The store's load, as a launch: the file read, checked and held; then one change written.
+    // The store's load, as a launch: the file read, checked and held; then one change written to
+    // the disk, flushed and renamed into place.
     platform::NSUserDefaults store(path);
     store.objectForKey("bench");
     readSeconds = cpuSeconds() - start;
@@ -232,6 +233,20 @@ int measureChild(const std::string& how, const std::string& path) {
     writeMB = peakMegabytes();
     written = fs::exists(path) ? fs::file_size(path) : 0;
     if (result != platform::NSUserDefaults::SetResult::stored) outcome += ", write refused";
+  } else if (how == "own codec") {
+    // The reader and writer alone, in memory, as libplist's figures are.
+    const std::string bytes = fileBytes(path);
+    const auto value = platform::readPlist(bytes, platform::NSUserDefaults::kMaxReadBytes);
+    readSeconds = cpuSeconds() - start;
+    readMB = peakMegabytes();
+    if (!value) {
+      outcome = "refused";
+    } else {
+      const double writing = cpuSeconds();
+      written = platform::writeBinaryPlist(*value).size();
+      writeSeconds = cpuSeconds() - writing;
+      writeMB = peakMegabytes();
+    }
   } else if (how == "own-reader") {
     const std::string bytes = fileBytes(path);
     const auto value = platform::readPlist(bytes, platform::NSUserDefaults::kMaxReadBytes);
@@ -409,7 +424,7 @@ int main(int argc, char** argv) {
   const std::string scratch =
       (fs::temp_directory_path() / ("settings_bench-" + std::to_string(getpid()))).string();
   fs::create_directories(scratch);
-  std::vector<std::string> readers = {"bytes", "own"};
+  std::vector<std::string> readers = {"bytes", "own", "own codec"};
 #ifdef ZARBUTO_BENCH_LIBPLIST
   readers.push_back("libplist");
 #endif
@@ -434,7 +449,8 @@ int main(int argc, char** argv) {
   if (!WIFEXITED(made) || WEXITSTATUS(made) != 0) return 1;
   const std::vector<SettingsFile> files = settingsFiles(scratch);
   std::printf(
-      "| file | size | reader | read | read peak | write | write peak | written | outcome |\n"
+      "| file | size | reader | read (CPU) | its peak | write (CPU) | its peak | written | outcome "
+      "|\n"
       "|---|---:|---|---:|---:|---:|---:|---:|---|\n");
   for (const SettingsFile& file : files) {
     for (const std::string& how : readers) {

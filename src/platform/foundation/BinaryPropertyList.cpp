@@ -543,7 +543,8 @@ class Reader final {
     containerRead_[index] = true;
     const auto count = countAt(offset);
     if (!count) return std::nullopt;
-    const auto [entries, start] = *count;
+    const uint64_t entries = count->first;
+    const uint64_t start = count->second;
     if (entries > 0 && !budget_.spend(kContainerCost)) return std::nullopt;
     const uint64_t refs = kind == kDict ? 2 : 1;
     if (entries > table_ || !inObjects(start, entries * refs * refSize_)) return std::nullopt;
