@@ -14,8 +14,9 @@
 //   of their own text. The build measures what the index takes at its commits and reckons what
 //   it wrote since (a term's bytes and kTermCost each); the reckoning is an upper bound, and when
 //   it says a place does not fit, the rows are committed and measured first. Names that pay
-//   their way (ordinary ones, whose suffixes other places share) always enter so; the others,
-//   and every costlier name, are set aside with what they cost.
+//   their way (ordinary ones, whose suffixes other places share) enter so, wherever costlier
+//   names stand; a place that does not fit, and every costlier name, is set aside with what its
+//   name costs (nothing enters without its suffixes in this pass).
 // - Second pass: the places set aside, ranked by that cost (then by their place in the guide),
 //   keep their suffixes from the cheapest on as long as the whole index stays within the budget
 //   with the rest by their words alone (kWordsTimesText times their text at most): the

@@ -45,11 +45,12 @@ std::vector<Object> builtSchema(bool building) {
   return objects;
 }
 
-// The first varint of a blob (SQLite's form: 7 bits a byte, high bit set on all but the last).
+// The first varint of a blob, in the search table's own form: 7 bits a byte, the lowest first,
+// the high bit set on all but the last.
 std::optional<int64_t> leadingVarint(const uint8_t* bytes, int size) {
   uint64_t value = 0;
   for (int i = 0; i < size && i < 9; ++i) {
-    value = (value << 7) | (bytes[i] & 0x7F);
+    value |= static_cast<uint64_t>(bytes[i] & 0x7F) << (7 * i);
     if ((bytes[i] & 0x80) == 0) return static_cast<int64_t>(value);
   }
   return std::nullopt;

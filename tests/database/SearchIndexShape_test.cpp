@@ -175,3 +175,31 @@ TEST_F(SearchIndexShapeTest, WhatABuildLeftIsGoneOnWithOnlyWhenOfItsShape) {
 }
 
 }  // namespace
+
+namespace {
+
+// A whole index of the guide in use is taken as it is, launch after launch, whatever the number
+// of its places (the search table keeps it in a varint of one to three bytes here).
+TEST_F(SearchIndexShapeTest, AWholeIndexIsTakenAsItIs) {
+  for (int places : {5, 200, 20000}) {
+    SCOPED_TRACE(places);
+    guide::GuideDescription d = test::smallGuide();
+    for (int i = 3; i < places; ++i)
+      d.restaurants.push_back(test::place(1000 + i, 10, "Sitio " + std::to_string(i)));
+    fs::remove(indexPath());
+    writeGuide(d);
+    EXPECT_EQ(openGuide()->fullTextSearch("pepe"), (IdSet{100}));
+    onIndex("PRAGMA user_version = 7");
+    auto r = openGuide();
+    EXPECT_EQ(r->fullTextSearch("pepe"), (IdSet{100}));
+    auto index = platform::DatabaseQueue::open(indexPath(), platform::kOpenReadOnly);
+    int64_t mark = 0;
+    index->inDatabase([&](platform::Database& db) {
+      auto rows = db.executeQuery("PRAGMA user_version");
+      if (rows && rows->next()) mark = rows->longLongIntForColumn(0);
+    });
+    EXPECT_EQ(mark, 7) << "the index was built again";
+  }
+}
+
+}  // namespace
