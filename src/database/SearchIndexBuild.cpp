@@ -513,7 +513,11 @@ bool SearchIndex::build(platform::DatabaseQueue& guide, const std::string& targe
   }
   index->close();
   if (built) {
-    if (files.fileExists(target)) files.removeItem(target);
+    // What the engine keeps beside a file goes with the file it replaces: a journal left there
+    // would be played back into the new index at its first read.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      if (files.fileExists(target + suffix)) files.removeItem(target + suffix);
+    }
     built = files.moveItem(part, target);
   }
   if (!built && !stopped) removeLeftovers(target);

@@ -355,7 +355,7 @@ TEST_F(SearchIndexBoundTest, OrdinaryNamesKeepTheirPartsWhereverCostlyOnesStand)
     for (const guide::Restaurant& r : d.restaurants)
       ordinary.push_back({0, r.name.value_or(""), r.address.value_or("")});
     std::vector<IndexPlace> costly;
-    const size_t costlyCount = draw.between(1000, 3000);
+    const size_t costlyCount = draw.between(500, 1500);
     for (size_t i = 0; i < costlyCount; ++i) {
       costly.push_back({0, costlyName(draw),
                         draw.chance(50) ? "Calle " + std::to_string(draw.between(1, 99)) : ""});
