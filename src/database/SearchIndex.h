@@ -11,9 +11,10 @@
 // - First pass, in the guide's order: a place whose name's terms (its words with their suffixes)
 //   are reckoned to cost no more than kOrdinaryNameCost, more than any ordinary name's, enters
 //   with its suffixes as long as the index of the places entered so far stays within the budget
-//   of their own text. The build measures what the index takes at its commits and reckons what
-//   it wrote since (a term's bytes and kTermCost each); the reckoning is an upper bound, and when
-//   it says a place does not fit, the rows are committed and measured first. Names that pay
+//   of their own text. The build measures what the index takes now and then and reckons what it
+//   wrote since (a term's bytes and kTermCost each); the reckoning is an upper bound, and when it
+//   says a place does not fit, the index is measured first (a savepoint makes the search table
+//   write the terms it holds). Names that pay
 //   their way (ordinary ones, whose suffixes other places share) enter so, wherever costlier
 //   names stand; a place that does not fit, and every costlier name, is set aside with what its
 //   name costs (nothing enters without its suffixes in this pass).

@@ -198,7 +198,7 @@ bool startIndex(platform::Database& db, const std::string& guide, const std::str
   return recordProgress(db, Progress{});
 }
 
-// What the index takes as it is built: measured at each commit, reckoned since.
+// What the index takes as it is built: measured now and then, reckoned since.
 class Spending final {
  public:
   explicit Spending(int64_t live) : live_(live) {}
@@ -213,28 +213,29 @@ class Spending final {
   }
   // A place set aside.
   void setAside(int64_t text) { decidedText_ += text; }
-  // Whether a commit would tell more than the reckoning: enough was indexed since the last.
+  // Whether measuring would tell more than the reckoning: enough was indexed since the last.
   bool worthMeasuring(int64_t textIndexed) const {
     return writtenText_ >= std::max<int64_t>(4 * 1024, textIndexed / 8);
   }
-  // A commit is due once the text decided since the last is half what was decided before, at
-  // least 16 KiB: what a build stopped leaves stays near what it did.
+  // A commit is due once the text decided since the last is three times what was decided
+  // before, at least 16 KiB: what a build stopped leaves is at least a quarter of what it did,
+  // in few commits (each one writes again what the index's merges changed since the one before).
   bool commitDue(int64_t textDecided) const {
-    return decidedText_ >= std::max<int64_t>(16 * 1024, textDecided / 2);
+    return decidedText_ >= std::max<int64_t>(16 * 1024, 3 * (textDecided - decidedText_));
   }
   void measured(int64_t live) {
     live_ = live;
     written_ = 0;
     writtenText_ = 0;
-    decidedText_ = 0;
   }
+  void committed() { decidedText_ = 0; }
   int64_t live() const { return live_; }
 
  private:
   int64_t live_;
-  int64_t written_ = 0;      // reckoned since the last commit
+  int64_t written_ = 0;      // reckoned since it was last measured
   int64_t writtenText_ = 0;  // text indexed since
-  int64_t decidedText_ = 0;  // text indexed or set aside since
+  int64_t decidedText_ = 0;  // text indexed or set aside since the last commit
 };
 
 // One build: its connections, its progress and what failed.
@@ -258,17 +259,21 @@ class Build final {
   // Commits the rows so far with how far the build got, measures, and goes on.
   bool commitPart() {
     if (!recordProgress(db_, progress_) || !db_.commit()) return false;
+    spending_.committed();
     spending_.measured(liveBytes(db_));
     return db_.beginTransaction();
   }
   // Whether a place reckoned at `cost` fits within `allowed`; when it does not and enough was
-  // written since the last commit, the rows are committed and measured first. `ok` turns false
-  // when that commit fails.
+  // written since the index was last measured, it is measured first: the search table writes
+  // the terms it holds (a savepoint makes it), and the pages in use are counted. `ok` turns
+  // false when that fails.
   bool fitsMeasured(int64_t cost, int64_t allowed, int64_t textIndexed, bool& ok) {
     if (spending_.fits(cost, allowed)) return true;
     if (!spending_.worthMeasuring(textIndexed)) return false;
-    ok = commitPart();
-    return ok && spending_.fits(cost, allowed);
+    ok = db_.executeStatements("SAVEPOINT measure; RELEASE measure");
+    if (!ok) return false;
+    spending_.measured(liveBytes(db_));
+    return spending_.fits(cost, allowed);
   }
   bool firstPass();
   bool chooseCut();
@@ -430,8 +435,10 @@ bool Build::secondPass() {
 
 bool Build::run(const std::string& versionText) {
   if (!db_.beginTransaction()) return inserting(db_.lastErrorMessage());
-  if (progress_.phase == 1 && (!firstPass() || !chooseCut())) return false;
-  if (!secondPass()) return false;
+  if (progress_.phase == 1 && !firstPass()) return false;
+  // Ordinary guides set nothing aside: their index is whole after the first pass.
+  const bool setAside = progress_.phase == 2 || progress_.deferredText > 0;
+  if (setAside && ((progress_.phase == 1 && !chooseCut()) || !secondPass())) return false;
   // The last rows' terms are written (a savepoint makes the index write what it holds), the
   // build's own table and rows go, the pages freed given back, then the version row.
   if (!db_.executeStatements("SAVEPOINT flush; RELEASE flush") ||
