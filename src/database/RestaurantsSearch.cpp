@@ -100,7 +100,7 @@ void Restaurants::openSearchIndex(bool force) {
   if (!force) {
     auto queue =
         platform::DatabaseQueue::open(path, platform::kOpenReadWrite | platform::kOpenCreate);
-    if (queue && SearchIndex::storedVersion(*queue) == versionText) {
+    if (queue && SearchIndex::isWhole(*queue, versionText, guidePlaces_)) {
       fts_dbq_ = std::move(queue);
       indexBuild_ = {};
       return;
