@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,29 @@ TEST_F(SearchIndexShapeTest, AWholeIndexIsTakenAsItIs) {
     });
     EXPECT_EQ(mark, 7) << "the index was built again";
   }
+}
+
+// What a build left beside an index that is whole (a part file and its journal, foreign or of
+// another build) goes at the next open, and the index is kept as it is.
+TEST_F(SearchIndexShapeTest, WhatABuildLeftBesideAWholeIndexGoes) {
+  writeGuide(test::smallGuide());
+  EXPECT_EQ(openGuide()->fullTextSearch("pepe"), (IdSet{100}));
+  onIndex("PRAGMA user_version = 7");
+  const std::string part = indexPath() + ".part";
+  for (const std::string& leftover : {part, part + "-journal"}) {
+    std::ofstream(leftover, std::ios::binary) << std::string(4096, 'x');
+  }
+  auto r = openGuide();
+  EXPECT_EQ(r->fullTextSearch("pepe"), (IdSet{100}));
+  EXPECT_FALSE(fs::exists(part));
+  EXPECT_FALSE(fs::exists(part + "-journal"));
+  auto index = platform::DatabaseQueue::open(indexPath(), platform::kOpenReadOnly);
+  int64_t mark = 0;
+  index->inDatabase([&](platform::Database& db) {
+    auto rows = db.executeQuery("PRAGMA user_version");
+    if (rows && rows->next()) mark = rows->longLongIntForColumn(0);
+  });
+  EXPECT_EQ(mark, 7) << "the index was built again";
 }
 
 }  // namespace
