@@ -63,9 +63,12 @@ constexpr size_t kFailedSeedsPerBuild = 3;
 constexpr uint64_t kSeedsPerBuild = 6;
 constexpr size_t kFailedSeedsPerBuild = 100;
 #endif
-// Whether the work that mends the marked faults is in: until then they are said, not failed.
-constexpr bool kSettingsMended = false;
-constexpr bool kIndexMended = false;
+// Whether the work that mends the marked faults is in: until it is, they are said, not failed.
+// "[s]" the settings as the container held them, "[i]" the side index; "[w]" what a launch costs
+// once the app has written back settings of shared values (still 235 MB beside 25 MB).
+constexpr bool kSettingsMended = true;
+constexpr bool kIndexMended = true;
+constexpr bool kRewrittenSettingsMended = false;
 constexpr uint64_t kMB = 1 << 20;
 // What every measured launch does, on a clean container as on a filled one: a search.
 constexpr const char* kLaunchScript = "tap [search]\ntype caf\n";
@@ -190,7 +193,7 @@ class ContainerStatesTest : public ::testing::Test {
       faults.push_back({theNote && noteMark ? *noteMark : settingsMark, "the settings: " + line});
     }
     checkLaunch("the next launch", next, world.reference(finalDate), FirstScreen::guide,
-                bigSettings ? "[s]" : "", faults);
+                bigSettings ? "[w]" : "", faults);
 
     // A person debugging a seed keeps its container.
     if (const char* keep = std::getenv("ZARBUTO_CONTAINER_KEEP"); keep != nullptr && *keep != '\0')
@@ -283,7 +286,8 @@ class ContainerStatesTest : public ::testing::Test {
       std::cerr << "seed " << seed << ": " << about << "\n";
       for (const Fault& fault : faults) {
         const bool counts = fault.mark.empty() || (fault.mark == "[s]" && kSettingsMended) ||
-                            (fault.mark == "[i]" && kIndexMended);
+                            (fault.mark == "[i]" && kIndexMended) ||
+                            (fault.mark == "[w]" && kRewrittenSettingsMended);
         // Each fault's first line, for a run's summary (scripts/seeds-containers).
         std::cerr << "  " << (fault.mark.empty() ? "[-]" : fault.mark) << " "
                   << fault.text.substr(0, fault.text.find('\n')).substr(0, 300) << "\n";
@@ -333,6 +337,13 @@ TEST_F(ContainerStatesTest, SeedsThatOnceFailed) {
       22,
       // [i] A side index's part file that no build takes up stays.
       24,
+      251,
+      29,
+      // [s] Shared values: the update's state refused ("the settings are full"), the download
+      // ended in an error and the person on no guide, the walkthrough at the next launch.
+      337,
+      343,
+      692,
   };
   if (seeds.size() > kFailedSeedsPerBuild) seeds.resize(kFailedSeedsPerBuild);
   runSeeds(seeds);
