@@ -32,7 +32,7 @@ CMAKE_FLAGS += -DZARBUTO_DEBUG_INFO=ON
 endif
 
 .PHONY: all deps configure build programs test bench check-layers run clean format fuzz \
-  seeds-walks seeds-sites seeds-quits
+  seeds-walks seeds-sites seeds-quits seeds-containers
 
 all: build
 
@@ -105,6 +105,15 @@ seeds-quits: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target e2e_tests zarbuto
 	@ASAN_OPTIONS=$(ASAN_TEST_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ZARBUTO_BUNDLE=$(CURDIR)/resources scripts/seeds-quits $(BUILD) $(SEEDS) $(FIRST) $(SEED_JOBS)
+
+# The generator of container states (tests/e2e/ContainerStates_test.cpp): SEEDS seeds from
+# FIRST, in SEED_JOBS processes at once, in the plain build or (SANITIZE=1) the sanitizer build;
+# the seeds with faults are listed at the end, grouped by their marks (tests/README.md).
+seeds-containers: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target e2e_tests zarbuto
+	@ASAN_OPTIONS=$(ASAN_TEST_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  ZARBUTO_BUNDLE=$(CURDIR)/resources scripts/seeds-containers $(BUILD) $(SEEDS) $(FIRST) \
+	  $(SEED_JOBS)
 
 # The two programs a person runs, the app and the guide tool, without the tests.
 programs: configure

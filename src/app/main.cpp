@@ -18,7 +18,9 @@
 #include "database/AppEnding.h"
 #include "map/PlacePins.h"
 #include "platform/device/CommandSession.h"
+#include "platform/device/EndSignals.h"
 #include "platform/device/IconNames.h"
+#include "platform/device/LineSource.h"
 #include "platform/device/MapPinNames.h"
 #include "platform/device/ProgramArguments.h"
 #include "platform/foundation/Clock.h"
@@ -30,6 +32,9 @@
 #include "updates/InstallUpdateMachinery.h"
 
 int main(int argc, char** argv) {
+  // Before any other thread starts: a terminal's Ctrl-C, SIGTERM and SIGHUP end the session as
+  // quit does (EndSignals.h).
+  platform::EndSignals signals;
   const std::string program = argc > 0 ? argv[0] : "zarbuto";
   // A person at the terminal reads the icon font's glyphs by their names (help lists them).
   std::vector<platform::IconGlyph> icons;
@@ -43,7 +48,8 @@ int main(int argc, char** argv) {
   }
   const auto& args = std::get<platform::ProgramArguments>(read);
   if (args.help) {
-    // Help that does not reach its reader (a full disk, a closed pipe) is a write that failed.
+    // Help that does not reach its reader (a full disk) is a write that failed. (A pipe whose
+    // reader has gone ends the program by SIGPIPE, as it ends any program of a shell's pipeline.)
     errno = 0;
     std::cout << platform::ProgramArguments::usage(program) << std::flush;
     if (!std::cout) {
@@ -108,13 +114,17 @@ int main(int argc, char** argv) {
       {std::string(ScreenWork::kMapPins), "the map's pins"},
   };
   platform::CommandSession session(std::move(background));
+  signals.onFirst([&session](int) { session.requestEnd(); });
   const bool atTerminal = !args.script && isatty(STDIN_FILENO) != 0;
   session.start(std::cout, atTerminal);
   int status = 0;
   if (args.script) {
     status = session.runScript(script, std::cout) > 0 ? 1 : 0;
   } else {
-    session.runInteractive(std::cin, std::cout, atTerminal);
+    // The typed lines are read from the descriptor itself, so that a signal ends the wait for
+    // the next one.
+    platform::DescriptorLines typed(STDIN_FILENO);
+    session.runInteractive(typed, std::cout, atTerminal);
   }
   std::cout.flush();
   // The session is over and the process ends. First the app ends: its work in the background (a
@@ -123,5 +133,10 @@ int main(int argc, char** argv) {
   // end back, and every worker is waited for (AppEnding.h). Only then does the process's clean-up
   // destroy what they use.
   AppEnding::end();
+  // Ended by a signal: said, and told to the parent by the status a shell gives (128 + N).
+  if (const int signal = signals.received(); signal != 0) {
+    std::cerr << program << ": ended by " << platform::EndSignals::name(signal) << "\n";
+    return 128 + signal;
+  }
   return status;
 }

@@ -1,7 +1,6 @@
 #include "card/PlaceNote.h"
 
 #include "card/LugarTexts.h"
-#include "platform/foundation/BinaryPropertyList.h"
 #include "platform/foundation/XmlPropertyList.h"
 
 namespace place_note {
@@ -17,11 +16,9 @@ Saved save(platform::NSUserDefaults& defaults, int64_t rid, const std::string& t
   if (!platform::isPlistText(text)) return Saved::notText;
   const std::string key = lugar_texts::noteKey(rid);
   const size_t notes = defaults.storedBytesOfKeysWithPrefix(kNotePrefix);
-  const std::optional<platform::PlistValue> before = defaults.objectForKey(key);
-  const size_t beforeBytes = before ? platform::binaryPlistEntrySize(key, *before) : 0;
-  const size_t afterBytes = platform::binaryPlistEntrySize(key, platform::PlistValue(text));
-  const size_t notesAfter = notes - std::min(notes, beforeBytes) + afterBytes;
-  if (notesAfter > kMaxNotesBytes && afterBytes > beforeBytes) return Saved::notesFull;
+  const size_t notesAfter =
+      defaults.storedBytesOfKeysWithPrefixIf(kNotePrefix, key, platform::PlistValue(text));
+  if (notesAfter > kMaxNotesBytes && notesAfter > notes) return Saved::notesFull;
   switch (defaults.setString(key, text)) {
     case SetResult::stored:
       return Saved::saved;

@@ -4,14 +4,14 @@
 // A note holds any text a person can type (the settings file holds any text as it is) and has
 // no length a person meets: the bound, kMaxNoteLength UTF-16 units (the text view's count), lies
 // far above any real note and is there for memory. All notes together take at most
-// kMaxNotesBytes of the settings file, well below the room of what a person keeps there
-// (NSUserDefaults::kPersonRoomBytes), so notes never take the room of My places and the
-// filters; the app's own keys have room of their own. Both bounds are checked before anything is
-// written: a note that would pass them is refused (a note that makes the notes smaller is
-// always taken, so a person can shorten notes of a file that an earlier version filled past
-// the total). A refused note leaves what was stored before as it was; a note the file could not
-// be written with is kept in memory only (NSUserDefaults.h). The card tells the person why, in
-// words that fit whether the card is still there to act on (alertMessageKey).
+// kMaxNotesBytes of the settings file (an equal text counted once, as the file holds it), well
+// below the room of what a person keeps there (NSUserDefaults::kPersonRoomBytes), so notes never
+// take the room of My places and the filters; the app's own keys have room of their own. Both
+// bounds are checked before anything is written: a note that would pass them is refused (a note
+// that makes the notes smaller is always taken, so a person can shorten notes of a file that an
+// earlier version filled past the total). A refused note leaves what was stored before as it was; a
+// note the file could not be written with is kept in memory only (NSUserDefaults.h). The card tells
+// the person why, in words that fit whether the card is still there to act on (alertMessageKey).
 // Thread contract: main thread (the user defaults are any-thread; the card's callers are not).
 #pragma once
 

@@ -300,7 +300,15 @@ PatchApplier::Outcome PatchApplier::install(platform::DatabaseQueue& copy,
   }
   const std::string target =
       documents + "/zarbuto-" + dateFormatterA().stringFromDate(*newDate) + ".db";
-  if (!platform::NSFileManager::defaultManager().moveItem(working, target)) {
+  platform::NSFileManager& files = platform::NSFileManager::defaultManager();
+  // Whatever lies under the result's name is older than the sound result or no guide at all (a
+  // copy cut short, a damaged or foreign file, the guide patched itself under a later date's
+  // name): the result takes its place in one step.
+  const bool taken = files.fileExists(target);
+  if (taken)
+    platform::log("A file " + target.substr(documents.size() + 1) +
+                  " was in Documents already: the patched guide takes its place");
+  if (!(taken ? files.replaceItem(target, working) : files.moveItem(working, target))) {
     return fail(working, patchPath, "Couldn't move new db to Documents",
                 PatchFailedAction::doNothing);
   }

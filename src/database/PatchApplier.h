@@ -20,8 +20,10 @@
 // would be run at every launch): the patch is dropped, not given up, and the delegate hears
 // why, with nothing more to do now. The settings the patch machinery writes take the app's
 // own room (NSUserDefaults::Room); one that is not stored is said on the console.
+// A file found in Documents under the result's name (a copy cut short, a damaged or foreign
+// file, an older guide under a later date's name) is replaced by the sound result in one step.
 // A patch that fails for any reason once tried (refused, given up, no copy of the guide to patch,
-// or a result that cannot be installed, such as one whose name in Documents is taken) is
+// or a result that cannot be installed, such as one that cannot be moved into Documents) is
 // recorded by its dates ("patches-given-up"): the downloader takes the whole guide instead of
 // fetching it again. Where the result was sound but could not be installed, the delegate is
 // told so and left to do nothing more now; the next update takes the whole guide.

@@ -422,6 +422,8 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   const PlaceCuisines& placeCuisinesLocked() const;
   std::string databasePath_;
   std::optional<platform::NSDate> databaseVersionDate_;
+  // The rows of the place table of the guide in use: its side index holds as many.
+  int64_t guidePlaces_ = 0;
   std::shared_ptr<PatchDelegate> patchDelegate_;
   // The patches left to workers by opens on the main thread and not yet dealt with, and what
   // waits for them (afterPatchLeft).

@@ -34,6 +34,8 @@ struct Restaurants::Guide {
   std::map<int64_t, std::shared_ptr<Province>> provinces;
   std::unordered_map<int64_t, int64_t> munToProv;
   PlaceMunicipalities ridToMun;
+  // The rows of its place table (each one a row of its side index).
+  int64_t places = 0;
   // The promotions by the province of their place, each list by promotion.
   std::unordered_map<int64_t, std::vector<PromotedPlace>> promoted;
   // A side index built for this guide apart ("fts-next.db" in Caches), to take the place of

@@ -100,7 +100,10 @@ void Restaurants::openSearchIndex(bool force) {
   if (!force) {
     auto queue =
         platform::DatabaseQueue::open(path, platform::kOpenReadWrite | platform::kOpenCreate);
-    if (queue && SearchIndex::storedVersion(*queue) == versionText) {
+    if (queue && SearchIndex::isWhole(*queue, versionText, guidePlaces_)) {
+      // What a build left beside a whole index (its part file, its journal: found in Caches,
+      // maybe of another guide or of no index at all) is of no further use.
+      SearchIndex::removeLeftovers(path);
       fts_dbq_ = std::move(queue);
       indexBuild_ = {};
       return;

@@ -123,6 +123,7 @@ void Restaurants::loadMaps(Guide& guide) const {
       while (rows->next()) {
         // The app is ending: the guide is not taken (Restaurants::findGuide).
         if (AppEnding::hasBegun()) return;
+        ++guide.places;
         const int64_t id = rows->longLongIntForColumn(0);
         const int64_t county = rows->longLongIntForColumn(1);
         auto prov = guide.munToProv.find(county);
@@ -193,6 +194,7 @@ void Restaurants::install(Guide guide, Retired& retired) {
   retired.keep(std::exchange(dbq_, std::move(guide.dbq)));
   databasePath_ = std::move(guide.path);
   databaseVersionDate_ = guide.versionDate;
+  guidePlaces_ = guide.places;
   retired.keep(std::exchange(provinces_, {}));
   for (auto& [id, province] : guide.provinces) provinces_[id] = std::move(province);
   retired.keep(std::exchange(munToProv_, std::move(guide.munToProv)));

@@ -5,23 +5,36 @@
 // Its size stays within `sizeBound` of the text it indexes, whatever the names: a name's word
 // suffixes make every word findable by any part of it, and cost the index a term each (with its
 // entries in the prefix indexes); real names share most of theirs across the guide (an index of
-// about five times its text), names drawn at random share none (45 times). The build keeps to a
-// budget of kTargetTimesText times the guide's names and addresses: it measures what the index
-// has taken at each of its commits (every sixteenth of the text, at least), reckons what it has
-// written since (a term's bytes and kTermCost each) and keeps enough for the rest of the places
-// to enter by their words alone; a place whose suffixes the budget no longer holds enters by its
-// words alone (SearchText.h, wordTerms). Ordinary guides stay far within it and index exactly as
-// before. The pages that merging the index's segments frees are given back before it is put in
-// place.
+// about five times its text), names drawn at random share none (20 to 45 times). The build keeps
+// to a budget of kTargetTimesText times the guide's names and addresses, and spends it on the
+// names that cost least, whatever their order in the guide:
+// - First pass, in the guide's order: a place whose name's terms (its words with their suffixes)
+//   are reckoned to cost no more than kOrdinaryNameCost, more than any ordinary name's, enters
+//   with its suffixes as long as the index of the places entered so far stays within the budget
+//   of their own text. The build measures what the index takes now and then and reckons what it
+//   wrote since (a term's bytes and kTermCost each); the reckoning is an upper bound, and when it
+//   says a place does not fit, the index is measured first (a savepoint makes the search table
+//   write the terms it holds). Names that pay
+//   their way (ordinary ones, whose suffixes other places share) enter so, wherever costlier
+//   names stand; a place that does not fit, and every costlier name, is set aside with what its
+//   name costs (nothing enters without its suffixes in this pass).
+// - Second pass: the places set aside, ranked by that cost (then by their place in the guide),
+//   keep their suffixes from the cheapest on as long as the whole index stays within the budget
+//   with the rest by their words alone (kWordsTimesText times their text at most): the
+//   costliest names lose their inner suffixes first, and enter by their words (SearchText.h,
+//   wordTerms). They are looked up by rowid, in the guide's order.
+// Ordinary guides stay far within the budget and index exactly as before, in one pass. The
+// pages that merging the index's segments frees are given back before it is put in place.
 //
 // An index is built apart, and only then put where it is read: build() writes a new file beside
 // the target (its name + ".part"), commits the rows in batches, and writes the version row last, in
 // the same transaction as the last rows; it renames the file over the target once complete. A
 // build that fails leaves nothing. A build that the app's end stops (AppEnding.h: within a row, or
-// a few thousand steps of the engine) keeps the rows it committed, with how far it got, so that
-// the next build for the same guide file (same path and file identity) and version goes on from
-// there; a ".part" file never looks like a complete index, and one for another guide, version or
-// of a form it cannot read is removed and the build starts afresh.
+// a few thousand steps of the engine) keeps the rows it committed, with how far it got (and the
+// places it set aside), so that the next build for the same guide file (same path and file
+// identity) and version goes on from there; a ".part" file never looks like a complete index,
+// and one for another guide or version, or not of the shape a build makes
+// (SearchIndexShape.h), is removed and the build starts afresh.
 // Thread contract: the functions run on the caller's thread; one build per target at a time.
 #pragma once
 
@@ -48,10 +61,24 @@ class SearchIndex final {
   static constexpr int64_t kWordsTimesText = 5;
   // What a term written since the last commit is reckoned to cost beyond its bytes.
   static constexpr int64_t kTermCost = 32;
+  // A name whose terms are reckoned to cost more than this costs more than any ordinary name:
+  // its place is indexed in the second pass. (The synthetic guides' costliest name, "Doña
+  // Cafetería del Malecón 88", is reckoned at 876; three words of 12 letters drawn apart at 1,284
+  // or more.)
+  static constexpr int64_t kOrdinaryNameCost = 1024;
 
   // The version date text ("yyyyMMdd") the index holds, or nothing: no "extras" table, no row,
-  // a value that is no date, a file that is no database or cannot be read.
+  // a value that is no date, a file that is no database, cannot be read or is not of the shape
+  // a build makes.
   static std::optional<std::string> storedVersion(platform::DatabaseQueue& index);
+
+  // Whether the index is one a build made whole for the guide of `versionText` with `places`
+  // places (rows of its place table): of the shape a build makes (no other table, index, view or
+  // trigger; the search table with its own tokenizer and options), with its version row as the
+  // only row of "extras", and one row of the search table for each place. Only such an index is
+  // used; any other is built again.
+  static bool isWhole(platform::DatabaseQueue& index, const std::string& versionText,
+                      int64_t places);
 
   // Builds the index of the places that `guide` (a keyed connection) reads into `target`, with
   // `versionText` in its version row, going on from what a build stopped by the app's end left

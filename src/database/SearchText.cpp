@@ -33,6 +33,11 @@ bool isWordCharacter(UChar32 c) {
   return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK | U_GC_M_MASK | U_GC_CO_MASK)) != 0;
 }
 
+// The same for an ASCII character (letters and digits), without decoding.
+bool isAsciiWordCharacter(unsigned char c) {
+  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
 // The grapheme break iterator of this thread (creating one is costly).
 icu::BreakIterator* graphemes() {
   thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
@@ -197,7 +202,11 @@ Tokens countTokens(std::string_view text) {
   bool inWord = false;
   while (i < size) {
     const int32_t at = i;
-    const bool word = isWordCharacter(nextCodePoint(text, i));
+    const auto byte = static_cast<unsigned char>(text[static_cast<size_t>(i)]);
+    // ASCII, most of any guide's text, without decoding: its word characters are the letters
+    // and digits.
+    const bool word = byte < 0x80 ? (++i, isAsciiWordCharacter(byte))
+                                  : isWordCharacter(nextCodePoint(text, i));
     if (word) {
       if (!inWord) ++tokens.count;
       tokens.bytes += static_cast<size_t>(i - at);

@@ -55,8 +55,10 @@
 // switch "dev-keep-old-dbs" installs it anyway);
 // 5 "failed to decipher new DB"; 6 "couldn't open new DB"; 7 "something unexpected happened";
 // 8 "DB file has no version information" or "couldn't move temporary DB to final path.";
-// 9 "file zarbuto-YYYYMMDD.db already exists" (only when that file is the guide in use: a sound
-// guide of the same date already installed ends the download as a guide installed);
+// 9 "file zarbuto-YYYYMMDD.db already exists" (only when that file is the guide in use and the
+// download is not newer, or a folder: any other file under that name, the same guide installed already, an
+// older guide under that name or a file that fails the checks, is replaced by the verified
+// download in one step);
 // 10 the whole guide that came in place of a patch carries another version date than the one
 // the update asked for ("new DB is of YYYYMMDD, not of YYYYMMDD as asked"); 11 the settings
 // could not store what the update needs to go on ("couldn't store the update's WHAT in the

@@ -82,18 +82,27 @@ void Downloader::moveNewDB(const std::string& location, platform::NSDate date) {
   const std::string finalPath = restaurants_->databaseFileName(date);
   const std::string finalName = finalPath.substr(finalPath.find_last_of('/') + 1);
   platform::NSFileManager& files = platform::NSFileManager::defaultManager();
-  if (!finalPath.empty() && files.fileExists(finalPath)) {
-    // The same guide, installed already (by a run that ended before it said so) and not the
-    // one in use: the download is done. Anything else under that name stays and is refused.
-    if (finalPath != restaurants_->databasePath() && restaurants_->verify(finalPath) == date) {
-      if (!platform::isMainThread()) restaurants_->prepareReload();
-      finishInstalled();
+  bool folder = false;
+  if (!finalPath.empty() && files.fileExists(finalPath, &folder)) {
+    // The guide in use is not replaced by one that is not newer (only the developer switch
+    // installs a guide of its date again), nor is a folder (a person's, never removed).
+    const std::optional<platform::NSDate> inUse = restaurants_->databaseVersionDate();
+    if (folder || (finalPath == restaurants_->databasePath() && inUse && *inUse >= date)) {
+      finishWithError(9, "file " + finalName + " already exists");
       return;
     }
-    finishWithError(9, "file " + finalName + " already exists");
-    return;
-  }
-  if (finalPath.empty() || !files.moveItem(location, finalPath)) {
+    // Anything else under that name is no guide of the person's: the same guide installed by a
+    // run that ended before it said so, an older guide under this date's name, or a file that
+    // fails the checks (a copy cut short, a file truncated, damaged, of another guide or of no
+    // guide). The verified download takes its place in one step, so that the name holds the one
+    // or the other at every moment.
+    platform::log("A file " + finalName +
+                  " was in Documents already: the downloaded guide of that date takes its place");
+    if (!files.replaceItem(finalPath, location)) {
+      finishWithError(8, "couldn't move temporary DB to final path.");
+      return;
+    }
+  } else if (finalPath.empty() || !files.moveItem(location, finalPath)) {
     finishWithError(8, "couldn't move temporary DB to final path.");
     return;
   }

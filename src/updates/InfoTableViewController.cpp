@@ -302,6 +302,8 @@ void InfoTableViewController::googlePlusButtonTouched(platform::UIControl& sende
 
 void InfoTableViewController::showError(const std::string& text) {
   progressCell_->enableCancelButton();
+  // The update is over: a title that said its guide was being installed no longer holds.
+  progressCell_->setLabelText(localized("info_updating"));
   showDownloadError(text);
 }
 

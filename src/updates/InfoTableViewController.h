@@ -13,7 +13,8 @@
 // stores under "newest-database-known", and every check starting or ending, reload the table. The
 // update button starts the downloader's update and shows the progress row; the screen is the
 // downloader's delegate from the time its view loads. Every final report of the downloader brings
-// the progress cell's cancel button back; errors stay on the progress row until the person cancels,
+// the progress cell's cancel button back; errors stay on the progress row, under the title
+// "info_updating" (not one that says the guide is being installed), until the person cancels,
 // which cancels the downloader and brings the update row back. Once the update installs its guide
 // (a patch is applied, a whole guide is moved into place) it can no longer be cancelled: the cancel
 // button is disabled, and a cancel the downloader refuses keeps the progress row, saying that the

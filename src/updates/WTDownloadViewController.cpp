@@ -105,6 +105,12 @@ void WTDownloadViewController::showError(const std::string& message) {
     label->setTextAlignment(NSTextAlignment::left);
     label->setText("Error: " + message);
   }
+  // Whatever failed, the download is over: the way back to the first page is open again (an
+  // install that failed disabled it while it ran).
+  if (auto button = cancelButton.lock()) {
+    button->setHidden(false);
+    button->setEnabled(true);
+  }
 }
 
 void WTDownloadViewController::restaurantsDidLoad() {

@@ -8,16 +8,17 @@
 // opens the new file, then the checkmark and the start button under the heading that says the
 // guide is ready ("download_database_ready"; "downloading_database" until then), or "Error:
 // Loading database failed". Every failure of the downloader shows as "Error: " + its message,
-// left-aligned, with the cancel button still there. Cancel stops every transfer, then tells the
-// first page. Once the downloaded guide is being installed the update can no longer be cancelled:
-// the bar is full, the line says the guide is being installed and the cancel button is disabled;
-// a cancel the downloader refuses shows the same and keeps the screen.
-// A final "up to date" report (the servers offer nothing newer than a guide in use) is shown as
-// the ready state when the database object has a guide open, and as an error otherwise.
-// Thread contract: main thread only (the downloader calls its delegate on the main queue).
-// Ownership: shares the database object and refers to the downloader weakly (the
-// downloader holds this screen as its delegate); the walkthrough delegate (the
-// first page, which owns this screen) is held weakly; outlets are weak references into the view.
+// left-aligned, with the cancel button shown and enabled (also after an install that failed),
+// so that no error leaves the screen without a way back. Cancel stops every transfer, then tells
+// the first page. Once the downloaded guide is being installed the update can no longer be
+// cancelled: the bar is full, the line says the guide is being installed and the cancel button is
+// disabled; a cancel the downloader refuses shows the same and keeps the screen. A final "up to
+// date" report (the servers offer nothing newer than a guide in use) is shown as the ready state
+// when the database object has a guide open, and as an error otherwise. Thread contract: main
+// thread only (the downloader calls its delegate on the main queue). Ownership: shares the database
+// object and refers to the downloader weakly (the downloader holds this screen as its delegate);
+// the walkthrough delegate (the first page, which owns this screen) is held weakly; outlets are
+// weak references into the view.
 #pragma once
 
 #include <memory>

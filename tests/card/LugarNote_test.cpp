@@ -148,9 +148,10 @@ TEST_F(NoteTest, NotesNeverCrowdOutTheOtherSettingsAndEveryRefusalSaysItsTrueRea
   // The longest a note may be, and the most it takes in the file: two bytes a character.
   std::string atBound;
   for (size_t i = 0; i < place_note::kMaxNoteLength; ++i) atBound += "é";
+  // Notes at the bound, each its own text (an equal text is held once in the file).
   auto notes = [&](int count) {
     for (int i = 0; i < count; ++i)
-      defaults.setString("notes_" + std::to_string(1000 + i), atBound);
+      defaults.setString("notes_" + std::to_string(1000 + i), char('A' + i) + atBound.substr(2));
   };
   auto card = openCard(100);
   struct Case {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -450,18 +451,66 @@ TEST_F(RestaurantsPatchesTest, APatchMayAddAColumn) {
   EXPECT_EQ(r_->moreInfo(100).website, "https://casapepe.example");
 }
 
+// Whatever lies in Documents under the name of the patch's result (a text, an empty or half file,
+// a guide of another key, an older guide under that name) gives way to the sound result, which
+// opens; so does the guide in use itself when its own name is the result's (an older guide
+// copied in under a later date's name).
+TEST_F(RestaurantsPatchesTest, WhatLiesUnderTheResultsNameGivesWayToIt) {
+  namespace fs = std::filesystem;
+  const std::string target = documentsFile("zarbuto-20170315.db");
+  const std::string older = documentsFile("zarbuto-20170301.db");
+  const auto size = fs::file_size(older);
+  guide::GuideDescription otherKey = test::smallGuide();
+  otherKey.setVersionDate("20170315");
+  const std::string otherKeyFile = platform::temporaryPath() + "/other-key.db";
+  ASSERT_TRUE(guide::buildGuide(otherKey, otherKeyFile, "an0ther-key"));
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+  };
+  const std::vector<Case> cases = {
+      {"a text", [&] { std::ofstream(target) << "not a guide"; }},
+      {"an empty file", [&] { std::ofstream(target).close(); }},
+      {"half a guide",
+       [&] {
+         fs::copy_file(older, target);
+         fs::resize_file(target, size / 2);
+       }},
+      {"a guide of another key", [&] { fs::copy_file(otherKeyFile, target); }},
+      {"the guide in use", [&] { fs::rename(older, target); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(documents())) fs::remove(entry.path());
+    writeGuide(test::smallGuide());
+    r_->reload();
+    c.write();
+    r_->reload();
+    ASSERT_TRUE(r_->ready());
+    auto delegate = std::make_shared<RecordingPatchDelegate>();
+    r_->setPatchDelegate(delegate);
+    pend({"UPDATE restaurants SET name='Casa Pepe Dos' WHERE id=100", kNewVersion});
+    reloadOnWorker();
+    EXPECT_EQ(delegate->events().back(), "succeeded");
+    platform::runUntilIdle();
+    EXPECT_EQ(guideName(), "zarbuto-20170315.db");
+    EXPECT_EQ(r_->brief(100).value_or(Brief{}).name, "Casa Pepe Dos");
+    r_->waitForBackgroundWork();
+  }
+}
+
 // A patch refused (or given up) is recorded by its dates, so that the next update takes the
 // whole guide instead of it; so is one whose sound result could not be installed (its name in
-// Documents taken), which would meet the same obstacle again. The record keeps the latest
-// sixteen.
+// Documents taken by a folder), which would meet the same obstacle again. The record keeps the
+// latest sixteen.
 TEST_F(RestaurantsPatchesTest, ARefusedPatchIsRecordedByItsDates) {
   platform::PlistArray earlier;
   for (int day = 1; day <= 16; ++day)
     earlier.push_back(platform::PlistValue("20160101-201602" + std::string(day < 10 ? "0" : "") +
                                            std::to_string(day)));
   defaults().setObject("patches-given-up", platform::PlistValue(earlier));
-  // A file that is no guide holds the name the result would take.
-  std::ofstream(documentsFile("zarbuto-20170310.db")) << "not a guide";
+  // A folder holds the name the result would take.
+  std::filesystem::create_directory(documentsFile("zarbuto-20170310.db"));
   pend({"UPDATE extras SET val = '20170310' WHERE key = 'version_date'"},
        "update-20170301-20170310.db");
   reloadOnWorker();

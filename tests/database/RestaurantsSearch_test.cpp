@@ -126,20 +126,33 @@ TEST_F(RestaurantsIndexTest, FullTextSearch) {
 
 TEST_F(RestaurantsIndexTest, IndexIsReusedWhileTheVersionMatches) {
   auto r = openGuide(guideForSearch());
-  // Mark the index so that a rebuild would show.
+  // Mark the index so that a rebuild would show (a mark outside its tables: the index stays
+  // whole).
+  auto mark = [&] {
+    int64_t marked = -1;
+    auto index = platform::DatabaseQueue::open(indexPath(), platform::kOpenReadOnly);
+    index->inDatabase([&](platform::Database& db) {
+      auto rows = db.executeQuery("PRAGMA user_version");
+      if (rows && rows->next()) marked = rows->longLongIntForColumn(0);
+    });
+    return marked;
+  };
+  EXPECT_EQ(r->fullTextSearch("pepe"), (IdSet{100}));
   {
     auto index = platform::DatabaseQueue::open(indexPath(), platform::kOpenReadWrite);
     index->inDatabase([](platform::Database& db) {
-      ASSERT_TRUE(db.executeUpdate("INSERT INTO fts(docid, terms) VALUES(999, 'marca')"));
+      ASSERT_TRUE(db.executeStatements("PRAGMA user_version = 7"));
     });
   }
   r->openSearchIndex(false);
-  EXPECT_EQ(r->fullTextSearch("marca"), (IdSet{999}));
-  auto again = openGuide();
-  EXPECT_EQ(again->fullTextSearch("marca"), (IdSet{999}));
-  r->openSearchIndex(true);
-  EXPECT_EQ(r->fullTextSearch("marca"), IdSet{});
   EXPECT_EQ(r->fullTextSearch("pepe"), (IdSet{100}));
+  EXPECT_EQ(mark(), 7);
+  auto again = openGuide();
+  EXPECT_EQ(again->fullTextSearch("pepe"), (IdSet{100}));
+  EXPECT_EQ(mark(), 7);
+  r->openSearchIndex(true);
+  EXPECT_EQ(r->fullTextSearch("pepe"), (IdSet{100}));
+  EXPECT_EQ(mark(), 0);
 }
 
 TEST_F(RestaurantsIndexTest, IndexIsRebuiltForANewGuideVersion) {

@@ -6,6 +6,8 @@
 // index exactly as before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -297,6 +299,133 @@ TEST_F(SearchIndexBoundTest, OrdinaryNamesAreFoundByEveryPartOfTheirWords) {
       }
     }
   });
+}
+
+}  // namespace
+
+namespace {
+
+// What the index reckons a name's terms (its words with their suffixes) to cost: their bytes
+// and a term's cost each, as the build ranks names.
+int64_t nameCost(const std::string& name) {
+  const search_text::Tokens tokens = search_text::countTokens(search_text::suffixTerms(name));
+  return static_cast<int64_t>(tokens.bytes) +
+         SearchIndex::kTermCost * static_cast<int64_t>(tokens.count);
+}
+
+// A name costlier than any ordinary one: two to five words of 10 to 24 letters drawn apart, in
+// one script (drawn again until it costs more than an ordinary name may).
+std::string costlyName(Draw& draw) {
+  const Script script =
+      std::array{Script::latin, Script::accented, Script::cyrillic, Script::han}[draw.next() % 4];
+  for (;;) {
+    std::string name;
+    const size_t words = draw.between(2, 5);
+    for (size_t w = 0; w < words; ++w) {
+      if (w > 0) name += ' ';
+      const size_t letters = draw.between(10, 24);
+      for (size_t i = 0; i < letters; ++i) appendLetter(name, script, draw);
+    }
+    if (nameCost(name) > SearchIndex::kOrdinaryNameCost) return name;
+  }
+}
+
+// Where the ordinary places stand among the costly ones, in the guide's order.
+enum class Order { after, between, before };
+
+// Seeds of the order case run every time (ZARBUTO_INDEX_ORDER_SEEDS=N runs seeds 1 to N as
+// well).
+constexpr uint64_t kOrderSeeds[] = {1, 2, 3, 4};
+
+// Places of ordinary names (a synthetic guide's and the sample's kind) among places of costly
+// names, after, between and before them: every ordinary place keeps every inner part of its
+// words (before, with the costly ones ahead, 41 of the sample's 42 lost them), the index stays
+// within its bound, and of the costly places those whose names cost least keep their suffixes:
+// none that keeps them costs more than one that lost them.
+TEST_F(SearchIndexBoundTest, OrdinaryNamesKeepTheirPartsWhereverCostlyOnesStand) {
+  std::vector<uint64_t> seeds(std::begin(kOrderSeeds), std::end(kOrderSeeds));
+  if (const char* more = std::getenv("ZARBUTO_INDEX_ORDER_SEEDS")) {
+    for (uint64_t seed = 1; seed <= std::strtoull(more, nullptr, 10); ++seed) seeds.push_back(seed);
+  }
+  for (uint64_t seed : seeds) {
+    Draw draw(seed);
+    const guide::GuideDescription d = guide::syntheticDescription(
+        {.places = static_cast<int>(draw.between(42, 400)), .seed = seed});
+    std::vector<IndexPlace> ordinary;
+    for (const guide::Restaurant& r : d.restaurants)
+      ordinary.push_back({0, r.name.value_or(""), r.address.value_or("")});
+    std::vector<IndexPlace> costly;
+    const size_t costlyCount = draw.between(500, 1500);
+    for (size_t i = 0; i < costlyCount; ++i) {
+      costly.push_back({0, costlyName(draw),
+                        draw.chance(50) ? "Calle " + std::to_string(draw.between(1, 99)) : ""});
+    }
+    for (Order order : {Order::after, Order::between, Order::before}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", order " +
+                   std::to_string(static_cast<int>(order)));
+      // Identifiers in the guide's order: the ordinary places after the costly ones, spread
+      // evenly among them, or before them.
+      std::vector<IndexPlace> places;
+      std::vector<bool> isOrdinary;
+      auto add = [&](const IndexPlace& place, bool plain) {
+        places.push_back(place);
+        places.back().id = static_cast<int64_t>(places.size());
+        isOrdinary.push_back(plain);
+      };
+      const size_t every = costly.size() / ordinary.size() + 1;
+      size_t o = 0;
+      if (order == Order::before) {
+        for (; o < ordinary.size(); ++o) add(ordinary[o], true);
+      }
+      for (size_t c = 0; c < costly.size(); ++c) {
+        if (order == Order::between && c % every == 0 && o < ordinary.size())
+          add(ordinary[o++], true);
+        add(costly[c], false);
+      }
+      for (; o < ordinary.size(); ++o) add(ordinary[o], true);
+      const Built built = build(places);
+      EXPECT_LE(static_cast<int64_t>(built.indexBytes),
+                SearchIndex::sizeBound(built.textBytes, static_cast<int64_t>(places.size())));
+
+      auto index = platform::DatabaseQueue::open(target(), platform::kOpenReadOnly);
+      ASSERT_TRUE(index);
+      // Whether the place is among those the typed text finds.
+      auto finds = [&](std::string_view typed, int64_t id) {
+        int64_t found = 0;
+        index->inDatabase([&](platform::Database& db) {
+          auto rows =
+              db.executeQuery("SELECT count(*) FROM fts WHERE terms MATCH (?) AND docid = ?",
+                              {search_text::matchExpression(typed), id});
+          if (rows && rows->next()) found = rows->longLongIntForColumn(0);
+        });
+        return found == 1;
+      };
+      int lost = 0;
+      std::vector<std::pair<int64_t, bool>> costlyKept;  // (cost, kept) of each costly place
+      for (size_t i = 0; i < places.size(); ++i) {
+        const IndexPlace& place = places[i];
+        if (isOrdinary[i]) {
+          const std::string terms = search_text::suffixTerms(place.name);
+          for (std::string_view term : search_text::splitWords(terms))
+            lost += finds(term, place.id) ? 0 : 1;
+        } else {
+          // The first word without its first letter: found by its suffixes alone.
+          const std::string_view word = search_text::splitWords(place.name).front();
+          const auto lead = static_cast<unsigned char>(word[0]);
+          const size_t second = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+          costlyKept.emplace_back(nameCost(place.name), finds(word.substr(second), place.id));
+        }
+      }
+      EXPECT_EQ(lost, 0) << "inner parts of ordinary names lost";
+      int64_t costliestKept = 0;
+      int64_t cheapestLost = INT64_MAX;
+      for (const auto& [cost, kept] : costlyKept) {
+        if (kept) costliestKept = std::max(costliestKept, cost);
+        if (!kept) cheapestLost = std::min(cheapestLost, cost);
+      }
+      EXPECT_LE(costliestKept, cheapestLost) << "a costlier name kept its suffixes";
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -114,8 +115,8 @@ TEST_F(SearchIndexTest, TheIndexOfLongWordsStaysWithinASmallMultipleOfTheirText)
 }
 
 // Reads the guide's places through a view whose names tell the app to end at the `stopAtRead`-th
-// name read, and counts the names read. The build reads each place's name once as it indexes
-// the place; a build that starts afresh reads every name once more before, to measure the guide.
+// name read, and counts the names read. The build reads each place's name once in the guide's
+// order, and the name of each place it set aside once more as it indexes it.
 struct EndingRead {
   int stopAtRead = 0;
   int reads = 0;
@@ -135,8 +136,8 @@ struct EndingRead {
                 SQLITE_OK);
       // The temporary schema answers first for a name without a schema.
       ASSERT_TRUE(db.executeStatements(
-          "CREATE TEMP VIEW restaurants AS SELECT id, read_name(name) AS name, address "
-          "FROM main.restaurants"));
+          "CREATE TEMP VIEW restaurants AS SELECT rowid AS rowid, id, read_name(name) AS name, "
+          "address FROM main.restaurants"));
     });
   }
 };
@@ -175,11 +176,11 @@ TEST_F(SearchIndexTest, TheAppEndingStopsABuildAtTheNextPlace) {
   ASSERT_EQ(search("\"pepe*\""), (std::vector<int64_t>{100}));
 
   EndingRead read;
-  read.stopAtRead = 503 + 14;  // the 14th place indexed of 503
+  read.stopAtRead = 14;  // the 14th place of 503
   read.install(*guide);
   platform::LogCapture console;
   EXPECT_FALSE(SearchIndex::build(*guide, target(), "20170302"));
-  EXPECT_EQ(read.reads, 503 + 14);
+  EXPECT_EQ(read.reads, 14);
   EXPECT_EQ(read.readsAfterTheEnd, 0);
   EXPECT_TRUE(console.lines().empty());
   EXPECT_EQ(fs::last_write_time(target()), before);
@@ -201,55 +202,80 @@ TEST_F(SearchIndexTest, TheAppEndingStopsABuildAtTheNextPlace) {
   EXPECT_FALSE(fs::exists(target()));
 }
 
-// A build the app's end stopped goes on, at the next launch, from the last part it committed:
-// it reads only the places after it, and the index it puts in place holds every place once,
-// found as a build in one go finds them. What a build left for another version is not gone on
-// with: that build starts afresh.
+// A build the app's end stopped goes on, at the next launch, from the last rows it committed:
+// it reads only the places after them, and the index it puts in place holds every place once,
+// found as a build in one go finds them. So for ordinary names (all indexed in the guide's
+// order) and for names that cost more than any ordinary one (each set aside, then indexed in a
+// second pass; the build stopped in the middle of that pass does not read the guide again). What
+// a build left for another version is not gone on with: that build starts afresh.
 TEST_F(SearchIndexTest, ABuildStoppedByTheAppsEndGoesOnWhereItStopped) {
-  uint64_t seed = 11;
-  std::vector<std::string> names;
-  const std::string path = writeGuideWith(1200, [&](size_t) {
-    names.push_back(drawnWords(4, 8, seed));
-    return names.back();
-  });
-  const int places = 1203;
-  auto guide = openGuideFile(path);
-  EndingRead read;
-  read.stopAtRead = places + 900;
-  read.install(*guide);
-  EXPECT_FALSE(SearchIndex::build(*guide, target(), "20170301"));
-  const std::string part = target() + ".part";
-  const int committed = std::atoi(extra(part, "build_rows").c_str());
-  EXPECT_GT(committed, 0);
-  EXPECT_LT(committed, 900);
+  const guide::GuideDescription ordinary = guide::syntheticDescription({.places = 1200, .seed = 3});
+  struct Case {
+    const char* names;
+    std::function<std::string(size_t, uint64_t&)> nameOf;
+    int setAside;  // places indexed in the second pass
+    int stopAt;    // the name read at which the app ends
+  };
+  const Case cases[] = {
+      {"ordinary", [&](size_t i, uint64_t&) { return *ordinary.restaurants[i].name; }, 0, 900},
+      {"4 words of 8 letters drawn apart",
+       [](size_t, uint64_t& seed) { return drawnWords(4, 8, seed); }, 1200, 1203 + 700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names);
+    fs::remove_all(platform::cachesPath());
+    fs::create_directories(platform::cachesPath());
+    uint64_t seed = 11;
+    std::vector<std::string> names;
+    const std::string path = writeGuideWith(1200, [&](size_t i) {
+      names.push_back(c.nameOf(i, seed));
+      return names.back();
+    });
+    const int places = 1203;
+    const int reads = places + c.setAside;  // by a build in one go
+    auto guide = openGuideFile(path);
+    EndingRead read;
+    read.stopAtRead = c.stopAt;
+    read.install(*guide);
+    EXPECT_FALSE(SearchIndex::build(*guide, target(), "20170301"));
+    const std::string part = target() + ".part";
+    // The places read again: those after the last one committed, in the pass it was in.
+    const int64_t after = std::atoll(extra(part, "build_after").c_str());
+    const bool second = extra(part, "build_phase") == "2";
+    const int committed =
+        second ? places + static_cast<int>(after - 999) : static_cast<int>(after - 999) + 3;
+    EXPECT_GT(committed, c.stopAt / 4);
+    EXPECT_LT(committed, c.stopAt);
+    EXPECT_EQ(second, c.stopAt > places);
 
-  nextLaunch();
-  read = EndingRead{};
-  ASSERT_TRUE(SearchIndex::build(*guide, target(), "20170301"));
-  EXPECT_EQ(read.reads, places - committed);
-  EXPECT_FALSE(fs::exists(part));
-  EXPECT_EQ(search("\"calle*\"").size(), static_cast<size_t>(places));
-  // The same answers as the index built in one go.
-  std::vector<std::string> queries;
-  for (size_t i = 0; i < names.size(); i += 61) {
-    queries.push_back("\"" + names[i].substr(0, 4) + "*\"");
-    queries.push_back("\"" + names[i].substr(2, 4) + "*\"");
+    nextLaunch();
+    read = EndingRead{};
+    ASSERT_TRUE(SearchIndex::build(*guide, target(), "20170301"));
+    EXPECT_EQ(read.reads, reads - committed);
+    EXPECT_FALSE(fs::exists(part));
+    EXPECT_EQ(search("\"calle*\"").size(), static_cast<size_t>(places));
+    // The same answers as the index built in one go.
+    std::vector<std::string> queries;
+    for (size_t i = 0; i < names.size(); i += 61) {
+      queries.push_back("\"" + names[i].substr(0, 4) + "*\"");
+      queries.push_back("\"" + names[i].substr(2, 4) + "*\"");
+    }
+    std::vector<std::vector<int64_t>> resumed;
+    for (const std::string& query : queries) resumed.push_back(search(query));
+    ASSERT_TRUE(SearchIndex::build(*guide, target(), "20170304"));
+    for (size_t q = 0; q < queries.size(); ++q)
+      EXPECT_EQ(search(queries[q]), resumed[q]) << queries[q];
+
+    // Stopped for one version, built for another: afresh.
+    read = EndingRead{};
+    read.stopAtRead = c.stopAt;
+    EXPECT_FALSE(SearchIndex::build(*guide, target(), "20170302"));
+    nextLaunch();
+    read = EndingRead{};
+    ASSERT_TRUE(SearchIndex::build(*guide, target(), "20170303"));
+    EXPECT_EQ(read.reads, reads);
+    EXPECT_EQ(search("\"calle*\"").size(), static_cast<size_t>(places));
   }
-  std::vector<std::vector<int64_t>> resumed;
-  for (const std::string& query : queries) resumed.push_back(search(query));
-  ASSERT_TRUE(SearchIndex::build(*guide, target(), "20170304"));
-  for (size_t q = 0; q < queries.size(); ++q)
-    EXPECT_EQ(search(queries[q]), resumed[q]) << queries[q];
-
-  // Stopped for one version, built for another: afresh (every name is read to measure first).
-  read = EndingRead{};
-  read.stopAtRead = places + 900;
-  EXPECT_FALSE(SearchIndex::build(*guide, target(), "20170302"));
-  nextLaunch();
-  read = EndingRead{};
-  ASSERT_TRUE(SearchIndex::build(*guide, target(), "20170303"));
-  EXPECT_EQ(read.reads, 2 * places);
-  EXPECT_EQ(search("\"calle*\"").size(), static_cast<size_t>(places));
 }
 
 }  // namespace

@@ -218,15 +218,15 @@ TEST_F(PatchAcceptanceTest, TheWholeGuideInPlaceOfAPatchMustBeOfTheDateAskedFor)
 }
 
 // The patch asked for applies, but its result cannot be installed: the name of the guide it
-// makes is taken in Documents by a file that is no guide. The person hears why; the patch is
-// given up as a refused one is, so the next update takes the whole guide (which names the file
-// in its way) instead of fetching and applying the same patch again, and once that file is gone
-// the whole guide comes in.
+// makes is taken in Documents by a folder (a file there would give way). The person hears why;
+// the patch is given up as a refused one is, so the next update takes the whole guide (which
+// names the folder in its way) instead of fetching and applying the same patch again, and once
+// that folder is gone the whole guide comes in.
 TEST_F(PatchAcceptanceTest, APatchThatCannotBeInstalledIsNotFetchedAgain) {
   copyInSampleGuide();
   publish("20170315", {patch("20170301", "20170315", {setDate("20170315")})});
   const std::string taken = home() + "/Documents/zarbuto-20170315.db";
-  std::ofstream(taken) << "no guide";
+  std::filesystem::create_directory(taken);
 
   const auto first = runScript(kUpdate);
   EXPECT_EQ(first.result.exitCode, 0) << first.result.out << first.result.err;

@@ -12,11 +12,13 @@
 //
 // The generator draws the kind of work and the moment from a seed: seed S does kind (S - 1) mod 7,
 // and quits after a number of answers, a moment of real time, or (for a guide's download) as the
-// guide lands in Documents, by `quit` or by the end of the input. ctest runs seeds 1 to 7;
+// guide lands in Documents, by `quit`, by the end of the input, or by a signal a terminal sends
+// (SIGINT, SIGTERM, SIGHUP: the app's end, then the status 128 + N). ctest runs seeds 1 to 7;
 // ZARBUTO_QUIT_SEEDS=N and ZARBUTO_QUIT_FIRST=S run N seeds from S (`make seeds-quits`). Every
 // seed that once failed stays in SeedsThatOnceFailed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -200,12 +202,15 @@ struct QuitMoment {
   int answers = 0;          // `screen` answers first (after the arrival, for atArrival)
   int sleepMs = 0;          // afterSleep: real time after the commands were typed
   bool endOfInput = false;  // the end of the input instead of `quit`
+  int signal = 0;           // a signal (SIGINT, SIGTERM, SIGHUP) instead of `quit`
 
   std::string describe() const {
     std::string text = kind == Kind::atArrival    ? "at the guide's arrival in Documents, then "
                        : kind == Kind::afterSleep ? std::to_string(sleepMs) + " ms after typing, "
                                                   : "";
     text += std::to_string(answers) + " answers, then ";
+    if (signal != 0)
+      return text + (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP");
     return text + (endOfInput ? "the end of the input" : "quit");
   }
 };
@@ -286,13 +291,24 @@ class QuitMomentsTest : public ::testing::Test {
         std::this_thread::sleep_for(std::chrono::milliseconds(moment.sleepMs));
       }
       for (int i = 0; i < moment.answers; ++i) typed += "screen\n";
-      if (!moment.endOfInput) typed += "quit\n";
+      if (!moment.endOfInput && moment.signal == 0) typed += "quit\n";
       app.type(typed);
+      // A signal comes as the answers are typed, once the app runs (its launch screen is out:
+      // before its entry runs, a program has no say in what a signal does), and ends the session
+      // as quit would.
+      if (moment.signal != 0) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (app.outputSoFar().find("window ") == std::string::npos &&
+               std::chrono::steady_clock::now() < giveUp)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        app.sendSignal(moment.signal);
+      }
       run = app.finish(kQuitRunLimit);
     }
     EXPECT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.signal, 0) << run.err;
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // A signal's end is the shell's status for it.
+    EXPECT_EQ(run.exitCode, moment.signal != 0 ? 128 + moment.signal : 0) << run.err;
     EXPECT_FALSE(sanitizerReported(run.err)) << run.err;
     // Nothing outside the container.
     EXPECT_EQ(quitEntries(scratch.path()), (std::vector<std::string>{"home", "tmp", "work"}));
@@ -350,8 +366,8 @@ class QuitMomentsTest : public ::testing::Test {
     (void)temporary;
   }
 
-  // What seed S draws.
-  static std::pair<QuitWork, QuitMoment> draw(uint64_t seed) {
+  // What seed S draws; without `signals`, as seeds drew before a signal could end a run.
+  static std::pair<QuitWork, QuitMoment> draw(uint64_t seed, bool signals = true) {
     const std::vector<QuitWork> works = QuitWorld::get().works();
     const QuitWork work = works[(seed - 1) % works.size()];
     std::mt19937_64 random(seed);
@@ -369,6 +385,10 @@ class QuitMomentsTest : public ::testing::Test {
       moment.answers = below(work.maxAnswers + 1);
     }
     moment.endOfInput = below(4) == 0;
+    if (signals && !moment.endOfInput && below(2) == 0) {
+      constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+      moment.signal = kSignals[below(3)];
+    }
     return {work, moment};
   }
 
@@ -424,7 +444,7 @@ TEST_F(QuitMomentsTest, SeedsThatOnceFailed) {
       1045,
   };
   for (const uint64_t seed : seeds) {
-    const auto [work, moment] = draw(seed);
+    const auto [work, moment] = draw(seed, /*signals=*/false);
     SCOPED_TRACE("seed " + std::to_string(seed));
     quitDuring(work, moment);
     if (HasFatalFailure()) return;

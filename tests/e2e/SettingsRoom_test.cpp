@@ -52,11 +52,16 @@ class SettingsRoomTest : public test::ZarbutoProgramTest {
   std::string settingsFile() const {
     return home() + "/Library/Preferences/com.zarbuto.guide.plist";
   }
-  // Stores notes of these many `unit`s on places 1000, 1001, …, with the app's writer.
+  // A note of `length` characters, the first a letter of its own and the rest `unit`s: no two
+  // notes are equal (the file would hold an equal text once).
+  static std::string note(size_t i, size_t length, const std::string& unit) {
+    return std::string(1, char('A' + i)) + repeated(unit, length - 1);
+  }
+  // Stores notes of these many characters on places 1000, 1001, …, with the app's writer.
   void writeNotes(const std::vector<size_t>& lengths, const std::string& unit) {
     NSUserDefaults settings(settingsFile());
     for (size_t i = 0; i < lengths.size(); ++i) {
-      ASSERT_EQ(settings.setString("notes_" + std::to_string(1000 + i), repeated(unit, lengths[i])),
+      ASSERT_EQ(settings.setString("notes_" + std::to_string(1000 + i), note(i, lengths[i], unit)),
                 NSUserDefaults::SetResult::stored);
     }
   }
@@ -64,7 +69,7 @@ class SettingsRoomTest : public test::ZarbutoProgramTest {
   void writeEarlierNotes(const std::vector<size_t>& lengths, const std::string& unit) {
     platform::PlistDictionary notes;
     for (size_t i = 0; i < lengths.size(); ++i)
-      notes["notes_" + std::to_string(1000 + i)] = repeated(unit, lengths[i]);
+      notes["notes_" + std::to_string(1000 + i)] = note(i, lengths[i], unit);
     std::ofstream(settingsFile(), std::ios::binary) << platform::writeXmlPlist(notes);
   }
 
@@ -209,6 +214,57 @@ TEST_F(SettingsRoomTest, ANoteRefusedAsItsCardLeavesSaysWhatWasKept) {
   const auto again = runScript(kOpenCard);
   ASSERT_EQ(again.result.exitCode, 0) << again.result.err;
   EXPECT_THAT(again.step(2).screen, HasSubstr("row [0,11] text \"Mesa junto a la ventana\"\n"));
+}
+
+// The settings a standard writer makes (Python's plistlib, as the platform's own defaults:
+// every equal text written once): 30 keys over two texts of 1.5 MB, a note on Bodegón 1830 and a
+// pending patch that is gone, 3.0 MB. A new note is saved, the update check stores what it found,
+// the launch forgets the patch, and the next launch shows both notes: nothing is set aside.
+TEST_F(SettingsRoomTest, AFileOfSharedValuesKeepsItsNoteAndTakesNewOnes) {
+  ASSERT_TRUE(test::pythonWriting(
+      settingsFile(),
+      "{**{'key-%02d' % i: ('a' if i % 2 else 'b') * 1_500_000 for i in range(30)},"
+      " 'notes_10': 'Mesa junto a la ventana',"
+      " 'patch-available': '/elsewhere/zarbuto-20170301-20170315.db'}"));
+  const uintmax_t made = std::filesystem::file_size(settingsFile());
+  const std::string openOther = "tap Places\ntap Café Obispo 52\nswipe up\n";
+  const auto run = runScript(openOther +
+                             "type Pedir el flan\n"
+                             "return\n"  // 4
+                             "tap [back]\n"
+                             "tap [menu]\n"
+                             "tap Information\n");  // 7
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+  EXPECT_THAT(run.step(4).screen, Not(HasSubstr("alert ")));
+  EXPECT_THAT(run.step(7).screen, HasSubstr(kNewer));
+  EXPECT_LT(std::filesystem::file_size(settingsFile()), made + 1000);
+  const auto again = runScript(kOpenCard + "tap [back]\n" + openOther);
+  ASSERT_EQ(again.result.exitCode, 0) << again.result.err;
+  EXPECT_THAT(again.step(2).screen, HasSubstr("row [0,11] text \"Mesa junto a la ventana\"\n"));
+  EXPECT_THAT(again.step(6).screen, HasSubstr("] text \"Pedir el flan\"\n"));
+  EXPECT_THAT(run.result.err + again.result.err, Not(HasSubstr("set aside")));
+}
+
+// An earlier version that reads only the XML form set this version's settings aside and kept a
+// province of its own: this version takes back the person's note and My places, and keeps the
+// newer province.
+TEST_F(SettingsRoomTest, SettingsAnEarlierVersionSetAsideAreTakenBack) {
+  {
+    NSUserDefaults settings(settingsFile());
+    ASSERT_EQ(settings.setString("notes_10", "Mesa junto a la ventana"),
+              NSUserDefaults::SetResult::stored);
+    ASSERT_EQ(settings.setObject("favoritos", platform::PlistArray{10}),
+              NSUserDefaults::SetResult::stored);
+  }
+  std::filesystem::rename(settingsFile(), settingsFile() + ".corrupt-20170310");
+  std::ofstream(settingsFile(), std::ios::binary)
+      << platform::writeXmlPlist(platform::PlistDictionary{{"Province", 1}});
+  const auto run = runScript("tap [menu]\ntap My places\ntap [menu]\ntap Search\n" + kOpenCard);
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+  EXPECT_THAT(run.step(1).screen, HasSubstr("row [0,0] \"Bodegón 1830\" "));
+  EXPECT_THAT(run.step(6).screen, HasSubstr("row [0,11] text \"Mesa junto a la ventana\"\n"));
+  EXPECT_THAT(run.result.err, HasSubstr("com.zarbuto.guide.plist.corrupt-20170310 that was set "
+                                        "aside reads whole; 2 settings it held"));
 }
 
 }  // namespace

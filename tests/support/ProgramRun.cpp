@@ -65,6 +65,21 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
   return out;
 }
 
+ShellSignals::ShellSignals() {
+  posix_spawnattr_init(&attributes_);
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes_, &all);
+  posix_spawnattr_setsigmask(&attributes_, &none);
+  posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
+ShellSignals::~ShellSignals() {
+  posix_spawnattr_destroy(&attributes_);
+}
+
 ProgramResult runProgram(const ProgramRun& run) {
   TempDir scratch;
   const std::string inputPath = scratch.file("input");
@@ -84,7 +99,7 @@ ProgramResult runProgram(const ProgramRun& run) {
   auto envp = pointersTo(envTexts);
   pid_t pid = -1;
   const int spawned =
-      posix_spawn(&pid, run.path.c_str(), &actions, nullptr, argv.data(), envp.data());
+      posix_spawn(&pid, run.path.c_str(), &actions, ShellSignals().get(), argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ProgramResult result;
   if (spawned != 0) {

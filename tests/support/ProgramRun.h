@@ -6,6 +6,8 @@
 // Thread contract: any thread; one call runs one child to its end.
 #pragma once
 
+#include <spawn.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +37,22 @@ std::vector<std::string> environmentWith(
     const std::vector<std::pair<std::string, std::string>>& overrides);
 // The texts as a null-ended array of pointers into them, for exec and spawn.
 std::vector<char*> pointersTo(std::vector<std::string>& texts);
+
+// Spawn attributes that start a child with the signals a shell gives a program it starts: every
+// signal at its default action (also one this test process ignores, as it ignores SIGPIPE for its
+// pipes) and none blocked. Every program a test starts gets them, so that what a program does
+// with a signal is what it does for a person.
+class ShellSignals final {
+ public:
+  ShellSignals();
+  ~ShellSignals();
+  ShellSignals(const ShellSignals&) = delete;
+  ShellSignals& operator=(const ShellSignals&) = delete;
+  const posix_spawnattr_t* get() const { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
 
 // `text` as one word of a shell command: in single quotes, a single quote in it written '\''.
 inline std::string shellQuoted(const std::string& text) {

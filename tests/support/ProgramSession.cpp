@@ -36,8 +36,8 @@ ProgramSession::ProgramSession(const Start& start) {
   std::vector<std::string> envTexts = environmentWith(start.environment);
   auto argv = pointersTo(argTexts);
   auto envp = pointersTo(envTexts);
-  const int spawned =
-      posix_spawn(&pid_, start.path.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawn(&pid_, start.path.c_str(), &actions, ShellSignals().get(),
+                                  argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]), close(out[1]), close(err[1]);
   input_ = in[1];
@@ -74,6 +74,10 @@ bool ProgramSession::type(const std::string& text) {
     done += size_t(n);
   }
   return true;
+}
+
+bool ProgramSession::sendSignal(int number) {
+  return pid_ > 0 && !finished_ && kill(pid_, number) == 0;
 }
 
 void ProgramSession::closeInput() {

@@ -41,6 +41,8 @@ class ProgramSession final {
   bool type(const std::string& text);
   // Ends the input, as the end of a piped script does.
   void closeInput();
+  // Sends the signal to the child; false when it has ended.
+  bool sendSignal(int number);
   // What the program printed on its standard output so far.
   std::string outputSoFar() const;
   // Closes the input, waits for the child to end (killing it after `timeLimitSeconds`) and

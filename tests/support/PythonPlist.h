@@ -2,6 +2,9 @@
 // file as the values the test expects: python3 loads the file and compares what it read with
 // the expected value, written as a Python expression (texts and data as their bytes in hex, so
 // that no character is taken on trust by either side). It answers "same", or what it read.
+// And files as a standard writer makes them: plistlib writes a value that Python code makes
+// (for values too large to spell out, such as one text under many keys, which plistlib writes
+// once and shares).
 // Thread contract: the test's thread; runs python3 (which the tests need for their web server).
 #pragma once
 
@@ -92,6 +95,31 @@ inline std::string pythonReading(const std::string& path, const platform::PlistV
   std::string answer = result.out;
   while (!answer.empty() && answer.back() == '\n') answer.pop_back();
   return answer;
+}
+
+// Runs Python code (with plistlib, datetime and sys imported, and the file's path as `path`) that
+// reads or writes property lists; its output (or why it failed).
+inline std::string runPythonPlist(const std::string& path, const std::string& code) {
+  ProgramRun run;
+  run.path = "/bin/sh";
+  run.args = {"-c", "exec python3 - " + shellQuoted(path)};
+  run.input = "import datetime, plistlib, sys\npath = sys.argv[1]\n" + code;
+  const ProgramResult result = runProgram(run);
+  if (result.exitCode != 0) return "python3 failed: " + result.err;
+  std::string answer = result.out;
+  while (!answer.empty() && answer.back() == '\n') answer.pop_back();
+  return answer;
+}
+
+// Writes at `path`, with plistlib in the binary form, the value that Python code `value`
+// evaluates to. True when python3 wrote it.
+inline bool pythonWriting(const std::string& path, const std::string& value) {
+  return runPythonPlist(path,
+                        "with open(path, 'wb') as f:\n"
+                        "    plistlib.dump(" +
+                            value +
+                            ", f, fmt=plistlib.FMT_BINARY, sort_keys=False)\n"
+                            "print('written')\n") == "written";
 }
 
 }  // namespace test

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "support/ProgramRun.h"
+
 namespace test {
 
 namespace {
@@ -107,7 +109,8 @@ bool StaticWebServer::start() {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  const int spawned = posix_spawnp(&pid_, "python3", &files, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawnp(&pid_, "python3", &files, ShellSignals().get(), argv.data(), environ);
   posix_spawn_file_actions_destroy(&files);
   ::close(out[1]);
   // The server has the socket now: when it ends, the port refuses connections.

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "database/DateFormatters.h"
 #include "platform/foundation/NSFileManager.h"
 #include "updates/DownloaderFixture.h"
 
@@ -115,6 +117,93 @@ TEST_F(DownloaderFullDatabaseTest, TheDeveloperSwitchInstallsAnOutdatedGuideButN
   downloader()->downloadFullDB(address("/ios/served.db"));
   EXPECT_EQ(finalReport().back(), "complete");
   EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170215.db", "zarbuto-20170301.db"}));
+}
+
+// Whatever lies in Documents under the name of the guide the update brings, unless it is the
+// guide in use, gives way to the verified download: a copy cut short, a truncated, empty, sparse
+// or foreign file, a guide of another key or date, or the same guide installed already. With no
+// guide in use (the walkthrough) and with one (an update), the download installs and opens.
+TEST_F(DownloaderFullDatabaseTest, WhatLiesUnderTheServedNameGivesWayToTheDownload) {
+  namespace fs = std::filesystem;
+  publishGuide("20170315");
+  const std::string served = files_.file("zarbuto-20170315.db");
+  const auto size = fs::file_size(served);
+  const std::string bytes = *platform::NSFileManager::defaultManager().contentsAtPath(served);
+  const std::string otherKey = files_.file("other-key.db");
+  buildGuide("20170315", otherKey, "an0ther-key");
+  const std::string otherDate = files_.file("other-date.db");
+  buildGuide("20170220", otherDate);
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> write;
+  };
+  auto copyOf = [](const std::string& from) {
+    return [from](const std::string& to) { fs::copy_file(from, to); };
+  };
+  auto head = [&](size_t length) {
+    return [&bytes, length](const std::string& to) {
+      std::ofstream(to, std::ios::binary) << bytes.substr(0, length);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"half of it, cut at a page", head(size / 2 / 1024 * 1024)},
+      {"all but its last page", head(size - 1024)},
+      {"cut inside a page", head(size / 2 + 100)},
+      {"empty", head(0)},
+      {"sparse",
+       [size](const std::string& to) {
+         std::ofstream(to).close();
+         fs::resize_file(to, size);
+       }},
+      {"a text", [](const std::string& to) { std::ofstream(to) << "not a guide\n"; }},
+      {"another key", copyOf(otherKey)},
+      {"another date", copyOf(otherDate)},
+      {"the same guide", copyOf(served)},
+  };
+  const std::string target = documentsFile("zarbuto-20170315.db");
+  const platform::NSURL address =
+      *platform::NSURL::URLWithString(server_.url("/ios/zarbuto-20170315.db"));
+  auto restaurants = Restaurants::shared();
+  for (const bool inUse : {false, true}) {
+    if (inUse) {
+      fs::remove(target);
+      writeGuide(test::smallGuide());  // 20170301
+      restaurants->reload();
+      ASSERT_TRUE(restaurants->ready());
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (inUse ? ", with a guide in use" : ", no guide in use"));
+      std::error_code ignored;
+      fs::remove(target, ignored);
+      c.write(target);
+      delegate_->events.clear();
+      downloader()->downloadFullDB(address);
+      EXPECT_EQ(finalReport().back(), "complete");
+      EXPECT_TRUE(platform::NSFileManager::defaultManager().contentsAtPath(target) == bytes);
+      EXPECT_EQ(restaurants->verify(target), dateFormatterA().dateFromString("20170315"));
+      const Events listing = inUse ? Events{"zarbuto-20170301.db", "zarbuto-20170315.db"}
+                                   : Events{"zarbuto-20170315.db"};
+      EXPECT_EQ(documentsListing(), listing);
+    }
+  }
+  // The last one opens (the guide in use gives way to it).
+  restaurants->reload();
+  EXPECT_EQ(restaurants->databasePath(), target);
+}
+
+// The guide in use, copied in under the name of a later date than its own: the download of that
+// date takes its place (the guide in use is replaced only by a newer one).
+TEST_F(DownloaderFullDatabaseTest, AnOlderGuideInUseUnderTheServedNameGivesWayToTheDownload) {
+  publishGuide("20170315");
+  writeGuide(test::smallGuide(), "zarbuto-20170315.db");  // dated 20170301
+  auto restaurants = Restaurants::shared();
+  ASSERT_TRUE(restaurants->ready());
+  downloader()->downloadFullDB(
+      *platform::NSURL::URLWithString(server_.url("/ios/zarbuto-20170315.db")));
+  EXPECT_EQ(finalReport().back(), "complete");
+  restaurants->reload();
+  EXPECT_EQ(restaurants->databaseVersion(), "2.1.20170315");
+  EXPECT_EQ(documentsListing(), (Events{"zarbuto-20170315.db"}));
 }
 
 TEST_F(DownloaderFullDatabaseTest, DownloadsStopAtTheSizeCap) {

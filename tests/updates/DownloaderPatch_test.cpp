@@ -184,11 +184,12 @@ TEST_F(DownloaderPatchTest, TheShippedArchivePasswordOpensTheServersArchives) {
 }
 
 // A patch whose sound result cannot be installed (the name it would take in Documents is held by
-// a file that is no guide) ends with the failure; it is given up as a refused one is, so the
-// next update takes the whole guide instead of fetching and applying it again.
+// a folder) ends with the failure; it is given up as a refused one is, so the next update takes
+// the whole guide instead of fetching and applying it again. (A file that is no guide under that
+// name gives way to the result.)
 TEST_F(DownloaderPatchTest, APatchThatCannotBeInstalledEndsWithAFailureAndIsNotFetchedAgain) {
   publishPatch("20170301", "20170315", {kToNewer});
-  std::ofstream(documentsFile("zarbuto-20170315.db")) << "no guide";
+  std::filesystem::create_directory(documentsFile("zarbuto-20170315.db"));
   downloader()->checkForUpdate();
   EXPECT_EQ(finalReport().back(), "patchFailed Couldn't move new db to Documents");
   EXPECT_EQ(delegate_->events.front(), "progress");

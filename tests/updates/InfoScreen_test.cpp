@@ -156,9 +156,9 @@ TEST_F(InfoScreenTest, TheCancelButtonComesBackAfterEveryFinalReport) {
        [](auto& s) {
          s.downloadDidFinishWithError({"Zarbuto", -1001, "timed out"});
        },
-       "progress \"Applying the update\" \"Error: timed out\" bar 0.00 cancel"},
+       "progress \"Updating the guide\" \"Error: timed out\" bar 0.00 cancel"},
       {"patch failed", [](auto& s) { s.patchFailed("failed to apply patches"); },
-       "progress \"Applying the update\" \"Error: failed to apply patches\" bar 0.00 cancel"},
+       "progress \"Updating the guide\" \"Error: failed to apply patches\" bar 0.00 cancel"},
       {"up to date", [](auto& s) { s.downloadUpToDate(); },
        "progress \"Applying the update\" \"The guide is up to date\" bar 0.00 cancel"},
       {"patched", [](auto& s) { s.patchSuceeded(); }, ""},
@@ -204,7 +204,11 @@ TEST_F(InfoScreenTest, ACancelTooLateKeepsTheProgressRowAndSaysTheGuideIsBeingIn
   EXPECT_EQ(row1(),
             "progress \"Installing the guide (it can no longer be cancelled)\" \"1.5 / 3.0 MB\" "
             "bar 0.50 cancel disabled at 0.75");
+  // The install failed: the title no longer says it goes on, and the cancel leads back.
   info_->downloadDidFinishWithError({"Zarbuto", 8, "DB file has no version information"});
+  EXPECT_EQ(row1(),
+            "progress \"Updating the guide\" \"Error: DB file has no version information\" bar "
+            "0.00 cancel");
   info_->progressCell()->cancelButtonTouched();
   ASSERT_EQ(info_->cells()[1], InfoCellType::update);
 

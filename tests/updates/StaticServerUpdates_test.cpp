@@ -14,6 +14,7 @@
 #include "platform/services/BackgroundTransferStore.h"
 #include "platform/services/NetworkConditions.h"
 #include "support/BuildPaths.h"
+#include "support/ProgramRun.h"
 #include "support/StaticWebServer.h"
 #include "support/TempDir.h"
 #include "updates/DownloaderFixture.h"
@@ -150,7 +151,9 @@ TEST_F(StaticServerUpdatesTest, AProgramKilledInTheMiddleOfADownload) {
   std::string limit = std::to_string(256 * 1024);
   char* argv[] = {program.data(), home.data(), limit.data(), nullptr};
   pid_t child = -1;
-  ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  ASSERT_EQ(
+      posix_spawn(&child, program.c_str(), nullptr, test::ShellSignals().get(), argv, envp.data()),
+      0);
 
   // Killed once a part of the guide has arrived.
   const std::string partial =

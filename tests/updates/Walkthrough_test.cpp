@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "database/Restaurants.h"
 #include "guide/GuideBuilder.h"
@@ -200,6 +202,39 @@ TEST_F(WalkthroughTest, ErrorsShowWithTheCancelButtonAndTheNextAppearanceStartsA
   screen.cancelTouched();
   page_->showDownloadView();
   EXPECT_EQ(downloadLine(), "\"\" right bouncing");
+}
+
+// However the download ends in an error, also once its install had begun (which disables the
+// cancel while it runs), the cancel is there and leads back to the first page.
+TEST_F(WalkthroughTest, EveryErrorLeavesTheWayBackOpenAlsoAfterTheInstallBegan) {
+  struct Case {
+    const char* name;
+    std::function<void(WTDownloadViewController&)> end;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"an error of the install",
+       [](WTDownloadViewController& s) {
+         s.downloadDidFinishWithError({"Zarbuto", 8, "couldn't move temporary DB to final path."});
+       },
+       "\"Error: couldn't move temporary DB to final path.\" left 1.000"},
+      {"a guide that does not open", [](WTDownloadViewController& s) { s.downloadDidComplete(); },
+       "\"Error: Loading database failed\" left 1.000"},
+      {"nothing newer and no guide", [](WTDownloadViewController& s) { s.downloadUpToDate(); },
+       "\"Error: no newer guide to download\" left 1.000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page_->showDownloadView();
+    WTDownloadViewController& screen = *page_->downloadVC();
+    screen.downloadInstalling();
+    EXPECT_EQ(downloadButtons(), "start hidden disabled, cancel shown disabled, checkmark hidden");
+    c.end(screen);
+    EXPECT_EQ(downloadLine(), c.line);
+    EXPECT_EQ(downloadButtons(), "start hidden disabled, cancel shown, checkmark hidden");
+    screen.cancelTouched();
+    EXPECT_EQ(shown(), "select");
+  }
 }
 
 TEST_F(WalkthroughTest, ACompletedDownloadOpensTheGuideAndStartLeadsIntoTheApp) {

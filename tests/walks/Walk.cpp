@@ -27,6 +27,7 @@
 #include "guide/GuideBuilder.h"
 #include "support/BuildPaths.h"
 #include "support/GuideFixture.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/TestHTTPServer.h"
 
@@ -255,7 +256,8 @@ class Program final {
     argv.push_back(nullptr);
     for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned =
+        posix_spawn(&pid_, argv[0], &actions, test::ShellSignals().get(), argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);

@@ -1,6 +1,7 @@
 #include "platform/device/CommandInterpreter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -266,7 +267,32 @@ std::string refusedForNow(Command::Kind kind, const std::vector<std::string>& co
 
 }  // namespace
 
-CommandInterpreter::CommandInterpreter(BackgroundWork background) : rule_(std::move(background)) {}
+namespace {
+
+// The slice of real time after which a wait hears that the session is to end.
+constexpr double kEndHeardWithin = 0.05;
+
+// `background` whose wait for the app's work ends once `ending` is set.
+BackgroundWork endable(BackgroundWork background, std::shared_ptr<std::atomic<bool>> ending) {
+  if (!background.waitUntilFinished) return background;
+  background.waitUntilFinished = [wait = std::move(background.waitUntilFinished), ending](
+                                     double seconds, const std::set<uint64_t>& passedOver) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      if (*ending) return false;
+      const double left =
+          std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+      if (wait(std::clamp(left, 0.0, kEndHeardWithin), passedOver)) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+    }
+  };
+  return background;
+}
+
+}  // namespace
+
+CommandInterpreter::CommandInterpreter(BackgroundWork background)
+    : rule_(endable(std::move(background), ending_)) {}
 
 ParsedLine CommandInterpreter::parse(std::string_view line) {
   line = trimmed(line);
@@ -492,8 +518,11 @@ CommandOutcome CommandInterpreter::swipe(const Command& c) {
 void CommandInterpreter::letTimePass(double seconds) {
   const double end = now() + seconds;
   for (;;) {
+    if (*ending_) return;
     const std::optional<double> wake = nextParkDeadline();
     double stop = wake && *wake < end ? *wake : end;
+    // On the real clock the time passes for real: in slices, so that an end is heard.
+    if (!isManualClock()) stop = std::min(stop, now() + kEndHeardWithin);
     // A script's clock stops at each main-queue task too, and what the task started off the
     // main thread (a check a timer begins) is waited for before the clock moves on: a phone hears
     // its answer in moments, not after the clock has run past its time-outs.
@@ -506,9 +535,15 @@ void CommandInterpreter::letTimePass(double seconds) {
 }
 
 CommandOutcome CommandInterpreter::wait(double seconds) {
+  const double start = now();
   letTimePass(seconds);
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "waited %g s", seconds);
+  char buffer[96];
+  if (*ending_) {
+    std::snprintf(buffer, sizeof buffer, "waited %.1f s of %g s: the session ends", now() - start,
+                  seconds);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "waited %g s", seconds);
+  }
   return {Status::done, buffer};
 }
 

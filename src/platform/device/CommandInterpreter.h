@@ -77,7 +77,9 @@
 // screen object between commands. Thread contract: main thread only.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -189,6 +191,12 @@ class CommandInterpreter final {
   // How many commands failed (refused or invalid) so far.
   int failureCount() const { return failures_; }
 
+  // The session is to end (a signal asked, as `quit` asks): from now on the command under way
+  // stops waiting (a script's wait for the app's background work, the time `wait` or a copy-in
+  // lets pass, each within a twentieth of a second), and endRequested() answers true. Any thread.
+  void requestEnd() { *ending_ = true; }
+  bool endRequested() const { return *ending_; }
+
   // The command list, for "help" and the program's usage text.
   static std::string help();
   // The names of the commands, in the order help lists them.
@@ -209,6 +217,9 @@ class CommandInterpreter final {
   void letTimePass(double seconds);
   CommandOutcome copyIn(const std::string& path);
 
+  // Set once by requestEnd (any thread); shared with the waits it ends. Before rule_, which
+  // takes those waits at construction.
+  const std::shared_ptr<std::atomic<bool>> ending_ = std::make_shared<std::atomic<bool>>(false);
   AnswerRule rule_;
   int failures_ = 0;
   std::string stillComing_;

@@ -50,20 +50,40 @@ bool CommandSession::handleLine(const std::string& line, std::ostream& out, bool
 
 int CommandSession::runScript(std::istream& in, std::ostream& out) {
   std::string line;
-  while (std::getline(in, line)) {
+  while (!interpreter_.endRequested() && std::getline(in, line)) {
     if (!handleLine(line, out, /*echo=*/true, /*separate=*/true)) break;
   }
   return interpreter_.failureCount();
 }
 
+void CommandSession::requestEnd() {
+  interpreter_.requestEnd();
+  std::lock_guard lock(readingMutex_);
+  if (reading_ != nullptr) reading_->stop();
+}
+
 void CommandSession::runInteractive(std::istream& in, std::ostream& out, bool prompt) {
+  StreamLines lines(in);
+  runInteractive(lines, out, prompt);
+}
+
+void CommandSession::runInteractive(LineSource& in, std::ostream& out, bool prompt) {
+  {
+    std::lock_guard lock(readingMutex_);
+    reading_ = &in;
+  }
+  if (interpreter_.endRequested()) in.stop();
   // Only the main thread touches the app and prints answers; the reader waits for each answer
   // before it prints the next prompt, so the two never write at once.
   std::thread reader([&] {
     std::string line;
+    bool inputOver = false;
     for (;;) {
       if (prompt) out << "\n> " << std::flush;
-      if (!std::getline(in, line)) break;
+      if (!in.next(line)) {
+        inputOver = true;
+        break;
+      }
       std::promise<bool> answered;
       std::future<bool> goOn = answered.get_future();
       mainQueue().async([&] {
@@ -84,7 +104,9 @@ void CommandSession::runInteractive(std::istream& in, std::ostream& out, bool pr
       }
       if (!keepGoing) break;
     }
-    if (prompt && !in) out << "\n" << std::flush;
+    // The input ended (or the session was ended) after a prompt: the terminal's next line
+    // starts on a line of its own.
+    if (prompt && inputOver) out << "\n" << std::flush;
     stopMainLoop();
   });
   for (;;) {
@@ -97,6 +119,8 @@ void CommandSession::runInteractive(std::istream& in, std::ostream& out, bool pr
     }
   }
   reader.join();
+  std::lock_guard lock(readingMutex_);
+  reading_ = nullptr;
 }
 
 }  // namespace platform

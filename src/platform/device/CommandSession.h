@@ -12,7 +12,9 @@
 //   "\n> ", is printed before each line is read; without one (input from
 //   a pipe or a file) each line is echoed as "> LINE" before its answer. Either way the output
 //   reads as the script mode's.
-// Both end at "quit" or the end of the input. The answers are blocks separated by blank lines:
+// Both end at "quit", at the end of the input, or once requestEnd() is called (any thread: a
+// signal's): the command under way stops waiting and ends, and no further line is read. The
+// answers are blocks separated by blank lines:
 // the outcome's line (when there is one), then the screen (ScreenDump.h), then, when work the
 // screen waits for is still under way, the line that says what is still coming (AnswerRule.h).
 // Ownership: the session borrows the streams; they must outlive the run.
@@ -21,9 +23,11 @@
 
 #include <functional>
 #include <iosfwd>
+#include <mutex>
 #include <string>
 
 #include "platform/device/CommandInterpreter.h"
+#include "platform/device/LineSource.h"
 
 namespace platform {
 
@@ -40,8 +44,11 @@ class CommandSession final {
   void start(std::ostream& out, bool atTerminal = false);
   // Runs the script's commands; returns how many failed (refused or not commands).
   int runScript(std::istream& in, std::ostream& out);
-  // Runs the typed commands until quit or the end of the input.
+  // Runs the typed commands until quit, the end of the input or requestEnd().
   void runInteractive(std::istream& in, std::ostream& out, bool prompt);
+  void runInteractive(LineSource& in, std::ostream& out, bool prompt);
+  // Ends the session as quit does (see above). Any thread.
+  void requestEnd();
 
   // Performs one line and prints its answer: a blank line first when `separate`, then the line
   // as "> LINE" when `echo`. Returns false when the session should end (quit).
@@ -51,6 +58,8 @@ class CommandSession final {
 
  private:
   CommandInterpreter interpreter_;
+  std::mutex readingMutex_;
+  LineSource* reading_ = nullptr;  // guarded by readingMutex_: the typed input being read
 };
 
 }  // namespace platform

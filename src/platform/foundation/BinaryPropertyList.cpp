@@ -1,11 +1,14 @@
 #include "platform/foundation/BinaryPropertyList.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/foundation/PlistReadCost.h"
 #include "platform/foundation/UTF8.h"
 #include "platform/foundation/XmlPropertyList.h"
 
@@ -140,67 +143,151 @@ size_t objectsSize(const PlistValue& value, size_t refSize, size_t offsetSize) {
 
 // --- Writing ---
 
+// Plans a file (its objects, each equal scalar once, and what reading it costs), then writes it.
 class Writer final {
  public:
-  std::string write(const PlistValue& top) {
-    add(top);
-    const size_t refSize = sizeFor(nodes_.size() - 1);
+  explicit Writer(const PlistValue& top) {
+    add(top, 1);
+    refSize_ = sizeFor(objects_.size() - 1);
+    const size_t table = kMagic.size() + objectBytes_ + refs_.size() * refSize_;
+    offsetSize_ = sizeFor(table);
+    plan_.bytes = table + objects_.size() * offsetSize_ + kTrailerSize;
+  }
+
+  const BinaryPlistPlan& plan() const { return plan_; }
+
+  std::string write() const {
     std::string out(kMagic);
+    out.reserve(plan_.bytes);
     std::vector<uint64_t> offsets;
-    offsets.reserve(nodes_.size());
-    for (const Node& node : nodes_) {
+    offsets.reserve(objects_.size());
+    size_t container = 0;  // containers come in the order of their references' blocks' starts
+    for (const Object& object : objects_) {
       offsets.push_back(out.size());
-      if (node.value == nullptr) {
-        appendText(out, node.key);
+      if (object.value == nullptr) {
+        appendText(out, *object.key);
         continue;
       }
-      appendObject(out, *node.value);
-      for (size_t i = node.refBegin; i < node.refBegin + node.refCount; ++i) {
-        appendBigEndian(out, refs_[i], refSize);
-      }
+      appendObject(out, *object.value);
+      const PlistValue& value = *object.value;
+      if (!value.isArray() && !value.isDictionary()) continue;
+      const size_t count =
+          value.isArray() ? value.asArray().size() : 2 * value.asDictionary().size();
+      const size_t begin = refBegins_[container++];
+      for (size_t i = begin; i < begin + count; ++i) appendBigEndian(out, refs_[i], refSize_);
     }
     const uint64_t table = out.size();
-    const uint8_t offsetSize = sizeFor(table);
-    for (uint64_t offset : offsets) appendBigEndian(out, offset, offsetSize);
+    for (uint64_t offset : offsets) appendBigEndian(out, offset, offsetSize_);
     out.append(6, '\0');
-    out += static_cast<char>(offsetSize);
-    out += static_cast<char>(refSize);
-    appendBigEndian(out, nodes_.size(), 8);
+    out += static_cast<char>(offsetSize_);
+    out += static_cast<char>(refSize_);
+    appendBigEndian(out, objects_.size(), 8);
     appendBigEndian(out, 0, 8);  // the top object
     appendBigEndian(out, table, 8);
     return out;
   }
 
  private:
-  // An object: a value, or a dictionary's key (no value).
-  struct Node {
+  // An object: a value, or a text that is only ever a dictionary's key (no value).
+  struct Object {
     const PlistValue* value;
-    std::string_view key;
-    size_t refBegin = 0;  // its references in refs_, for a container
-    size_t refCount = 0;
+    const std::string* key;
   };
+  // Texts from this long on are found by where memory holds them before they are hashed.
+  static constexpr size_t kLongText = 64;
 
-  // Numbers `value` and the objects under it, depth first; its number.
-  uint64_t add(const PlistValue& value) {
-    const uint64_t index = nodes_.size();
-    nodes_.push_back(Node{&value, {}});
+  uint64_t newObject(const PlistValue* value, const std::string* key, size_t bytes) {
+    objects_.push_back(Object{value, key});
+    payloadCounted_.push_back(false);
+    objectBytes_ += bytes;
+    return objects_.size() - 1;
+  }
+
+  // The object of a text, as a key (`key`, no value) or a value: the one written for an equal
+  // text before, or a new one.
+  uint64_t textObject(const std::string& text, const PlistValue* value, const std::string* key) {
+    const bool isLong = value != nullptr && text.size() >= kLongText;
+    if (isLong) {
+      // A text shared in memory is one text: found without reading it again.
+      const auto known = byHolder_.find(text.data());
+      if (known != byHolder_.end()) return known->second;
+    }
+    auto [found, added] = texts_.try_emplace(text, 0);
+    if (added) found->second = newObject(value, key, textSize(text));
+    if (isLong) byHolder_.emplace(text.data(), found->second);
+    // A key's object turned value: written as a value, the same bytes.
+    if (value != nullptr && objects_[found->second].value == nullptr) {
+      objects_[found->second].value = value;
+    }
+    return found->second;
+  }
+
+  template <typename Map, typename Key>
+  uint64_t scalarObject(Map& map, const Key& key, const PlistValue& value, size_t bytes) {
+    auto [found, added] = map.try_emplace(key, 0);
+    if (added) found->second = newObject(&value, nullptr, bytes);
+    return found->second;
+  }
+
+  // Charges what reading a text or data value costs, once for its object.
+  void countPayload(uint64_t index, size_t bytes) {
+    if (bytes == 0 || payloadCounted_[index]) return;
+    payloadCounted_[index] = true;
+    plan_.readCost += kPayloadCost + bytes;
+  }
+
+  // The object of `value` and of every object under it (depth first); its number. `depth`: the
+  // containers it would be inside of, counting itself.
+  uint64_t add(const PlistValue& value, int depth) {
+    plan_.readCost += kValueCost;
+    switch (value.type()) {
+      case PlistType::kBool:
+        return scalarObject(booleans_, value.asBool(), value, 1);
+      case PlistType::kInteger:
+        return scalarObject(integers_, value.asInt(), value, integerSize(value.asInt()));
+      case PlistType::kReal:
+        return scalarObject(reals_, std::bit_cast<uint64_t>(value.asDouble()), value, 9);
+      case PlistType::kDate:
+        return scalarObject(dates_, std::bit_cast<uint64_t>(dateSeconds(value.asDate())), value, 9);
+      case PlistType::kString: {
+        const uint64_t index = textObject(value.asString(), &value, nullptr);
+        countPayload(index, value.asString().size());
+        return index;
+      }
+      case PlistType::kData: {
+        const PlistData& data = value.asData();
+        const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+        const uint64_t index =
+            scalarObject(data_, bytes, value, countSize(data.size()) + data.size());
+        countPayload(index, data.size());
+        return index;
+      }
+      case PlistType::kArray:
+      case PlistType::kDictionary:
+        break;
+    }
+    const bool empty = value.isArray() ? value.asArray().empty() : value.asDictionary().empty();
+    if (!empty) plan_.readCost += kContainerCost;
+    plan_.depth = std::max(plan_.depth, depth);
+    const uint64_t index = newObject(&value, nullptr, 0);
+    const size_t container = refBegins_.size();
+    refBegins_.push_back(0);
     std::vector<uint64_t> children;
     if (value.isArray()) {
       children.reserve(value.asArray().size());
-      for (const PlistValue& item : value.asArray()) children.push_back(add(item));
-    } else if (value.isDictionary()) {
+      for (const PlistValue& item : value.asArray()) children.push_back(add(item, depth + 1));
+      objectBytes_ += countSize(children.size());
+    } else {
       const PlistDictionary& dict = value.asDictionary();
       children.reserve(2 * dict.size());
       for (const auto& entry : dict) {
-        children.push_back(nodes_.size());
-        nodes_.push_back(Node{nullptr, entry.first});
+        plan_.readCost += kEntryCost + entry.first.size();
+        children.push_back(textObject(entry.first, nullptr, &entry.first));
       }
-      for (const auto& entry : dict) children.push_back(add(entry.second));
-    } else {
-      return index;
+      for (const auto& entry : dict) children.push_back(add(entry.second, depth + 1));
+      objectBytes_ += countSize(dict.size());
     }
-    nodes_[index].refBegin = refs_.size();
-    nodes_[index].refCount = children.size();
+    refBegins_[container] = refs_.size();
     refs_.insert(refs_.end(), children.begin(), children.end());
     return index;
   }
@@ -226,6 +313,11 @@ class Writer final {
     forEachUtf16(text, [&out](uint16_t unit) { appendBigEndian(out, unit, 2); });
   }
 
+  // Whole seconds, as the XML form: the same value whichever form the file takes.
+  static double dateSeconds(NSDate date) {
+    return std::floor(date.timeIntervalSince1970) - kEpoch2001;
+  }
+
   // The object's own bytes (a container's marker and count; its references follow).
   static void appendObject(std::string& out, const PlistValue& value) {
     switch (value.type()) {
@@ -243,13 +335,10 @@ class Writer final {
         out += static_cast<char>(kReal | 3);
         appendBigEndian(out, std::bit_cast<uint64_t>(value.asDouble()), 8);
         return;
-      case PlistType::kDate: {
-        // Whole seconds, as the XML form: the same value whichever form the file takes.
-        const double seconds = std::floor(value.asDate().timeIntervalSince1970) - kEpoch2001;
+      case PlistType::kDate:
         out += static_cast<char>(kDate);
-        appendBigEndian(out, std::bit_cast<uint64_t>(seconds), 8);
+        appendBigEndian(out, std::bit_cast<uint64_t>(dateSeconds(value.asDate())), 8);
         return;
-      }
       case PlistType::kData:
         appendCount(out, kData, value.asData().size());
         out.append(reinterpret_cast<const char*>(value.asData().data()), value.asData().size());
@@ -266,15 +355,29 @@ class Writer final {
     }
   }
 
-  std::vector<Node> nodes_;
+  std::vector<Object> objects_;
+  std::vector<bool> payloadCounted_;  // by object: its text or data is counted in readCost
   std::vector<uint64_t> refs_;
+  std::vector<uint64_t> refBegins_;  // by container, in the objects' order: its block of refs_
+  size_t objectBytes_ = 0;           // of the objects, without the references of containers
+  uint8_t refSize_ = 1;
+  uint8_t offsetSize_ = 1;
+  BinaryPlistPlan plan_;
+  // The objects written, by what they hold (views into the value being written).
+  std::unordered_map<std::string_view, uint64_t> texts_;
+  std::unordered_map<const char*, uint64_t> byHolder_;  // long texts by where memory holds them
+  std::unordered_map<std::string_view, uint64_t> data_;
+  std::unordered_map<int64_t, uint64_t> integers_;
+  std::unordered_map<uint64_t, uint64_t> reals_;  // by their bits: -0.0 is not 0.0
+  std::unordered_map<uint64_t, uint64_t> dates_;
+  std::unordered_map<bool, uint64_t> booleans_;
 };
 
 // --- Reading ---
 
 class Reader final {
  public:
-  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+  explicit Reader(std::string_view bytes) : bytes_(bytes), budget_(bytes.size()) {}
 
   std::optional<PlistValue> read() {
     if (bytes_.size() < kMagic.size() + 1 + kTrailerSize || !bytes_.starts_with(kMagic)) {
@@ -294,9 +397,10 @@ class Reader final {
       return std::nullopt;
     }
     containerRead_.assign(count_, false);
-    budget_ = kMaxBinaryPlistExpansion * bytes_.size();
     return object(top, 0);
   }
+
+  size_t cost() const { return budget_.spent(); }
 
  private:
   uint8_t byteAt(size_t position) const { return static_cast<uint8_t>(bytes_[position]); }
@@ -313,13 +417,6 @@ class Reader final {
     return position <= table_ && size <= table_ - position;
   }
 
-  // Charges `bytes` to what the file may cost; false when that passes its bound.
-  bool spend(size_t bytes) {
-    if (bytes > budget_) return false;
-    budget_ -= bytes;
-    return true;
-  }
-
   // The count of the object whose marker is at `position`, and where what it counts starts.
   std::optional<std::pair<uint64_t, uint64_t>> countAt(uint64_t position) const {
     const uint8_t low = byteAt(position) & 0x0F;
@@ -332,10 +429,19 @@ class Reader final {
     return std::pair<uint64_t, uint64_t>{bigEndian(position + 2, size), position + 2 + size};
   }
 
-  std::optional<PlistValue> object(uint64_t index, int depth) {
-    if (index >= count_ || !spend(sizeof(PlistValue))) return std::nullopt;
+  // Where object `index` starts; nothing when its offset points outside the objects.
+  std::optional<uint64_t> offsetOf(uint64_t index) const {
+    if (index >= count_) return std::nullopt;
     const uint64_t offset = bigEndian(table_ + index * offsetSize_, offsetSize_);
     if (offset < kMagic.size() || offset >= table_) return std::nullopt;
+    return offset;
+  }
+
+  std::optional<PlistValue> object(uint64_t index, int depth) {
+    if (!budget_.spend(kValueCost)) return std::nullopt;
+    const std::optional<uint64_t> found = offsetOf(index);
+    if (!found) return std::nullopt;
+    const uint64_t offset = *found;
     const uint8_t marker = byteAt(offset);
     const uint8_t low = marker & 0x0F;
     switch (marker & 0xF0) {
@@ -366,7 +472,7 @@ class Reader final {
       case kData:
       case kAscii:
       case kUtf16:
-        return bytesAt(offset, marker & 0xF0);
+        return payloadAt(index, offset, marker & 0xF0);
       case kArray:
       case kDict:
         return containerAt(index, offset, marker & 0xF0, depth);
@@ -388,20 +494,18 @@ class Reader final {
     return PlistValue(static_cast<int64_t>(bigEndian(position, size)));
   }
 
-  std::optional<PlistValue> bytesAt(uint64_t offset, uint8_t kind) {
+  // The bytes of the text or data object at `offset` (a text in UTF-8), unchecked for a kind.
+  std::optional<std::string> bytesAt(uint64_t offset, uint8_t kind) const {
     const auto count = countAt(offset);
     if (!count) return std::nullopt;
     const auto [length, start] = *count;
     const uint64_t unitSize = kind == kUtf16 ? 2 : 1;
     if (length > table_ || !inObjects(start, length * unitSize)) return std::nullopt;
     const std::string_view raw = bytes_.substr(start, length * unitSize);
-    if (kind == kData) {
-      if (!spend(raw.size())) return std::nullopt;
-      return PlistValue(PlistData(raw.begin(), raw.end()));
-    }
+    if (kind == kData) return std::string(raw);
     if (kind == kAscii) {
-      if (!isAscii(raw) || !spend(raw.size())) return std::nullopt;
-      return PlistValue(std::string(raw));
+      if (!isAscii(raw)) return std::nullopt;
+      return std::string(raw);
     }
     std::string text;
     text.reserve(raw.size());
@@ -416,8 +520,21 @@ class Reader final {
       }
       appendUTF8(text, code);
     }
-    if (!spend(text.size())) return std::nullopt;
-    return PlistValue(std::move(text));
+    return text;
+  }
+
+  // A text or data value: read once for its object, and shared by every later reference.
+  std::optional<PlistValue> payloadAt(uint64_t index, uint64_t offset, uint8_t kind) {
+    const auto known = payloads_.find(index);
+    if (known != payloads_.end()) return known->second;
+    std::optional<std::string> bytes = bytesAt(offset, kind);
+    if (!bytes) return std::nullopt;
+    if (bytes->empty()) return kind == kData ? PlistValue(PlistData{}) : PlistValue("");
+    if (!budget_.spend(kPayloadCost) || !budget_.spend(bytes->size())) return std::nullopt;
+    PlistValue value = kind == kData ? PlistValue(PlistData(bytes->begin(), bytes->end()))
+                                     : PlistValue(std::move(*bytes));
+    payloads_.emplace(index, value);
+    return value;
   }
 
   std::optional<PlistValue> containerAt(uint64_t index, uint64_t offset, uint8_t kind, int depth) {
@@ -426,13 +543,16 @@ class Reader final {
     containerRead_[index] = true;
     const auto count = countAt(offset);
     if (!count) return std::nullopt;
-    const auto [entries, start] = *count;
+    const uint64_t entries = count->first;
+    const uint64_t start = count->second;
+    if (entries > 0 && !budget_.spend(kContainerCost)) return std::nullopt;
     const uint64_t refs = kind == kDict ? 2 : 1;
     if (entries > table_ || !inObjects(start, entries * refs * refSize_)) return std::nullopt;
     auto ref = [&](uint64_t i) { return bigEndian(start + i * refSize_, refSize_); };
     if (kind == kArray) {
       PlistArray array;
-      array.reserve(entries);
+      // No more room than the budget can pay for, whatever the count says.
+      array.reserve(std::min<uint64_t>(entries, budget_.left() / kValueCost));
       for (uint64_t i = 0; i < entries; ++i) {
         std::optional<PlistValue> item = object(ref(i), depth + 1);
         if (!item) return std::nullopt;
@@ -442,13 +562,24 @@ class Reader final {
     }
     PlistDictionary dict;
     for (uint64_t i = 0; i < entries; ++i) {
-      std::optional<PlistValue> key = object(ref(i), depth + 1);
-      if (!key || !key->isString()) return std::nullopt;
+      std::optional<std::string> key = keyAt(ref(i));
+      if (!key) return std::nullopt;
       std::optional<PlistValue> item = object(ref(entries + i), depth + 1);
       if (!item) return std::nullopt;
-      dict.insert_or_assign(std::move(key->asString()), std::move(*item));
+      dict.insert_or_assign(std::move(*key), std::move(*item));
     }
     return PlistValue(std::move(dict));
+  }
+
+  // A dictionary's key: a text of its own in memory (an entry's node holds it).
+  std::optional<std::string> keyAt(uint64_t index) {
+    const std::optional<uint64_t> offset = offsetOf(index);
+    if (!offset) return std::nullopt;
+    const uint8_t kind = byteAt(*offset) & 0xF0;
+    if (kind != kAscii && kind != kUtf16) return std::nullopt;
+    std::optional<std::string> key = bytesAt(*offset, kind);
+    if (!key || !budget_.spend(kEntryCost) || !budget_.spend(key->size())) return std::nullopt;
+    return key;
   }
 
   const std::string_view bytes_;
@@ -457,7 +588,8 @@ class Reader final {
   uint64_t count_ = 0;
   uint64_t table_ = 0;
   std::vector<bool> containerRead_;
-  size_t budget_ = 0;
+  std::unordered_map<uint64_t, PlistValue> payloads_;  // texts and data read, by object
+  ReadBudget budget_;
 };
 
 }  // namespace bplist
@@ -467,19 +599,32 @@ bool isBinaryPlist(std::string_view bytes) {
   return bytes.starts_with("bplist");
 }
 
-std::optional<PlistValue> readBinaryPlist(std::string_view bytes) {
-  return bplist::Reader(bytes).read();
+std::optional<PlistValue> readBinaryPlist(std::string_view bytes, size_t* readCost) {
+  bplist::Reader reader(bytes);
+  std::optional<PlistValue> value = reader.read();
+  if (readCost != nullptr) *readCost = reader.cost();
+  return value;
 }
 
-std::string writeBinaryPlist(const PlistValue& value) {
-  return bplist::Writer().write(value);
+std::string writeBinaryPlist(const PlistValue& value, BinaryPlistPlan* plan) {
+  const bplist::Writer writer(value);
+  if (plan != nullptr) *plan = writer.plan();
+  return writer.write();
 }
 
-size_t binaryPlistEntrySize(std::string_view key, const PlistValue& value) {
+BinaryPlistPlan planBinaryPlist(const PlistValue& value) {
+  return bplist::Writer(value).plan();
+}
+
+bool BinaryPlistPlan::readsBack() const {
+  return depth <= kMaxPlistDepth && readCost <= readCostBound(bytes);
+}
+
+size_t binaryPlistEntrySize(std::string_view key, const PlistValue& value, bool valueShared) {
   constexpr size_t kRefSize = 4;
   constexpr size_t kOffsetSize = 4;
   return 2 * kRefSize + bplist::textSize(key) + kOffsetSize +
-         bplist::objectsSize(value, kRefSize, kOffsetSize);
+         (valueShared ? 0 : bplist::objectsSize(value, kRefSize, kOffsetSize));
 }
 
 }  // namespace platform

@@ -215,6 +215,30 @@ bool NSFileManager::moveItem(const std::string& from, const std::string& to, NSE
               "cannot move " + from + " to " + to + ": " + std::strerror(err));
 }
 
+bool NSFileManager::replaceItem(const std::string& original, const std::string& replacement,
+                                NSError* error) {
+  fileStep("move", original, replacement);
+  struct stat old {};
+  struct stat now {};
+  if (::lstat(original.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+    return fail(error, kNSFileNoSuchFileError, "no such file: " + original);
+  if (::lstat(replacement.c_str(), &now) != 0 || !S_ISREG(now.st_mode))
+    return fail(error, kNSFileNoSuchFileError, "no such file: " + replacement);
+  if (::rename(replacement.c_str(), original.c_str()) != 0) {
+    const int err = errno;
+    return fail(
+        error, kNSFileWriteUnknownError,
+        "cannot put " + replacement + " in place of " + original + ": " + std::strerror(err));
+  }
+  const Identity gone{static_cast<uint64_t>(old.st_dev), static_cast<uint64_t>(old.st_ino)};
+  std::lock_guard lock(marksMutex());
+  std::vector<Mark> marks = loadMarks();
+  const size_t before = marks.size();
+  std::erase_if(marks, [&](const Mark& m) { return m.id == gone; });
+  if (marks.size() != before) saveMarks(marks);  // a stale mark only matters after inode reuse
+  return true;
+}
+
 bool NSFileManager::removeItem(const std::string& path, NSError* error) {
   fileStep("remove", path);
   struct stat st {};

@@ -66,6 +66,13 @@ class NSFileManager final {
   // Moves (renames) an item; across file systems it copies and removes. Fails when `from` is
   // missing or `to` exists (checked atomically where the file system allows).
   bool moveItem(const std::string& from, const std::string& to, NSError* error = nullptr);
+  // Puts the file at `replacement` in place of the file at `original` in one step (the
+  // platform's replaceItemAtURL:withItemAtURL:): at every moment `original` names the one or the
+  // other, and `replacement` is gone once it has taken the place. The old file's backup mark goes
+  // with it. Fails, changing nothing, when either is missing or no regular file, or when the two
+  // lie on different file systems.
+  bool replaceItem(const std::string& original, const std::string& replacement,
+                   NSError* error = nullptr);
   // Removes a file or a folder with everything in it. Fails when nothing is at `path`.
   bool removeItem(const std::string& path, NSError* error = nullptr);
 

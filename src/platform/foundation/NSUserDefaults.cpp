@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <unordered_set>
 
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/BinaryPropertyList.h"
@@ -13,7 +14,9 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/PlistReadCost.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SetAsideSettings.h"
 #include "platform/foundation/TestHooks.h"
 #include "platform/foundation/XmlPropertyList.h"
 
@@ -78,16 +81,20 @@ double leadingDouble(std::string_view s) {
   return ec == std::errc() ? value : 0;
 }
 
-// Where a corrupt file goes: "<file>.corrupt-<yyyyMMdd>" of today, numbered from 2 when that
-// name is taken (never an existing name).
-std::string asideName(const std::string& path) {
-  const std::string base =
-      path + ".corrupt-" + DateFormatter("yyyyMMdd").stringFromDate(NSDate::now());
-  std::string candidate = base;
-  for (int n = 2; std::filesystem::exists(candidate); ++n) {
-    candidate = base + "-" + std::to_string(n);
-  }
-  return candidate;
+// The key of the application domain that says the set-aside files were looked at.
+constexpr const char* kAsideLookedAtKey = "settings-set-aside-files-looked-at";
+// How many set-aside files one load reads at most.
+constexpr size_t kMaxAsideReads = 3;
+
+std::string settingsFileName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+// Keys as a console line names them.
+std::string settingsKeyList(const std::vector<std::string>& keys) {
+  std::string out;
+  for (const std::string& key : keys) out += (out.empty() ? "" : ", ") + key;
+  return out;
 }
 
 }  // namespace
@@ -161,41 +168,122 @@ void NSUserDefaults::ensureLoadedLocked() const {
     path_ = preferencesPath() + "/" + identifier + ".plist";
   }
   removeInterruptedWrites(path_);
+  std::optional<std::string> setAside;
   std::error_code ec;
-  if (!std::filesystem::exists(path_, ec)) return;
-  std::optional<PlistValue> stored = readPlistFile(path_, kMaxFileBytes);
-  if (stored && stored->isDictionary()) {
-    app_ = std::move(stored->asDictionary());
-    return;
+  if (std::filesystem::exists(path_, ec)) {
+    PlistReadNotes notes;
+    std::optional<PlistDictionary> stored = readStored(path_, &notes);
+    if (stored) {
+      app_ = std::move(*stored);
+      if (notes.droppedEscapes > 0) {
+        log("The user defaults file " + path_ + " held " + std::to_string(notes.droppedEscapes) +
+            " escaped characters that are no characters (in " +
+            settingsKeyList(notes.keysWithDroppedEscapes) +
+            "); they were left out, the rest is kept");
+      }
+    } else {
+      std::string aside = setAsideName(path_);
+      std::filesystem::rename(path_, aside, ec);
+      if (ec) {
+        writeBlocked_ = true;
+        log("The user defaults file " + path_ + " is unreadable and could not be set aside (" +
+            ec.message() + "); starting from the registered defaults without saving");
+        return;
+      }
+      log("The user defaults file " + path_ + " is unreadable; it was set aside as " +
+          settingsFileName(aside) + " and the app starts from the registered defaults");
+      setAside = std::move(aside);
+    }
   }
-  std::string aside = asideName(path_);
-  std::filesystem::rename(path_, aside, ec);
-  if (ec) {
-    writeBlocked_ = true;
-    log("The user defaults file " + path_ + " is unreadable and could not be set aside (" +
-        ec.message() + "); starting from the registered defaults without saving");
-    return;
-  }
-  log("The user defaults file " + path_ + " is unreadable; it was set aside as " +
-      std::filesystem::path(aside).filename().string() +
-      " and the app starts from the registered defaults");
+  takeBackSetAsideLocked(setAside.value_or(""));
 }
 
-std::string NSUserDefaults::encodedLocked() {
+std::optional<PlistDictionary> NSUserDefaults::readStored(const std::string& path,
+                                                          PlistReadNotes* notes) {
+  std::optional<PlistValue> stored = readPlistFile(path, kMaxReadBytes, notes);
+  // (What the readers read is storable: their texts are UTF-8, their dates within the years.)
+  if (!stored || !stored->isDictionary()) return std::nullopt;
+  // What the store reads, it can write back: within the file's bound, and a file its reader
+  // takes.
+  const BinaryPlistPlan plan = planBinaryPlist(*stored);
+  if (plan.bytes > kMaxFileBytes || !plan.readsBack()) return std::nullopt;
+  return std::move(stored->asDictionary());
+}
+
+void NSUserDefaults::takeBackSetAsideLocked(const std::string& justSetAside) const {
+  if (app_.contains(kAsideLookedAtKey)) return;
+  const std::vector<std::string> candidates =
+      setAsideCandidates(path_, kMaxReadBytes, kMaxAsideReads, justSetAside);
+  if (candidates.empty()) return;
+  // Looked at once: the mark is kept with the rest of the file (at the next change when
+  // nothing is taken back), and a later launch does not read the same files again.
+  app_[kAsideLookedAtKey] = true;
+  dirty_ = true;
+  for (const std::string& candidate : candidates) {
+    std::optional<PlistDictionary> earlier = readStored(candidate, nullptr);
+    if (!earlier) continue;
+    // The current file's settings stay as they are; the set-aside file adds what it lacks.
+    PlistDictionary merged = app_;
+    size_t added = 0;
+    for (auto& [key, value] : *earlier) {
+      if (merged.try_emplace(key, std::move(value)).second) ++added;
+    }
+    if (added == 0) continue;
+    const BinaryPlistPlan plan = planBinaryPlist(PlistValue(merged));
+    if (plan.bytes > kMaxFileBytes || !plan.readsBack()) continue;  // too much together
+    app_ = std::move(merged);
+    log("The user defaults file " + settingsFileName(candidate) +
+        " that was set aside reads whole; " + std::to_string(added) +
+        " settings it held and the current file did not are taken back");
+    writeLoadedLocked();
+    break;
+  }
+  encodedSize_.reset();
+}
+
+NSUserDefaults::Encoded NSUserDefaults::encodedLocked() const {
   // Moved into a value and back: no copy of what may be megabytes.
   PlistValue domain(std::move(app_));
-  std::string encoded = writeBinaryPlist(domain);
+  Encoded encoded;
+  encoded.bytes = writeBinaryPlist(domain, &encoded.plan);
   app_ = std::move(domain.asDictionary());
-  encodedSize_ = encoded.size();
+  encodedSize_ = encoded.plan.bytes;
   return encoded;
 }
 
-size_t NSUserDefaults::encodedSizeLocked() {
-  if (!encodedSize_) encodedLocked();
+size_t NSUserDefaults::encodedSizeLocked() const {
+  if (!encodedSize_) {
+    PlistValue domain(std::move(app_));
+    encodedSize_ = planBinaryPlist(domain).bytes;
+    app_ = std::move(domain.asDictionary());
+  }
   return *encodedSize_;
 }
 
-bool NSUserDefaults::write(std::unique_lock<std::mutex>& lock, std::string encoded) {
+bool NSUserDefaults::readsBack(const Encoded& encoded, size_t bound) {
+  return encoded.plan.bytes <= bound && encoded.plan.readsBack();
+}
+
+void NSUserDefaults::writeLoadedLocked() const {
+  dirty_ = true;
+  if (writeBlocked_) return;
+  const Encoded encoded = encodedLocked();
+  if (!readsBack(encoded, kMaxFileBytes)) return;
+  const uint64_t change = ++changes_;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
+  // Under the store's lock: the load is not done until the file holds what was taken back.
+  std::lock_guard file(fileMutex_);
+  if (!writeFileAtomically(path_, encoded.bytes)) {
+    log("Cannot write the user defaults file " + path_);
+    return;
+  }
+  writtenPath_ = path_;
+  writtenChange_ = change;
+  dirty_ = false;
+}
+
+bool NSUserDefaults::write(std::unique_lock<std::mutex>& lock, Encoded encoded) {
   dirty_ = true;
   if (writeBlocked_) return false;
   // The file is written outside the store's lock, so that reads (the main thread's, as a rule)
@@ -213,7 +301,7 @@ bool NSUserDefaults::write(std::unique_lock<std::mutex>& lock, std::string encod
       std::error_code ec;
       std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
       // The main thread does not wait for the disk (PropertyList.h).
-      written = writeFileAtomically(path, encoded,
+      written = writeFileAtomically(path, encoded.bytes,
                                     isMainThread() ? Flush::afterRename : Flush::beforeRename);
       if (written) {
         writtenPath_ = path;
@@ -263,12 +351,12 @@ NSUserDefaults::SetResult NSUserDefaults::setObject(const std::string& key, Plis
     std::optional<PlistValue> before;
     if (it != app_.end()) before = std::move(it->second);
     app_[key] = std::move(value);
-    std::string encoded = encodedLocked();
+    Encoded encoded = encodedLocked();
     // The person's room ends at kPersonRoomBytes, but a change that makes the file no larger is
     // taken (a file an earlier version filled past it can be emptied).
     const size_t bound =
-        room == Room::person && encoded.size() > sizeBefore ? kPersonRoomBytes : kMaxFileBytes;
-    if (encoded.size() > bound) {
+        room == Room::person && encoded.plan.bytes > sizeBefore ? kPersonRoomBytes : kMaxFileBytes;
+    if (!readsBack(encoded, bound)) {
       // Refused before anything is written: the key keeps what it held.
       if (before) {
         app_[key] = std::move(*before);
@@ -276,9 +364,9 @@ NSUserDefaults::SetResult NSUserDefaults::setObject(const std::string& key, Plis
         app_.erase(key);
       }
       encodedSize_ = sizeBefore;
-      log("The value for key " + key + " is not stored: the user defaults file would hold " +
-          std::to_string(encoded.size()) + " bytes, over the " + std::to_string(bound) +
-          "-byte bound of " + (room == Room::person ? "the settings a person keeps" : "the file"));
+      log("The value for key " + key + " is not stored: " +
+          whyNot(encoded, bound,
+                 room == Room::person ? "the settings a person keeps" : "the file"));
       return SetResult::noRoom;
     }
     written = write(lock, std::move(encoded));
@@ -297,26 +385,77 @@ NSUserDefaults::SetResult NSUserDefaults::removeObjectForKey(const std::string& 
     if (it == app_.end()) {
       // Nothing to remove; a file behind the memory (a failed write) is written now.
       if (!dirty_) return SetResult::stored;
-      return write(lock, encodedLocked()) ? SetResult::stored : SetResult::notWritten;
+      return writeCheckedLocked(lock) ? SetResult::stored : SetResult::notWritten;
     }
-    const PlistValue removed = std::move(it->second);
+    const size_t sizeBefore = encodedSizeLocked();
+    PlistValue removed = std::move(it->second);
     app_.erase(it);
+    Encoded encoded = encodedLocked();
+    // Checked as every write is: a file the reader would refuse is never written.
+    if (!readsBack(encoded, kMaxFileBytes)) {
+      app_.emplace(key, std::move(removed));
+      encodedSize_ = sizeBefore;
+      log("The key " + key + " is not removed: " + whyNot(encoded, kMaxFileBytes, "the file"));
+      return SetResult::noRoom;
+    }
     const PlistValue* after = lookupLocked(key);
     changed = !after || *after != removed;
-    written = write(lock, encodedLocked());
+    written = write(lock, std::move(encoded));
   }
   if (changed) notify({key});
   return written ? SetResult::stored : SetResult::notWritten;
 }
 
+bool NSUserDefaults::writeCheckedLocked(std::unique_lock<std::mutex>& lock) {
+  Encoded encoded = encodedLocked();
+  if (!readsBack(encoded, kMaxFileBytes)) {
+    log("The user defaults file " + path_ +
+        " is not written: " + whyNot(encoded, kMaxFileBytes, "the file"));
+    return false;
+  }
+  return write(lock, std::move(encoded));
+}
+
+std::string NSUserDefaults::whyNot(const Encoded& encoded, size_t bound, const char* whose) {
+  if (encoded.plan.bytes > bound) {
+    return "the user defaults file would hold " + std::to_string(encoded.plan.bytes) +
+           " bytes, over the " + std::to_string(bound) + "-byte bound of " + whose;
+  }
+  return "the user defaults file would not read back (its values nested " +
+         std::to_string(encoded.plan.depth) + " deep, costing " +
+         std::to_string(encoded.plan.readCost) + " bytes to read)";
+}
+
 size_t NSUserDefaults::storedBytesOfKeysWithPrefix(std::string_view prefix) const {
   std::lock_guard lock(mutex_);
   ensureLoadedLocked();
+  return bytesOfKeysWithPrefixLocked(prefix, nullptr, nullptr);
+}
+
+size_t NSUserDefaults::storedBytesOfKeysWithPrefixIf(std::string_view prefix,
+                                                     const std::string& key,
+                                                     const PlistValue& value) const {
+  std::lock_guard lock(mutex_);
+  ensureLoadedLocked();
+  return bytesOfKeysWithPrefixLocked(prefix, &key, &value);
+}
+
+size_t NSUserDefaults::bytesOfKeysWithPrefixLocked(std::string_view prefix,
+                                                   const std::string* changedKey,
+                                                   const PlistValue* changedValue) const {
+  // Equal texts are written once: the second one's entry only refers to the first.
+  std::unordered_set<std::string_view> texts;
   size_t bytes = 0;
+  auto count = [&](const std::string& key, const PlistValue& value) {
+    const bool shared = value.isString() && !texts.insert(value.asString()).second;
+    bytes += binaryPlistEntrySize(key, value, shared);
+  };
   for (auto it = app_.lower_bound(std::string(prefix));
        it != app_.end() && it->first.starts_with(prefix); ++it) {
-    bytes += binaryPlistEntrySize(it->first, it->second);
+    if (changedKey != nullptr && it->first == *changedKey) continue;
+    count(it->first, it->second);
   }
+  if (changedKey != nullptr && changedKey->starts_with(prefix)) count(*changedKey, *changedValue);
   return bytes;
 }
 
@@ -440,7 +579,7 @@ PlistDictionary NSUserDefaults::persistentDomain() const {
 bool NSUserDefaults::synchronize() {
   std::unique_lock lock(mutex_);
   ensureLoadedLocked();
-  if (dirty_) write(lock, encodedLocked());
+  if (dirty_) writeCheckedLocked(lock);
   return !dirty_;
 }
 

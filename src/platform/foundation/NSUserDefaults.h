@@ -10,13 +10,36 @@
 // binary form at the next change. The file is rewritten atomically (temporary file + rename)
 // after every change, so values survive the process: a set returns once the file holds it (a
 // set on the main thread does not wait for the disk's flush: PropertyList.h). The file is
-// written outside the store's lock, so reading never waits for a write to reach the disk. A file
-// that cannot be read as a dictionary is set aside under the day it was found
-// ("<file>.corrupt-20270115", then "<file>.corrupt-20270115-2", …; never overwritten), one
-// console line says so, and the app starts from its registered defaults.
-// Room: the file is at most kMaxFileBytes, a bound for memory; the reader takes every file up to
-// that size, so whatever the store writes reads back. Each change names whose room it takes
-// (Room). What a person, or the guide in use, can grow (notes, lists of places, filters,
+// written outside the store's lock, so reading never waits for a write to reach the disk. Equal
+// texts, numbers and data are written once in the file and held once in memory, as the
+// platform's own defaults and Python's plistlib write them (BinaryPropertyList.h), so a file of
+// shared values is written back at the size it was.
+// What the store reads, it can write back; what it writes, it reads. A file is read when it
+// holds a dictionary, is at most kMaxReadBytes (an earlier version wrote shared values out one
+// by one), reads within its cost (PlistReadCost.h: memory linear in the file's size) and, as the
+// store would write it, takes at most kMaxFileBytes and reads back. Every write is checked
+// against the same bounds before anything is written, a removal too: a change whose file would
+// not read back is refused (SetResult::noRoom), the key keeps what it held, one console line
+// says so. An escape of no character in a file of an earlier version's XML form is left out
+// (XmlPropertyList.h) and one console line names the keys; the rest is kept.
+// A file that cannot be read so is set aside under the day it was found
+// ("<file>.corrupt-20270115", then "<file>.corrupt-20270115-2", …; never overwritten;
+// SetAsideSettings.h), one console line says so, and the app starts from its registered
+// defaults.
+// Taking a set-aside file back: a version that cannot read a file sets it aside and starts
+// afresh, so the newest set-aside file this version reads may hold what the person had. When
+// the current file (or, after a set-aside, nothing) does not yet say the set-aside files were
+// looked at (the key "settings-set-aside-files-looked-at"), the load looks at them: the newest
+// three of at most kMaxReadBytes each, newest first (SetAsideSettings.h), the file set aside by
+// this load aside. The first that this store reads whole (as above) and that holds a key the
+// current settings lack is taken back: the current settings keep every value they hold (newer
+// changes are never overwritten) and gain those keys, when the two together still fit the
+// file's bound; the file is written at once, one console line says so, and the set-aside file
+// stays where it is. The mark that they were looked at is kept in the file (with the next
+// change when nothing was taken back), so a later load reads none of them again; a later
+// set-aside starts a file without the mark.
+// Room: the file is at most kMaxFileBytes, a bound for memory. Each change names whose room it
+// takes (Room). What a person, or the guide in use, can grow (notes, lists of places, filters,
 // choices) may fill the file up to kPersonRoomBytes; a change of the person's room that would
 // make the file larger than that (and larger than it was) is refused. The rest is the app's own:
 // its bookkeeping (the update engine's state, what an update check learned) is small and
@@ -61,6 +84,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/BinaryPropertyList.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 
@@ -83,6 +107,9 @@ class NSUserDefaults final {
   // version could take (a text of ASCII letters and one other character takes two bytes a
   // letter in UTF-16), and the app's own room, so that such a file is read and written whole.
   static constexpr size_t kMaxFileBytes = 42 * 1024 * 1024;
+  // The largest file read: twice that, for a file of shared values that an earlier version wrote
+  // out one by one (it is written back within kMaxFileBytes).
+  static constexpr size_t kMaxReadBytes = 2 * kMaxFileBytes;
   // What the settings a person, or the guide in use, grows may fill (Room::person).
   static constexpr size_t kPersonRoomBytes = 19 * 1024 * 1024;
   // What the app's own keys (Room::app) take at most together, well within the rest of 20 MiB.
@@ -104,7 +131,8 @@ class NSUserDefaults final {
     stored,       // the file holds it
     notStorable,  // refused, nothing changed: a date beyond the year 9999, a text that is not
                   // UTF-8 (PlistValue::isStorable)
-    noRoom,       // refused, nothing changed: the file would grow past the change's room
+    noRoom,       // refused, nothing changed: the file would grow past the change's room (or
+                  // would not read back: values nested or shared past the reader's bounds)
     notWritten,   // kept in memory, but the file could not be written (it keeps what it held)
   };
 
@@ -143,8 +171,12 @@ class NSUserDefaults final {
   }
 
   // The bytes that the application domain's keys starting with `prefix`, with their values,
-  // take in the file at most (binaryPlistEntrySize; linear in their size).
+  // take in the file at most (binaryPlistEntrySize, equal texts among them counted once; linear
+  // in their size).
   size_t storedBytesOfKeysWithPrefix(std::string_view prefix) const;
+  // The same, were `key` to hold `value`.
+  size_t storedBytesOfKeysWithPrefixIf(std::string_view prefix, const std::string& key,
+                                       const PlistValue& value) const;
 
   // Adds (or replaces) values of the registration domain; other registered keys stay.
   void registerDefaults(const PlistDictionary& defaults);
@@ -168,18 +200,39 @@ class NSUserDefaults final {
   enum class Kind { kStandard, kOwnFile };
   NSUserDefaults(Kind kind, std::string path);
 
+  // The application domain in its file's form, with what the writer says of it.
+  struct Encoded {
+    std::string bytes;
+    BinaryPlistPlan plan;
+  };
+
   // The value `key` reads (application domain, else registration domain), or nullptr.
   // REQUIRES: mutex_ held; the pointer lives until the next change.
   const PlistValue* lookupLocked(const std::string& key) const;
   void ensureLoadedLocked() const;
+  // The application domain of a file, when the store reads it (the header's bounds).
+  static std::optional<PlistDictionary> readStored(const std::string& path, PlistReadNotes* notes);
+  // Looks at the set-aside files, and takes the first that reads back (the header's rule).
+  // REQUIRES: mutex_ held; during the load.
+  void takeBackSetAsideLocked(const std::string& justSetAside) const;
+  // Writes the application domain during the load, under the store's lock. REQUIRES: mutex_ held.
+  void writeLoadedLocked() const;
   // The file's form of the application domain. REQUIRES: mutex_ held.
-  std::string encodedLocked();
+  Encoded encodedLocked() const;
   // The size of that form now. REQUIRES: mutex_ held.
-  size_t encodedSizeLocked();
+  size_t encodedSizeLocked() const;
+  // Whether the file is within `bound` and its reader takes it.
+  static bool readsBack(const Encoded& encoded, size_t bound);
+  // Why a file is not written, for a console line.
+  static std::string whyNot(const Encoded& encoded, size_t bound, const char* whose);
   // Writes the application domain, in its file's form `encoded`, to its file after a change; true
   // when the file holds it. REQUIRES: `lock` holds mutex_; it is let go during the write and
   // held again at the end.
-  bool write(std::unique_lock<std::mutex>& lock, std::string encoded);
+  bool write(std::unique_lock<std::mutex>& lock, Encoded encoded);
+  // Encodes, checks and writes the application domain as it is. REQUIRES: as write.
+  bool writeCheckedLocked(std::unique_lock<std::mutex>& lock);
+  size_t bytesOfKeysWithPrefixLocked(std::string_view prefix, const std::string* changedKey,
+                                     const PlistValue* changedValue) const;
   void unload();
   void notify(const std::vector<std::string>& changedKeys);
 
@@ -196,14 +249,15 @@ class NSUserDefaults final {
   mutable PlistDictionary app_;
   mutable std::optional<size_t> encodedSize_;  // of app_, once known
   PlistDictionary registered_;
-  bool dirty_ = false;
-  uint64_t changes_ = 0;  // counts the changes written (or to be written)
+  mutable bool dirty_ = false;
+  mutable uint64_t changes_ = 0;  // counts the changes written (or to be written)
 
-  // Guarded by fileMutex_ (taken without mutex_ held): the writes of the file, one at a time, and
-  // the last change on disk.
-  std::mutex fileMutex_;
-  std::string writtenPath_;
-  uint64_t writtenChange_ = 0;
+  // Guarded by fileMutex_ (taken without mutex_ held, or with it held during a load; no one
+  // waits for mutex_ while holding it): the writes of the file, one at a time, and the last
+  // change on disk.
+  mutable std::mutex fileMutex_;
+  mutable std::string writtenPath_;
+  mutable uint64_t writtenChange_ = 0;
 };
 
 }  // namespace platform

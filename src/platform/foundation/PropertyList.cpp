@@ -15,7 +15,6 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -77,7 +76,7 @@ double PlistValue::asDouble() const {
 }
 const std::string& PlistValue::asString() const {
   if (!isString()) wrongType("a string");
-  return std::get<std::string>(value_);
+  return std::get<Text>(value_).get();
 }
 NSDate PlistValue::asDate() const {
   if (!isDate()) wrongType("a date");
@@ -85,23 +84,23 @@ NSDate PlistValue::asDate() const {
 }
 const PlistData& PlistValue::asData() const {
   if (!isData()) wrongType("data");
-  return std::get<PlistData>(value_);
+  return std::get<Data>(value_).get();
 }
 const PlistArray& PlistValue::asArray() const {
   if (!isArray()) wrongType("an array");
-  return std::get<PlistArray>(value_);
+  return std::get<Array>(value_).get();
 }
 const PlistDictionary& PlistValue::asDictionary() const {
   if (!isDictionary()) wrongType("a dictionary");
-  return std::get<PlistDictionary>(value_);
+  return std::get<Dictionary>(value_).get();
 }
 PlistArray& PlistValue::asArray() {
   if (!isArray()) wrongType("an array");
-  return std::get<PlistArray>(value_);
+  return std::get<Array>(value_).get();
 }
 PlistDictionary& PlistValue::asDictionary() {
   if (!isDictionary()) wrongType("a dictionary");
-  return std::get<PlistDictionary>(value_);
+  return std::get<Dictionary>(value_).get();
 }
 
 std::optional<bool> PlistValue::tryBool() const {
@@ -139,7 +138,7 @@ std::optional<PlistDictionary> PlistValue::tryDictionary() const {
 
 const PlistValue* PlistValue::find(const std::string& key) const {
   if (!isDictionary()) return nullptr;
-  const PlistDictionary& dict = std::get<PlistDictionary>(value_);
+  const PlistDictionary& dict = asDictionary();
   auto it = dict.find(key);
   return it == dict.end() ? nullptr : &it->second;
 }
@@ -222,24 +221,36 @@ std::string PlistValue::describe(int indent, bool nested) const {
   return {};
 }
 
-std::optional<PlistValue> readPlist(std::string_view bytes, size_t maxBytes) {
+std::optional<PlistValue> readPlist(std::string_view bytes, size_t maxBytes,
+                                    PlistReadNotes* notes) {
+  if (notes != nullptr) *notes = PlistReadNotes{};
   if (bytes.empty() || bytes.size() > maxBytes) return std::nullopt;
   if (isBinaryPlist(bytes)) return readBinaryPlist(bytes);
   // The XML form holds no NUL byte.
   if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
-  return readXmlPlist(bytes);
+  return readXmlPlist(bytes, notes);
 }
 
-std::optional<PlistValue> readPlistFile(const std::string& path, size_t maxBytes) {
+std::optional<PlistValue> readPlistFile(const std::string& path, size_t maxBytes,
+                                        PlistReadNotes* notes) {
+  if (notes != nullptr) *notes = PlistReadNotes{};
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec || size > maxBytes) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
+  // Read into a buffer of the file's size at once (no copies as it grows); what a file replaced
+  // meanwhile holds beyond it is read after it, up to the bound.
+  std::string bytes(static_cast<size_t>(size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  char more[4096];
+  while (in && bytes.size() <= maxBytes) {
+    in.read(more, sizeof more);
+    bytes.append(more, static_cast<size_t>(in.gcount()));
+  }
   if (in.bad()) return std::nullopt;
-  return readPlist(buffer.view(), maxBytes);
+  return readPlist(bytes, maxBytes, notes);
 }
 
 std::optional<std::string> toXmlPlist(const PlistValue& value) {

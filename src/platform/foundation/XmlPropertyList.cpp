@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/CivilDate.h"
+#include "platform/foundation/PlistReadCost.h"
 #include "platform/foundation/UTF8.h"
 
 namespace platform {
@@ -31,11 +33,6 @@ std::optional<std::pair<uint32_t, size_t>> unholdableAt(std::string_view text, s
                                        3};
   }
   return std::nullopt;
-}
-
-bool isUnholdable(uint32_t code) {
-  return (code < 0x20 && code != '\t' && code != '\n' && code != '\r') || code == 0xFFFE ||
-         code == 0xFFFF;
 }
 
 // Hands the escaped form of a text to `sink` piece by piece: "&", "<" and ">" as entities, a
@@ -151,110 +148,7 @@ void write(std::string& out, const PlistValue& value, int depth) {
   out += '\n';
 }
 
-// --- Reading: expat builds a small tree, which then becomes the value ---
-
-struct Element {
-  std::string name;
-  std::string text;
-  std::vector<Element> children;
-};
-
-struct TreeBuilder {
-  XML_Parser parser = nullptr;
-  Element root;  // a holder: the document element is its one child
-  std::vector<Element*> open{&root};
-  bool failed = false;
-  bool inChars = false;  // inside a <chars> element of a text
-  std::string chars;     // its text so far
-
-  void fail() {
-    failed = true;
-    XML_StopParser(parser, XML_FALSE);
-  }
-};
-
-// The characters a <chars> element names: code points in hex, one blank between them, each one
-// that XML cannot hold. Nothing for any other text.
-std::optional<std::string> charsFrom(std::string_view text) {
-  std::string out;
-  for (;;) {
-    const size_t blank = text.find(' ');
-    const std::string_view token = text.substr(0, blank);
-    uint32_t code = 0;
-    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), code, 16);
-    if (token.empty() || token.size() > 4 || ec != std::errc() ||
-        end != token.data() + token.size() || !isUnholdable(code)) {
-      return std::nullopt;
-    }
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else {  // U+FFFE, U+FFFF
-      out += "\xEF\xBF";
-      out += static_cast<char>(0xBE + (code - 0xFFFE));
-    }
-    if (blank == std::string_view::npos) return out;
-    text.remove_prefix(blank + 1);
-  }
-}
-
-void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** attributes) {
-  auto* b = static_cast<TreeBuilder*>(data);
-  if (b->failed) return;
-  if (std::string_view(name) == "chars") {
-    // Escaped characters inside a text: no attributes, nothing nested.
-    const std::string& parent = b->open.back()->name;
-    if (b->inChars || (parent != "string" && parent != "key") || attributes[0] != nullptr) {
-      b->fail();
-      return;
-    }
-    b->inChars = true;
-    b->chars.clear();
-    return;
-  }
-  if (b->inChars) {
-    b->fail();
-    return;
-  }
-  // The new element's level below <plist>: at most kMaxPlistDepth containers, and a leaf
-  // inside the deepest.
-  const size_t level = b->open.size() - 1;
-  const std::string_view kind = name;
-  const bool container = kind == "array" || kind == "dict";
-  if (level > static_cast<size_t>(kMaxPlistDepth) + (container ? 0 : 1)) {
-    b->fail();
-    return;
-  }
-  Element* parent = b->open.back();
-  parent->children.push_back(Element{name, {}, {}});
-  b->open.push_back(&parent->children.back());
-}
-
-void XMLCALL endElement(void* data, const XML_Char*) {
-  auto* b = static_cast<TreeBuilder*>(data);
-  if (b->failed) return;
-  if (b->inChars) {
-    b->inChars = false;
-    std::optional<std::string> decoded = charsFrom(b->chars);
-    if (!decoded) {
-      b->fail();
-      return;
-    }
-    b->open.back()->text += *decoded;
-    return;
-  }
-  b->open.pop_back();
-}
-
-void XMLCALL characters(void* data, const XML_Char* text, int length) {
-  auto* b = static_cast<TreeBuilder*>(data);
-  if (b->failed || length <= 0) return;
-  (b->inChars ? b->chars : b->open.back()->text).append(text, static_cast<size_t>(length));
-}
-
-void XMLCALL entityDeclaration(void* data, const XML_Char*, int, const XML_Char*, int,
-                               const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
-  static_cast<TreeBuilder*>(data)->fail();
-}
+// --- Reading: values are built as expat hands on the elements ---
 
 bool isBlank(std::string_view text) {
   for (char c : text) {
@@ -301,69 +195,254 @@ std::optional<PlistValue> realFrom(std::string_view text) {
   return PlistValue(value);
 }
 
-std::optional<PlistValue> dataFrom(std::string_view text) {
+std::optional<PlistData> dataFrom(std::string_view text) {
   std::string compact;
+  compact.reserve(text.size());
   for (char c : text) {
     if (!isBlank(std::string_view(&c, 1))) compact += c;
   }
-  std::optional<std::vector<uint8_t>> bytes = base64DecodedData(compact);
-  if (!bytes) return std::nullopt;
-  return PlistValue(std::move(*bytes));
+  return base64DecodedData(compact);
 }
 
-std::optional<PlistValue> valueOf(const Element& e);
-
-bool onlyElements(const Element& e) {
-  return isBlank(e.text);
-}
-
-bool isLeaf(const Element& e) {
-  return e.children.empty();
-}
-
-std::optional<PlistValue> dictionaryOf(const Element& e) {
-  if (!onlyElements(e) || e.children.size() % 2 != 0) return std::nullopt;
-  PlistDictionary dict;
-  for (size_t i = 0; i < e.children.size(); i += 2) {
-    const Element& key = e.children[i];
-    if (key.name != "key" || !isLeaf(key)) return std::nullopt;
-    std::optional<PlistValue> item = valueOf(e.children[i + 1]);
-    if (!item) return std::nullopt;
-    dict[key.text] = std::move(*item);
+// The characters a <chars> element names: code points in hex, one blank between them. A code
+// point that names no character (a surrogate, one past U+10FFFF) or a token that is no number is
+// left out and counted in `dropped`; one of a character XML could have held as it is (an
+// earlier writer's escape, "1F642", "9") is taken as that character.
+std::string charsFrom(std::string_view text, size_t& dropped) {
+  std::string out;
+  while (!text.empty()) {
+    const size_t blank = text.find(' ');
+    const std::string_view token = text.substr(0, blank);
+    text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+    if (token.empty()) continue;
+    uint32_t code = 0;
+    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), code, 16);
+    if (token.size() > 6 || ec != std::errc() || end != token.data() + token.size() ||
+        code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      ++dropped;
+      continue;
+    }
+    appendUTF8(out, code);
   }
-  return PlistValue(std::move(dict));
+  return out;
 }
 
-std::optional<PlistValue> arrayOf(const Element& e) {
-  if (!onlyElements(e)) return std::nullopt;
+enum class ElementKind { kPlist, kArray, kDict, kKey, kLeaf };
+
+// An element being read.
+struct Frame {
+  ElementKind kind;
+  std::string name;       // of a leaf: "string", "integer", …
+  std::string text;       // of a key or a leaf
+  bool blankOnly = true;  // of a container: no text but blanks between its elements
   PlistArray array;
-  array.reserve(e.children.size());
-  for (const Element& child : e.children) {
-    std::optional<PlistValue> item = valueOf(child);
-    if (!item) return std::nullopt;
-    array.push_back(std::move(*item));
-  }
-  return PlistValue(std::move(array));
-}
+  PlistDictionary dict;
+  std::optional<std::string> key;   // of a dictionary: the key read, its value not yet
+  std::optional<PlistValue> value;  // of <plist>: the value it holds
+  bool hasChild = false;            // of a key or a leaf (a <chars> element aside): never
+};
 
-std::optional<PlistValue> valueOf(const Element& e) {
-  if (e.name == "dict") return dictionaryOf(e);
-  if (e.name == "array") return arrayOf(e);
-  if (!isLeaf(e)) return std::nullopt;
-  if (e.name == "string") return PlistValue(e.text);
-  if (e.name == "integer") return integerFrom(e.text);
-  if (e.name == "real") return realFrom(e.text);
-  if (e.name == "true" || e.name == "false") {
-    if (!isBlank(e.text)) return std::nullopt;
-    return PlistValue(e.name == "true");
+struct TreeBuilder {
+  XML_Parser parser = nullptr;
+  std::vector<Frame> open;
+  std::optional<PlistValue> document;  // the value read, once the document element ended
+  bool failed = false;
+  bool inChars = false;  // inside a <chars> element of a text
+  std::string chars;     // its text so far
+  ReadBudget budget;
+  PlistReadNotes* notes = nullptr;
+
+  explicit TreeBuilder(size_t fileBytes) : budget(fileBytes) {}
+
+  void fail() {
+    if (failed) return;
+    failed = true;
+    XML_StopParser(parser, XML_FALSE);
   }
-  if (e.name == "date") {
-    std::optional<NSDate> date = plistDateFromText(trimmed(e.text));
+
+  // The key of the top-level dictionary whose entry is being read, if any.
+  std::string currentTopKey() const {
+    for (const Frame& frame : open) {
+      if (frame.kind != ElementKind::kDict) continue;
+      if (frame.key) return *frame.key;
+      break;
+    }
+    for (const Frame& frame : open) {
+      if (frame.kind == ElementKind::kKey) return frame.text;
+    }
+    return {};
+  }
+
+  // Hands a finished value to the element that holds it.
+  void give(PlistValue value) {
+    if (open.empty()) {
+      document = std::move(value);
+      return;
+    }
+    Frame& parent = open.back();
+    switch (parent.kind) {
+      case ElementKind::kPlist:
+        if (parent.value) return fail();  // one value only
+        parent.value = std::move(value);
+        return;
+      case ElementKind::kArray:
+        parent.array.push_back(std::move(value));
+        return;
+      case ElementKind::kDict:
+        if (!parent.key) return fail();  // a value without its key
+        parent.dict.insert_or_assign(std::move(*parent.key), std::move(value));
+        parent.key.reset();
+        return;
+      case ElementKind::kKey:
+      case ElementKind::kLeaf:
+        return fail();
+    }
+  }
+};
+
+std::optional<PlistValue> leafValue(const Frame& frame, ReadBudget& budget) {
+  const std::string& name = frame.name;
+  if (name == "string") {
+    if (!frame.text.empty() && (!budget.spend(kPayloadCost) || !budget.spend(frame.text.size()))) {
+      return std::nullopt;
+    }
+    return PlistValue(frame.text);
+  }
+  if (name == "integer") return integerFrom(frame.text);
+  if (name == "real") return realFrom(frame.text);
+  if (name == "true" || name == "false") {
+    if (!isBlank(frame.text)) return std::nullopt;
+    return PlistValue(name == "true");
+  }
+  if (name == "date") {
+    std::optional<NSDate> date = plistDateFromText(trimmed(frame.text));
     if (!date) return std::nullopt;
     return PlistValue(*date);
   }
-  if (e.name == "data") return dataFrom(e.text);
+  if (name == "data") {
+    std::optional<PlistData> data = dataFrom(frame.text);
+    if (!data) return std::nullopt;
+    if (!data->empty() && (!budget.spend(kPayloadCost) || !budget.spend(data->size()))) {
+      return std::nullopt;
+    }
+    return PlistValue(std::move(*data));
+  }
   return std::nullopt;
+}
+
+bool isLeafName(std::string_view name) {
+  return name == "string" || name == "integer" || name == "real" || name == "true" ||
+         name == "false" || name == "date" || name == "data";
+}
+
+void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** attributes) {
+  auto* b = static_cast<TreeBuilder*>(data);
+  if (b->failed) return;
+  const std::string_view kind = name;
+  if (kind == "chars") {
+    // Escaped characters inside a text: no attributes, nothing nested.
+    if (b->inChars || b->open.empty() || attributes[0] != nullptr ||
+        !(b->open.back().kind == ElementKind::kKey || b->open.back().name == "string")) {
+      return b->fail();
+    }
+    b->inChars = true;
+    b->chars.clear();
+    return;
+  }
+  if (b->inChars || b->document) return b->fail();
+  if (!b->open.empty()) {
+    Frame& parent = b->open.back();
+    if (parent.kind == ElementKind::kKey || parent.kind == ElementKind::kLeaf) return b->fail();
+    // A dictionary alternates keys and values.
+    if (parent.kind == ElementKind::kDict && (kind == "key") == parent.key.has_value()) {
+      return b->fail();
+    }
+  }
+  // The new element's level below <plist>: at most kMaxPlistDepth containers, and a leaf
+  // inside the deepest.
+  const size_t level = b->open.size();
+  const bool container = kind == "array" || kind == "dict";
+  if (level > static_cast<size_t>(kMaxPlistDepth) + (container ? 0 : 1)) return b->fail();
+  Frame frame;
+  if (kind == "plist" && b->open.empty()) {
+    frame.kind = ElementKind::kPlist;
+  } else if (container) {
+    if (!b->budget.spend(kValueCost)) return b->fail();
+    frame.kind = kind == "array" ? ElementKind::kArray : ElementKind::kDict;
+  } else if (kind == "key" && !b->open.empty() && b->open.back().kind == ElementKind::kDict) {
+    frame.kind = ElementKind::kKey;
+  } else if (isLeafName(kind)) {
+    if (!b->budget.spend(kValueCost)) return b->fail();
+    frame.kind = ElementKind::kLeaf;
+    frame.name = kind;
+  } else {
+    return b->fail();
+  }
+  b->open.push_back(std::move(frame));
+}
+
+void XMLCALL endElement(void* data, const XML_Char*) {
+  auto* b = static_cast<TreeBuilder*>(data);
+  if (b->failed) return;
+  if (b->inChars) {
+    b->inChars = false;
+    size_t dropped = 0;
+    b->open.back().text += charsFrom(b->chars, dropped);
+    if (dropped > 0 && b->notes != nullptr) {
+      b->notes->droppedEscapes += dropped;
+      const std::string key = b->currentTopKey();
+      auto& keys = b->notes->keysWithDroppedEscapes;
+      if (std::find(keys.begin(), keys.end(), key) == keys.end() && keys.size() < 16) {
+        keys.push_back(key);
+      }
+    }
+    return;
+  }
+  Frame frame = std::move(b->open.back());
+  b->open.pop_back();
+  switch (frame.kind) {
+    case ElementKind::kPlist:
+      if (!frame.value || !frame.blankOnly) return b->fail();
+      return b->give(std::move(*frame.value));
+    case ElementKind::kArray:
+      if (!frame.blankOnly) return b->fail();
+      if (!frame.array.empty() && !b->budget.spend(kContainerCost)) return b->fail();
+      return b->give(PlistValue(std::move(frame.array)));
+    case ElementKind::kDict:
+      if (!frame.blankOnly || frame.key) return b->fail();
+      if (!frame.dict.empty() && !b->budget.spend(kContainerCost)) return b->fail();
+      return b->give(PlistValue(std::move(frame.dict)));
+    case ElementKind::kKey:
+      if (!b->budget.spend(kEntryCost) || !b->budget.spend(frame.text.size())) return b->fail();
+      b->open.back().key = std::move(frame.text);
+      return;
+    case ElementKind::kLeaf: {
+      std::optional<PlistValue> value = leafValue(frame, b->budget);
+      if (!value) return b->fail();
+      return b->give(std::move(*value));
+    }
+  }
+}
+
+void XMLCALL characters(void* data, const XML_Char* text, int length) {
+  auto* b = static_cast<TreeBuilder*>(data);
+  if (b->failed || length <= 0 || b->open.empty()) return;
+  const std::string_view piece(text, static_cast<size_t>(length));
+  if (b->inChars) {
+    b->chars.append(piece);
+    return;
+  }
+  Frame& frame = b->open.back();
+  if (frame.kind == ElementKind::kKey || frame.kind == ElementKind::kLeaf) {
+    frame.text.append(piece);
+  } else if (!isBlank(piece)) {
+    frame.blankOnly = false;
+  }
+}
+
+void XMLCALL entityDeclaration(void* data, const XML_Char*, int, const XML_Char*, int,
+                               const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+  static_cast<TreeBuilder*>(data)->fail();
 }
 
 struct ParserDeleter {
@@ -439,24 +518,24 @@ std::string writeXmlPlist(const PlistValue& value) {
   return out;
 }
 
-std::optional<PlistValue> readXmlPlist(std::string_view bytes) {
+std::optional<PlistValue> readXmlPlist(std::string_view bytes, PlistReadNotes* notes) {
   if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return std::nullopt;
   std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate("UTF-8"));
   if (!parser) return std::nullopt;
-  TreeBuilder builder;
+  TreeBuilder builder(bytes.size());
   builder.parser = parser.get();
+  PlistReadNotes found;
+  builder.notes = &found;
   XML_SetUserData(parser.get(), &builder);
   XML_SetElementHandler(parser.get(), startElement, endElement);
   XML_SetCharacterDataHandler(parser.get(), characters);
   XML_SetEntityDeclHandler(parser.get(), entityDeclaration);
   if (XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), 1) != XML_STATUS_OK ||
-      builder.failed || builder.root.children.size() != 1) {
+      builder.failed || !builder.document) {
     return std::nullopt;
   }
-  const Element& document = builder.root.children.front();
-  if (document.name != "plist") return valueOf(document);
-  if (!onlyElements(document) || document.children.size() != 1) return std::nullopt;
-  return valueOf(document.children.front());
+  if (notes != nullptr) *notes = std::move(found);
+  return std::move(builder.document);
 }
 
 }  // namespace platform

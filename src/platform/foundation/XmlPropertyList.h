@@ -12,11 +12,15 @@
 // element inside the text, <chars>, of their code points in hex with one blank between them
 // ("Line one<chars>B</chars>Line two"). Files without it read as they always did: the reader
 // refused any element inside a text before.
-// Reading is strict: the document must be well-formed XML in UTF-8, declare no entities (a
-// document that does is refused before any is expanded), nest at most kMaxPlistDepth
-// containers, and hold only the elements above; anything else reads as nothing. A bare value
-// element without <plist> around it is read too. Integers above INT64_MAX (up to UINT64_MAX)
-// read as their 64-bit pattern.
+// Reading is strict about the form: the document must be well-formed XML in UTF-8, declare no
+// entities (a document that does is refused before any is expanded), nest at most
+// kMaxPlistDepth containers, and hold only the elements above; anything else reads as nothing.
+// A bare value element without <plist> around it is read too. Integers above INT64_MAX (up to
+// UINT64_MAX) read as their 64-bit pattern. Inside <chars>, what can be read is kept: the code
+// point of any character is taken (one XML could have held as it is, "1F642", "9", as well),
+// and one that names no character (a surrogate such as "D800", "110000") or a token that is no
+// number is left out of the text, which keeps the rest, and counted (PlistReadNotes). Values are
+// built as the elements come; reading costs what PlistReadCost.h counts, within its bound.
 // Thread contract: pure functions; any thread.
 #pragma once
 
@@ -31,7 +35,8 @@ namespace platform {
 
 inline constexpr int kMaxPlistDepth = 128;
 
-std::optional<PlistValue> readXmlPlist(std::string_view bytes);
+// `notes`, when given, is set to what was left out (escapes of no character).
+std::optional<PlistValue> readXmlPlist(std::string_view bytes, PlistReadNotes* notes = nullptr);
 // REQUIRES: value.isStorable().
 std::string writeXmlPlist(const PlistValue& value);
 

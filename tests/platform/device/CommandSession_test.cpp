@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <sstream>
+#include <thread>
 
 #include "platform/device/ScreenDump.h"
 #include "platform/foundation/RunLoop.h"
@@ -94,6 +98,27 @@ TEST_F(CommandSessionTest, TheEndOfTypedInputEndsTheSession) {
   session_.runInteractive(typed, out_, /*prompt=*/false);
   // Without a prompt (piped input) each line is echoed, as a script's are.
   EXPECT_EQ(out_.str(), "\n> tap Filtros\ntapped button \"Filtros\"\n" + dumpScreen());
+}
+
+// A session ended from another thread (a signal's) ends as quit ends it: the typed input's wait
+// for a line ends, and the command under way stops waiting (a `wait` of ten minutes here).
+TEST_F(CommandSessionTest, AnEndAskedFromAnotherThreadEndsTheSession) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  platform::DescriptorLines typed(fds[0]);
+  std::thread ender([&] { session_.requestEnd(); });
+  session_.runInteractive(typed, out_, /*prompt=*/true);
+  ender.join();
+  EXPECT_EQ(out_.str(), "\n> \n");
+  std::ostringstream waited;
+  session_.handleLine("wait 600", waited, /*echo=*/false, /*separate=*/false);
+  EXPECT_EQ(waited.str().substr(0, waited.str().find('\n')),
+            "waited 0.0 s of 600 s: the session ends");
+  std::istringstream script("tap Filtros\n");
+  EXPECT_EQ(session_.runScript(script, out_), 0);
+  EXPECT_EQ(sample_.search->log, std::vector<std::string>{});
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace

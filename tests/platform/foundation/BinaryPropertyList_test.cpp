@@ -142,6 +142,13 @@ std::string fileOf(const std::vector<std::string>& objects, uint8_t top = 0) {
   return bytes;
 }
 
+// An array of `count` (below 65,536) one-byte references to one Boolean.
+std::string manyReferences(size_t count) {
+  const std::string counted{'\xaf', '\x11', static_cast<char>(count >> 8),
+                            static_cast<char>(count & 0xFF)};
+  return fileOf({counted + std::string(count, '\x01'), "\x09"});
+}
+
 // A damaged or hostile file reads as nothing: its trailer, offsets, counts and references are
 // checked against the file before anything is read, texts must be texts, and what it reads as
 // costs at most a bounded multiple of its size.
@@ -165,9 +172,6 @@ TEST(BinaryPropertyList, MalformedFilesReadAsNothing) {
     objects.push_back("\x09");
     deep = fileOf(objects);
   }
-  // One text of 200 bytes, referred to 200 times: 40,000 bytes of texts from a file of 450.
-  std::vector<std::string> many{"\xaf\x10\xc8" + std::string(200, '\x01'),
-                                "\x5f\x10\xc8" + std::string(200, 'x')};
   struct Case {
     const char* name;
     std::string bytes;
@@ -204,23 +208,80 @@ TEST(BinaryPropertyList, MalformedFilesReadAsNothing) {
       {"a set", fileOf({"\xc1\x01", "\x09"})},
       {"a UID", fileOf({std::string("\x80\x01", 2)})},
       {"null", fileOf({std::string("\x00", 1)})},
-      {"shared texts beyond the bound", fileOf(many)},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(readBinaryPlist(c.bytes)) << c.name;
     EXPECT_FALSE(readPlist(c.bytes)) << c.name;
   }
-  // The same text shared within the bound reads.
-  many[0] = "\xa2\x01\x01";
-  EXPECT_EQ(readBinaryPlist(fileOf(many)),
-            PlistValue(PlistArray{std::string(200, 'x'), std::string(200, 'x')}));
+}
+
+// What a file reads as costs memory linear in its size with a small constant, however its
+// objects are shared: a file whose values would cost more reads as nothing, and one within the
+// bound costs what the writer says it costs.
+TEST(BinaryPropertyList, ReadingCostsAtMostABoundedMultipleOfTheFile) {
+  struct Case {
+    const char* name;
+    PlistValue value;
+    bool reads;
+  } cases[] = {
+      // References that cost 24 bytes each from one byte of the file: past the bound from a
+      // size on.
+      {"a few references to one Boolean", PlistArray(1000, PlistValue(true)), true},
+      {"400,000 references to one Boolean", PlistArray(400'000, PlistValue(true)), false},
+      {"a long key in many dictionaries",
+       PlistArray(5'000, PlistValue(PlistDictionary{{std::string(1000, 'k'), 1}})), false},
+      // Ordinary settings: lists of places, notes, a text under many keys.
+      {"lists of places",
+       [] {
+         PlistArray places;
+         for (int64_t id = 1; id <= 30'000; ++id) places.push_back(id);
+         return PlistValue(
+             PlistDictionary{{"favoritos", places}, {"visitados", places}, {"porVisitar", places}});
+       }(),
+       true},
+      {"notes",
+       [] {
+         PlistDictionary notes;
+         for (int i = 0; i < 20'000; ++i) notes["notes_" + std::to_string(i)] = i % 2 ? "" : "ok";
+         return PlistValue(notes);
+       }(),
+       true},
+      {"a text under many keys",
+       [] {
+         PlistDictionary shared;
+         for (int i = 0; i < 900; ++i) shared["k" + std::to_string(i)] = std::string(20'000, 'x');
+         return PlistValue(shared);
+       }(),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BinaryPlistPlan plan;
+    const std::string bytes = writeBinaryPlist(c.value, &plan);
+    EXPECT_EQ(plan.bytes, bytes.size());
+    EXPECT_EQ(plan.readsBack(), c.reads);
+    size_t cost = 0;
+    const std::optional<PlistValue> back = readBinaryPlist(bytes, &cost);
+    ASSERT_EQ(back.has_value(), c.reads);
+    if (!c.reads) continue;
+    EXPECT_EQ(*back, c.value);
+    EXPECT_EQ(cost, plan.readCost);
+    EXPECT_LE(cost, 8 * bytes.size() + 256 * 1024);
+  }
+  // Made by hand: 30,000 references of one byte cost 720,000 bytes as values, past the bound of
+  // a file of 30,050; 1,000 cost what a small file may.
+  EXPECT_FALSE(readBinaryPlist(manyReferences(30'000)));
+  EXPECT_EQ(readBinaryPlist(manyReferences(1000)), PlistValue(PlistArray(1000, PlistValue(true))));
 }
 
 // What an entry of the top dictionary takes: at most what it adds to a file, and exactly that
 // in a file of four-byte references and offsets.
 TEST(BinaryPropertyList, AnEntrysSizeIsWhatItAddsToTheFile) {
   PlistDictionary small{{"other", 1}};
-  PlistDictionary large{{"other", PlistArray(70'000, PlistValue(int64_t{70'000}))}};
+  // Of four-byte references and offsets: 70,000 numbers, each its own (none shared).
+  PlistArray numbers;
+  for (int64_t n = 100'000; n < 170'000; ++n) numbers.push_back(n);
+  PlistDictionary large{{"other", numbers}};
   const std::vector<std::pair<std::string, PlistValue>> entries = {
       {"notes_1", "<&>\x01\x02 x"},
       {"notes_22", std::string(1000, 'a')},

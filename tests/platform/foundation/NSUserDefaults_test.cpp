@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/foundation/BinaryPropertyList.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileSteps.h"
 #include "platform/foundation/Log.h"
@@ -394,8 +395,8 @@ TEST(NSUserDefaults, AFileAnEarlierVersionFilledIsWrittenAgainWholeAndLeavesTheA
   const std::string path = defaults.filePath();
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   PlistDictionary earlier;
-  for (int i = 0; i < 20; ++i) {
-    earlier["notes_" + std::to_string(i)] = std::string(1'040'000, 'a') + "ñ";
+  for (int i = 0; i < 20; ++i) {  // each its own text: none is shared in the file
+    earlier["notes_" + std::to_string(i)] = std::string(1'040'000, char('a' + i)) + "ñ";
   }
   const std::string xml = writeXmlPlist(earlier);
   ASSERT_LE(xml.size(), 20u * 1024 * 1024);
@@ -411,7 +412,7 @@ TEST(NSUserDefaults, AFileAnEarlierVersionFilledIsWrittenAgainWholeAndLeavesTheA
   LogCapture console;
   EXPECT_EQ(defaults.stringForKey("downloader-state"), "DownloadingPatch");
   EXPECT_EQ(defaults.stringForKey("notes_0"), "corta");
-  EXPECT_EQ(defaults.stringForKey("notes_19"), std::string(1'040'000, 'a') + "ñ");
+  EXPECT_EQ(defaults.stringForKey("notes_19"), std::string(1'040'000, 'a' + 19) + "ñ");
   EXPECT_TRUE(console.lines().empty());
 }
 
@@ -457,19 +458,29 @@ TEST(NSUserDefaults, AnyTextIsStoredAndReadBackExactlyAfterAReload) {
 }
 
 // What the keys of a kind take in the file is at most what they add to it (exactly that once
-// its references and offsets take four bytes).
+// its references and offsets take four bytes, and nothing of theirs is shared); an equal text
+// is counted once.
 TEST(NSUserDefaults, TheBytesOfKeysWithAPrefixAreWhatTheyTakeInTheFile) {
   test::ScopedContainer container;
   NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
-  defaults.setObject("favoritos", PlistArray(70'000, PlistValue(int64_t{70'000})));
+  PlistArray places;
+  for (int64_t id = 100'000; id < 170'000; ++id) places.push_back(id);
+  ASSERT_EQ(defaults.setObject("favoritos", places), NSUserDefaults::SetResult::stored);
   defaults.setString("notes", "not a note of a place");
   const uintmax_t before = std::filesystem::file_size(defaults.filePath());
   EXPECT_EQ(defaults.storedBytesOfKeysWithPrefix("notes_"), 0u);
   defaults.setString("notes_1", "<&>\x01\x02 x");
   defaults.setString("notes_22", std::string(1000, 'a'));
   defaults.setInteger("notes_3", 3);
-  EXPECT_EQ(defaults.storedBytesOfKeysWithPrefix("notes_"),
-            std::filesystem::file_size(defaults.filePath()) - before);
+  const uintmax_t notes = std::filesystem::file_size(defaults.filePath()) - before;
+  EXPECT_EQ(defaults.storedBytesOfKeysWithPrefix("notes_"), notes);
+  // A note equal to another refers to its text; as if, and once stored.
+  const size_t shared =
+      defaults.storedBytesOfKeysWithPrefixIf("notes_", "notes_4", std::string(1000, 'a'));
+  EXPECT_EQ(shared - notes, binaryPlistEntrySize("notes_4", "", true));
+  defaults.setString("notes_4", std::string(1000, 'a'));
+  EXPECT_EQ(defaults.storedBytesOfKeysWithPrefix("notes_"), shared);
+  EXPECT_EQ(std::filesystem::file_size(defaults.filePath()) - before, shared);
 }
 
 TEST(NSUserDefaults, FollowsTheContainer) {

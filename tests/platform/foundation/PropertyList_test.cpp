@@ -136,8 +136,10 @@ TEST(PropertyList, TextsHoldAnyCharacterAndOnlyBrokenUTF8IsNotStorable) {
   }
 }
 
-// The escape is read only where the writer puts it, and only for what needs it: files written
-// before it (none holds an element inside a text, which was refused) read as they did.
+// The escape is read only where the writer puts it: files written before it (none holds an
+// element inside a text, which was refused) read as they did. Inside it, what can be read is
+// kept: a character XML could have held is taken as it is, and a code point of no character (or
+// no number at all) is left out of the text and counted, with the entry's key.
 TEST(PropertyList, EscapedCharactersAreReadOnlyInTheirOwnForm) {
   const std::string head = "<?xml version=\"1.0\"?><plist>";
   EXPECT_EQ(readPlist(head + "<dict><key>k<chars>1</chars></key><string><chars>b 1f</chars>"
@@ -145,14 +147,55 @@ TEST(PropertyList, EscapedCharactersAreReadOnlyInTheirOwnForm) {
             PlistValue(PlistDictionary{{"k\x01", "\x0b\x1f"}}));
   EXPECT_EQ(readPlist(head + "<string>chars &lt;chars&gt;</string></plist>"),
             PlistValue("chars <chars>"));
+  const struct {
+    std::string inner;
+    std::string text;
+    size_t dropped;
+  } escapes[] = {
+      {"<chars>41</chars>", "aAb", 0},
+      {"<chars>9</chars>", "a\tb", 0},
+      {"<chars>A</chars>", "a\nb", 0},
+      {"<chars>D</chars>", "a\rb", 0},
+      {"<chars>1F642</chars>",
+       "a\xF0\x9F\x99\x82"
+       "b",
+       0},
+      {"<chars>10000 FFFD</chars>",
+       "a\xF0\x90\x80\x80\xEF\xBF\xBD"
+       "b",
+       0},
+      {"<chars></chars>", "ab", 0},
+      {"<chars>1  2</chars>",
+       "a\x01\x02"
+       "b",
+       0},
+      {"<chars> 1</chars>",
+       "a\x01"
+       "b",
+       0},
+      {"<chars>D800</chars>", "ab", 1},
+      {"<chars>DFFF 1</chars>",
+       "a\x01"
+       "b",
+       1},
+      {"<chars>110000</chars>", "ab", 1},
+      {"<chars>x -1 +1 0x41 1234567</chars>", "ab", 5},
+  };
+  for (const auto& e : escapes) {
+    SCOPED_TRACE(e.inner);
+    PlistReadNotes notes;
+    EXPECT_EQ(readPlist(head + "<dict><key>notes_1</key><string>a" + e.inner +
+                            "b</string></dict></plist>",
+                        kMaxPlistBytes, &notes),
+              PlistValue(PlistDictionary{{"notes_1", e.text}}));
+    EXPECT_EQ(notes.droppedEscapes, e.dropped);
+    EXPECT_EQ(notes.keysWithDroppedEscapes,
+              e.dropped > 0 ? std::vector<std::string>{"notes_1"} : std::vector<std::string>{});
+  }
+  // The form around it stays strict.
   for (const std::string& inner :
-       {std::string("<chars>41</chars>"), std::string("<chars>9</chars>"),
-        std::string("<chars>A</chars>"), std::string("<chars>D</chars>"),
-        std::string("<chars></chars>"), std::string("<chars>1  2</chars>"),
-        std::string("<chars> 1</chars>"), std::string("<chars>10000</chars>"),
-        std::string("<chars>FFFD</chars>"), std::string("<chars>x</chars>"),
-        std::string("<chars><chars>1</chars></chars>"), std::string("<chars a=\"1\">1</chars>"),
-        std::string("<true/>")}) {
+       {std::string("<chars><chars>1</chars></chars>"), std::string("<chars a=\"1\">1</chars>"),
+        std::string("<chars><true/></chars>"), std::string("<true/>")}) {
     EXPECT_FALSE(readPlist(head + "<string>a" + inner + "b</string></plist>")) << inner;
   }
   EXPECT_FALSE(readPlist(head + "<array><chars>1</chars></array></plist>"));
