@@ -494,8 +494,7 @@ std::string Restaurants::databaseVersion() {
   std::string date;
   bool failed = false;
   inGuide([&](platform::Database& db) {
-    auto rows = db.executeQuery(
-        "SELECT key,val FROM extras WHERE key = 'db_version' OR key = 'version_date'");
+    auto rows = db.executeQuery(guide_statements::kVersionLabel);
     if (!rows) {
       failed = true;
       return;
@@ -517,7 +516,7 @@ bool Restaurants::hasExpired() {
   bool expired = true;
   const platform::NSDate now = platform::NSDate::now();
   inGuide([&](platform::Database& db) {
-    auto rows = db.executeQuery("SELECT val FROM extras WHERE key = 'expire_date'");
+    auto rows = db.executeQuery(guide_statements::kExpiryDate);
     if (!rows) return;
     while (rows->next()) {
       std::optional<std::string> text = rows->stringForColumn("val");
