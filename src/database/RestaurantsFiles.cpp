@@ -199,15 +199,12 @@ Restaurants::VerificationResult Restaurants::verifyDownloaded(const std::string&
       result = VerificationResult::openError();
       return;
     }
-    std::optional<std::string> over;
-    {
-      // Measuring a whole guide takes a while: the app's end does not wait for it (the
-      // downloader then leaves the file for the next launch).
-      const AppEnding::StopsStatements stops(db);
-      over = guide_bounds::firstOver(db);
-    }
-    if (over) {
-      if (!AppEnding::hasBegun()) platform::log("The downloaded guide is not used: " + *over);
+    // What it holds and costs, judged as wherever the app takes a guide. Judging a whole guide
+    // takes a while: the app's end does not wait for it (the downloader then leaves the file
+    // for the next launch).
+    if (const guide_check::Verdict judged = guide_check::judgeContent(db); !judged.sound()) {
+      if (!AppEnding::hasBegun())
+        platform::log("The downloaded guide is not used: " + judged.reason);
       result = VerificationResult::openError();
       return;
     }
@@ -257,15 +254,12 @@ bool Restaurants::passesQuickCheck(platform::DatabaseQueue& queue) const {
 }
 
 bool Restaurants::withinBounds(platform::DatabaseQueue& queue) const {
-  std::optional<std::string> over;
-  queue.inDatabase([&](platform::Database& db) {
-    // Measuring a whole guide takes a while: the app's end does not wait for it.
-    const AppEnding::StopsStatements stops(db);
-    over = guide_bounds::firstOver(db);
-  });
-  if (over && !AppEnding::hasBegun())
-    platform::log("A guide file of Documents is not used: " + *over);
-  return !over;
+  guide_check::Verdict judged;
+  // Judging a whole guide takes a while: the app's end does not wait for it.
+  queue.inDatabase([&](platform::Database& db) { judged = guide_check::judgeContent(db); });
+  if (!judged.sound() && !AppEnding::hasBegun())
+    platform::log("A guide file of Documents is not used: " + judged.reason);
+  return judged.sound();
 }
 
 bool Restaurants::recordedChecked(const std::string& path) const {
