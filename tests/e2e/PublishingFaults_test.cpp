@@ -356,13 +356,21 @@ TEST_F(PublishingFaultsTest, ADiskThatFillsUpNeverLeavesAPartOrBreaksTheSiteServ
   // runs. That is this machine's failure, not the app's refusal: nothing is published or
   // written, --force or not, and nothing is left.
   const std::string growing = file("growing/update-20170301-20170315.db");
-  // Each statement doubles the rows of extras but its date, and the length of their values.
-  const std::vector<std::string> doubling = {
-      "--statement",
-      "INSERT INTO extras(key, val) SELECT key, val || val FROM extras WHERE key <> "
-      "'version_date'"};
-  std::vector<std::string> make = {"patch",         "20170301", "20170315",
-                                   file("growing"), "--from",   file("zarbuto-20170301.db")};
+  // A table of the patch's own, of the extras' values: each statement doubles its rows and the
+  // length of their values.
+  const std::vector<std::string> doubling = {"--statement",
+                                             "INSERT INTO filler(v) SELECT v || v FROM filler"};
+  std::vector<std::string> make = {"patch",
+                                   "20170301",
+                                   "20170315",
+                                   file("growing"),
+                                   "--from",
+                                   file("zarbuto-20170301.db"),
+                                   "--statement",
+                                   "CREATE TABLE filler(v TEXT)",
+                                   "--statement",
+                                   "INSERT INTO filler(v) SELECT val FROM extras WHERE key <> "
+                                   "'version_date'"};
   for (int i = 0; i < 9; ++i) make.insert(make.end(), doubling.begin(), doubling.end());
   ASSERT_EQ(run("zarbuto-guide", make).exitCode, 0);
   const std::string info = test::fileContents(site + "/ios/last.txt");
