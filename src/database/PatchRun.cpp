@@ -127,15 +127,19 @@ std::optional<std::string> versionProblem(platform::Database& db, const std::str
 // the app build: the side index the app builds for it may grow as the guide may (by `growth`
 // times what it may take before, or by `leastGrowthBytes`), reckoned at its bound.
 std::optional<std::string> costProblem(platform::Database& target,
-                                       const std::optional<guide_bounds::Measure>& before,
+                                       const PatchRun::IndexedTextBefore& measureBefore,
                                        const PatchLimits& limits,
                                        std::optional<guide_bounds::Measure>& after) {
   after = guide_bounds::measure(target);
   if (!after) return "its texts cannot be read";
   if (std::optional<std::string> over = guide_bounds::firstOver(*after)) return over;
-  if (!before || !(limits.growth > 0)) return std::nullopt;
-  const int64_t indexBefore = SearchIndex::sizeBound(before->indexedTextBytes(), before->places);
+  if (!measureBefore || !(limits.growth > 0)) return std::nullopt;
   const int64_t indexAfter = SearchIndex::sizeBound(after->indexedTextBytes(), after->places);
+  // Within the least growth, whatever the index before took.
+  if (indexAfter <= limits.leastGrowthBytes) return std::nullopt;
+  const std::optional<guide_bounds::Measure> before = measureBefore();
+  if (!before) return "the guide it was applied to cannot be read";
+  const int64_t indexBefore = SearchIndex::sizeBound(before->indexedTextBytes(), before->places);
   const int64_t most =
       std::max(indexBefore + static_cast<int64_t>(static_cast<double>(indexBefore) * limits.growth),
                indexBefore + limits.leastGrowthBytes);
@@ -170,8 +174,8 @@ bool dropTemporaryObjects(platform::Database& target) {
 // the names of the tables the app reads and their shape, then what it holds and makes the app
 // build, then what it costs the app, then its version date.
 void checkResult(platform::Database& target, const guide_schema::Schema& before,
-                 const std::optional<guide_bounds::Measure>& measuredBefore,
-                 const PatchLimits& limits, const std::string& versionDate, Run& run) {
+                 const PatchRun::IndexedTextBefore& measuredBefore, const PatchLimits& limits,
+                 const std::string& versionDate, Run& run) {
   Outcome& outcome = run.outcome;
   // Deleting rows is data; taking away a table or a column the app reads is damage.
   if (std::optional<std::string> missing =
@@ -196,6 +200,8 @@ void checkResult(platform::Database& target, const guide_schema::Schema& before,
   if (std::optional<std::string> costly = costProblem(target, measuredBefore, limits, after)) {
     outcome.refused = Outcome::Refused::bounds;
     outcome.reason = std::move(*costly);
+    // Texts that do not read are the file's fault (a damaged page), not the patch's.
+    if (!after) outcome.fault = target.lastErrorCode();
     return;
   }
   // The work of the app's statements on it, as on any guide the app takes (GuideCost.h).
@@ -249,7 +255,7 @@ std::string PatchRun::Outcome::description() const {
 
 PatchRun::Outcome PatchRun::run(platform::DatabaseQueue& patch, platform::DatabaseQueue& copy,
                                 const PatchLimits& limits, const std::string& versionDate,
-                                const Progress& progress) {
+                                const Progress& progress, const IndexedTextBefore& before) {
   Run run;
   Outcome& outcome = run.outcome;
   PatchRoom room(copy, limits.growth, limits.leastGrowthBytes);
@@ -259,13 +265,22 @@ PatchRun::Outcome PatchRun::run(platform::DatabaseQueue& patch, platform::Databa
   bool overran = false;
   const bool committed = copy.inTransaction([&](platform::Database& target, bool& rollback) {
     ran = true;
-    const guide_schema::Schema before = guide_schema::schemaOf(target);
-    // What the side index of the guide before holds: what the patch may make it grow by.
-    const std::optional<guide_bounds::Measure> measuredBefore =
-        guide_bounds::measureIndexedText(target);
+    const guide_schema::Schema schemaBefore = guide_schema::schemaOf(target);
+    // What the side index of the guide before holds (what the patch may make it grow by), read
+    // from the guide the copy was made from when it is asked, else from the copy now.
+    std::optional<guide_bounds::Measure> onCopy;
+    bool copyReads = true;
+    if (!before) {
+      onCopy = guide_bounds::measureIndexedText(target);
+      copyReads = onCopy.has_value();
+    } else {
+      auto rows = target.executeQuery("SELECT count(*) FROM main.restaurants");
+      copyReads = rows && rows->next();
+    }
+    IndexedTextBefore measuredBefore = before;
+    if (!before && onCopy) measuredBefore = [&onCopy] { return onCopy; };
     // The copy the patch starts from does not read (damage, or this machine): no statement runs.
-    if (!measuredBefore &&
-        guide_check::causeOf(target.lastErrorCode()) != guide_check::Cause::other &&
+    if (!copyReads && guide_check::causeOf(target.lastErrorCode()) != guide_check::Cause::other &&
         guide_check::causeOf(target.lastErrorCode()) != guide_check::Cause::none) {
       outcome.refused = Outcome::Refused::copy;
       outcome.fault = target.lastErrorCode();
@@ -284,7 +299,8 @@ PatchRun::Outcome PatchRun::run(platform::DatabaseQueue& patch, platform::Databa
       wantedRoom = guard.failedForRoom();
       overran = guard.overrun().has_value();
     }
-    if (outcome.applied()) checkResult(target, before, measuredBefore, limits, versionDate, run);
+    if (outcome.applied())
+      checkResult(target, schemaBefore, measuredBefore, limits, versionDate, run);
     if (!outcome.applied()) rollback = true;
   });
   if (outcome.applied() && (!ran || !committed)) {

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 
+#include "database/GuideBounds.h"
 #include "database/PatchGuard.h"
 #include "platform/foundation/Clock.h"
 
@@ -82,12 +83,17 @@ class PatchRun final {
     std::string description() const;
   };
   using Progress = std::function<void(int64_t done, int64_t total)>;
+  // What the side index of the guide the copy was made from holds (GuideBounds' measure of its
+  // indexed text), read from that guide when the result's index could pass the least growth a
+  // patch may cause (only then does the guide before decide); nothing when it cannot be read.
+  using IndexedTextBefore = std::function<std::optional<guide_bounds::Measure>()>;
 
   // `versionDate`: what the result's version date must be ("yyyyMMdd", the last date of the
-  // patch's name); empty: not checked.
+  // patch's name); empty: not checked. Without `before`, what the copy's side index holds is
+  // measured on the copy before the statements run (a read of its places).
   static Outcome run(platform::DatabaseQueue& patch, platform::DatabaseQueue& copy,
                      const PatchLimits& limits, const std::string& versionDate,
-                     const Progress& progress = {});
+                     const Progress& progress = {}, const IndexedTextBefore& before = {});
 
   // What a patched copy must be before it may replace a guide, checked on the keyed connection
   // that wrote it (after the commit, on the file's own schema): its version date when it has one,

@@ -223,7 +223,22 @@ void runPatch(const std::string& patchPath, const std::optional<std::string>& fr
   // nothing of it.
   PatchLimits limits;
   if (!fromGuide) limits.growth = 0;
-  const PatchRun::Outcome outcome = PatchRun::run(*patch, *patched.guide, limits, to);
+  // The guide it starts from is read again only if the result's side index could pass the least
+  // growth a patch may cause.
+  PatchRun::IndexedTextBefore before;
+  if (fromGuide) {
+    before = [&]() -> std::optional<guide_bounds::Measure> {
+      std::optional<guide_bounds::Measure> measured;
+      auto guide = DatabaseQueue::open(*fromGuide, platform::kOpenReadOnly);
+      if (!guide) return measured;
+      guide->inDatabase([&](Database& db) {
+        if (readKey.empty() || db.setKey(readKey)) measured = guide_bounds::measureIndexedText(db);
+      });
+      guide->close();
+      return measured;
+    };
+  }
+  const PatchRun::Outcome outcome = PatchRun::run(*patch, *patched.guide, limits, to, {}, before);
   patch->close();
   if (!outcome.applied()) {
     patched.verdict = runVerdict(outcome);
