@@ -1,5 +1,7 @@
 #include "database/PatchApplier.h"
 
+#include "database/GuideBounds.h"
+
 #include <filesystem>
 #include <string_view>
 #include <variant>
@@ -53,7 +55,7 @@ void PatchApplier::giveUp(std::string_view from, std::string_view to) {
        defaults.arrayForKey(PatchApplier::kPatchesGivenUpKey).value_or(platform::PlistArray{})) {
     if (value.tryString() && *value.tryString() != range) kept.push_back(value);
   }
-  kept.push_back(platform::PlistValue(range));
+  kept.emplace_back(range);
   if (kept.size() > PatchApplier::kGivenUpKept) {
     kept = platform::PlistArray(std::make_move_iterator(kept.end() - PatchApplier::kGivenUpKept),
                                 std::make_move_iterator(kept.end()));
@@ -184,7 +186,7 @@ PatchApplier::Outcome PatchApplier::apply(platform::NSDate versionDate,
   if (copy) copy->inDatabase([&](platform::Database& db) { keyed = db.setKey(key_); });
   if (!patch || !copy || !keyed)
     return fail(*working, *patchPath, "failed to apply patches", wholeGuide);
-  const PatchRun::Outcome outcome = runPatch(*patch, *copy, to);
+  const PatchRun::Outcome outcome = runPatch(*patch, *copy, to, currentPath);
   patch->close();
   if (outcome.refused == PatchRun::Outcome::Refused::stopped) {
     // The app is ending: the patch stays pending, its attempt counted as one cut short.
@@ -254,18 +256,28 @@ std::optional<std::string> PatchApplier::makeWorkingCopy(const std::string& curr
 }
 
 PatchRun::Outcome PatchApplier::runPatch(platform::DatabaseQueue& patch,
-                                         platform::DatabaseQueue& copy,
-                                         const std::string& to) const {
+                                         platform::DatabaseQueue& copy, const std::string& to,
+                                         const std::string& currentPath) const {
   double lastReport = 0;  // 1970: the first statement always reports
-  const PatchRun::Outcome outcome = PatchRun::run(patch, copy, PatchLimits::fromUserDefaults(), to,
-                                                  [&](int64_t done, int64_t total) {
-                                                    const double now = platform::now();
-                                                    if (now - lastReport > kProgressInterval) {
-                                                      if (delegate_)
-                                                        delegate_->patchProgress(done, total);
-                                                      lastReport = now;
-                                                    }
-                                                  });
+  const auto progress = [&](int64_t done, int64_t total) {
+    const double now = platform::now();
+    if (now - lastReport > kProgressInterval) {
+      if (delegate_) delegate_->patchProgress(done, total);
+      lastReport = now;
+    }
+  };
+  const auto before = [&]() -> std::optional<guide_bounds::Measure> {
+    std::optional<guide_bounds::Measure> measured;
+    auto guide = platform::DatabaseQueue::open(currentPath, platform::kOpenReadOnly);
+    if (!guide) return measured;
+    guide->inDatabase([&](platform::Database& db) {
+      if (db.setKey(key_)) measured = guide_bounds::measureIndexedText(db);
+    });
+    guide->close();
+    return measured;
+  };
+  const PatchRun::Outcome outcome =
+      PatchRun::run(patch, copy, PatchLimits::fromUserDefaults(), to, progress, before);
   if (outcome.applied()) {
     if (delegate_) delegate_->patchProgress(outcome.done, outcome.total);
   } else if (outcome.refused != PatchRun::Outcome::Refused::stopped) {

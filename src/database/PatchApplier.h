@@ -101,8 +101,10 @@ class PatchApplier final {
                                                     platform::NSDate versionDate);
   // Runs every row of `patch` on `copy` in one transaction, under the patch rules, for a result
   // of version date `to` ("yyyyMMdd"); when it is refused, the console says why.
+  // The guide in use at `currentPath` is read only if the result's side index could pass the
+  // least growth a patch may cause.
   PatchRun::Outcome runPatch(platform::DatabaseQueue& patch, platform::DatabaseQueue& copy,
-                             const std::string& to) const;
+                             const std::string& to, const std::string& currentPath) const;
   // Checks the patched copy and moves it into Documents under its new date (closes `copy`).
   Outcome install(platform::DatabaseQueue& copy, const std::string& working,
                   const std::string& patchPath) const;

@@ -9,6 +9,7 @@
 #include "database/DateFormatters.h"
 #include "database/GuideBounds.h"
 #include "database/GuideCheck.h"
+#include "database/GuideCost.h"
 #include "database/GuideSchema.h"
 #include "database/PatchRoom.h"
 #include "database/RestaurantsInternal.h"
@@ -126,14 +127,19 @@ std::optional<std::string> versionProblem(platform::Database& db, const std::str
 // the app build: the side index the app builds for it may grow as the guide may (by `growth`
 // times what it may take before, or by `leastGrowthBytes`), reckoned at its bound.
 std::optional<std::string> costProblem(platform::Database& target,
-                                       const std::optional<guide_bounds::Measure>& before,
-                                       const PatchLimits& limits) {
-  const std::optional<guide_bounds::Measure> after = guide_bounds::measure(target);
+                                       const PatchRun::IndexedTextBefore& measureBefore,
+                                       const PatchLimits& limits,
+                                       std::optional<guide_bounds::Measure>& after) {
+  after = guide_bounds::measure(target);
   if (!after) return "its texts cannot be read";
   if (std::optional<std::string> over = guide_bounds::firstOver(*after)) return over;
-  if (!before || !(limits.growth > 0)) return std::nullopt;
-  const int64_t indexBefore = SearchIndex::sizeBound(before->indexedTextBytes(), before->places);
+  if (!measureBefore || !(limits.growth > 0)) return std::nullopt;
   const int64_t indexAfter = SearchIndex::sizeBound(after->indexedTextBytes(), after->places);
+  // Within the least growth, whatever the index before took.
+  if (indexAfter <= limits.leastGrowthBytes) return std::nullopt;
+  const std::optional<guide_bounds::Measure> before = measureBefore();
+  if (!before) return "the guide it was applied to cannot be read";
+  const int64_t indexBefore = SearchIndex::sizeBound(before->indexedTextBytes(), before->places);
   const int64_t most =
       std::max(indexBefore + static_cast<int64_t>(static_cast<double>(indexBefore) * limits.growth),
                indexBefore + limits.leastGrowthBytes);
@@ -142,12 +148,34 @@ std::optional<std::string> costProblem(platform::Database& target,
          " bytes, more than " + std::to_string(most) + " as a patch may make it";
 }
 
+// Drops what the statements left in the connection's temporary schema: it is no part of the
+// guide, and would stand in for the guide's tables of the same names in the app's statements,
+// which the checks run. False when one cannot be dropped.
+bool dropTemporaryObjects(platform::Database& target) {
+  std::vector<std::pair<std::string, std::string>> objects;
+  {
+    auto rows = target.executeQuery(
+        "SELECT type, name FROM sqlite_temp_master WHERE type IN ('table', 'view')");
+    if (!rows) return false;
+    while (rows->next())
+      objects.emplace_back(rows->stringForColumn(0).value_or(""),
+                           rows->stringForColumn(1).value_or(""));
+    if (rows->failed()) return false;
+  }
+  for (const auto& [type, name] : objects) {
+    const std::string what = type == "view" ? "VIEW" : "TABLE";
+    if (!target.executeUpdate("DROP " + what + " temp." + platform::quotedIdentifier(name)))
+      return false;
+  }
+  return true;
+}
+
 // The result's lacks (a table or column the copy had that the app reads), then what stands under
 // the names of the tables the app reads and their shape, then what it holds and makes the app
-// build, then its version date.
+// build, then what it costs the app, then its version date.
 void checkResult(platform::Database& target, const guide_schema::Schema& before,
-                 const std::optional<guide_bounds::Measure>& measuredBefore,
-                 const PatchLimits& limits, const std::string& versionDate, Run& run) {
+                 const PatchRun::IndexedTextBefore& measuredBefore, const PatchLimits& limits,
+                 const std::string& versionDate, Run& run) {
   Outcome& outcome = run.outcome;
   // Deleting rows is data; taking away a table or a column the app reads is damage.
   if (std::optional<std::string> missing =
@@ -168,9 +196,26 @@ void checkResult(platform::Database& target, const guide_schema::Schema& before,
     return;
   }
   // Texts longer, or rows more, than any real guide holds cost every launch after it.
-  if (std::optional<std::string> costly = costProblem(target, measuredBefore, limits)) {
+  std::optional<guide_bounds::Measure> after;
+  if (std::optional<std::string> costly = costProblem(target, measuredBefore, limits, after)) {
     outcome.refused = Outcome::Refused::bounds;
     outcome.reason = std::move(*costly);
+    // Texts that do not read are the file's fault (a damaged page), not the patch's.
+    if (!after) outcome.fault = target.lastErrorCode();
+    return;
+  }
+  // The work of the app's statements on it, as on any guide the app takes (GuideCost.h).
+  if (!dropTemporaryObjects(target)) {
+    outcome.refused = Outcome::Refused::cost;
+    outcome.reason = target.lastErrorMessage();
+    outcome.fault = target.lastErrorCode();
+    return;
+  }
+  const guide_cost::Verdict cost = guide_cost::judge(target, *after);
+  if (!cost.within()) {
+    outcome.refused = Outcome::Refused::cost;
+    outcome.reason = cost.reason;
+    if (cost.kind == guide_cost::Verdict::Kind::unread) outcome.fault = cost.code;
     return;
   }
   if (versionDate.empty()) return;
@@ -196,6 +241,8 @@ std::string PatchRun::Outcome::description() const {
     case Refused::shape:
     case Refused::bounds:
       return "result is refused (" + reason + ")";
+    case Refused::cost:
+      return "result costs more than any guide may (" + reason + ")";
     case Refused::version:
       return "result " + reason;
     case Refused::copy:
@@ -208,7 +255,7 @@ std::string PatchRun::Outcome::description() const {
 
 PatchRun::Outcome PatchRun::run(platform::DatabaseQueue& patch, platform::DatabaseQueue& copy,
                                 const PatchLimits& limits, const std::string& versionDate,
-                                const Progress& progress) {
+                                const Progress& progress, const IndexedTextBefore& before) {
   Run run;
   Outcome& outcome = run.outcome;
   PatchRoom room(copy, limits.growth, limits.leastGrowthBytes);
@@ -218,11 +265,22 @@ PatchRun::Outcome PatchRun::run(platform::DatabaseQueue& patch, platform::Databa
   bool overran = false;
   const bool committed = copy.inTransaction([&](platform::Database& target, bool& rollback) {
     ran = true;
-    const guide_schema::Schema before = guide_schema::schemaOf(target);
-    const std::optional<guide_bounds::Measure> measuredBefore = guide_bounds::measure(target);
+    const guide_schema::Schema schemaBefore = guide_schema::schemaOf(target);
+    // What the side index of the guide before holds (what the patch may make it grow by), read
+    // from the guide the copy was made from when it is asked, else from the copy now.
+    std::optional<guide_bounds::Measure> onCopy;
+    bool copyReads = true;
+    if (!before) {
+      onCopy = guide_bounds::measureIndexedText(target);
+      copyReads = onCopy.has_value();
+    } else {
+      auto rows = target.executeQuery("SELECT count(*) FROM main.restaurants");
+      copyReads = rows && rows->next();
+    }
+    IndexedTextBefore measuredBefore = before;
+    if (!before && onCopy) measuredBefore = [&onCopy] { return onCopy; };
     // The copy the patch starts from does not read (damage, or this machine): no statement runs.
-    if (!measuredBefore &&
-        guide_check::causeOf(target.lastErrorCode()) != guide_check::Cause::other &&
+    if (!copyReads && guide_check::causeOf(target.lastErrorCode()) != guide_check::Cause::other &&
         guide_check::causeOf(target.lastErrorCode()) != guide_check::Cause::none) {
       outcome.refused = Outcome::Refused::copy;
       outcome.fault = target.lastErrorCode();
@@ -241,7 +299,8 @@ PatchRun::Outcome PatchRun::run(platform::DatabaseQueue& patch, platform::Databa
       wantedRoom = guard.failedForRoom();
       overran = guard.overrun().has_value();
     }
-    if (outcome.applied()) checkResult(target, before, measuredBefore, limits, versionDate, run);
+    if (outcome.applied())
+      checkResult(target, schemaBefore, measuredBefore, limits, versionDate, run);
     if (!outcome.applied()) rollback = true;
   });
   if (outcome.applied() && (!ran || !committed)) {
@@ -267,6 +326,7 @@ PatchRun::Outcome PatchRun::run(platform::DatabaseQueue& patch, platform::Databa
 }
 
 std::optional<platform::NSDate> PatchRun::checkedVersionDate(platform::DatabaseQueue& copy) {
-  const guide_check::Verdict verdict = guide_check::checkThroughout(copy);
+  // What it holds and costs was judged in its transaction, on this same connection.
+  const guide_check::Verdict verdict = guide_check::checkPages(copy);
   return verdict.sound() ? verdict.versionDate : std::nullopt;
 }

@@ -223,15 +223,31 @@ void runPatch(const std::string& patchPath, const std::optional<std::string>& fr
   // nothing of it.
   PatchLimits limits;
   if (!fromGuide) limits.growth = 0;
-  const PatchRun::Outcome outcome = PatchRun::run(*patch, *patched.guide, limits, to);
+  // The guide it starts from is read again only if the result's side index could pass the least
+  // growth a patch may cause.
+  PatchRun::IndexedTextBefore before;
+  if (fromGuide) {
+    before = [&]() -> std::optional<guide_bounds::Measure> {
+      std::optional<guide_bounds::Measure> measured;
+      auto guide = DatabaseQueue::open(*fromGuide, platform::kOpenReadOnly);
+      if (!guide) return measured;
+      guide->inDatabase([&](Database& db) {
+        if (readKey.empty() || db.setKey(readKey)) measured = guide_bounds::measureIndexedText(db);
+      });
+      guide->close();
+      return measured;
+    };
+  }
+  const PatchRun::Outcome outcome = PatchRun::run(*patch, *patched.guide, limits, to, {}, before);
   patch->close();
   if (!outcome.applied()) {
     patched.verdict = runVerdict(outcome);
     return;
   }
   if (fromGuide) {
-    // What the app checks before it uses the patched guide (PatchRun::checkedVersionDate).
-    const guide_check::Verdict checked = guide_check::checkThroughout(*patched.guide);
+    // What the app checks before it uses the patched guide (PatchRun::checkedVersionDate): what
+    // it holds and costs was judged in the run's transaction, on this same connection.
+    const guide_check::Verdict checked = guide_check::checkPages(*patched.guide);
     patched.verdict = checkVerdict(checked, "result");
     if (!checked.sound()) return;
     patched.versionDate = dateFormatterA().stringFromDate(*checked.versionDate);
