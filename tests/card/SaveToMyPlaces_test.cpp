@@ -103,9 +103,19 @@ TEST_F(SaveSheetTest, TogglesChangeOnlyTheSheetUntilItsActionButtonSavesAllThree
 TEST_F(SaveSheetTest, ListsTheSettingsCannotTakeAreKeptAsTheyWereAndSaid) {
   NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
   for (MyPlacesList which : kMyPlacesLists) writeMyPlacesList(defaults, which, {});
-  // Room for the favourite (at most its entry's growth), not for the visited place too.
-  const size_t favourite = platform::binaryPlistEntrySize("favoritos", PlistArray{100}) -
-                           platform::binaryPlistEntrySize("favoritos", PlistArray{});
+  // Room for the favourite, not for the visited place too: the file is filled to leave exactly
+  // what the favourite grows it by, measured on the file (the place's number is written once,
+  // so the visited list would add only its reference to it).
+  const size_t atMost = platform::binaryPlistEntrySize("favoritos", PlistArray{100}) -
+                        platform::binaryPlistEntrySize("favoritos", PlistArray{});
+  ASSERT_NO_FATAL_FAILURE(test::fillPersonRoom(defaults, "ajeno", atMost));
+  const auto before = std::filesystem::file_size(defaults.filePath());
+  ASSERT_EQ(writeMyPlacesList(defaults, MyPlacesList::favoritos, {100}),
+            NSUserDefaults::SetResult::stored);
+  const auto favourite =
+      static_cast<size_t>(std::filesystem::file_size(defaults.filePath()) - before);
+  writeMyPlacesList(defaults, MyPlacesList::favoritos, {});
+  ASSERT_GT(favourite, 0u);
   ASSERT_NO_FATAL_FAILURE(test::fillPersonRoom(defaults, "ajeno", favourite));
   auto sheet = openSheet(100);
   tap(sheet->favoriteButton);
