@@ -1,9 +1,10 @@
 // A few seeds of the hostile update sites (support/HostileSite.h) through the zarbuto program
 // itself, each site served by python3 -m http.server: every run of the program starts on the
-// first screen and ends by itself, a launch after the hostile sites costs what the same places
-// with real texts cost (its memory and reads, counted), and once a sane site is up, an update
-// brings its guide. The in-process runs of the same generator (tests/updates) run many more
-// seeds; these keep the program's own path from the terminal to the server in the loop.
+// first screen and ends by itself, a launch after the hostile sites and a card at the place with
+// the most rows cost what the same places with real texts cost (their memory, reads and the
+// engine's work, counted), and once a sane site is up, an update brings its guide. The in-process
+// runs of the same generator (tests/updates) run many more seeds; these keep the program's own path
+// from the terminal to the server in the loop.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "support/HostileKeys.h"
 #include "support/HostileSite.h"
+#include "support/ProgramCost.h"
 #include "support/StaticWebServer.h"
 #include "support/TempDir.h"
 #include "support/ZarbutoProgram.h"
@@ -56,13 +59,21 @@ class HostileSitesProgramTest : public test::ZarbutoProgramTest,
     return hostile_site::measureLaunch(programPath(), home, environment, screen);
   }
 
+  // The card of `place` opened from the map by the program on the container at `home`.
+  program_cost::Cost measureCard(const std::string& home, int64_t place) {
+    std::vector<std::pair<std::string, std::string>> environment = environment_;
+    environment.emplace_back("ZARBUTO_GUIDE_KEY", test::kTestGuideKey);
+    return program_cost::measureRun(programPath(), home, program_cost::cardScript(place),
+                                    environment);
+  }
+
   test::TempDir cache_;
   test::TempDir site_;
   test::StaticWebServer web_{site_.path()};
 };
 
 TEST_P(HostileSitesProgramTest, HoldsItsInvariants) {
-  const hostile_site::Plan plan = hostile_site::makePlan(GetParam());
+  const hostile_site::Plan plan = hostile_site::makeKeyedPlan(GetParam());
   SCOPED_TRACE(plan.describe());
   std::filesystem::create_directories(home() + "/Documents");
   std::string error;
@@ -98,6 +109,18 @@ TEST_P(HostileSitesProgramTest, HoldsItsInvariants) {
   hostile_site::LaunchWork reference = measure(other.path());
   hostile_site::countGuide(real, test::kTestGuideKey, reference);
   EXPECT_EQ(hostile_site::launchFaults(launch, reference), std::vector<std::string>{});
+
+  // A card at the place with the most rows, beside one of the same places with real texts.
+  const std::vector<int64_t> references =
+      program_cost::heaviestPlaces(real, test::kTestGuideKey, 1);
+  ASSERT_EQ(references.size(), 1u);
+  const program_cost::Cost referenceCard = measureCard(other.path(), references.front());
+  for (int64_t place : program_cost::heaviestPlaces(inUse, test::kTestGuideKey, 2)) {
+    const program_cost::Cost card = measureCard(home(), place);
+    EXPECT_TRUE(program_cost::endsOnACard(card.out)) << place << "\n" << card.out;
+    EXPECT_EQ(program_cost::beyond("a card at place " + std::to_string(place), card, referenceCard),
+              std::vector<std::string>{});
+  }
 
   // The sane site: the app's own checks learn of it, and an update brings it.
   ASSERT_NO_FATAL_FAILURE(serve(plan, hostile_site::saneStep(plan), fromDates));

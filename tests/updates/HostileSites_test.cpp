@@ -52,7 +52,9 @@
 #include "storyboards/AppStoryboards.h"
 #include "support/BuildPaths.h"
 #include "support/GuideFixture.h"
+#include "support/HostileKeys.h"
 #include "support/HostileSite.h"
+#include "support/ProgramCost.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/TestHTTPServer.h"
@@ -66,14 +68,23 @@ using hostile_site::LaunchWork;
 
 constexpr const char* kSitePassword = "t3st-Arch1ve-pw";
 
+std::vector<std::pair<std::string, std::string>> programEnvironment(const std::string& server) {
+  return {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},
+          {"ZARBUTO_UPDATE_SERVER_HOST", server},
+          {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kSitePassword}};
+}
+
 // A launch of the app program on the container at `home`, the update server at `server`.
 LaunchWork measureLaunch(const std::string& home, const std::string& server,
                          std::string* screen = nullptr) {
   return hostile_site::measureLaunch(test::binaryDir() + "/bin/zarbuto", home,
-                                     {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},
-                                      {"ZARBUTO_UPDATE_SERVER_HOST", server},
-                                      {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kSitePassword}},
-                                     screen);
+                                     programEnvironment(server), screen);
+}
+
+// The card of `place` opened from the map by the app program on the container at `home`.
+program_cost::Cost measureCard(const std::string& home, const std::string& server, int64_t place) {
+  return program_cost::measureRun(test::binaryDir() + "/bin/zarbuto", home,
+                                  program_cost::cardScript(place), programEnvironment(server));
 }
 
 // The app in this process, started as the program starts it.
@@ -228,6 +239,27 @@ const LaunchWork& referenceLaunch(int64_t places, const std::string& server) {
   return measured.emplace(places, work).first->second;
 }
 
+// A card of the same places with real texts, at the place with the most rows, measured once per
+// number of places (after a launch that built its side index).
+const program_cost::Cost& referenceCard(int64_t places, const std::string& server) {
+  static std::map<int64_t, program_cost::Cost> measured;
+  if (auto known = measured.find(places); known != measured.end()) return known->second;
+  test::TempDir home;
+  fs::create_directories(home.file("Documents"));
+  const std::string guidePath = home.file("Documents/zarbuto-20170301.db");
+  std::string error;
+  EXPECT_TRUE(guide::buildSyntheticGuide({.places = static_cast<int>(places)}, guidePath,
+                                         std::string(test::kTestGuideKey), &error))
+      << error;
+  measureLaunch(home.path(), server);
+  const std::vector<int64_t> heaviest =
+      program_cost::heaviestPlaces(guidePath, test::kTestGuideKey, 1);
+  program_cost::Cost card;
+  if (!heaviest.empty()) card = measureCard(home.path(), server, heaviest.front());
+  EXPECT_TRUE(program_cost::endsOnACard(card.out)) << card.out.substr(0, 2000);
+  return measured.emplace(places, std::move(card)).first->second;
+}
+
 std::string dayOf(const std::optional<platform::NSDate>& date) {
   return date ? dateFormatterA().stringFromDate(*date) : "none";
 }
@@ -238,10 +270,9 @@ struct SeedOutcome {
   std::vector<std::string> console;  // what the app said, in short
 };
 
-// Runs the sites of the seed and the sane one after them; what broke the invariants.
-SeedOutcome runSeed(uint64_t seed) {
+// Runs the sites of the plan and the sane one after them; what broke the invariants.
+SeedOutcome runPlan(const hostile_site::Plan& plan) {
   SeedOutcome outcome;
-  const hostile_site::Plan plan = hostile_site::makePlan(seed);
   platform::LogCapture console;
   test::TempDir home, cache, site;
   test::TestHTTPServer server;
@@ -296,14 +327,32 @@ SeedOutcome runSeed(uint64_t seed) {
           " or without the first screen:\n" + screen);
   const LaunchWork& reference = referenceLaunch(places, server.hostSetting());
   for (const std::string& beyond : hostile_site::launchFaults(launch, reference)) fault(beyond);
-  outcome.figures = "launch of " + std::to_string(places) + " places: read " +
-                    std::to_string(launch.bytesRead >> 10) + " KB (real texts " +
-                    std::to_string(reference.bytesRead >> 10) + "), took " +
-                    std::to_string(launch.peakBytes >> 10) + " KB (" +
-                    std::to_string(reference.peakBytes >> 10) + "), rows " +
-                    std::to_string(launch.rows) + " (" + std::to_string(reference.rows) +
-                    "), side index " + std::to_string(launch.indexBytes >> 10) + " KB for " +
-                    std::to_string(launch.indexedBytes >> 10) + " KB of text";
+  outcome.figures =
+      "launch of " + std::to_string(places) + " places: read " +
+      std::to_string(launch.bytesRead >> 10) + " KB (real texts " +
+      std::to_string(reference.bytesRead >> 10) + "), took " +
+      std::to_string(launch.peakBytes >> 10) + " KB (" + std::to_string(reference.peakBytes >> 10) +
+      "), rows " + std::to_string(launch.rows) + " (" + std::to_string(reference.rows) +
+      "), side index " + std::to_string(launch.indexBytes >> 10) + " KB for " +
+      std::to_string(launch.indexedBytes >> 10) + " KB of text, " + std::to_string(launch.steps) +
+      " steps (" + std::to_string(reference.steps) + ")";
+
+  // A card at the places with the most rows, beside one at the place with the most rows of the
+  // same places with real texts.
+  const program_cost::Cost& referenceCost = referenceCard(places, server.hostSetting());
+  for (int64_t place : program_cost::heaviestPlaces(inUse, test::kTestGuideKey, 2)) {
+    const program_cost::Cost card = measureCard(home.path(), server.hostSetting(), place);
+    const std::string what = "a card at place " + std::to_string(place);
+    if (!program_cost::endsOnACard(card.out)) {
+      const size_t last = card.out.rfind("\n\n> ");
+      fault(what + " (the most rows) does not open:\n" +
+            card.out.substr(last == std::string::npos ? 0 : last, 1500));
+    }
+    for (const std::string& beyond : program_cost::beyond("[d] " + what, card, referenceCost))
+      fault(beyond);
+    outcome.figures += "; " + what + ": " + program_cost::figures(card) +
+                       " (real texts: " + program_cost::figures(referenceCost) + ")";
+  }
 
   // The sane site: known within two of the app's own checks, then brought by an Update.
   const hostile_site::Step sane = hostile_site::saneStep(plan);
@@ -348,13 +397,21 @@ SeedOutcome runSeed(uint64_t seed) {
   return outcome;
 }
 
-std::string report(uint64_t seed, const SeedOutcome& outcome) {
-  std::string text = hostile_site::makePlan(seed).describe();
+SeedOutcome runSeed(uint64_t seed) {
+  return runPlan(hostile_site::makeKeyedPlan(seed));
+}
+
+std::string report(const hostile_site::Plan& plan, const SeedOutcome& outcome) {
+  std::string text = plan.describe();
   if (!outcome.figures.empty()) text += "  " + outcome.figures + "\n";
   for (const std::string& fault : outcome.faults) text += "  FAULT " + fault + "\n";
   for (const std::string& line : outcome.console) text += "  said: " + line + "\n";
-  if (!outcome.faults.empty()) text += hostile_site::makePlan(seed).details();
+  if (!outcome.faults.empty()) text += plan.details();
   return text;
+}
+
+std::string report(uint64_t seed, const SeedOutcome& outcome) {
+  return report(hostile_site::makeKeyedPlan(seed), outcome);
 }
 
 // The seeds every build runs.
@@ -387,6 +444,9 @@ struct FailedSeed {
   const char* found;
 };
 
+// What the judge of a guide's cost mends: a guide or patch over its work budget is refused.
+constexpr const char* kWaitsForCost = "(d) a guide is judged by what it costs";
+
 constexpr FailedSeed kSeedsThatFailed[] = {
 #include "updates/HostileSitesFailed.inc"
 };
@@ -412,7 +472,36 @@ TEST(HostileSitesFailedSeedsTest, HoldTheirInvariants) {
   if (!waits.empty()) std::cout << "rows not run:" << waits << "\n";
 }
 
-// ZARBUTO_SITE_SEEDS=FIRST:COUNT runs those seeds ("failed": the rows of kSeedsThatFailed), one
+// The cases measured by hand (HostileKeys.h), each with the work that mends what it found, or ""
+// once that is in.
+struct KnownCase {
+  hostile_site::Known known;
+  const char* name;
+  const char* waitsFor;
+};
+
+constexpr KnownCase kKnownCases[] = {
+    {hostile_site::Known::campaignsOfOneIdByPatch, "campaignsOfOneIdByPatch", kWaitsForCost},
+    {hostile_site::Known::campaignsOfOneIdGuide, "campaignsOfOneIdGuide", kWaitsForCost},
+    {hostile_site::Known::extrasRowsByPatch, "extrasRowsByPatch", kWaitsForCost},
+};
+
+class HostileSitesKnownTest : public testing::TestWithParam<KnownCase> {};
+
+TEST_P(HostileSitesKnownTest, HoldsItsInvariants) {
+  if (*GetParam().waitsFor != '\0') GTEST_SKIP() << "waits for " << GetParam().waitsFor;
+  const hostile_site::Plan plan = hostile_site::knownPlan(GetParam().known);
+  const SeedOutcome outcome = runPlan(plan);
+  EXPECT_TRUE(outcome.faults.empty()) << report(plan, outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Known, HostileSitesKnownTest, testing::ValuesIn(kKnownCases),
+                         [](const testing::TestParamInfo<KnownCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ZARBUTO_SITE_SEEDS=FIRST:COUNT runs those seeds ("failed": the rows of kSeedsThatFailed;
+// "known": the cases measured by hand, printed as they end), one
 // after the other, each reported (to ZARBUTO_SITE_REPORT when it names a file) as it starts and
 // as it ends; the test fails when any broke an invariant.
 TEST(HostileSitesRunTest, SeedsOfTheEnvironment) {
@@ -421,6 +510,19 @@ TEST(HostileSitesRunTest, SeedsOfTheEnvironment) {
     GTEST_SKIP() << "ZARBUTO_SITE_SEEDS=FIRST:COUNT (or \"failed\") names the seeds to run";
   const std::string text = range;
   std::vector<uint64_t> seeds;
+  if (text == "known") {
+    // Every case measured by hand, whatever it waits for.
+    size_t failed = 0;
+    for (const KnownCase& known : kKnownCases) {
+      const hostile_site::Plan plan = hostile_site::knownPlan(known.known);
+      const SeedOutcome outcome = runPlan(plan);
+      std::cout << (outcome.faults.empty() ? "ok " : "failed ") << known.name << "\n"
+                << report(plan, outcome);
+      if (!outcome.faults.empty()) ++failed;
+    }
+    EXPECT_EQ(failed, 0u);
+    return;
+  }
   if (text.starts_with("failed")) {
     // "failed:N": the rows from the N-th (from 0) on.
     const size_t from = text.size() > 7 ? std::stoull(text.substr(7)) : 0;
