@@ -52,11 +52,12 @@ class HostileSitesProgramTest : public test::ZarbutoProgramTest,
     return run;
   }
 
-  // A launch of the program on the container at `home`, measured.
-  hostile_site::LaunchWork measure(const std::string& home, std::string* screen = nullptr) {
+  // A launch of the program on the container at `home`, then the commands of `then`, measured.
+  hostile_site::LaunchWork measure(const std::string& home, std::string* screen = nullptr,
+                                   const std::string& then = "") {
     std::vector<std::pair<std::string, std::string>> environment = environment_;
     environment.emplace_back("ZARBUTO_GUIDE_KEY", test::kTestGuideKey);
-    return hostile_site::measureLaunch(programPath(), home, environment, screen);
+    return hostile_site::measureLaunch(programPath(), home, environment, screen, then);
   }
 
   // The card of `place` opened from the map by the program on the container at `home`.
@@ -89,16 +90,21 @@ TEST_P(HostileSitesProgramTest, HoldsItsInvariants) {
     if (step.later) fromDates.push_back(step.stated);
   }
 
-  // A launch that builds the side index again, beside one of the same places with real texts.
-  std::filesystem::remove(home() + "/Library/Caches/fts.db");
-  std::string screen;
-  hostile_site::LaunchWork launch = measure(home(), &screen);
-  EXPECT_TRUE(hostile_site::endedByItself(launch)) << launch.status;
-  EXPECT_TRUE(hostile_site::isFirstScreen(screen)) << screen;
+  // A launch that builds the side index again and a card at the place with the most rows,
+  // beside the same on the same places with real texts (and a card at another place with many).
   std::string inUse;
   for (const auto& entry : std::filesystem::directory_iterator(home() + "/Documents")) {
     if (entry.path().extension() == ".db") inUse = entry.path().string();
   }
+  const std::vector<int64_t> heaviest = program_cost::heaviestPlaces(inUse, test::kTestGuideKey, 2);
+  ASSERT_FALSE(heaviest.empty());
+  std::filesystem::remove(home() + "/Library/Caches/fts.db");
+  std::string screen;
+  hostile_site::LaunchWork launch =
+      measure(home(), &screen, program_cost::cardScript(heaviest.front()));
+  EXPECT_TRUE(hostile_site::endedByItself(launch)) << launch.status;
+  EXPECT_TRUE(hostile_site::isFirstScreen(screen)) << screen;
+  EXPECT_TRUE(program_cost::endsOnACard(launch.lastScreen)) << launch.lastScreen;
   hostile_site::countGuide(inUse, test::kTestGuideKey, launch);
   test::TempDir other;
   std::filesystem::create_directories(other.file("Documents"));
@@ -106,19 +112,19 @@ TEST_P(HostileSitesProgramTest, HoldsItsInvariants) {
   ASSERT_TRUE(guide::buildSyntheticGuide({.places = static_cast<int>(launch.places)}, real,
                                          std::string(test::kTestGuideKey), &error))
       << error;
-  hostile_site::LaunchWork reference = measure(other.path());
-  hostile_site::countGuide(real, test::kTestGuideKey, reference);
-  EXPECT_EQ(hostile_site::launchFaults(launch, reference), std::vector<std::string>{});
-
-  // A card at the place with the most rows, beside one of the same places with real texts.
   const std::vector<int64_t> references =
       program_cost::heaviestPlaces(real, test::kTestGuideKey, 1);
   ASSERT_EQ(references.size(), 1u);
-  const program_cost::Cost referenceCard = measureCard(other.path(), references.front());
-  for (int64_t place : program_cost::heaviestPlaces(inUse, test::kTestGuideKey, 2)) {
-    const program_cost::Cost card = measureCard(home(), place);
-    EXPECT_TRUE(program_cost::endsOnACard(card.out)) << place << "\n" << card.out;
-    EXPECT_EQ(program_cost::beyond("a card at place " + std::to_string(place), card, referenceCard),
+  hostile_site::LaunchWork reference =
+      measure(other.path(), nullptr, program_cost::cardScript(references.front()));
+  EXPECT_TRUE(program_cost::endsOnACard(reference.lastScreen)) << reference.lastScreen;
+  hostile_site::countGuide(real, test::kTestGuideKey, reference);
+  EXPECT_EQ(hostile_site::launchFaults(launch, reference), std::vector<std::string>{});
+  for (size_t i = 1; i < heaviest.size(); ++i) {
+    const program_cost::Cost card = measureCard(home(), heaviest[i]);
+    EXPECT_TRUE(program_cost::endsOnACard(card.out)) << heaviest[i] << "\n" << card.out;
+    EXPECT_EQ(program_cost::beyond("a card at place " + std::to_string(heaviest[i]), card,
+                                   hostile_site::costOf(reference)),
               std::vector<std::string>{});
   }
 

@@ -65,22 +65,30 @@ const guide::GuideDescription& sample() {
   return description;
 }
 
-// A launch that builds the side index, and a card at the place with the most rows, on the
-// container at `home`, whose guide is `guidePath`.
+// A launch that builds the side index, with a card at the place with the most rows, on the
+// container at `home`, whose guide is `guidePath`; then, when `cards` allows, a card at another
+// place with many rows in one table.
 struct Weighed {
-  program_cost::Cost launch;
-  std::vector<std::pair<int64_t, program_cost::Cost>> cards;
+  int64_t place = 0;                                          // of the launch's card
+  program_cost::Cost launch;                                  // and card
+  std::vector<std::pair<int64_t, program_cost::Cost>> cards;  // the other cards
 };
 
 Weighed weigh(const std::string& home, const std::string& guidePath, size_t cards) {
   Weighed weighed;
+  const std::vector<int64_t> heaviest =
+      program_cost::heaviestPlaces(guidePath, test::kTestGuideKey, cards);
+  if (!heaviest.empty()) weighed.place = heaviest.front();
   fs::remove(home + "/Library/Caches/fts.db");
-  weighed.launch =
-      program_cost::measureRun(zarbuto(), home, "tap Places\n", programEnvironment(kNoServer));
-  for (int64_t place : program_cost::heaviestPlaces(guidePath, test::kTestGuideKey, cards)) {
+  weighed.launch = program_cost::measureRun(
+      zarbuto(), home,
+      "tap Places\n" + (heaviest.empty() ? "" : program_cost::cardScript(heaviest.front())),
+      programEnvironment(kNoServer));
+  for (size_t i = 1; i < heaviest.size(); ++i) {
     weighed.cards.emplace_back(
-        place, program_cost::measureRun(zarbuto(), home, program_cost::cardScript(place),
-                                        programEnvironment(kNoServer)));
+        heaviest[i],
+        program_cost::measureRun(zarbuto(), home, program_cost::cardScript(heaviest[i]),
+                                 programEnvironment(kNoServer)));
   }
   return weighed;
 }
@@ -104,9 +112,8 @@ const Reference& reference(int places) {
                                 std::string(test::kTestGuideKey), &error))
       << error;
   ref->weighed = weigh(ref->folder.file("home"), ref->guide, 1);
-  EXPECT_EQ(ref->weighed.cards.size(), 1u);
-  for (const auto& [place, card] : ref->weighed.cards)
-    EXPECT_TRUE(program_cost::endsOnACard(card.out)) << place << "\n" << card.out.substr(0, 2000);
+  EXPECT_TRUE(program_cost::endsOnACard(ref->weighed.launch.out))
+      << ref->weighed.launch.out.substr(0, 2000);
   return *made.emplace(places, std::move(ref)).first->second;
 }
 
@@ -184,21 +191,23 @@ Outcome runGuide(const guide::GuideDescription& description, int places) {
   if (!hostile_site::isFirstScreen(hostile_site::launchScreen(weighed.launch.out)))
     fault("the launch of the new guide does not show the first screen:\n" +
           hostile_site::launchScreen(weighed.launch.out).substr(0, 1500));
+  const std::string what = "a launch and a card at place " + std::to_string(weighed.place);
+  if (!program_cost::endsOnACard(weighed.launch.out))
+    fault("the card at place " + std::to_string(weighed.place) +
+          " (the most rows) does not open:" + lastScreen(weighed.launch.out));
   for (const std::string& beyond :
-       program_cost::beyond("[d] a launch", weighed.launch, ref.weighed.launch))
+       program_cost::beyond("[d] " + what, weighed.launch, ref.weighed.launch))
     fault(beyond);
-  outcome.figures = "launch: " + program_cost::figures(weighed.launch) +
-                    " (sample-shaped: " + program_cost::figures(ref.weighed.launch) + ")";
-  const program_cost::Cost refCard =
-      ref.weighed.cards.empty() ? program_cost::Cost{} : ref.weighed.cards.front().second;
+  outcome.figures = what + ": " + program_cost::figures(weighed.launch) + " (sample-shaped, at " +
+                    std::to_string(ref.weighed.place) + ": " +
+                    program_cost::figures(ref.weighed.launch) + ")";
   for (const auto& [place, card] : weighed.cards) {
-    const std::string what = "a card at place " + std::to_string(place);
+    const std::string other = "a card at place " + std::to_string(place);
     if (!program_cost::endsOnACard(card.out))
-      fault(what + " (the most rows) does not open:" + lastScreen(card.out));
-    for (const std::string& beyond : program_cost::beyond("[d] " + what, card, refCard))
+      fault(other + " (many rows) does not open:" + lastScreen(card.out));
+    for (const std::string& beyond : program_cost::beyond("[d] " + other, card, ref.weighed.launch))
       fault(beyond);
-    outcome.figures += "; " + what + ": " + program_cost::figures(card) +
-                       " (sample-shaped: " + program_cost::figures(refCard) + ")";
+    outcome.figures += "; " + other + ": " + program_cost::figures(card);
   }
   return outcome;
 }
@@ -214,13 +223,18 @@ Outcome runSeed(uint64_t seed, int places) {
   return runGuide(real_guide::realGuide(seed, places, kRealDate), places);
 }
 
-// The seeds every build runs.
 struct Seed {
   uint64_t seed;
   int places;
 };
 
-constexpr Seed kFixedSeeds[] = {{1, 3000}, {2, 3000}};
+// The seeds every build runs (one in the sanitizer build, where a seed costs some 40 s of CPU).
+constexpr Seed kFixedSeeds[] = {
+    {1, 3000},
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    {2, 3000},
+#endif
+};
 
 class RealGuidesSeedTest : public testing::TestWithParam<Seed> {};
 

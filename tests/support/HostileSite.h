@@ -630,6 +630,7 @@ struct LaunchWork {
   // Rows of the other tables the app reads whole or scans (extras, campaigns and their pictures,
   // the lookup tables).
   uint64_t otherRows = 0;
+  std::string lastScreen;  // what the run showed last (cut to 1500 bytes)
 };
 
 // The launch screen of a run's output: what came before the first command.
@@ -680,22 +681,37 @@ inline void countGuide(const std::string& path, const std::string& key, LaunchWo
 
 // A launch of the app program (`program`) on the container at `home`, in a process of its own so
 // that its memory and reads are its own: the launch, the list of places, and the side index built
-// when it is missing. What it cost; `screen` receives its launch screen.
+// when it is missing, then the commands of `then` (a card, say). What it cost; `screen` receives
+// its launch screen.
 inline LaunchWork measureLaunch(const std::string& program, const std::string& home,
                                 const std::vector<std::pair<std::string, std::string>>& environment,
-                                std::string* screen = nullptr) {
+                                std::string* screen = nullptr, const std::string& then = "") {
   const program_cost::Cost cost =
-      program_cost::measureRun(program, home, "tap Places\n", environment);
+      program_cost::measureRun(program, home, "tap Places\n" + then, environment);
   LaunchWork work;
   work.status = cost.status;
   work.bytesRead = cost.bytesRead;
   work.peakBytes = cost.peakBytes;
   work.steps = cost.steps;
   work.engineRows = cost.rows;
+  const size_t last = cost.out.rfind("\n\n> ");
+  work.lastScreen = cost.out.substr(last == std::string::npos ? 0 : last, 1500);
   if (screen) *screen = launchScreen(cost.out);
   const std::string index = home + "/Library/Caches/fts.db";
   work.indexBytes = std::filesystem::exists(index) ? std::filesystem::file_size(index) : 0;
   return work;
+}
+
+// The figures of a launch as a run's cost.
+inline program_cost::Cost costOf(const LaunchWork& launch) {
+  program_cost::Cost cost;
+  cost.status = launch.status;
+  cost.bytesRead = launch.bytesRead;
+  cost.peakBytes = launch.peakBytes;
+  cost.steps = launch.steps;
+  cost.rows = launch.engineRows;
+  cost.tallied = true;
+  return cost;
 }
 
 // Whether the measured program ended by itself: status 0, or 1 when a command of its script was

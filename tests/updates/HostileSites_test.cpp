@@ -74,11 +74,12 @@ std::vector<std::pair<std::string, std::string>> programEnvironment(const std::s
           {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kSitePassword}};
 }
 
-// A launch of the app program on the container at `home`, the update server at `server`.
+// A launch of the app program on the container at `home`, the update server at `server`, then
+// the commands of `then`.
 LaunchWork measureLaunch(const std::string& home, const std::string& server,
-                         std::string* screen = nullptr) {
+                         std::string* screen = nullptr, const std::string& then = "") {
   return hostile_site::measureLaunch(test::binaryDir() + "/bin/zarbuto", home,
-                                     programEnvironment(server), screen);
+                                     programEnvironment(server), screen, then);
 }
 
 // The card of `place` opened from the map by the app program on the container at `home`.
@@ -223,7 +224,8 @@ void serveFolder(test::TestHTTPServer& server, const std::string& folder,
   routed = std::move(now);
 }
 
-// A launch of the same places with real texts, measured once per number of places.
+// A launch of the same places with real texts and a card at its place with the most rows,
+// measured once per number of places.
 const LaunchWork& referenceLaunch(int64_t places, const std::string& server) {
   static std::map<int64_t, LaunchWork> measured;
   if (auto known = measured.find(places); known != measured.end()) return known->second;
@@ -234,30 +236,14 @@ const LaunchWork& referenceLaunch(int64_t places, const std::string& server) {
   EXPECT_TRUE(guide::buildSyntheticGuide({.places = static_cast<int>(places)}, guidePath,
                                          std::string(test::kTestGuideKey), &error))
       << error;
-  LaunchWork work = measureLaunch(home.path(), server);
-  hostile_site::countGuide(guidePath, test::kTestGuideKey, work);
-  return measured.emplace(places, work).first->second;
-}
-
-// A card of the same places with real texts, at the place with the most rows, measured once per
-// number of places (after a launch that built its side index).
-const program_cost::Cost& referenceCard(int64_t places, const std::string& server) {
-  static std::map<int64_t, program_cost::Cost> measured;
-  if (auto known = measured.find(places); known != measured.end()) return known->second;
-  test::TempDir home;
-  fs::create_directories(home.file("Documents"));
-  const std::string guidePath = home.file("Documents/zarbuto-20170301.db");
-  std::string error;
-  EXPECT_TRUE(guide::buildSyntheticGuide({.places = static_cast<int>(places)}, guidePath,
-                                         std::string(test::kTestGuideKey), &error))
-      << error;
-  measureLaunch(home.path(), server);
   const std::vector<int64_t> heaviest =
       program_cost::heaviestPlaces(guidePath, test::kTestGuideKey, 1);
-  program_cost::Cost card;
-  if (!heaviest.empty()) card = measureCard(home.path(), server, heaviest.front());
-  EXPECT_TRUE(program_cost::endsOnACard(card.out)) << card.out.substr(0, 2000);
-  return measured.emplace(places, std::move(card)).first->second;
+  LaunchWork work =
+      measureLaunch(home.path(), server, nullptr,
+                    heaviest.empty() ? "" : program_cost::cardScript(heaviest.front()));
+  EXPECT_TRUE(program_cost::endsOnACard(work.lastScreen)) << work.lastScreen;
+  hostile_site::countGuide(guidePath, test::kTestGuideKey, work);
+  return measured.emplace(places, work).first->second;
 }
 
 std::string dayOf(const std::optional<platform::NSDate>& date) {
@@ -317,41 +303,46 @@ SeedOutcome runPlan(const hostile_site::Plan& plan) {
   fs::remove(home.file("Library/Caches/fts.db"));
   const std::string inUse = app.restaurants()->databasePath();
   platform::resetForTests();
+  // With it, a card at the place with the most rows (and one at another place with many).
+  const std::vector<int64_t> heaviest = program_cost::heaviestPlaces(inUse, test::kTestGuideKey, 2);
   std::string screen;
-  LaunchWork launch = measureLaunch(home.path(), server.hostSetting(), &screen);
+  LaunchWork launch =
+      measureLaunch(home.path(), server.hostSetting(), &screen,
+                    heaviest.empty() ? "" : program_cost::cardScript(heaviest.front()));
   hostile_site::countGuide(inUse, test::kTestGuideKey, launch);
   const int64_t places = launch.places;
   // (Its status is 1 when the first screen is the list of places itself: no tab to tap.)
   if (!hostile_site::endedByItself(launch) || !hostile_site::isFirstScreen(screen))
     fault("the program's launch ended with " + std::to_string(launch.status) +
           " or without the first screen:\n" + screen);
+  if (!heaviest.empty() && !program_cost::endsOnACard(launch.lastScreen))
+    fault("a card at place " + std::to_string(heaviest.front()) +
+          " (the most rows) does not open:\n" + launch.lastScreen);
   const LaunchWork& reference = referenceLaunch(places, server.hostSetting());
   for (const std::string& beyond : hostile_site::launchFaults(launch, reference)) fault(beyond);
   outcome.figures =
-      "launch of " + std::to_string(places) + " places: read " +
-      std::to_string(launch.bytesRead >> 10) + " KB (real texts " +
+      "launch of " + std::to_string(places) + " places" +
+      (heaviest.empty() ? std::string() : " and a card at " + std::to_string(heaviest.front())) +
+      ": read " + std::to_string(launch.bytesRead >> 10) + " KB (real texts " +
       std::to_string(reference.bytesRead >> 10) + "), took " +
       std::to_string(launch.peakBytes >> 10) + " KB (" + std::to_string(reference.peakBytes >> 10) +
       "), rows " + std::to_string(launch.rows) + " (" + std::to_string(reference.rows) +
       "), side index " + std::to_string(launch.indexBytes >> 10) + " KB for " +
       std::to_string(launch.indexedBytes >> 10) + " KB of text, " + std::to_string(launch.steps) +
-      " steps (" + std::to_string(reference.steps) + ")";
-
-  // A card at the places with the most rows, beside one at the place with the most rows of the
-  // same places with real texts.
-  const program_cost::Cost& referenceCost = referenceCard(places, server.hostSetting());
-  for (int64_t place : program_cost::heaviestPlaces(inUse, test::kTestGuideKey, 2)) {
-    const program_cost::Cost card = measureCard(home.path(), server.hostSetting(), place);
-    const std::string what = "a card at place " + std::to_string(place);
+      " steps (" + std::to_string(reference.steps) + "), " + std::to_string(launch.engineRows) +
+      " rows yielded (" + std::to_string(reference.engineRows) + ")";
+  for (size_t i = 1; i < heaviest.size(); ++i) {
+    const program_cost::Cost card = measureCard(home.path(), server.hostSetting(), heaviest[i]);
+    const std::string what = "a card at place " + std::to_string(heaviest[i]);
     if (!program_cost::endsOnACard(card.out)) {
       const size_t last = card.out.rfind("\n\n> ");
-      fault(what + " (the most rows) does not open:\n" +
+      fault(what + " (many rows) does not open:\n" +
             card.out.substr(last == std::string::npos ? 0 : last, 1500));
     }
-    for (const std::string& beyond : program_cost::beyond("[d] " + what, card, referenceCost))
+    for (const std::string& beyond :
+         program_cost::beyond("[d] " + what, card, hostile_site::costOf(reference)))
       fault(beyond);
-    outcome.figures += "; " + what + ": " + program_cost::figures(card) +
-                       " (real texts: " + program_cost::figures(referenceCost) + ")";
+    outcome.figures += "; " + what + ": " + program_cost::figures(card);
   }
 
   // The sane site: known within two of the app's own checks, then brought by an Update.
