@@ -443,16 +443,17 @@ void profileBaseline(benchmark::State& state) {
 
 // --- Patch ----------------------------------------------------------------------------------
 
+// The app applies only a patch of its own folder for patches (Application Support), where the
+// downloader unpacks it.
 std::string pendingPatchPath(const SizeFixture& f) {
-  return f.patch.root + "/tmp/" + guide::patchFileName(kVersionDate, kPatchedDate);
+  return f.patch.support() + "/" + guide::patchFileName(kVersionDate, kPatchedDate);
 }
 
 // Leaves the patch container as it was made: the guide alone in Documents, the patch pending
-// in tmp (without telling anyone yet).
+// in Application Support (without telling anyone yet).
 void preparePatch(const SizeFixture& f) {
   std::error_code ignored;
   fs::remove(f.patch.documents() + "/zarbuto-" + kPatchedDate + ".db", ignored);
-  fs::create_directories(f.patch.root + "/tmp");
   fs::copy_file(f.patchFile, pendingPatchPath(f), fs::copy_options::overwrite_existing);
 }
 

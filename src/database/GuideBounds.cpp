@@ -1,5 +1,6 @@
 #include "database/GuideBounds.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -12,61 +13,109 @@ namespace {
 constexpr int64_t kKiB = 1024;
 constexpr int64_t kMiB = 1024 * kKiB;
 
-// A text no real guide comes near: a name, address or description of 256 KiB (a real one is a
-// few dozen bytes). What counts is the sum a place: the place table keeps each name three times
-// over (as it is, lower-cased, and its first 256 characters decoded for the edit distance), and
-// the offers list every offer's four texts.
+// A free text's value may be long whatever real guides hold (a name, address or description of
+// 256 KiB, where a real one takes a few dozen bytes, or a few kilobytes for a description): the
+// app takes long texts (the place table keeps each name three times over: as it is,
+// lower-cased, and its first 256 characters decoded for the edit distance).
 constexpr int64_t kLongText = 256 * kKiB;
-// Whatever the number of places, each column's texts may take this much together: a small guide
+// Whatever the number of rows, each column's texts may take this much together: a small guide
 // may have a few long texts.
 constexpr int64_t kTextBase = kMiB;
-// The names of a lookup table (cuisines, price ranks, …) are held once, in one language; a guide
-// may have many more of them than of places.
+// The names of a lookup table (cuisines, price ranks, …) are held once, in one language.
 constexpr int64_t kLookupRows = 262'144;
 constexpr int64_t kLookupTextBase = 8 * kMiB;
 
-// Real guides hold a place's name, search name and address in a few dozen bytes each, and a
-// phone number or two (the synthetic guides: 21, 19, 36 and 13 on average); one offer in five
-// places, of about 90 bytes of texts; two cuisines a place; one promotion in ten places.
+// A text column: its longest real value, and the bounds that follow from it.
+constexpr TextBound text(const char* table, const char* column, int64_t real, bool atLaunch,
+                         int64_t valueBytes = kLongText, int64_t base = kTextBase) {
+  return {table,          column, real,    std::max(valueBytes, kMargin * real),
+          kMargin * real, base,   atLaunch};
+}
+constexpr TextBound lookupName(const char* table, const char* column) {
+  return text(table, column, 128, true, kLongText, kLookupTextBase);
+}
+
+// The longest real texts: names and addresses of real words (a few dozen bytes), four phone
+// numbers, descriptions of a few kilobytes, offers of a name and a paragraph, dates of ten
+// characters.
 constexpr TextBound kTextBounds[] = {
-    {"restaurants", "name", kLongText, 64, kTextBase},
-    {"restaurants", "search_name", kLongText, 64, kTextBase},
-    {"restaurants", "address", kLongText, 128, kTextBase},
-    {"restaurants", "phone", 4 * kKiB, 64, kTextBase},
-    {"offers", "name", kLongText, 32, kTextBase},
-    {"offers", "name_en", kLongText, 32, kTextBase},
-    {"offers", "description", kLongText, 64, kTextBase},
-    {"offers", "description_en", kLongText, 64, kTextBase},
-    {"offers", "valid_from", 64, 64, kTextBase},
-    {"offers", "valid_to", 64, 64, kTextBase},
-    {"counties", "name", kLongText, 64, kTextBase},
-    {"states", "name", kLongText, 64, kTextBase},
-    {"price_ranks", "name", kLongText, 0, kLookupTextBase},
-    {"price_ranks", "name_en", kLongText, 0, kLookupTextBase},
-    {"cuisines", "name", kLongText, 0, kLookupTextBase},
-    {"cuisines", "name_en", kLongText, 0, kLookupTextBase},
-    {"restaurant_groups", "name", kLongText, 0, kLookupTextBase},
-    {"restaurant_groups", "name_en", kLongText, 0, kLookupTextBase},
-    {"service_types", "name", kLongText, 0, kLookupTextBase},
-    {"service_types", "name_en", kLongText, 0, kLookupTextBase},
-    {"place_options", "name", kLongText, 0, kLookupTextBase},
-    {"place_options", "name_en", kLongText, 0, kLookupTextBase},
-    {"payment_options", "name", kLongText, 0, kLookupTextBase},
-    {"payment_options", "name_en", kLongText, 0, kLookupTextBase},
+    text("restaurants", "name", 128, true),
+    text("restaurants", "search_name", 128, true),
+    text("restaurants", "address", 256, true),
+    text("restaurants", "phone", 128, false, 4 * kKiB),
+    text("restaurants", "description", 8 * kKiB, false),
+    text("restaurants", "description_en", 8 * kKiB, false),
+    text("restaurants", "horario", 512, false),
+    text("restaurants", "horario_en", 512, false),
+    text("restaurants", "oof_reason", 512, false),
+    text("restaurants", "oof_reason_en", 512, false),
+    text("restaurants", "email", 256, false),
+    text("restaurants", "profile_url", 512, false),
+    text("offers", "name", 128, true),
+    text("offers", "name_en", 128, true),
+    text("offers", "description", kKiB, true),
+    text("offers", "description_en", kKiB, true),
+    text("offers", "valid_from", 10, true, 128),
+    text("offers", "valid_to", 10, true, 128),
+    text("counties", "name", 128, true),
+    text("states", "name", 128, true),
+    lookupName("price_ranks", "name"),
+    lookupName("price_ranks", "name_en"),
+    lookupName("cuisines", "name"),
+    lookupName("cuisines", "name_en"),
+    lookupName("restaurant_groups", "name"),
+    lookupName("restaurant_groups", "name_en"),
+    lookupName("service_types", "name"),
+    lookupName("service_types", "name_en"),
+    lookupName("place_options", "name"),
+    lookupName("place_options", "name_en"),
+    lookupName("payment_options", "name"),
+    lookupName("payment_options", "name_en"),
+    text("menu", "description", 2 * kKiB, false),
+    text("menu", "description_en", 2 * kKiB, false),
+    text("menu_entries", "name", 128, false),
+    text("menu_entries", "name_en", 128, false),
+    text("menu_entries", "custom_category", 128, false),
+    text("menu_entries", "custom_category_en", 128, false),
+    text("app_campaigns", "action", 64, false),
+    text("app_campaigns", "action_value", 2 * kKiB, false),
+    text("app_campaigns", "action_value_en", 2 * kKiB, false),
+    text("app_campaigns", "valid_to", 10, false, 128),
 };
 
+constexpr RowBound rows(const char* table, int64_t realPerPlace, int64_t realBase,
+                        int64_t baseRows) {
+  return {table, realPerPlace, realBase, kMargin * realPerPlace,
+          std::max(baseRows, kMargin * realBase)};
+}
+
+// The most real guides hold: up to a dozen offers a place, six cuisines, a handful of service
+// types and options, a menu of a couple of hundred dishes, a gallery of a few dozen pictures, a
+// profile picture and a promotion; a few hundred municipalities in a few dozen provinces, tens of
+// entries in each lookup table, a few dozen campaigns of a few pictures each, four extras. Each
+// table holds at least its base whatever the places, so that small guides keep room.
 constexpr RowBound kRowBounds[] = {
-    {"restaurants_cuisines", 16, 65'536},
-    {"offers", 4, 16'384},
-    {"restaurants_promoted", 1, 4'096},
-    {"counties", 1, 16'384},
-    {"states", 1, 4'096},
-    {"price_ranks", 0, kLookupRows},
-    {"cuisines", 0, kLookupRows},
-    {"restaurant_groups", 0, kLookupRows},
-    {"service_types", 0, kLookupRows},
-    {"place_options", 0, kLookupRows},
-    {"payment_options", 0, kLookupRows},
+    rows("restaurants_cuisines", 6, 0, 65'536),
+    rows("offers", 12, 0, 16'384),
+    rows("restaurants_promoted", 1, 0, 4'096),
+    rows("restaurants_profiles", 1, 0, 4'096),
+    rows("gallery", 50, 0, 65'536),
+    rows("menu", 1, 0, 4'096),
+    rows("menu_entries", 200, 0, 65'536),
+    rows("restaurants_service_types", 10, 0, 65'536),
+    rows("restaurants_payment_types", 10, 0, 65'536),
+    rows("restaurants_place_options", 10, 0, 65'536),
+    rows("counties", 0, 1'000, 16'384),
+    rows("states", 0, 100, 4'096),
+    rows("price_ranks", 0, 1'000, kLookupRows),
+    rows("cuisines", 0, 1'000, kLookupRows),
+    rows("restaurant_groups", 0, 1'000, kLookupRows),
+    rows("service_types", 0, 1'000, kLookupRows),
+    rows("place_options", 0, 1'000, kLookupRows),
+    rows("payment_options", 0, 1'000, kLookupRows),
+    rows("app_campaigns", 0, 100, 4'096),
+    rows("app_campaign_images", 0, 1'000, 16'384),
+    rows("extras", 0, 4, 1'024),
 };
 
 std::string columnKey(std::string_view table, std::string_view column) {
@@ -112,8 +161,14 @@ std::optional<std::set<std::string>> columnsOf(platform::Database& db, const std
   return columns;
 }
 
-int64_t allowed(int64_t perPlace, int64_t base, int64_t places) {
-  return perPlace * places + base;
+int64_t allowed(int64_t perRow, int64_t base, int64_t rows) {
+  return perRow * rows + base;
+}
+
+// "for 3 places", "for 12 rows of offers"
+std::string forRows(const std::string& table, int64_t rows) {
+  return " for " + std::to_string(rows) +
+         (table == "restaurants" ? " places" : " rows of " + table);
 }
 
 }  // namespace
@@ -124,6 +179,11 @@ std::span<const TextBound> textBounds() {
 
 std::span<const RowBound> rowBounds() {
   return kRowBounds;
+}
+
+int64_t Measure::rowsOf(const std::string& table) const {
+  auto found = rows.find(table);
+  return found == rows.end() ? 0 : found->second;
 }
 
 int64_t Measure::indexedTextBytes() const {
@@ -167,7 +227,6 @@ std::optional<Measure> measure(platform::Database& db) {
 }
 
 std::optional<std::string> firstOver(const Measure& measure) {
-  const std::string forPlaces = " for " + std::to_string(measure.places) + " places";
   for (const TextBound& bound : kTextBounds) {
     auto found = measure.columns.find(columnKey(bound.table, bound.column));
     if (found == measure.columns.end()) continue;
@@ -176,10 +235,11 @@ std::optional<std::string> firstOver(const Measure& measure) {
       return name + " holds a text of " + std::to_string(found->second.largest) +
              " bytes, more than " + std::to_string(bound.valueBytes);
     }
-    const int64_t most = allowed(bound.bytesPerPlace, bound.baseBytes, measure.places);
+    const int64_t rows = measure.rowsOf(bound.table);
+    const int64_t most = allowed(bound.bytesPerRow, bound.baseBytes, rows);
     if (found->second.total > most) {
       return "the texts of " + name + " take " + std::to_string(found->second.total) +
-             " bytes, more than " + std::to_string(most) + forPlaces;
+             " bytes, more than " + std::to_string(most) + forRows(bound.table, rows);
     }
   }
   for (const RowBound& bound : kRowBounds) {
@@ -188,7 +248,7 @@ std::optional<std::string> firstOver(const Measure& measure) {
     const int64_t most = allowed(bound.rowsPerPlace, bound.baseRows, measure.places);
     if (found->second > most) {
       return std::string(bound.table) + " has " + std::to_string(found->second) +
-             " rows, more than " + std::to_string(most) + forPlaces;
+             " rows, more than " + std::to_string(most) + forRows("restaurants", measure.places);
     }
   }
   return std::nullopt;

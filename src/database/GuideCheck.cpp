@@ -7,6 +7,7 @@
 #include "database/AppEnding.h"
 #include "database/DateFormatters.h"
 #include "database/GuideBounds.h"
+#include "database/GuideCost.h"
 #include "database/GuideSchema.h"
 #include "database/RestaurantsInternal.h"
 #include "platform/services/Database.h"
@@ -86,13 +87,61 @@ bool endsInsideAPage(uint64_t bytes) {
   return bytes % 512 != 0;
 }
 
-Verdict checkThroughout(platform::DatabaseQueue& guide) {
+Verdict judgeContent(platform::Database& db) {
+  Verdict verdict;
+  if (std::optional<std::string> other = guide_schema::firstShapeFault(db)) {
+    verdict.kind = Verdict::Kind::refused;
+    verdict.reason = "holds what the app cannot read as its tables (" + *other + ")";
+    return verdict;
+  }
+  std::optional<guide_bounds::Measure> measured;
+  {
+    // Measuring a whole guide takes a while: the app's end does not wait for it.
+    const AppEnding::StopsStatements stops(db);
+    measured = guide_bounds::measure(db);
+  }
+  if (!measured) return failedRead(db, "its texts cannot be read");
+  if (std::optional<std::string> over = guide_bounds::firstOver(*measured)) {
+    verdict.kind = Verdict::Kind::refused;
+    verdict.reason = "holds more than any guide may (" + *over + ")";
+    return verdict;
+  }
+  const guide_cost::Verdict cost = guide_cost::judge(db, *measured);
+  switch (cost.kind) {
+    case guide_cost::Verdict::Kind::within:
+      verdict.kind = Verdict::Kind::sound;
+      return verdict;
+    case guide_cost::Verdict::Kind::over:
+      verdict.kind = Verdict::Kind::refused;
+      verdict.reason = "costs more than any guide may (" + cost.reason + ")";
+      return verdict;
+    case guide_cost::Verdict::Kind::unread:
+      break;
+  }
+  switch (causeOf(cost.code)) {
+    case Cause::machine:
+      verdict.kind = Verdict::Kind::failed;
+      break;
+    case Cause::damage:
+      verdict.kind = Verdict::Kind::damaged;
+      break;
+    case Cause::none:
+    case Cause::other:
+      verdict.kind = Verdict::Kind::refused;
+      break;
+  }
+  verdict.reason = cost.reason;
+  return verdict;
+}
+
+namespace {
+
+// The checks of a guide, with its content judged or not.
+Verdict check(platform::DatabaseQueue& guide, bool content) {
   using restaurants_detail::kMainProbe;
   using restaurants_detail::kMainVersionDateQuery;
   Verdict verdict;
   guide.inDatabase([&](platform::Database& db) {
-    // Measuring and checking a whole guide takes a while: the app's end does not wait for it.
-    const AppEnding::StopsStatements stops(db);
     std::optional<platform::NSDate> date;
     {
       auto rows = db.executeQuery(kMainVersionDateQuery);
@@ -114,21 +163,14 @@ Verdict checkThroughout(platform::DatabaseQueue& guide) {
         return;
       }
     }
-    if (std::optional<std::string> other = guide_schema::firstShapeFault(db)) {
-      verdict.kind = Verdict::Kind::refused;
-      verdict.reason = "holds what the app cannot read as its tables (" + *other + ")";
-      return;
+    if (content) {
+      if (Verdict judged = judgeContent(db); !judged.sound()) {
+        verdict = std::move(judged);
+        return;
+      }
     }
-    const std::optional<guide_bounds::Measure> measured = guide_bounds::measure(db);
-    if (!measured) {
-      verdict = failedRead(db, "its texts cannot be read");
-      return;
-    }
-    if (std::optional<std::string> over = guide_bounds::firstOver(*measured)) {
-      verdict.kind = Verdict::Kind::refused;
-      verdict.reason = "holds more than any guide may (" + *over + ")";
-      return;
-    }
+    // A whole guide takes a while: the app's end does not wait for it.
+    const AppEnding::StopsStatements stops(db);
     auto check = db.executeQuery("PRAGMA main.quick_check");
     if (!check || !check->next()) {
       verdict = failedRead(db, "PRAGMA quick_check answers nothing");
@@ -145,6 +187,16 @@ Verdict checkThroughout(platform::DatabaseQueue& guide) {
     verdict.versionDate = date;
   });
   return verdict;
+}
+
+}  // namespace
+
+Verdict checkThroughout(platform::DatabaseQueue& guide) {
+  return check(guide, true);
+}
+
+Verdict checkPages(platform::DatabaseQueue& guide) {
+  return check(guide, false);
 }
 
 }  // namespace guide_check

@@ -3,12 +3,14 @@
 //
 // A guide the app is to use must read whole and pass its checks: it has a version date, answers
 // the probe, holds nothing but real tables under the names of the tables the app reads
-// (GuideSchema.h), holds no more than any guide may (GuideBounds.h), and passes "PRAGMA
-// quick_check", which reads every page of its tables and indexes and accounts for every other page
-// of the file. The app makes them on a patched copy before it replaces a guide
-// (PatchRun::checkedVersionDate); the guide tool makes them on a guide before it publishes one. A
-// check that could not be made for this machine (a full disk, a read error, no memory, a file it
-// cannot open) is not a verdict on the guide: it says so apart. Thread contract: pure functions; a
+// (GuideSchema.h), holds no more than any guide may (GuideBounds.h), costs the app no more than
+// any guide may (GuideCost.h), and passes "PRAGMA quick_check", which reads every page of its
+// tables and indexes and accounts for every other page of the file. What it holds and costs is
+// judged by one function, `judgeContent`, wherever a guide is taken: a patch's result inside its
+// transaction (PatchRun.h, which then checks only the pages once committed), a downloaded guide
+// and a guide found in Documents (Restaurants), a guide or patch the guide tool publishes. A check
+// that could not be made for this machine (a full disk, a read error, no memory, a file it cannot
+// open) is not a verdict on the guide: it says so apart. Thread contract: pure functions; a
 // connection is used inside its queue's blocks, on the caller's thread.
 #pragma once
 
@@ -19,8 +21,9 @@
 #include "platform/foundation/Clock.h"
 
 namespace platform {
+class Database;
 class DatabaseQueue;
-}
+}  // namespace platform
 
 namespace guide_check {
 
@@ -46,16 +49,30 @@ struct Verdict {
   Kind kind = Kind::failed;
   std::optional<platform::NSDate> versionDate;  // with sound
   // Why not: "has no version date", "answers no probe (…)", "holds what the app cannot read as
-  // its tables (offers is a view, not a table)", "holds more than any guide may (…)",
-  // "PRAGMA quick_check finds: Page 50: …", or the engine's message ("disk I/O error").
+  // its tables (offers is a view, not a table)", "holds more than any guide may (…)", "costs more
+  // than any guide may (…)", "PRAGMA quick_check finds: Page 50: …", or the engine's message
+  // ("disk I/O error").
   std::string reason;
 
   bool sound() const { return kind == Kind::sound; }
 };
 
-// Checks the main database of a keyed connection, in this order: version date, probe, tables,
-// bounds, quick_check. Once the app is ending (AppEnding.h) the checks stop within a few
-// thousand steps of the engine, with a verdict that is no sound one.
+// Judges what the main database of a keyed connection holds and costs: what stands under the
+// names of the tables the app reads (GuideSchema.h), then what it holds (GuideBounds.h), then
+// what it costs (GuideCost.h). Sound (without a version date) when the app would take it. The
+// connection must hold no temporary tables or views (PatchRun drops a patch's before). Once the
+// app is ending the judgement stops within a few thousand steps of the engine, with a verdict
+// that is no sound one.
+Verdict judgeContent(platform::Database& db);
+
+// Checks the main database of a keyed connection, in this order: version date, probe, its
+// content (`judgeContent`), quick_check. Once the app is ending (AppEnding.h) the checks stop
+// within a few thousand steps of the engine, with a verdict that is no sound one.
 Verdict checkThroughout(platform::DatabaseQueue& guide);
+
+// The same but for the content, for a guide whose content was judged on the same connection
+// since its last change (a patch's result, judged in its transaction): version date, probe,
+// quick_check.
+Verdict checkPages(platform::DatabaseQueue& guide);
 
 }  // namespace guide_check

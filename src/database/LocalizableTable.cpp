@@ -1,11 +1,13 @@
 #include "database/LocalizableTable.h"
 
+#include "database/GuideStatements.h"
+
 void LocalizableTable::load() {
   if (!contents_.empty() || !dbq_) return;
   const bool spanish = lang_ == "es";
   dbq_->inDatabase([&](platform::Database& db) {
     if (!db.tableExists(tableName_)) return;
-    auto rows = db.executeQuery("SELECT id,name_en,name FROM `" + tableName_ + "`");
+    auto rows = db.executeQuery(guide_statements::lookupNames(tableName_));
     if (!rows) return;
     const int idColumn = rows->columnIndex("id");
     const int nameColumn = rows->columnIndex(spanish ? "name" : "name_en");

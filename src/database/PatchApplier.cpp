@@ -53,7 +53,7 @@ void PatchApplier::giveUp(std::string_view from, std::string_view to) {
        defaults.arrayForKey(PatchApplier::kPatchesGivenUpKey).value_or(platform::PlistArray{})) {
     if (value.tryString() && *value.tryString() != range) kept.push_back(value);
   }
-  kept.push_back(platform::PlistValue(range));
+  kept.emplace_back(range);
   if (kept.size() > PatchApplier::kGivenUpKept) {
     kept = platform::PlistArray(std::make_move_iterator(kept.end() - PatchApplier::kGivenUpKept),
                                 std::make_move_iterator(kept.end()));

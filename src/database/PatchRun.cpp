@@ -9,6 +9,7 @@
 #include "database/DateFormatters.h"
 #include "database/GuideBounds.h"
 #include "database/GuideCheck.h"
+#include "database/GuideCost.h"
 #include "database/GuideSchema.h"
 #include "database/PatchRoom.h"
 #include "database/RestaurantsInternal.h"
@@ -127,8 +128,9 @@ std::optional<std::string> versionProblem(platform::Database& db, const std::str
 // times what it may take before, or by `leastGrowthBytes`), reckoned at its bound.
 std::optional<std::string> costProblem(platform::Database& target,
                                        const std::optional<guide_bounds::Measure>& before,
-                                       const PatchLimits& limits) {
-  const std::optional<guide_bounds::Measure> after = guide_bounds::measure(target);
+                                       const PatchLimits& limits,
+                                       std::optional<guide_bounds::Measure>& after) {
+  after = guide_bounds::measure(target);
   if (!after) return "its texts cannot be read";
   if (std::optional<std::string> over = guide_bounds::firstOver(*after)) return over;
   if (!before || !(limits.growth > 0)) return std::nullopt;
@@ -142,9 +144,31 @@ std::optional<std::string> costProblem(platform::Database& target,
          " bytes, more than " + std::to_string(most) + " as a patch may make it";
 }
 
+// Drops what the statements left in the connection's temporary schema: it is no part of the
+// guide, and would stand in for the guide's tables of the same names in the app's statements,
+// which the checks run. False when one cannot be dropped.
+bool dropTemporaryObjects(platform::Database& target) {
+  std::vector<std::pair<std::string, std::string>> objects;
+  {
+    auto rows = target.executeQuery(
+        "SELECT type, name FROM sqlite_temp_master WHERE type IN ('table', 'view')");
+    if (!rows) return false;
+    while (rows->next())
+      objects.emplace_back(rows->stringForColumn(0).value_or(""),
+                           rows->stringForColumn(1).value_or(""));
+    if (rows->failed()) return false;
+  }
+  for (const auto& [type, name] : objects) {
+    const std::string what = type == "view" ? "VIEW" : "TABLE";
+    if (!target.executeUpdate("DROP " + what + " temp." + platform::quotedIdentifier(name)))
+      return false;
+  }
+  return true;
+}
+
 // The result's lacks (a table or column the copy had that the app reads), then what stands under
 // the names of the tables the app reads and their shape, then what it holds and makes the app
-// build, then its version date.
+// build, then what it costs the app, then its version date.
 void checkResult(platform::Database& target, const guide_schema::Schema& before,
                  const std::optional<guide_bounds::Measure>& measuredBefore,
                  const PatchLimits& limits, const std::string& versionDate, Run& run) {
@@ -168,9 +192,24 @@ void checkResult(platform::Database& target, const guide_schema::Schema& before,
     return;
   }
   // Texts longer, or rows more, than any real guide holds cost every launch after it.
-  if (std::optional<std::string> costly = costProblem(target, measuredBefore, limits)) {
+  std::optional<guide_bounds::Measure> after;
+  if (std::optional<std::string> costly = costProblem(target, measuredBefore, limits, after)) {
     outcome.refused = Outcome::Refused::bounds;
     outcome.reason = std::move(*costly);
+    return;
+  }
+  // The work of the app's statements on it, as on any guide the app takes (GuideCost.h).
+  if (!dropTemporaryObjects(target)) {
+    outcome.refused = Outcome::Refused::cost;
+    outcome.reason = target.lastErrorMessage();
+    outcome.fault = target.lastErrorCode();
+    return;
+  }
+  const guide_cost::Verdict cost = guide_cost::judge(target, *after);
+  if (!cost.within()) {
+    outcome.refused = Outcome::Refused::cost;
+    outcome.reason = cost.reason;
+    if (cost.kind == guide_cost::Verdict::Kind::unread) outcome.fault = cost.code;
     return;
   }
   if (versionDate.empty()) return;
@@ -196,6 +235,8 @@ std::string PatchRun::Outcome::description() const {
     case Refused::shape:
     case Refused::bounds:
       return "result is refused (" + reason + ")";
+    case Refused::cost:
+      return "result costs more than any guide may (" + reason + ")";
     case Refused::version:
       return "result " + reason;
     case Refused::copy:
@@ -267,6 +308,7 @@ PatchRun::Outcome PatchRun::run(platform::DatabaseQueue& patch, platform::Databa
 }
 
 std::optional<platform::NSDate> PatchRun::checkedVersionDate(platform::DatabaseQueue& copy) {
-  const guide_check::Verdict verdict = guide_check::checkThroughout(copy);
+  // What it holds and costs was judged in its transaction, on this same connection.
+  const guide_check::Verdict verdict = guide_check::checkPages(copy);
   return verdict.sound() ? verdict.versionDate : std::nullopt;
 }

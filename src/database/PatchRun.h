@@ -9,9 +9,11 @@
 // the engine's memory, under the memory bound, never in files). The transaction is committed
 // only when every row ran, the result keeps every table and column the app reads that the copy
 // had (GuideSchema.h; a refusal names the row that dropped it), holds nothing but tables of the
-// shape the app's statements read under the names of those tables (optional ones included), holds what the app keeps for all
-// its places within a guide's bounds (GuideBounds.h), lets the side index the app builds for it
-// grow no more than the guide may (reckoned at the index's bound, SearchIndex.h) and carries the
+// shape the app's statements read under the names of those tables (optional ones included), holds
+// what the app keeps for all its places within a guide's bounds (GuideBounds.h), lets the side
+// index the app builds for it grow no more than the guide may (reckoned at the index's bound,
+// SearchIndex.h), costs the app's statements no more than any guide may (GuideCost.h; what the
+// statements left in the connection's temporary schema is dropped first) and carries the
 // version date given (every "version_date" of its `extras` is exactly that text); otherwise it
 // is rolled back and the outcome says what was refused and why. A run that PatchGuard::stopAll()
 // stopped is rolled back and says so: nothing of the patch is at fault. The app applies downloaded
@@ -38,10 +40,22 @@ class PatchRun final {
   struct Outcome {
     // What was refused: nothing (the patch is applied), a row's statement, the table of
     // statements itself, the result (a table or column lacking, another object or a table of
-    // another shape under the name of a table the app reads, more than a guide may hold or the patch may make the app build,
-    // or its version date), or the copy (the transaction could not be made); or nothing, the run
-    // being stopped as the app ends.
-    enum class Refused { nothing, statement, table, result, shape, bounds, version, copy, stopped };
+    // another shape under the name of a table the app reads, more than a guide may hold or the
+    // patch may make the app build, more work for the app than a guide may cost, or its version
+    // date), or the copy (the transaction could not be made); or nothing, the run being stopped
+    // as the app ends.
+    enum class Refused {
+      nothing,
+      statement,
+      table,
+      result,
+      shape,
+      bounds,
+      cost,
+      version,
+      copy,
+      stopped
+    };
     Refused refused = Refused::nothing;
     int64_t done = 0;   // rows run
     int64_t total = 0;  // rows in all
@@ -62,8 +76,9 @@ class PatchRun final {
     // "statement 2 is refused (not authorized)", "table of statements is refused (…)",
     // "statement 2 removed menu.description, which the app reads", "result lacks menu, which
     // the app reads", "result is refused (offers is a view, not a table)", "result is refused
-    // (restaurants.name holds a text of 117440512 bytes, more than 262144)", "result has version
-    // date 20170301, not 20170315 as its name says", "copy cannot be changed".
+    // (restaurants.name holds a text of 117440512 bytes, more than 262144)", "result costs more
+    // than any guide may (app_campaigns.id is no unique key (…))", "result has version date
+    // 20170301, not 20170315 as its name says", "copy cannot be changed".
     std::string description() const;
   };
   using Progress = std::function<void(int64_t done, int64_t total)>;
@@ -76,7 +91,7 @@ class PatchRun final {
 
   // What a patched copy must be before it may replace a guide, checked on the keyed connection
   // that wrote it (after the commit, on the file's own schema): its version date when it has one,
-  // answers the probe, holds only real tables under the names the app reads and passes
-  // "PRAGMA quick_check" (GuideCheck.h's checkThroughout); nothing otherwise.
+  // answers the probe and passes "PRAGMA quick_check" (GuideCheck.h's checkPages; what it holds
+  // and costs was judged in the transaction that made it); nothing otherwise.
   static std::optional<platform::NSDate> checkedVersionDate(platform::DatabaseQueue& copy);
 };

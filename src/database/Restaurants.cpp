@@ -194,7 +194,7 @@ std::string Restaurants::phoneNumber() {
   if (!dbq_) return "";
   std::string number;
   inGuide([&](platform::Database& db) {
-    auto rows = db.executeQuery("SELECT val FROM extras WHERE key = 'phone_number'");
+    auto rows = db.executeQuery(guide_statements::kPhoneNumber);
     if (!rows) return;
     while (rows->next()) number = rows->stringForColumn("val").value_or("");
   });

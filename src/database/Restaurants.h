@@ -321,8 +321,9 @@ class Restaurants final : public std::enable_shared_from_this<Restaurants> {
   bool passesProbe(platform::DatabaseQueue& queue) const;
   // True when "PRAGMA quick_check" answers "ok" on a keyed connection.
   bool passesQuickCheck(platform::DatabaseQueue& queue) const;
-  // True when the guide holds what the app keeps for all its places within a guide's bounds
-  // (GuideBounds.h); the console says why not. A file refused so is passed over and kept.
+  // True when what the guide holds and costs is within what any guide may (GuideCheck.h's
+  // judgeContent: GuideBounds.h, GuideCost.h); the console says why not. A file refused so is
+  // passed over and kept.
   bool withinBounds(platform::DatabaseQueue& queue) const;
 
   // --- Changes of guide (RestaurantsFiles.cpp). REQUIRES: changeMutex_ held, mutex_ not.

@@ -52,32 +52,21 @@ std::vector<Oferta> Restaurants::offers(int64_t provinceId, int64_t rid) {
   if (auto table = currentPlaceTable(); table && table->offers()) {
     return offersInMemory(*table, provinceId, rid);
   }
-  const std::string nameColumn = "offers." + languageColumn(lang_, "name");
-  const std::string descriptionColumn = "offers." + languageColumn(lang_, "description");
   // A province's offers are found through the municipality index, so that only its places'
   // rows are read, where reading every offer with its place would decrypt most of both tables.
   // The province test below still runs.
   std::vector<platform::SqlValue> args;
-  std::string inProvince;  // "?,?,…", the municipalities bound, never pasted
   if (rid == -1) {
+    // The municipalities are bound, never pasted.
     if (auto province = provinces_.find(provinceId); province != provinces_.end()) {
       for (const auto& [municipality, name] : province->second->municipalities) {
-        inProvince += args.empty() ? "?" : ",?";
         args.emplace_back(municipality);
       }
     }
   } else {
     args.emplace_back(rid);
   }
-  // Within a place, offers come in the order of their rows, whichever way the engine sorts.
-  const std::string where = rid != -1 ? " WHERE restaurant_id = ?"
-                                      : " WHERE restaurants.county_id IN (" + inProvince + ")";
-  const std::string sql = std::string("SELECT   restaurant_id,   ") +
-                          "restaurants.name AS rest_name, " + "  " + nameColumn + " AS name_col, " +
-                          "  " + descriptionColumn + " AS desc_col, " + "   county_id, " +
-                          "   price, " + "   valid_from, " + "   valid_to " +
-                          "FROM offers JOIN restaurants " + "ON restaurant_id = restaurants.id" +
-                          where + " " + "ORDER BY restaurant_id, offers.rowid";
+  const std::string sql = guide_statements::offers(lang_, rid != -1, args.size());
   OfferDays days;
   inGuide([&](platform::Database& db) {
     auto rows = db.executeQuery(sql, std::move(args));
@@ -160,13 +149,9 @@ std::vector<Ad> Restaurants::campaignQuery() {
   std::unique_lock lock(mutex_);
   std::vector<Ad> out;
   if (!dbq_) return out;
-  const std::string suffix = lang_.starts_with("en") ? "_en" : "";
   const std::string today = dateFormatterB().stringFromDate(platform::NSDate::now());
   // The day and the language are bound, never pasted into the statement.
-  const std::string sql = "SELECT a.id, b.id as image_id, a.action, a.action_value" + suffix +
-                          " as value, a.position from app_campaign_images b, app_campaigns a "
-                          "where b.campaign_id=a.id and a.valid_to >= ? and b.lang in ('any', ?) "
-                          "order by a.position";
+  const std::string sql = guide_statements::campaigns(lang_);
   std::vector<std::vector<Ad>> groups;
   inGuide([&](platform::Database& db) {
     auto rows = db.executeQuery(sql, {today, lang_});

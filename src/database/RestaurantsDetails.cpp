@@ -52,14 +52,11 @@ std::optional<Brief> Restaurants::brief(int64_t rid) {
   const bool ownRows = placeCuisines_ && !placeCuisines_->loaded();
   inGuide([&](platform::Database& db) {
     if (ownRows) {
-      if (auto rows = db.executeQuery("SELECT DISTINCT cuisine_id FROM restaurants_cuisines "
-                                      "WHERE restaurant_id = ? ORDER BY cuisine_id",
-                                      {rid})) {
+      if (auto rows = db.executeQuery(guide_statements::kBriefCuisines, {rid})) {
         while (rows->next()) own.push_back(rows->longLongIntForColumn(0));
       }
     }
-    auto rows = db.executeQuery(
-        "SELECT name,oof,address,phone FROM restaurants WHERE id = ? LIMIT 1", {rid});
+    auto rows = db.executeQuery(guide_statements::kBrief, {rid});
     if (!rows) return;
     while (rows->next()) {
       brief.name = rows->stringForColumn("name").value_or("");
@@ -89,9 +86,7 @@ std::vector<Location> Restaurants::locations() {
   if (!dbq_) return out;
   if (placeTable_) return placeTable_->locations();
   inGuide([&](platform::Database& db) {
-    auto rows = db.executeQuery(
-        "SELECT id,latitud,longitud FROM restaurants WHERE latitud IS NOT NULL AND longitud IS "
-        "NOT NULL");
+    auto rows = db.executeQuery(guide_statements::kLocations);
     if (!rows) return;
     const int idColumn = rows->columnIndex("id");
     const int latColumn = rows->columnIndex("latitud");
@@ -107,7 +102,7 @@ std::vector<Location> Restaurants::locations() {
 std::vector<std::string> Restaurants::phones(int64_t rid) {
   return queryList<std::string>(
       rid, [](platform::Database& db, int64_t id, std::vector<std::string>& list) {
-        auto rows = db.executeQuery("SELECT phone FROM restaurants WHERE id = ?", {id});
+        auto rows = db.executeQuery(guide_statements::kPhones, {id});
         if (!rows) return;
         while (rows->next()) {
           list.clear();
@@ -131,8 +126,7 @@ std::optional<RestaurantInfo> Restaurants::info(int64_t rid) {
   price_ranks_.load();
   std::string cuisineText;
   inGuide([&](platform::Database& db) {
-    auto rows = db.executeQuery(
-        "SELECT cuisine_id FROM restaurants_cuisines WHERE restaurant_id = ?", {rid});
+    auto rows = db.executeQuery(guide_statements::kCuisines, {rid});
     if (!rows) return;
     while (rows->next()) {
       if (std::optional<std::string> name = cuisines_.loadedName(rows->longLongIntForColumn(0))) {
@@ -147,15 +141,10 @@ std::optional<RestaurantInfo> Restaurants::info(int64_t rid) {
   std::optional<RestaurantInfo> info;
   inGuide([&](platform::Database& db) {
     int64_t offers = 0;
-    if (auto count =
-            db.executeQuery("SELECT count(*) FROM offers WHERE restaurant_id = ?", {rid})) {
+    if (auto count = db.executeQuery(guide_statements::kOfferCount, {rid})) {
       while (count->next()) offers = count->longLongIntForColumn(0);
     }
-    auto rows = db.executeQuery(
-        "SELECT price_rank_id,name,address,oof,has_menu,has_gallery,phone,latitud,longitud," +
-            hoursColumn + "," + descriptionColumn + "," + reasonColumn +
-            " FROM restaurants WHERE id = ?",
-        {rid});
+    auto rows = db.executeQuery(guide_statements::info(lang_), {rid});
     if (!rows) return;
     while (rows->next()) {
       RestaurantInfo value;

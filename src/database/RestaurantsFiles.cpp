@@ -199,15 +199,12 @@ Restaurants::VerificationResult Restaurants::verifyDownloaded(const std::string&
       result = VerificationResult::openError();
       return;
     }
-    std::optional<std::string> over;
-    {
-      // Measuring a whole guide takes a while: the app's end does not wait for it (the
-      // downloader then leaves the file for the next launch).
-      const AppEnding::StopsStatements stops(db);
-      over = guide_bounds::firstOver(db);
-    }
-    if (over) {
-      if (!AppEnding::hasBegun()) platform::log("The downloaded guide is not used: " + *over);
+    // What it holds and costs, judged as wherever the app takes a guide. Judging a whole guide
+    // takes a while: the app's end does not wait for it (the downloader then leaves the file
+    // for the next launch).
+    if (const guide_check::Verdict judged = guide_check::judgeContent(db); !judged.sound()) {
+      if (!AppEnding::hasBegun())
+        platform::log("The downloaded guide is not used: " + judged.reason);
       result = VerificationResult::openError();
       return;
     }
@@ -257,15 +254,12 @@ bool Restaurants::passesQuickCheck(platform::DatabaseQueue& queue) const {
 }
 
 bool Restaurants::withinBounds(platform::DatabaseQueue& queue) const {
-  std::optional<std::string> over;
-  queue.inDatabase([&](platform::Database& db) {
-    // Measuring a whole guide takes a while: the app's end does not wait for it.
-    const AppEnding::StopsStatements stops(db);
-    over = guide_bounds::firstOver(db);
-  });
-  if (over && !AppEnding::hasBegun())
-    platform::log("A guide file of Documents is not used: " + *over);
-  return !over;
+  guide_check::Verdict judged;
+  // Judging a whole guide takes a while: the app's end does not wait for it.
+  queue.inDatabase([&](platform::Database& db) { judged = guide_check::judgeContent(db); });
+  if (!judged.sound() && !AppEnding::hasBegun())
+    platform::log("A guide file of Documents is not used: " + judged.reason);
+  return judged.sound();
 }
 
 bool Restaurants::recordedChecked(const std::string& path) const {
@@ -494,8 +488,7 @@ std::string Restaurants::databaseVersion() {
   std::string date;
   bool failed = false;
   inGuide([&](platform::Database& db) {
-    auto rows = db.executeQuery(
-        "SELECT key,val FROM extras WHERE key = 'db_version' OR key = 'version_date'");
+    auto rows = db.executeQuery(guide_statements::kVersionLabel);
     if (!rows) {
       failed = true;
       return;
@@ -517,7 +510,7 @@ bool Restaurants::hasExpired() {
   bool expired = true;
   const platform::NSDate now = platform::NSDate::now();
   inGuide([&](platform::Database& db) {
-    auto rows = db.executeQuery("SELECT val FROM extras WHERE key = 'expire_date'");
+    auto rows = db.executeQuery(guide_statements::kExpiryDate);
     if (!rows) return;
     while (rows->next()) {
       std::optional<std::string> text = rows->stringForColumn("val");

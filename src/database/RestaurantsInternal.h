@@ -17,6 +17,7 @@
 
 #include "core/DefaultKeys.h"
 #include "core/NotificationNames.h"
+#include "database/GuideStatements.h"
 #include "database/PlaceCuisines.h"
 #include "database/PlaceMunicipalities.h"
 #include "database/PlaceTable.h"
@@ -122,8 +123,7 @@ namespace restaurants_detail {
 inline constexpr const char* kKeepOldDatabasesKey = DefaultKeys::keepOldDatabases;
 
 inline constexpr const char* kProbe = "SELECT id FROM price_ranks LIMIT 1";
-inline constexpr const char* kVersionDateQuery =
-    "SELECT val FROM extras WHERE key = 'version_date'";
+inline constexpr const char* kVersionDateQuery = guide_statements::kVersionDate;
 // The same, naming the file's own schema: a patch's connection may hold temporary tables or
 // views of the same names, which would otherwise answer in place of the file's.
 inline constexpr const char* kMainProbe = "SELECT id FROM main.price_ranks LIMIT 1";
@@ -141,11 +141,7 @@ inline constexpr const char* kIndexBuildSuffix = ".part";
 inline constexpr const char* kPreparedIndexName = "fts-next.db";
 
 // "es" selects the plain columns, any other language the "_en" ones.
-inline std::string languageColumn(const std::string& lang, std::string_view column) {
-  std::string out(column);
-  if (lang != "es") out += "_en";
-  return out;
-}
+using guide_statements::languageColumn;
 
 // Queues "RestaurantsDidReload" (no object) to be posted on the main thread.
 void postDidReload();

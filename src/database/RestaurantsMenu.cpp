@@ -30,10 +30,7 @@ MoreInfo Restaurants::moreInfo(int64_t rid) {
   restaurant_groups_.load();
   inGuide([&](platform::Database& db) {
     const bool hasWebsite = db.columnExists("profile_url", "restaurants");
-    auto rows =
-        db.executeQuery(std::string("SELECT name,email,rest_group_id") +
-                            (hasWebsite ? ",profile_url" : "") + " FROM restaurants WHERE id = ?",
-                        {rid});
+    auto rows = db.executeQuery(guide_statements::moreInfo(hasWebsite), {rid});
     if (!rows) return;
     while (rows->next()) {
       info.name = rows->stringForColumn("name").value_or("");
@@ -55,15 +52,9 @@ MoreInfo Restaurants::moreInfo(int64_t rid) {
       }
     });
   };
-  names(service_types_,
-        "SELECT service_type_id FROM restaurants_service_types WHERE restaurant_id = ?",
-        info.service_types);
-  names(payment_options_,
-        "SELECT payment_type_id FROM restaurants_payment_types WHERE restaurant_id = ?",
-        info.payment_options);
-  names(place_options_,
-        "SELECT place_option_id FROM restaurants_place_options WHERE restaurant_id = ?",
-        info.place_options);
+  names(service_types_, guide_statements::kServiceTypes, info.service_types);
+  names(payment_options_, guide_statements::kPaymentTypes, info.payment_options);
+  names(place_options_, guide_statements::kPlaceOptions, info.place_options);
   return info;
 }
 
@@ -71,13 +62,10 @@ std::shared_ptr<Menu> Restaurants::menu(int64_t rid) {
   std::lock_guard lock(mutex_);
   if (!dbq_) return nullptr;
   const std::string descriptionColumn = languageColumn(lang_, "description");
-  const std::string nameColumn = languageColumn(lang_, "name");
-  const std::string categoryColumn = languageColumn(lang_, "custom_category");
   int64_t menuId = -1;
   std::string description;
   inGuide([&](platform::Database& db) {
-    auto rows = db.executeQuery(
-        "SELECT id," + descriptionColumn + " FROM menu WHERE restaurant_id = ?", {rid});
+    auto rows = db.executeQuery(guide_statements::menu(lang_), {rid});
     if (!rows) return;
     while (rows->next()) {
       menuId = rows->longLongIntForColumn("id");
@@ -88,10 +76,7 @@ std::shared_ptr<Menu> Restaurants::menu(int64_t rid) {
   auto menu = std::make_shared<Menu>();
   menu->desc = std::move(description);
   inGuide([&](platform::Database& db) {
-    auto rows = db.executeQuery("SELECT " + nameColumn + "," + categoryColumn +
-                                    ",price FROM menu_entries WHERE menu_id = ? ORDER BY " +
-                                    categoryColumn + ",price",
-                                {menuId});
+    auto rows = db.executeQuery(guide_statements::menuEntries(lang_), {menuId});
     if (!rows) return;
     std::optional<std::string> previous = std::string();
     while (rows->next()) {

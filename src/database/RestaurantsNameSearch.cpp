@@ -50,12 +50,7 @@ std::vector<std::pair<int64_t, std::string>> Restaurants::searchByNameWithStatem
   if (!missing.empty()) {
     // The names are read apart from the screens' connection (and outside the exclusion): a
     // search that reads thousands of them does not hold up the screens' statements.
-    std::string sql = "SELECT id,search_name,name FROM restaurants WHERE (id IN (";
-    for (size_t i = 0; i < missing.size(); ++i) {
-      if (i > 0) sql += ',';
-      sql += std::to_string(missing[i]);
-    }
-    sql += "))";
+    const std::string sql = guide_statements::placeNames(missing);
     std::vector<std::pair<int64_t, std::shared_ptr<const NameEntry>>> names;
     std::vector<Item> found;
     auto read = [&](platform::Database& db) {

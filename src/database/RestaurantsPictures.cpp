@@ -24,8 +24,7 @@ PictureData Restaurants::profileImage(int64_t rid) {
   if (const PictureData* cached = profileImageCache_.find(rid)) return *cached;
   std::optional<PictureData> data;
   inGuide([&](platform::Database& db) {
-    data = readPicture(db, "SELECT data FROM restaurants_profiles WHERE restaurant_id = ? LIMIT 1",
-                       rid);
+    data = readPicture(db, guide_statements::kProfilePicture, rid);
   });
   if (!data) return {};
   profileImageCache_.store(rid, *data);
@@ -45,26 +44,24 @@ PictureData Restaurants::fifoPicture(FifoPictureCache& cache, int64_t key, const
 }
 
 PictureData Restaurants::galleryImage(int64_t galleryId) {
-  return fifoPicture(galleryImageCache_, galleryId,
-                     "SELECT data FROM gallery WHERE id = ? LIMIT 1");
+  return fifoPicture(galleryImageCache_, galleryId, guide_statements::kGalleryPicture);
 }
 
 PictureData Restaurants::adImage(int64_t imageId) {
-  return fifoPicture(adImageCache_, imageId, "SELECT data FROM app_campaign_images WHERE id=?");
+  return fifoPicture(adImageCache_, imageId, guide_statements::kCampaignPicture);
 }
 
 PictureData Restaurants::promoImage(int64_t promoId) {
-  return fifoPicture(promoImageCache_, promoId,
-                     "SELECT data FROM restaurants_promoted WHERE id == ? LIMIT 1");
+  return fifoPicture(promoImageCache_, promoId, guide_statements::kPromotionPicture);
 }
 
 std::string Restaurants::galleryImageDescription(int64_t galleryId) {
   std::lock_guard lock(mutex_);
   if (!dbq_) return "";
-  const std::string column = languageColumn(lang_, "description");
+  const std::string sql = guide_statements::galleryCaption(lang_);
   std::string text;
   inGuide([&](platform::Database& db) {
-    auto rows = db.executeQuery("SELECT " + column + " FROM gallery WHERE id = ?", {galleryId});
+    auto rows = db.executeQuery(sql, {galleryId});
     if (!rows) return;
     while (rows->next()) text = rows->stringForColumn(0).value_or("");
   });
@@ -72,10 +69,10 @@ std::string Restaurants::galleryImageDescription(int64_t galleryId) {
 }
 
 std::vector<int64_t> Restaurants::galleryImageIds(int64_t rid) {
-  return queryList<int64_t>(
-      rid, [](platform::Database& db, int64_t id, std::vector<int64_t>& list) {
-        auto rows = db.executeQuery("SELECT id FROM gallery WHERE restaurant_id = ?", {id});
-        if (!rows) return;
-        while (rows->next()) list.push_back(rows->longLongIntForColumn("id"));
-      });
+  return queryList<int64_t>(rid,
+                            [](platform::Database& db, int64_t id, std::vector<int64_t>& list) {
+                              auto rows = db.executeQuery(guide_statements::kGalleryIds, {id});
+                              if (!rows) return;
+                              while (rows->next()) list.push_back(rows->longLongIntForColumn("id"));
+                            });
 }

@@ -24,16 +24,6 @@ bool isBuilding(const std::shared_future<void>& build) {
   return build.valid() && build.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
-template <typename Ids>
-void appendIds(std::string& sql, const Ids& ids) {
-  bool first = true;
-  for (int64_t id : ids) {
-    if (!first) sql += ',';
-    first = false;
-    sql += std::to_string(id);
-  }
-}
-
 }  // namespace
 
 IdSet Restaurants::restaurantIds(const Filters& filters, bool hideClosed) {
@@ -54,16 +44,8 @@ IdSet Restaurants::restaurantIds(const Filters& filters, bool hideClosed) {
     cuisines = placeCuisines_;
   }
   std::vector<int64_t> out;
-  std::string sql = "SELECT id FROM restaurants WHERE (county_id IN (";
-  appendIds(sql, filters.municipalities);
-  sql += "))";
-  if (!filters.prices.empty()) {
-    sql += " AND (price_rank_id IN (";
-    appendIds(sql, filters.prices);
-    sql += "))";
-  }
-  // A place whose oof is NULL is in service, as every reader of oof takes it.
-  if (hideClosed) sql += " AND IFNULL(oof,0) != 1";
+  const std::string sql =
+      guide_statements::filteredPlaces(filters.municipalities, filters.prices, hideClosed);
   const std::vector<int64_t> wanted(filters.cuisines.begin(), filters.cuisines.end());
   static const PlaceCuisines kNone;
   const PlaceCuisines& placeCuisines = wanted.empty() || !cuisines ? kNone : cuisines->get();
@@ -209,9 +191,7 @@ std::optional<OfferTable> readOffers(platform::Database& db,
     municipalities.emplace_back(place.id, place.municipality);
   std::sort(municipalities.begin(), municipalities.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
-  auto rows = db.executeQuery(
-      "SELECT restaurant_id, name, name_en, description, description_en, price, valid_from, "
-      "valid_to FROM offers ORDER BY rowid");
+  auto rows = db.executeQuery(guide_statements::kOffersInOrder);
   if (!rows) return std::nullopt;
   std::vector<OfferTable::Source> offers;
   while (rows->next()) {
@@ -273,9 +253,7 @@ void Restaurants::loadPlaceTable() {
   if (std::shared_ptr<platform::DatabaseQueue> reader = openReader(path)) {
     guideBlocks_.fetch_add(1);
     reader->inDatabase([&](platform::Database& db) {
-      auto rows = db.executeQuery(
-          "SELECT id,county_id,price_rank_id,IFNULL(oof,0) != 1,search_name,name,latitud,"
-          "longitud FROM restaurants");
+      auto rows = db.executeQuery(guide_statements::kPlaceTable);
       if (!rows) return;
       auto optionalInteger = [&](int column) -> std::optional<int64_t> {
         if (rows->columnIsNull(column)) return std::nullopt;

@@ -31,7 +31,7 @@ void readProvinceNames(platform::Database& db, const std::string& lang, Fn&& app
   auto table = all.find(lang);
   // The statements name the columns they read: another order of columns, or added ones (of any
   // size), change nothing they read.
-  auto rows = db.executeQuery("SELECT id,name FROM states");
+  auto rows = db.executeQuery(guide_statements::kStateNames);
   if (!rows) return;
   const int idColumn = rows->columnIndex("id");
   const int nameColumn = rows->columnIndex("name");
@@ -54,7 +54,7 @@ PlaceCuisines readPlaceCuisines(const std::string& path, const std::string& key)
   if (!queue) return {};
   queue->inDatabase([&](platform::Database& db) {
     if (!db.setKey(key)) return;
-    auto rows = db.executeQuery("SELECT restaurant_id,cuisine_id FROM restaurants_cuisines");
+    auto rows = db.executeQuery(guide_statements::kPlaceCuisines);
     if (!rows) return;
     const int ridColumn = rows->columnIndex("restaurant_id");
     const int cuisineColumn = rows->columnIndex("cuisine_id");
@@ -89,7 +89,7 @@ bool Restaurants::loadGuide(Guide& guide) const {
 void Restaurants::loadMaps(Guide& guide) const {
   guide.dbq->inDatabase([&](platform::Database& db) {
     std::unordered_map<int64_t, std::map<int64_t, std::string>> byProvince;
-    if (auto rows = db.executeQuery("SELECT id,state_id,name FROM counties")) {
+    if (auto rows = db.executeQuery(guide_statements::kCounties)) {
       const int idColumn = rows->columnIndex("id");
       const int stateColumn = rows->columnIndex("state_id");
       const int nameColumn = rows->columnIndex("name");
@@ -107,7 +107,7 @@ void Restaurants::loadMaps(Guide& guide) const {
     } else {
       return;
     }
-    if (auto rows = db.executeQuery("SELECT id FROM states")) {
+    if (auto rows = db.executeQuery(guide_statements::kStateIds)) {
       while (rows->next()) {
         const int64_t id = rows->longLongIntForColumn(0);
         auto province = std::make_shared<Province>();
@@ -119,7 +119,7 @@ void Restaurants::loadMaps(Guide& guide) const {
     } else {
       return;
     }
-    if (auto rows = db.executeQuery("SELECT id,county_id FROM restaurants")) {
+    if (auto rows = db.executeQuery(guide_statements::kPlaceCounties)) {
       while (rows->next()) {
         // The app is ending: the guide is not taken (Restaurants::findGuide).
         if (AppEnding::hasBegun()) return;
@@ -136,10 +136,10 @@ void Restaurants::loadMaps(Guide& guide) const {
     } else {
       return;
     }
-    // Flags the provinces of the places named by one column of a table, when the table exists.
-    auto flag = [&](const char* table, bool Province::*field) {
+    // Flags the provinces of the places the statement names, when the table exists.
+    auto flag = [&](const char* table, const char* statement, bool Province::*field) {
       if (!db.tableExists(table)) return true;
-      auto rows = db.executeQuery(std::string("SELECT restaurant_id FROM ") + table);
+      auto rows = db.executeQuery(statement);
       if (!rows) return false;
       while (rows->next()) {
         const std::optional<int64_t> mun = guide.ridToMun.find(rows->longLongIntForColumn(0));
@@ -151,12 +151,12 @@ void Restaurants::loadMaps(Guide& guide) const {
       }
       return true;
     };
-    if (!flag("offers", &Province::has_offers)) return;
+    if (!flag("offers", guide_statements::kOfferPlaces, &Province::has_offers)) return;
     // The promotions, kept by province: the discover list reads a province's from here rather
     // than the whole table from the guide (tens of milliseconds at 200,000 places, on the main
     // thread, right after every reload).
     if (!db.tableExists("restaurants_promoted")) return;
-    auto rows = db.executeQuery("SELECT id,restaurant_id FROM restaurants_promoted");
+    auto rows = db.executeQuery(guide_statements::kPromotions);
     if (!rows) return;
     while (rows->next()) {
       const int64_t rid = rows->longLongIntForColumn(1);

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/services/Database.h"
 #include "support/BuildPaths.h"
@@ -72,10 +76,10 @@ TEST_F(GuideBoundsTest, EachBoundIsReachedAndNotPassed) {
       {"a name", "UPDATE restaurants SET name = " + letters(262144) + " WHERE id = 100",
        "UPDATE restaurants SET name = " + letters(262145) + " WHERE id = 100",
        "restaurants.name holds a text of 262145 bytes, more than 262144"},
-      {"the names together (5 places: 1 MiB and 64 bytes a place)",
-       fivePlaces + "UPDATE restaurants SET name = " + letters(320) + " WHERE id = 202",
-       fivePlaces + "UPDATE restaurants SET name = " + letters(321) + " WHERE id = 202",
-       "the texts of restaurants.name take 1048897 bytes, more than 1048896 for 5 places"},
+      {"the names together (5 places: 1 MiB and 1,280 bytes a place)",
+       fivePlaces + "UPDATE restaurants SET name = " + letters(6400) + " WHERE id = 202",
+       fivePlaces + "UPDATE restaurants SET name = " + letters(6401) + " WHERE id = 202",
+       "the texts of restaurants.name take 1054977 bytes, more than 1054976 for 5 places"},
       {"a search name", "UPDATE restaurants SET search_name = " + letters(262144),
        "UPDATE restaurants SET search_name = " + letters(262145) + " WHERE id = 101",
        "restaurants.search_name holds a text of 262145 bytes, more than 262144"},
@@ -85,29 +89,57 @@ TEST_F(GuideBoundsTest, EachBoundIsReachedAndNotPassed) {
       {"a phone", "UPDATE restaurants SET phone = " + letters(4096),
        "UPDATE restaurants SET phone = " + letters(4097) + " WHERE id = 102",
        "restaurants.phone holds a text of 4097 bytes, more than 4096"},
+      {"a description", "UPDATE restaurants SET description_en = " + letters(262144),
+       "UPDATE restaurants SET description_en = " + letters(262145) + " WHERE id = 102",
+       "restaurants.description_en holds a text of 262145 bytes, more than 262144"},
       {"an offer's last day",
-       "INSERT INTO offers(restaurant_id, valid_to) VALUES (100, " + letters(64) + ")",
-       "INSERT INTO offers(restaurant_id, valid_to) VALUES (100, " + letters(65) + ")",
-       "offers.valid_to holds a text of 65 bytes, more than 64"},
+       "INSERT INTO offers(restaurant_id, valid_to) VALUES (100, " + letters(128) + ")",
+       "INSERT INTO offers(restaurant_id, valid_to) VALUES (100, " + letters(129) + ")",
+       "offers.valid_to holds a text of 129 bytes, more than 128"},
+      {"the offers' names together (1 MiB and 1,280 bytes an offer)",
+       "INSERT INTO offers(restaurant_id, name) SELECT 100, " + letters(5000) + " FROM " +
+           numbers(257) + "; UPDATE offers SET name = " + letters(93816) + " WHERE rowid = 1",
+       "INSERT INTO offers(restaurant_id, name) SELECT 100, " + letters(5000) + " FROM " +
+           numbers(257) + "; UPDATE offers SET name = " + letters(93817) + " WHERE rowid = 1",
+       "the texts of offers.name take 1378817 bytes, more than 1378816 for 258 rows of offers"},
       {"a cuisine's name", "UPDATE cuisines SET name_en = " + letters(262144) + " WHERE id = 1",
        "UPDATE cuisines SET name_en = " + letters(262145) + " WHERE id = 1",
        "cuisines.name_en holds a text of 262145 bytes, more than 262144"},
-      {"the cuisines of the places (16 a place and 65,536)",
-       "INSERT INTO restaurants_cuisines SELECT 100, i FROM " + numbers(65536 + 3 * 16 - 4),
-       "INSERT INTO restaurants_cuisines SELECT 100, i FROM " + numbers(65536 + 3 * 16 - 3),
-       "restaurants_cuisines has 65585 rows, more than 65584 for 3 places"},
-      {"the promotions (one a place and 4,096)",
+      {"a dish", "INSERT INTO menu_entries(menu_id, name) VALUES (1, " + letters(262144) + ")",
+       "INSERT INTO menu_entries(menu_id, name) VALUES (1, " + letters(262145) + ")",
+       "menu_entries.name holds a text of 262145 bytes, more than 262144"},
+      {"a campaign's value",
+       "INSERT INTO app_campaigns(id, action_value) VALUES (9, " + letters(262144) + ")",
+       "INSERT INTO app_campaigns(id, action_value) VALUES (9, " + letters(262145) + ")",
+       "app_campaigns.action_value holds a text of 262145 bytes, more than 262144"},
+      {"the cuisines of the places (60 a place and 65,536)",
+       "INSERT INTO restaurants_cuisines SELECT 100, i FROM " + numbers(65536 + 3 * 60 - 4),
+       "INSERT INTO restaurants_cuisines SELECT 100, i FROM " + numbers(65536 + 3 * 60 - 3),
+       "restaurants_cuisines has 65717 rows, more than 65716 for 3 places"},
+      {"the promotions (10 a place and 4,096)",
        "INSERT INTO restaurants_promoted(id, restaurant_id) SELECT i, 100 FROM " +
-           numbers(4096 + 3),
+           numbers(4096 + 30),
        "INSERT INTO restaurants_promoted(id, restaurant_id) SELECT i, 100 FROM " +
-           numbers(4096 + 4),
-       "restaurants_promoted has 4100 rows, more than 4099 for 3 places"},
+           numbers(4096 + 31),
+       "restaurants_promoted has 4127 rows, more than 4126 for 3 places"},
+      {"the dishes (2,000 a place and 65,536)",
+       "INSERT INTO menu_entries(menu_id) SELECT 1 FROM " + numbers(65536 + 3 * 2000),
+       "INSERT INTO menu_entries(menu_id) SELECT 1 FROM " + numbers(65536 + 3 * 2000 + 1),
+       "menu_entries has 71537 rows, more than 71536 for 3 places"},
       {"the cuisines (262,144 whatever the places)",
        "INSERT INTO cuisines(id, name, name_en) SELECT 10 + i, 'c' || i, 'c' || i FROM " +
            numbers(262144 - 3),
        "INSERT INTO cuisines(id, name, name_en) SELECT 10 + i, 'c' || i, 'c' || i FROM " +
            numbers(262144 - 2),
        "cuisines has 262145 rows, more than 262144 for 3 places"},
+      {"the extras (1,024 whatever the places)",
+       "INSERT INTO extras(key, val) SELECT 'k' || i, 'v' FROM " + numbers(1024 - 3),
+       "INSERT INTO extras(key, val) SELECT 'k' || i, 'v' FROM " + numbers(1024 - 2),
+       "extras has 1025 rows, more than 1024 for 3 places"},
+      {"the campaigns' pictures (16,384 whatever the places)",
+       "INSERT INTO app_campaign_images(campaign_id, lang) SELECT 1, 'any' FROM " + numbers(16384),
+       "INSERT INTO app_campaign_images(campaign_id, lang) SELECT 1, 'any' FROM " + numbers(16385),
+       "app_campaign_images has 16385 rows, more than 16384 for 3 places"},
   };
   guide::GuideDescription small = test::smallGuide();
   small.offers = {{1, 100, "Mojito", "Mojito", "2x1", "2x1", 3.0, "2027-01-01", "2027-12-31"}};
@@ -116,6 +148,98 @@ TEST_F(GuideBoundsTest, EachBoundIsReachedAndNotPassed) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(overOfCopy(original, c.within), std::nullopt);
     EXPECT_EQ(overOfCopy(original, c.over), c.refusal);
+  }
+}
+
+// Every bound lies at least ten times above the largest real figure it guards.
+TEST_F(GuideBoundsTest, EachBoundLiesTenTimesAboveTheLargestRealFigure) {
+  for (const guide_bounds::TextBound& bound : guide_bounds::textBounds()) {
+    SCOPED_TRACE(std::string(bound.table) + "." + bound.column);
+    EXPECT_GE(bound.valueBytes, 10 * bound.realBytes);
+    EXPECT_GE(bound.bytesPerRow, 10 * bound.realBytes);
+  }
+  for (const guide_bounds::RowBound& bound : guide_bounds::rowBounds()) {
+    SCOPED_TRACE(bound.table);
+    EXPECT_GE(bound.rowsPerPlace, 10 * bound.realPerPlace);
+    EXPECT_GE(bound.baseRows, 10 * bound.realBase);
+  }
+}
+
+// What a guide holds, scaled from a measured one: `places` places, `offersPerPlace` offers a
+// place, every other table that holds rows a place as many a place as before, the texts of each
+// column as long on average.
+guide_bounds::Measure scaled(const guide_bounds::Measure& measured, int64_t places,
+                             double offersPerPlace) {
+  const std::set<std::string> perPlace = {"restaurants",
+                                          "restaurants_cuisines",
+                                          "restaurants_promoted",
+                                          "restaurants_profiles",
+                                          "gallery",
+                                          "menu",
+                                          "menu_entries",
+                                          "restaurants_service_types",
+                                          "restaurants_payment_types",
+                                          "restaurants_place_options"};
+  const auto rowsOf = [](const guide_bounds::Measure& measure, const std::string& table) {
+    auto found = measure.rows.find(table);
+    return found == measure.rows.end() ? int64_t{0} : found->second;
+  };
+  guide_bounds::Measure out = measured;
+  for (auto& [table, rows] : out.rows) {
+    if (table == "offers") {
+      rows = static_cast<int64_t>(offersPerPlace * static_cast<double>(places));
+    } else if (perPlace.contains(table)) {
+      rows = rows * places / std::max<int64_t>(1, measured.places);
+    }
+  }
+  out.places = places;
+  for (auto& [name, column] : out.columns) {
+    const std::string table = name.substr(0, name.find('.'));
+    const int64_t before = rowsOf(measured, table);
+    if (before > 0) column.total = column.total * rowsOf(out, table) / before;
+  }
+  return out;
+}
+
+// The sample's own places and offers scaled to 50,000 places with 2 or 3 offers each, and to
+// 200,000 with 1.25 (the sample holds 0.4, of 31.5 bytes a name on average): the bounds of
+// before refused them ("the texts of offers.name take 3152932 bytes, more than 2648576 for 50000
+// places"), and a site serving one stopped every phone's updates.
+TEST_F(GuideBoundsTest, TheSampleScaledToRealSizesIsWithinTheBounds) {
+  const std::string path = writeGuide(
+      guide::GuideDescription::fromJsonFile(test::sourceDir() + "/resources/sample-guide.json"));
+  auto queue = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
+  std::optional<guide_bounds::Measure> sample;
+  queue->inDatabase([&](platform::Database& db) {
+    ASSERT_TRUE(db.setKey(test::kTestGuideKey));
+    sample = guide_bounds::measure(db);
+  });
+  queue->close();
+  ASSERT_TRUE(sample);
+  ASSERT_EQ(sample->places, 42);
+  ASSERT_EQ(sample->rows.at("offers"), 17);
+  for (const auto& [places, offers] : std::vector<std::pair<int64_t, double>>{
+           {50'000, 2}, {50'000, 3}, {200'000, 1.25}, {200'000, 12}}) {
+    SCOPED_TRACE(std::to_string(places) + " places, " + std::to_string(offers) + " offers each");
+    EXPECT_EQ(guide_bounds::firstOver(scaled(*sample, places, offers)), std::nullopt);
+  }
+}
+
+// A guide whose every place holds the largest real figures, of the longest real texts, at the
+// sizes real guides reach and beyond.
+TEST_F(GuideBoundsTest, AGuideOfTheLargestRealFiguresEverywhereIsWithinTheBounds) {
+  for (int64_t places : {1, 3'000, 50'000, 200'000, 1'000'000}) {
+    SCOPED_TRACE(std::to_string(places) + " places");
+    guide_bounds::Measure largest;
+    largest.places = places;
+    largest.rows["restaurants"] = places;
+    for (const guide_bounds::RowBound& bound : guide_bounds::rowBounds())
+      largest.rows[bound.table] = bound.realPerPlace * places + bound.realBase;
+    for (const guide_bounds::TextBound& bound : guide_bounds::textBounds()) {
+      largest.columns[std::string(bound.table) + "." + bound.column] = {
+          bound.realBytes, bound.realBytes * largest.rowsOf(bound.table)};
+    }
+    EXPECT_EQ(guide_bounds::firstOver(largest), std::nullopt);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/TestHooks.h"
 #include "platform/services/Database.h"
+#include "support/CostlyPatches.h"
 #include "support/GuideFixture.h"
 
 namespace {
@@ -518,7 +519,7 @@ TEST_F(PatchRunTest, AResultThatCostsMoreThanAGuideMayIsRefused) {
                  "FROM restaurants WHERE id <> 102"})
                 .description(),
             "result is refused (the texts of restaurants.name take 1310720 bytes, more than "
-            "1048896 for 5 places)");
+            "1054976 for 5 places)");
   // Places of names of 48 bytes: within a guide's bounds, but their side index may take 1.8 MB
   // where the guide's took at most 263 KB.
   const std::string places =
@@ -537,6 +538,43 @@ TEST_F(PatchRunTest, AResultThatCostsMoreThanAGuideMayIsRefused) {
       << refused.description();
   EXPECT_TRUE(run({places}).applied());
   EXPECT_EQ(read("SELECT count(*) FROM restaurants"), "3128");
+}
+
+// What the app's statements cost on the result is judged in the patch's transaction, as on any
+// guide the app takes (GuideCost.h): a patch of seven statements that remakes the campaigns
+// without their key and adds campaigns and pictures of one identifier (Discover's join yielded
+// 9,000,000 rows at every launch and card), and one that adds rows to the extras read at every
+// launch (2,500,000 of them made every launch four times as long), are refused whole.
+TEST_F(PatchRunTest, AResultWhoseStatementsCostMoreThanItsRowsIsRefused) {
+  const PatchRun::Outcome campaigns = run(costly_patches::campaignsOfOneIdentifier(300));
+  EXPECT_EQ(campaigns.refused, Refused::cost);
+  EXPECT_EQ(campaigns.description(),
+            "result costs more than any guide may (app_campaigns.id is no unique key (Discover's "
+            "campaigns join their pictures on it))");
+  EXPECT_EQ(read("SELECT count(*) FROM app_campaigns"), "0");
+  EXPECT_EQ(run(costly_patches::extrasRows(2000)).description(),
+            "result is refused (extras has 2003 rows, more than 1024 for 3 places)");
+  EXPECT_EQ(read("SELECT count(*) FROM extras"), "3");
+  // A temporary table of the patch's, under the name of a table the app reads, stands in for
+  // nothing: the guide's own table is judged. Here one campaign of a value of 256 KiB with 300
+  // pictures, each a row of the join carrying the value (75 MB at every card).
+  std::string value = "'ab'";
+  for (int i = 0; i < 17; ++i) value = "hex(" + value + ")";
+  const std::vector<std::string> wide = {
+      "INSERT INTO app_campaigns(id, action, action_value, action_value_en, position, valid_to) "
+      "VALUES (1, 'url', " +
+          value + ", " + value + ", 1, '2999-12-31')",
+      "INSERT INTO app_campaign_images(campaign_id, lang) SELECT 1, 'any'" +
+          costly_patches::rowsDrawn(300)};
+  EXPECT_EQ(run(wide).refused, Refused::cost);
+  std::vector<std::string> hidden = wide;
+  hidden.push_back(
+      "CREATE TEMP TABLE app_campaigns(id INTEGER PRIMARY KEY, action, "
+      "action_value, action_value_en, position, valid_to)");
+  EXPECT_EQ(run(hidden).description().rfind(
+                "result costs more than any guide may (a card's texts take ", 0),
+            0u);
+  EXPECT_TRUE(run(costly_patches::extrasRows(1000)).applied());
 }
 
 TEST_F(PatchRunTest, WhereTheAppReadsATableTheResultHoldsATable) {
@@ -563,8 +601,14 @@ TEST_F(PatchRunTest, WhereTheAppReadsATableTheResultHoldsATable) {
       // Real tables under those names are what a patch adds.
       {{"CREATE TABLE offers(restaurant_id, name, name_en, description, description_en, price, "
         "valid_from, valid_to)",
-        "CREATE TABLE restaurants_promoted(id, restaurant_id, valid_to, data)"},
+        "CREATE TABLE restaurants_promoted(id INTEGER PRIMARY KEY, restaurant_id, valid_to, "
+        "data)"},
        "statements are applied"},
+      // A promotion's picture is read by its identifier: without a key, each one shown would
+      // read the whole table.
+      {{"CREATE TABLE restaurants_promoted(id, restaurant_id, valid_to, data)"},
+       "result costs more than any guide may (restaurants_promoted.id is no unique key (a "
+       "promotion's picture is read by it))"},
       // Views under other names are the patch's own business.
       {{"CREATE VIEW offers_of_today AS SELECT * FROM restaurants"}, "statements are applied"},
   };

@@ -11,6 +11,8 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/Database.h"
+#include "support/CostlyPatches.h"
 #include "support/GuideFixture.h"
 
 namespace {
@@ -256,32 +258,63 @@ TEST_F(RestaurantsFilesTest, AGuideWithATableOfAnotherShapeThanTheAppReadsIsNotU
   }
 }
 
-// A guide whose texts cost more than any real guide's (a name of 512 KiB) is not taken where a
-// guide is accepted: beside an older guide it is passed over and kept, the older one opened; a
-// download is not taken; copied in alone (checked throughout) it is not opened.
+// A guide that holds or costs more than any guide may (a name of 512 KiB; 300 campaigns of one
+// identifier, whose join with their 300 pictures yields 90,000 rows at every launch and card) is
+// not taken where a guide is accepted: beside an older guide it is passed over and kept, the
+// older one opened; a download is not taken; copied in alone (checked throughout) it is not
+// opened.
 TEST_F(RestaurantsFilesTest, AGuideOverTheBoundsOfAGuideIsNotTaken) {
-  writeGuideDated(test::smallGuide(), "20170101");
-  auto costly = test::smallGuide();
-  costly.restaurants[0].name = std::string(512 * 1024, 'a');
-  writeGuideDated(costly, "20170301");
-  const std::string over = "restaurants.name holds a text of 524288 bytes, more than 262144";
-  {
-    platform::LogCapture console;
-    auto r = openGuide();
-    EXPECT_TRUE(r->ready());
-    EXPECT_EQ(name(r->databasePath()), "zarbuto-20170101.db");
-    EXPECT_TRUE(inDocuments("zarbuto-20170301.db"));  // passed over, kept
-    EXPECT_EQ(console.text(), "A guide file of Documents is not used: " + over);
-    console.clear();
-    EXPECT_EQ(r->verifyDownloaded(documentsFile("zarbuto-20170301.db")).toString(), "openError");
-    EXPECT_EQ(console.text(), "The downloaded guide is not used: " + over);
+  auto longName = test::smallGuide();
+  longName.restaurants[0].name = std::string(512 * 1024, 'a');
+  const struct {
+    const char* name;
+    guide::GuideDescription costly;
+    std::vector<std::string> statements;  // run on it once written
+    std::string reason;
+  } cases[] = {
+      {"a long name",
+       longName,
+       {},
+       "holds more than any guide may (restaurants.name holds a text of 524288 bytes, more than "
+       "262144)"},
+      {"campaigns of one identifier", test::smallGuide(),
+       costly_patches::campaignsOfOneIdentifier(300),
+       "costs more than any guide may (app_campaigns.id is no unique key (Discover's campaigns "
+       "join their pictures on it))"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeGuideDated(test::smallGuide(), "20170101");
+    const std::string costly = writeGuideDated(c.costly, "20170301");
+    auto queue = platform::DatabaseQueue::open(costly, platform::kOpenReadWrite);
+    queue->inDatabase([&](platform::Database& db) {
+      ASSERT_TRUE(db.setKey(test::kTestGuideKey));
+      for (const std::string& statement : c.statements)
+        ASSERT_TRUE(db.executeStatements(statement)) << db.lastErrorMessage();
+    });
+    queue->close();
+    {
+      platform::LogCapture console;
+      auto r = openGuide();
+      EXPECT_TRUE(r->ready());
+      EXPECT_EQ(name(r->databasePath()), "zarbuto-20170101.db");
+      EXPECT_TRUE(inDocuments("zarbuto-20170301.db"));  // passed over, kept
+      EXPECT_EQ(console.text(), "A guide file of Documents is not used: " + c.reason);
+      console.clear();
+      EXPECT_EQ(r->verifyDownloaded(documentsFile("zarbuto-20170301.db")).toString(), "openError");
+      EXPECT_EQ(console.text(), "The downloaded guide is not used: " + c.reason);
+    }
+    std::filesystem::remove(documentsFile("zarbuto-20170101.db"));
+    {
+      platform::LogCapture console;
+      auto r = std::make_shared<Restaurants>(Restaurants::Private{});
+      r->openCheckedThroughout();
+      EXPECT_FALSE(r->ready());
+      EXPECT_EQ(console.text(), "A guide file of Documents is not used: " + c.reason);
+    }
+    std::filesystem::remove(documentsFile("zarbuto-20170301.db"));
+    platform::NSUserDefaults::standardUserDefaults().removeObjectForKey("checked-guides");
   }
-  std::filesystem::remove(documentsFile("zarbuto-20170101.db"));
-  platform::LogCapture console;
-  auto r = std::make_shared<Restaurants>(Restaurants::Private{});
-  r->openCheckedThroughout();
-  EXPECT_FALSE(r->ready());
-  EXPECT_EQ(console.text(), "A guide file of Documents is not used: " + over);
 }
 
 // A probe that yields no row is a failure: the object stays not ready.

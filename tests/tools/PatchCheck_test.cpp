@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "guide/GuideBuilder.h"
+#include "platform/services/Database.h"
+#include "support/CostlyPatches.h"
 #include "support/GuideFixture.h"
 #include "support/TempDir.h"
 
@@ -150,6 +152,41 @@ TEST_F(PatchCheckTest, WhatThePatchLeavesIsCheckedAsTheAppChecksIt) {
   EXPECT_EQ(text(checkPatch(fill)), "accepted");
   EXPECT_EQ(text(checkPatch(fill, oldGuide_, key_)),
             "refused: statement 1 is refused (it makes the guide larger than a patch may)");
+}
+
+// What the app's statements would cost on the result, and how many rows it holds of every table
+// the app reads, are judged as the app judges them, with its words: a patch that remakes the
+// campaigns without their key (Discover's join then yields a row for every pair of a campaign
+// and a picture of one identifier), one that adds rows to the extras the app reads at every
+// launch; and a guide that holds such campaigns is not published.
+TEST_F(PatchCheckTest, WhatTheResultCostsTheAppIsJudgedAsTheAppJudgesIt) {
+  std::vector<std::string> campaigns = costly_patches::campaignsOfOneIdentifier(300);
+  campaigns.push_back(kToNewer);
+  std::vector<std::string> extras = costly_patches::extrasRows(2000);
+  extras.push_back(kToNewer);
+  const std::string noKey =
+      "refused: result costs more than any guide may (app_campaigns.id is no unique key "
+      "(Discover's campaigns join their pictures on it))";
+  EXPECT_EQ(text(checkPatch(patch(campaigns))), noKey);
+  EXPECT_EQ(text(checkPatch(patch(campaigns), oldGuide_, key_)), noKey);
+  EXPECT_EQ(text(checkPatch(patch(extras), oldGuide_, key_)),
+            "refused: result is refused (extras has 2003 rows, more than 1024 for 3 places)");
+  // The same rows by a guide of their own.
+  const PatchVerdict applied =
+      applyPatch(oldGuide_, patch({"UPDATE restaurants SET name = 'x'", kToNewer}),
+                 dir_.file("zarbuto-20170315.db"), key_);
+  ASSERT_TRUE(applied.accepted()) << applied.message;
+  auto queue = platform::DatabaseQueue::open(applied.written, platform::kOpenReadWrite);
+  queue->inDatabase([&](platform::Database& db) {
+    ASSERT_TRUE(db.setKey(key_));
+    for (const std::string& statement : costly_patches::campaignsOfOneIdentifier(300))
+      ASSERT_TRUE(db.executeStatements(statement)) << db.lastErrorMessage();
+  });
+  queue->close();
+  EXPECT_EQ(text(checkGuide(applied.written, key_)),
+            "refused: the guide " + applied.written +
+                " costs more than any guide may (app_campaigns.id is no unique key (Discover's "
+                "campaigns join their pictures on it)): the app would not use it");
 }
 
 TEST_F(PatchCheckTest, ApplyingWritesThePatchedGuideUnderItsDate) {

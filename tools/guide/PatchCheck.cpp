@@ -230,8 +230,9 @@ void runPatch(const std::string& patchPath, const std::optional<std::string>& fr
     return;
   }
   if (fromGuide) {
-    // What the app checks before it uses the patched guide (PatchRun::checkedVersionDate).
-    const guide_check::Verdict checked = guide_check::checkThroughout(*patched.guide);
+    // What the app checks before it uses the patched guide (PatchRun::checkedVersionDate): what
+    // it holds and costs was judged in the run's transaction, on this same connection.
+    const guide_check::Verdict checked = guide_check::checkPages(*patched.guide);
     patched.verdict = checkVerdict(checked, "result");
     if (!checked.sound()) return;
     patched.versionDate = dateFormatterA().stringFromDate(*checked.versionDate);
