@@ -228,13 +228,10 @@ struct Seed {
   int places;
 };
 
-// The seeds every build runs (one in the sanitizer build, where a seed costs some 40 s of CPU).
-constexpr Seed kFixedSeeds[] = {
-    {1, 3000},
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    {2, 3000},
-#endif
-};
+// The seeds every build runs: a seed of 3,000 places costs some 15 s of CPU in the plain build
+// and 40 s in the sanitizer build (the row of 50,000 places of kGuidesThatFailed, 75 s in the
+// plain build, runs there too).
+constexpr Seed kFixedSeeds[] = {{1, 3000}};
 
 class RealGuidesSeedTest : public testing::TestWithParam<Seed> {};
 
@@ -250,23 +247,19 @@ INSTANTIATE_TEST_SUITE_P(Fixed, RealGuidesSeedTest, testing::ValuesIn(kFixedSeed
                                   std::to_string(info.param.places);
                          });
 
-// What the judge of a guide's cost mends: the content bounds ten times above real figures.
-constexpr const char* kWaitsForCost = "(d) a guide is judged by what it costs";
-
 // The sample-shaped guides with more offers a place, measured by hand: each refused by the
-// tool and by the app, with the bounds of content the app had.
+// tool and by the app, with the bounds of content the app had. Guides of 50,000 places and
+// more: they run with ZARBUTO_GUIDE_SEEDS=known (`make seeds-guides SEEDS=known`).
 struct KnownCase {
   const char* name;
   int places;
   double offers;
-  const char* waitsFor;
-  bool everyBuild;  // in the plain build (200,000 places only in `make seeds-guides`)
 };
 
 constexpr KnownCase kKnownCases[] = {
-    {"places50000Offers2", 50000, 2.0, kWaitsForCost, true},
-    {"places50000Offers3", 50000, 3.0, kWaitsForCost, false},
-    {"places200000Offers1_25", 200000, 1.25, kWaitsForCost, false},
+    {"places50000Offers2", 50000, 2.0},
+    {"places50000Offers3", 50000, 3.0},
+    {"places200000Offers1_25", 200000, 1.25},
 };
 
 Outcome runKnown(const KnownCase& known) {
@@ -278,24 +271,6 @@ std::string aboutKnown(const KnownCase& known) {
   return std::string(known.name) + ": the sample guide scaled to " + std::to_string(known.places) +
          " places, " + std::to_string(known.offers) + " offers a place";
 }
-
-class RealGuidesKnownTest : public testing::TestWithParam<KnownCase> {};
-
-TEST_P(RealGuidesKnownTest, IsPublishedInstalledAndCostsWhatItsSizeCosts) {
-  const KnownCase& known = GetParam();
-  if (*known.waitsFor != '\0') GTEST_SKIP() << "waits for " << known.waitsFor;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "guides of 50,000 places and more run in the plain build";
-#endif
-  if (!known.everyBuild) GTEST_SKIP() << "runs in `make seeds-guides SEEDS=known`";
-  const Outcome outcome = runKnown(known);
-  EXPECT_TRUE(outcome.faults.empty()) << report(aboutKnown(known), outcome);
-}
-
-INSTANTIATE_TEST_SUITE_P(Known, RealGuidesKnownTest, testing::ValuesIn(kKnownCases),
-                         [](const testing::TestParamInfo<KnownCase>& info) {
-                           return std::string(info.param.name);
-                         });
 
 // Every seed that ever failed, with what it found; a row whose fault another piece of work
 // mends names it and waits, and runs once it is in ("" then). Rows that wait for nothing run in

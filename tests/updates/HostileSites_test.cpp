@@ -435,9 +435,6 @@ struct FailedSeed {
   const char* found;
 };
 
-// What the judge of a guide's cost mends: a guide or patch over its work budget is refused.
-constexpr const char* kWaitsForCost = "(d) a guide is judged by what it costs";
-
 constexpr FailedSeed kSeedsThatFailed[] = {
 #include "updates/HostileSitesFailed.inc"
 };
@@ -464,7 +461,7 @@ TEST(HostileSitesFailedSeedsTest, HoldTheirInvariants) {
 }
 
 // The cases measured by hand (HostileKeys.h), each with the work that mends what it found, or ""
-// once that is in.
+// once that is in (the judge of a guide's cost refuses each of them).
 struct KnownCase {
   hostile_site::Known known;
   const char* name;
@@ -472,9 +469,9 @@ struct KnownCase {
 };
 
 constexpr KnownCase kKnownCases[] = {
-    {hostile_site::Known::campaignsOfOneIdByPatch, "campaignsOfOneIdByPatch", kWaitsForCost},
-    {hostile_site::Known::campaignsOfOneIdGuide, "campaignsOfOneIdGuide", kWaitsForCost},
-    {hostile_site::Known::extrasRowsByPatch, "extrasRowsByPatch", kWaitsForCost},
+    {hostile_site::Known::campaignsOfOneIdByPatch, "campaignsOfOneIdByPatch", ""},
+    {hostile_site::Known::campaignsOfOneIdGuide, "campaignsOfOneIdGuide", ""},
+    {hostile_site::Known::extrasRowsByPatch, "extrasRowsByPatch", ""},
 };
 
 class HostileSitesKnownTest : public testing::TestWithParam<KnownCase> {};
