@@ -226,6 +226,20 @@ std::optional<Measure> measure(platform::Database& db) {
   return out;
 }
 
+std::optional<Measure> measureIndexedText(platform::Database& db) {
+  auto rows = db.executeQuery(
+      "SELECT count(*), total(length(CAST(name AS BLOB))), total(length(CAST(address AS BLOB))) "
+      "FROM main.restaurants");
+  if (!rows || !rows->next()) return std::nullopt;
+  Measure out;
+  out.places = rows->longLongIntForColumn(0);
+  out.rows["restaurants"] = out.places;
+  out.columns["restaurants.name"].total = static_cast<int64_t>(rows->doubleForColumn(1));
+  out.columns["restaurants.address"].total = static_cast<int64_t>(rows->doubleForColumn(2));
+  if (rows->failed()) return std::nullopt;
+  return out;
+}
+
 std::optional<std::string> firstOver(const Measure& measure) {
   for (const TextBound& bound : kTextBounds) {
     auto found = measure.columns.find(columnKey(bound.table, bound.column));

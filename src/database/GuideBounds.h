@@ -80,6 +80,10 @@ struct Measure {
 // read.
 std::optional<Measure> measure(platform::Database& db);
 
+// Measures only what the side index of the guide holds (its places, their names and addresses):
+// one read of `restaurants`, for a guide whose other bounds are not asked.
+std::optional<Measure> measureIndexedText(platform::Database& db);
+
 // Why the guide holds more than a bound allows, for the first such bound ("restaurants.name
 // holds a text of 2621441 bytes, more than 2621440"); nothing when it holds within all of them.
 std::optional<std::string> firstOver(const Measure& measure);

@@ -164,6 +164,10 @@ class Judge final {
   // rows; nothing when the table has no row or the verdict is made.
   std::optional<std::pair<Value, int64_t>> heaviest(const std::string& table,
                                                     const std::string& column);
+  // The identifier of the first place of `table` by `column`, with the rows a place may hold
+  // (GuideBounds.h); nothing when the table has no row or the verdict is made.
+  std::optional<std::pair<Value, int64_t>> first(const std::string& table,
+                                                 const std::string& column);
 
   platform::Database& db_;
   sqlite3* handle_;
@@ -420,6 +424,23 @@ std::optional<std::pair<Value, int64_t>> Judge::heaviest(const std::string& tabl
   return std::make_pair((*row)[0], std::get<int64_t>((*row)[1]));
 }
 
+std::optional<std::pair<Value, int64_t>> Judge::first(const std::string& table,
+                                                      const std::string& column) {
+  if (!has(table)) return std::nullopt;
+  const std::string name = platform::quotedIdentifier(column);
+  std::optional<std::vector<Value>> row =
+      firstRow("the first place of " + table,
+               "SELECT " + name + " FROM main." + platform::quotedIdentifier(table) + " WHERE " +
+                   name + " IS NOT NULL LIMIT 1",
+               rowsOf(table));
+  if (!row || row->empty()) return std::nullopt;
+  int64_t perPlace = 1;
+  for (const guide_bounds::RowBound& bound : guide_bounds::rowBounds()) {
+    if (bound.table == table) perPlace = std::max<int64_t>(1, bound.rowsPerPlace);
+  }
+  return std::make_pair(row->front(), perPlace);
+}
+
 bool Judge::cardReads() {
   // An identifier no row holds: the lookup alone.
   const Value nowhere = 0.5;
@@ -437,12 +458,15 @@ bool Judge::cardReads() {
     reads.push_back(
         {"a gallery's caption", statements::galleryCaption(lang), {nowhere}, 1, 1, true});
   }
-  // Each read of one place at the place with the most rows it reads.
+  // Each read of one place whose texts a card holds at the place with the most rows it reads;
+  // a read of one place's identifiers at the first place, where a read that scans its table
+  // shows as well: its rows cost little, and it may read no more than its table holds.
   struct OfPlace {
     const char* what;
     const char* table;
     const char* column;
     std::vector<std::string> sql;
+    bool heaviest = false;
   };
   const std::vector<OfPlace> ofPlaces = {
       {"a card's cuisines",
@@ -453,7 +477,8 @@ bool Judge::cardReads() {
        "offers",
        "restaurant_id",
        {statements::kOfferCount, statements::offers("es", true, 0),
-        statements::offers("en", true, 0)}},
+        statements::offers("en", true, 0)},
+       true},
       {"a card's service types",
        "restaurants_service_types",
        "restaurant_id",
@@ -466,11 +491,16 @@ bool Judge::cardReads() {
        "restaurants_place_options",
        "restaurant_id",
        {statements::kPlaceOptions}},
-      {"a card's menu", "menu", "restaurant_id", {statements::menu("es"), statements::menu("en")}},
+      {"a card's menu",
+       "menu",
+       "restaurant_id",
+       {statements::menu("es"), statements::menu("en")},
+       true},
       {"a menu's dishes",
        "menu_entries",
        "menu_id",
-       {statements::menuEntries("es"), statements::menuEntries("en")}},
+       {statements::menuEntries("es"), statements::menuEntries("en")},
+       true},
       {"a card's gallery", "gallery", "restaurant_id", {statements::kGalleryIds}},
       {"a card's profile picture",
        "restaurants_profiles",
@@ -478,7 +508,9 @@ bool Judge::cardReads() {
        {statements::kProfilePicture}},
   };
   for (const OfPlace& ofPlace : ofPlaces) {
-    const std::optional<std::pair<Value, int64_t>> place = heaviest(ofPlace.table, ofPlace.column);
+    const std::optional<std::pair<Value, int64_t>> place =
+        ofPlace.heaviest ? heaviest(ofPlace.table, ofPlace.column)
+                         : first(ofPlace.table, ofPlace.column);
     if (decided_) return false;
     if (!place) continue;
     for (const std::string& sql : ofPlace.sql) {

@@ -260,7 +260,9 @@ PatchRun::Outcome PatchRun::run(platform::DatabaseQueue& patch, platform::Databa
   const bool committed = copy.inTransaction([&](platform::Database& target, bool& rollback) {
     ran = true;
     const guide_schema::Schema before = guide_schema::schemaOf(target);
-    const std::optional<guide_bounds::Measure> measuredBefore = guide_bounds::measure(target);
+    // What the side index of the guide before holds: what the patch may make it grow by.
+    const std::optional<guide_bounds::Measure> measuredBefore =
+        guide_bounds::measureIndexedText(target);
     // The copy the patch starts from does not read (damage, or this machine): no statement runs.
     if (!measuredBefore &&
         guide_check::causeOf(target.lastErrorCode()) != guide_check::Cause::other &&

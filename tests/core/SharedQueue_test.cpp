@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "support/Patience.h"
+
 namespace {
 
 TEST(SharedQueue, RunsOperationsConcurrently) {
@@ -19,7 +21,7 @@ TEST(SharedQueue, RunsOperationsConcurrently) {
   for (int i = 0; i < 2; ++i) {
     queue.addOperation([&arrived, &sawBoth] {
       ++arrived;
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      auto deadline = std::chrono::steady_clock::now() + test::kThreadWait;
       while (arrived < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
       if (arrived == 2) ++sawBoth;
     });

@@ -54,6 +54,7 @@
 #include "support/BuildPaths.h"
 #include "support/EndedScratch.h"
 #include "support/GuideFixture.h"
+#include "support/Patience.h"
 #include "support/ProgramRun.h"
 #include "support/StaticWebServer.h"
 #include "support/TempDir.h"
@@ -181,7 +182,7 @@ class SmallDisk final {
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (posix_spawnp(&pid_, "unshare", &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&files);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + test::kThreadWait;
     while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
       if (httplib::Client("127.0.0.1", port_).Get("/")) {
         ready_ = true;
@@ -261,7 +262,6 @@ class PublishingFaultsTest : public testing::Test {
     run.environment = {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},
                        {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kFaultArchivePassword},
                        {"TMPDIR", temporary.empty() ? temporary_ : temporary}};
-    run.timeLimitSeconds = 120;
     return test::runProgram(run);
   }
 
@@ -356,13 +356,21 @@ TEST_F(PublishingFaultsTest, ADiskThatFillsUpNeverLeavesAPartOrBreaksTheSiteServ
   // runs. That is this machine's failure, not the app's refusal: nothing is published or
   // written, --force or not, and nothing is left.
   const std::string growing = file("growing/update-20170301-20170315.db");
-  // Each statement doubles the rows of extras but its date, and the length of their values.
-  const std::vector<std::string> doubling = {
-      "--statement",
-      "INSERT INTO extras(key, val) SELECT key, val || val FROM extras WHERE key <> "
-      "'version_date'"};
-  std::vector<std::string> make = {"patch",         "20170301", "20170315",
-                                   file("growing"), "--from",   file("zarbuto-20170301.db")};
+  // A table of the patch's own, of the extras' values: each statement doubles its rows and the
+  // length of their values.
+  const std::vector<std::string> doubling = {"--statement",
+                                             "INSERT INTO filler(v) SELECT v || v FROM filler"};
+  std::vector<std::string> make = {"patch",
+                                   "20170301",
+                                   "20170315",
+                                   file("growing"),
+                                   "--from",
+                                   file("zarbuto-20170301.db"),
+                                   "--statement",
+                                   "CREATE TABLE filler(v TEXT)",
+                                   "--statement",
+                                   "INSERT INTO filler(v) SELECT val FROM extras WHERE key <> "
+                                   "'version_date'"};
   for (int i = 0; i < 9; ++i) make.insert(make.end(), doubling.begin(), doubling.end());
   ASSERT_EQ(run("zarbuto-guide", make).exitCode, 0);
   const std::string info = test::fileContents(site + "/ios/last.txt");
@@ -632,7 +640,6 @@ TEST_F(PublishingFaultsTest, NoRunWaitsOnAnInput) {
     run.environment = {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},
                        {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kFaultArchivePassword},
                        {"TMPDIR", temporary_}};
-    run.timeLimitSeconds = 30;
     const test::ProgramResult result = test::runProgram(run);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 1);

@@ -52,7 +52,6 @@ class PublishingTest : public testing::Test {
     run.path = "/bin/bash";
     run.args = {"-euc", "cd '" + work_.path() + "'\n" + command};
     run.environment = environment();
-    run.timeLimitSeconds = 120;
     return test::runProgram(run);
   }
 
@@ -203,7 +202,6 @@ TEST_F(PublishingTest, TheReadmesWalkthroughsRunWordForWord) {
                               test::shellQuoted(work_.file(home)),
                           work_.file(home + ".txt"))};
     run.environment = appEnvironment(example);
-    run.timeLimitSeconds = 120;
     return test::splitOutput(test::runProgram(run));
   };
 

@@ -37,6 +37,7 @@
 #include "support/BuildPaths.h"
 #include "support/ContainerDebris.h"
 #include "support/GuideFixture.h"
+#include "support/Patience.h"
 #include "support/ProgramSession.h"
 #include "support/StaticWebServer.h"
 #include "support/TempDir.h"
@@ -277,7 +278,7 @@ class QuitMomentsTest : public ::testing::Test {
         app.type(typed);
         typed.clear();
         const std::string arrived = home + "/Documents/" + work.arrival;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto giveUp = std::chrono::steady_clock::now() + test::kThreadWait;
         while (!fs::exists(arrived) && std::chrono::steady_clock::now() < giveUp)
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
       } else if (moment.kind == QuitMoment::Kind::afterSleep) {

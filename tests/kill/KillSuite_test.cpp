@@ -102,7 +102,6 @@ class KillSuiteTest : public test::AppShellTest {
     run.environment = {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},
                        {"ZARBUTO_UPDATE_SERVER_HOST", server_.hostSetting()},
                        {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword}};
-    run.timeLimitSeconds = 120;
     return test::runProgram(run);
   }
 

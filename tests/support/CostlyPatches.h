@@ -12,7 +12,8 @@ namespace costly_patches {
 // `count` rows drawn from a cross join of the guide's places and price ranks (the patch rules
 // allow no recursive statement): at most the places and the price ranks cubed.
 inline std::string rowsDrawn(int count) {
-  return " FROM restaurants a, restaurants b, restaurants c, price_ranks d, price_ranks e, price_ranks f LIMIT " +
+  return " FROM restaurants a, restaurants b, restaurants c, price_ranks d, price_ranks e, "
+         "price_ranks f LIMIT " +
          std::to_string(count);
 }
 

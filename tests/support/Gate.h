@@ -7,9 +7,11 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "support/Patience.h"
+
 namespace testsupport {
 
-inline constexpr std::chrono::seconds kThreadTestTimeout{20};
+inline constexpr std::chrono::seconds kThreadTestTimeout = test::kThreadWait;
 
 // Closed until open(); waiters block until then.
 class Gate final {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/Patience.h"
+
 namespace test {
 
 struct ProgramResult {
@@ -25,7 +27,7 @@ struct ProgramRun {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> environment;  // set over the test's
   std::string input;                                             // its standard input
-  double timeLimitSeconds = 60;
+  double timeLimitSeconds = kProgramRunSeconds;
 };
 
 ProgramResult runProgram(const ProgramRun& run);

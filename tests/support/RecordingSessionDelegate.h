@@ -22,6 +22,8 @@
 
 #include "platform/services/NSURLSession.h"
 
+#include "support/Patience.h"
+
 namespace test {
 
 class RecordingSessionDelegate final : public platform::NSURLSessionDelegate {
@@ -77,19 +79,18 @@ class RecordingSessionDelegate final : public platform::NSURLSessionDelegate {
   // Waits until the files written reached `total` bytes.
   bool waitForWritten(int64_t total) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return latestTotal_ >= total; });
+    return changed_.wait_for(lock, test::kThreadWait, [&] { return latestTotal_ >= total; });
   }
 
   // Waits until `count` tasks have completed in all.
   bool waitForCompletions(size_t count) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(20),
-                             [&] { return completed_.size() >= count; });
+    return changed_.wait_for(lock, test::kThreadWait, [&] { return completed_.size() >= count; });
   }
   // Waits until a line equal to `line` was recorded.
   bool waitFor(const std::string& line) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
+    return changed_.wait_for(lock, test::kThreadWait, [&] {
       return std::find(history_.begin(), history_.end(), line) != history_.end();
     });
   }

@@ -1,4 +1,5 @@
 #include "support/TestHTTPServer.h"
+#include "support/Patience.h"
 
 #include <httplib.h>
 #include <netinet/in.h>
@@ -20,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::chrono::seconds kHoldLimit{20};
+constexpr std::chrono::seconds kHoldLimit = test::kThreadWait;
 constexpr size_t kChunk = 64 * 1024;
 
 // Writes a self-signed certificate for 127.0.0.1 and its key into `folder`.
@@ -80,7 +81,7 @@ TestHTTPServer::TestHTTPServer(Scheme scheme) : scheme_(scheme) {
   if (port_ <= 0) throw std::runtime_error("the test server cannot listen");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // A server stopped before its loop runs would never leave it: wait (bounded) until it runs.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + test::kThreadWait;
   while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -28,6 +28,7 @@
 #include "guide/GuideBuilder.h"
 #include "support/BuildPaths.h"
 #include "support/GuideFixture.h"
+#include "support/Patience.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -141,7 +142,7 @@ class ZarbutoProgramTest : public ::testing::Test {
     run.environment = {{"ZARBUTO_GUIDE_KEY", kTestGuideKey},
                        {"ZARBUTO_BUNDLE", test::sourceDir() + "/resources"}};
     run.environment.insert(run.environment.end(), environment_.begin(), environment_.end());
-    run.timeLimitSeconds = 60;
+    run.timeLimitSeconds = kProgramRunSeconds;
     return run;
   }
 

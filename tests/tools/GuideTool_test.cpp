@@ -85,7 +85,6 @@ class GuideToolTest : public testing::Test {
     run.environment = {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},
                        {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kArchivePassword},
                        {"TMPDIR", dir_.file("tmp")}};
-    run.timeLimitSeconds = 120;
     return test::runProgram(run);
   }
   static std::string program() { return test::binaryDir() + "/bin/zarbuto-guide"; }

@@ -94,7 +94,6 @@ TEST_F(RealDNSSDTest, ARoundTripInsideAPrivateNetworkNamespace) {
               "RealDNSSDTest.InsideTheNamespace*",
               site,
               std::to_string(kPort)};
-  run.timeLimitSeconds = 120;
   const test::ProgramResult result = test::runProgram(run);
   if (result.exitCode == 77) GTEST_SKIP() << result.out;
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;

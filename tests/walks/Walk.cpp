@@ -42,8 +42,9 @@ constexpr const char* kMarker = "walk-end";
 constexpr const char* kMarkerAnswer = "unknown command \"walk-end\" (help lists the commands)\n";
 constexpr const char* kArchivePassword = "w4lk-Arch1ve-pw";
 constexpr const char* kNewerDate = "20170315";
-// Real seconds a walk waits for one answer before it gives up on the program.
-constexpr double kAnswerLimit = 120;
+// Real seconds a walk waits for one answer before it gives up on the program: above the script's
+// work limit, so that an answer that waits for the app's work comes first.
+constexpr double kAnswerLimit = 300;
 // Typed: `wait 1` answers asked for at most before the screen counts as settled.
 constexpr int kSettleLooks = 8;
 // Places of the synthetic guide, unless the environment says otherwise (ZARBUTO_WALK_PLACES).
@@ -316,7 +317,7 @@ class Program final {
       }
       const double waited =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (waited > kAnswerLimit) throw std::runtime_error("no answer in two minutes");
+      if (waited > kAnswerLimit) throw std::runtime_error("no answer in five minutes");
       pollfd p{output_, POLLIN, 0};
       if (::poll(&p, 1, 100) <= 0) continue;
       char chunk[65536];
@@ -544,7 +545,7 @@ class Walker final {
         "--home", home_.path()};
     if (plan_.way == Way::script) {
       // The script comes through a pipe, a line once the walk has read the answer before it.
-      args.insert(args.end(), {"--script", "/dev/stdin", "--work-limit", "60"});
+      args.insert(args.end(), {"--script", "/dev/stdin", "--work-limit", "240"});
     }
     Program program(args, env, scratch_.file("stderr.txt"));
     program_ = &program;

@@ -9,6 +9,8 @@
 
 #include "platform/foundation/RunLoop.h"
 
+#include "support/Patience.h"
+
 namespace platform {
 namespace {
 
@@ -63,7 +65,7 @@ TEST(Clock, SleepOnTheMainThreadMovesTheManualClock) {
 
 // Waits (real time, bounded) until a worker thread is asleep on the manual clock.
 bool waitForSleeper(const std::shared_ptr<ManualClock>& clock) {
-  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto giveUp = std::chrono::steady_clock::now() + test::kThreadWait;
   while (clock->waiterCount() == 0) {
     if (std::chrono::steady_clock::now() > giveUp) return false;
     std::this_thread::yield();
