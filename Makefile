@@ -88,7 +88,8 @@ fuzz:
 	@scripts/fuzz $(FUZZ_TIME) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
 # Runs SEEDS seeds of the hostile-site generator from FIRST, JOBS test processes at a time
-# (scripts/seeds-sites; tests/README.md says what a run found). SANITIZE=1 runs them in the
+# (scripts/seeds-sites; tests/README.md says what a run found); SEEDS=failed runs the table of
+# seeds that failed, SEEDS=known the cases measured by hand. SANITIZE=1 runs them in the
 # sanitizer build.
 SEEDS ?= 100
 FIRST ?= 1

@@ -495,28 +495,15 @@ INSTANTIATE_TEST_SUITE_P(Known, HostileSitesKnownTest, testing::ValuesIn(kKnownC
 TEST(HostileSitesRunTest, SeedsOfTheEnvironment) {
   const char* range = std::getenv("ZARBUTO_SITE_SEEDS");
   if (range == nullptr)
-    GTEST_SKIP() << "ZARBUTO_SITE_SEEDS=FIRST:COUNT (or \"failed\") names the seeds to run";
+    GTEST_SKIP() << "ZARBUTO_SITE_SEEDS=FIRST:COUNT (or \"failed\", \"known\") names the seeds";
   const std::string text = range;
-  std::vector<uint64_t> seeds;
-  if (text == "known") {
-    // Every case measured by hand, whatever it waits for.
-    size_t failed = 0;
-    for (const KnownCase& known : kKnownCases) {
-      const hostile_site::Plan plan = hostile_site::knownPlan(known.known);
-      const SeedOutcome outcome = runPlan(plan);
-      std::cout << (outcome.faults.empty() ? "ok " : "failed ") << known.name << "\n"
-                << report(plan, outcome);
-      if (!outcome.faults.empty()) ++failed;
-    }
-    EXPECT_EQ(failed, 0u);
-    return;
-  }
+  std::vector<uint64_t> seeds;  // none for "known"
   if (text.starts_with("failed")) {
     // "failed:N": the rows from the N-th (from 0) on.
     const size_t from = text.size() > 7 ? std::stoull(text.substr(7)) : 0;
     for (size_t i = from; i < std::size(kSeedsThatFailed); ++i)
       seeds.push_back(kSeedsThatFailed[i].seed);
-  } else {
+  } else if (text != "known") {
     const uint64_t first = std::stoull(text.substr(0, text.find(':')));
     const uint64_t count = std::stoull(text.substr(text.find(':') + 1));
     for (uint64_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
@@ -526,6 +513,17 @@ TEST(HostileSitesRunTest, SeedsOfTheEnvironment) {
   if (reportPath != nullptr) file.open(reportPath, std::ios::app);
   std::ostream& out = reportPath != nullptr ? static_cast<std::ostream&>(file) : std::cout;
   size_t failed = 0;
+  if (text == "known") {
+    // Every case measured by hand, whatever it waits for.
+    for (const KnownCase& known : kKnownCases) {
+      out << "start " << known.name << std::endl;
+      const hostile_site::Plan plan = hostile_site::knownPlan(known.known);
+      const SeedOutcome outcome = runPlan(plan);
+      out << (outcome.faults.empty() ? "ok " : "failed ") << known.name << "\n"
+          << report(plan, outcome) << "end " << known.name << std::endl;
+      if (!outcome.faults.empty()) ++failed;
+    }
+  }
   for (uint64_t seed : seeds) {
     out << "start " << seed << std::endl;
     const SeedOutcome outcome = runSeed(seed);
