@@ -104,7 +104,7 @@ TEST_P(HostileSitesProgramTest, HoldsItsInvariants) {
       measure(home(), &screen, program_cost::cardScript(heaviest.front()));
   EXPECT_TRUE(hostile_site::endedByItself(launch)) << launch.status;
   EXPECT_TRUE(hostile_site::isFirstScreen(screen)) << screen;
-  EXPECT_TRUE(program_cost::endsOnACard(launch.lastScreen)) << launch.lastScreen;
+  EXPECT_TRUE(launch.onACard) << launch.lastScreen;
   hostile_site::countGuide(inUse, test::kTestGuideKey, launch);
   test::TempDir other;
   std::filesystem::create_directories(other.file("Documents"));
@@ -117,7 +117,7 @@ TEST_P(HostileSitesProgramTest, HoldsItsInvariants) {
   ASSERT_EQ(references.size(), 1u);
   hostile_site::LaunchWork reference =
       measure(other.path(), nullptr, program_cost::cardScript(references.front()));
-  EXPECT_TRUE(program_cost::endsOnACard(reference.lastScreen)) << reference.lastScreen;
+  EXPECT_TRUE(reference.onACard) << reference.lastScreen;
   hostile_site::countGuide(real, test::kTestGuideKey, reference);
   EXPECT_EQ(hostile_site::launchFaults(launch, reference), std::vector<std::string>{});
   for (size_t i = 1; i < heaviest.size(); ++i) {

@@ -631,6 +631,7 @@ struct LaunchWork {
   // the lookup tables).
   uint64_t otherRows = 0;
   std::string lastScreen;  // what the run showed last (cut to 1500 bytes)
+  bool onACard = false;    // whether that was a card (a place's long name may push it past the cut)
 };
 
 // The launch screen of a run's output: what came before the first command.
@@ -696,6 +697,7 @@ inline LaunchWork measureLaunch(const std::string& program, const std::string& h
   work.engineRows = cost.rows;
   const size_t last = cost.out.rfind("\n\n> ");
   work.lastScreen = cost.out.substr(last == std::string::npos ? 0 : last, 1500);
+  work.onACard = program_cost::endsOnACard(cost.out);
   if (screen) *screen = launchScreen(cost.out);
   const std::string index = home + "/Library/Caches/fts.db";
   work.indexBytes = std::filesystem::exists(index) ? std::filesystem::file_size(index) : 0;

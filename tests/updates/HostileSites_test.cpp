@@ -241,7 +241,7 @@ const LaunchWork& referenceLaunch(int64_t places, const std::string& server) {
   LaunchWork work =
       measureLaunch(home.path(), server, nullptr,
                     heaviest.empty() ? "" : program_cost::cardScript(heaviest.front()));
-  EXPECT_TRUE(program_cost::endsOnACard(work.lastScreen)) << work.lastScreen;
+  EXPECT_TRUE(work.onACard) << work.lastScreen;
   hostile_site::countGuide(guidePath, test::kTestGuideKey, work);
   return measured.emplace(places, work).first->second;
 }
@@ -315,7 +315,7 @@ SeedOutcome runPlan(const hostile_site::Plan& plan) {
   if (!hostile_site::endedByItself(launch) || !hostile_site::isFirstScreen(screen))
     fault("the program's launch ended with " + std::to_string(launch.status) +
           " or without the first screen:\n" + screen);
-  if (!heaviest.empty() && !program_cost::endsOnACard(launch.lastScreen))
+  if (!heaviest.empty() && !launch.onACard)
     fault("a card at place " + std::to_string(heaviest.front()) +
           " (the most rows) does not open:\n" + launch.lastScreen);
   const LaunchWork& reference = referenceLaunch(places, server.hostSetting());
