@@ -32,7 +32,7 @@ CMAKE_FLAGS += -DZARBUTO_DEBUG_INFO=ON
 endif
 
 .PHONY: all deps configure build programs test bench check-layers run clean format fuzz \
-  seeds-walks seeds-sites seeds-quits seeds-containers
+  seeds-walks seeds-sites seeds-guides seeds-quits seeds-containers
 
 all: build
 
@@ -88,7 +88,8 @@ fuzz:
 	@scripts/fuzz $(FUZZ_TIME) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
 # Runs SEEDS seeds of the hostile-site generator from FIRST, JOBS test processes at a time
-# (scripts/seeds-sites; tests/README.md says what a run found). SANITIZE=1 runs them in the
+# (scripts/seeds-sites; tests/README.md says what a run found); SEEDS=failed runs the table of
+# seeds that failed, SEEDS=known the cases measured by hand. SANITIZE=1 runs them in the
 # sanitizer build.
 SEEDS ?= 100
 FIRST ?= 1
@@ -96,6 +97,17 @@ seeds-sites: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target updates_tests zarbuto
 	@ASAN_OPTIONS=$(ASAN_TEST_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ZARBUTO_BUNDLE=$(CURDIR)/resources scripts/seeds-sites $(BUILD) $(SEEDS) $(FIRST) $(JOBS)
+
+# Runs SEEDS seeds of the generator of guides of real shape (tests/e2e/RealGuides_test.cpp) from
+# FIRST at PLACES places, JOBS test processes at a time (scripts/seeds-guides; tests/README.md
+# says what runs found); SEEDS=failed runs the table of guides that failed, SEEDS=known the
+# sample-shaped guides measured by hand. SANITIZE=1 runs them in the sanitizer build.
+PLACES ?= 3000
+seeds-guides: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target e2e_tests zarbuto zarbuto-guide
+	@ASAN_OPTIONS=$(ASAN_TEST_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  ZARBUTO_BUNDLE=$(CURDIR)/resources scripts/seeds-guides $(BUILD) $(SEEDS) $(FIRST) $(JOBS) \
+	  $(PLACES)
 
 # The generator of the app's end (tests/e2e/QuitMoments_test.cpp): SEEDS seeds from FIRST, in
 # SEED_JOBS processes at once, in the plain build or (SANITIZE=1) the sanitizer build; the seeds

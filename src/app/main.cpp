@@ -26,6 +26,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/WorkerActivity.h"
 #include "platform/services/BackgroundTransferStore.h"
+#include "platform/services/EngineTally.h"
 #include "platform/uikit/UIApplication.h"
 #include "storyboards/AppStoryboards.h"
 #include "ui/IconFont.h"
@@ -133,6 +134,10 @@ int main(int argc, char** argv) {
   // end back, and every worker is waited for (AppEnding.h). Only then does the process's clean-up
   // destroy what they use.
   AppEnding::end();
+  if (args.tally) {
+    const platform::EngineTally tally = platform::engineTally();
+    std::cerr << "tally: " << tally.steps << " engine steps, " << tally.rows << " rows\n";
+  }
   // Ended by a signal: said, and told to the parent by the status a shell gives (128 + N).
   if (const int signal = signals.received(); signal != 0) {
     std::cerr << program << ": ended by " << platform::EndSignals::name(signal) << "\n";

@@ -1,9 +1,10 @@
 // A few seeds of the hostile update sites (support/HostileSite.h) through the zarbuto program
 // itself, each site served by python3 -m http.server: every run of the program starts on the
-// first screen and ends by itself, a launch after the hostile sites costs what the same places
-// with real texts cost (its memory and reads, counted), and once a sane site is up, an update
-// brings its guide. The in-process runs of the same generator (tests/updates) run many more
-// seeds; these keep the program's own path from the terminal to the server in the loop.
+// first screen and ends by itself, a launch after the hostile sites and a card at the place with
+// the most rows cost what the same places with real texts cost (their memory, reads and the
+// engine's work, counted), and once a sane site is up, an update brings its guide. The in-process
+// runs of the same generator (tests/updates) run many more seeds; these keep the program's own path
+// from the terminal to the server in the loop.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "support/HostileKeys.h"
 #include "support/HostileSite.h"
+#include "support/ProgramCost.h"
 #include "support/StaticWebServer.h"
 #include "support/TempDir.h"
 #include "support/ZarbutoProgram.h"
@@ -49,11 +52,20 @@ class HostileSitesProgramTest : public test::ZarbutoProgramTest,
     return run;
   }
 
-  // A launch of the program on the container at `home`, measured.
-  hostile_site::LaunchWork measure(const std::string& home, std::string* screen = nullptr) {
+  // A launch of the program on the container at `home`, then the commands of `then`, measured.
+  hostile_site::LaunchWork measure(const std::string& home, std::string* screen = nullptr,
+                                   const std::string& then = "") {
     std::vector<std::pair<std::string, std::string>> environment = environment_;
     environment.emplace_back("ZARBUTO_GUIDE_KEY", test::kTestGuideKey);
-    return hostile_site::measureLaunch(programPath(), home, environment, screen);
+    return hostile_site::measureLaunch(programPath(), home, environment, screen, then);
+  }
+
+  // The card of `place` opened from the map by the program on the container at `home`.
+  program_cost::Cost measureCard(const std::string& home, int64_t place) {
+    std::vector<std::pair<std::string, std::string>> environment = environment_;
+    environment.emplace_back("ZARBUTO_GUIDE_KEY", test::kTestGuideKey);
+    return program_cost::measureRun(programPath(), home, program_cost::cardScript(place),
+                                    environment);
   }
 
   test::TempDir cache_;
@@ -62,7 +74,7 @@ class HostileSitesProgramTest : public test::ZarbutoProgramTest,
 };
 
 TEST_P(HostileSitesProgramTest, HoldsItsInvariants) {
-  const hostile_site::Plan plan = hostile_site::makePlan(GetParam());
+  const hostile_site::Plan plan = hostile_site::makeKeyedPlan(GetParam());
   SCOPED_TRACE(plan.describe());
   std::filesystem::create_directories(home() + "/Documents");
   std::string error;
@@ -78,16 +90,21 @@ TEST_P(HostileSitesProgramTest, HoldsItsInvariants) {
     if (step.later) fromDates.push_back(step.stated);
   }
 
-  // A launch that builds the side index again, beside one of the same places with real texts.
-  std::filesystem::remove(home() + "/Library/Caches/fts.db");
-  std::string screen;
-  hostile_site::LaunchWork launch = measure(home(), &screen);
-  EXPECT_TRUE(hostile_site::endedByItself(launch)) << launch.status;
-  EXPECT_TRUE(hostile_site::isFirstScreen(screen)) << screen;
+  // A launch that builds the side index again and a card at the place with the most rows,
+  // beside the same on the same places with real texts (and a card at another place with many).
   std::string inUse;
   for (const auto& entry : std::filesystem::directory_iterator(home() + "/Documents")) {
     if (entry.path().extension() == ".db") inUse = entry.path().string();
   }
+  const std::vector<int64_t> heaviest = program_cost::heaviestPlaces(inUse, test::kTestGuideKey, 2);
+  ASSERT_FALSE(heaviest.empty());
+  std::filesystem::remove(home() + "/Library/Caches/fts.db");
+  std::string screen;
+  hostile_site::LaunchWork launch =
+      measure(home(), &screen, program_cost::cardScript(heaviest.front()));
+  EXPECT_TRUE(hostile_site::endedByItself(launch)) << launch.status;
+  EXPECT_TRUE(hostile_site::isFirstScreen(screen)) << screen;
+  EXPECT_TRUE(launch.onACard) << launch.lastScreen;
   hostile_site::countGuide(inUse, test::kTestGuideKey, launch);
   test::TempDir other;
   std::filesystem::create_directories(other.file("Documents"));
@@ -95,9 +112,21 @@ TEST_P(HostileSitesProgramTest, HoldsItsInvariants) {
   ASSERT_TRUE(guide::buildSyntheticGuide({.places = static_cast<int>(launch.places)}, real,
                                          std::string(test::kTestGuideKey), &error))
       << error;
-  hostile_site::LaunchWork reference = measure(other.path());
+  const std::vector<int64_t> references =
+      program_cost::heaviestPlaces(real, test::kTestGuideKey, 1);
+  ASSERT_EQ(references.size(), 1u);
+  hostile_site::LaunchWork reference =
+      measure(other.path(), nullptr, program_cost::cardScript(references.front()));
+  EXPECT_TRUE(reference.onACard) << reference.lastScreen;
   hostile_site::countGuide(real, test::kTestGuideKey, reference);
   EXPECT_EQ(hostile_site::launchFaults(launch, reference), std::vector<std::string>{});
+  for (size_t i = 1; i < heaviest.size(); ++i) {
+    const program_cost::Cost card = measureCard(home(), heaviest[i]);
+    EXPECT_TRUE(program_cost::endsOnACard(card.out)) << heaviest[i] << "\n" << card.out;
+    EXPECT_EQ(program_cost::beyond("a card at place " + std::to_string(heaviest[i]), card,
+                                   hostile_site::costOf(reference)),
+              std::vector<std::string>{});
+  }
 
   // The sane site: the app's own checks learn of it, and an update brings it.
   ASSERT_NO_FATAL_FAILURE(serve(plan, hostile_site::saneStep(plan), fromDates));

@@ -39,6 +39,7 @@
 #include "guide/GuideBuilder.h"
 #include "platform/services/Database.h"
 #include "platform/services/ZipArchive.h"
+#include "support/ProgramCost.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -624,6 +625,13 @@ struct LaunchWork {
   uint64_t rows = 0;          // rows of the tables a launch reads whole
   uint64_t indexBytes = 0;    // the side index made
   uint64_t indexedBytes = 0;  // the text it indexes (names and addresses)
+  uint64_t steps = 0;         // the engine's steps for the app's statements
+  uint64_t engineRows = 0;    // the rows the engine yielded to the app
+  // Rows of the other tables the app reads whole or scans (extras, campaigns and their pictures,
+  // the lookup tables).
+  uint64_t otherRows = 0;
+  std::string lastScreen;  // what the run showed last (cut to 1500 bytes)
+  bool onACard = false;    // whether that was a card (a place's long name may push it past the cut)
 };
 
 // The launch screen of a run's output: what came before the first command.
@@ -638,8 +646,9 @@ inline bool isFirstScreen(const std::string& screen) {
          screen.find("screen BuscarViewController") != std::string::npos;
 }
 
-// Counts on the guide at `path` (read with `key`): the rows of the tables a launch reads whole,
-// and the bytes of the texts the side index indexes (names and addresses).
+// Counts on the guide at `path` (read with `key`): the rows of the tables a launch reads whole
+// (the places' tables, then the others the app reads), and the bytes of the texts the side index
+// indexes (names and addresses).
 inline void countGuide(const std::string& path, const std::string& key, LaunchWork& work) {
   auto queue = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
   if (!queue) return;
@@ -652,6 +661,14 @@ inline void countGuide(const std::string& path, const std::string& key, LaunchWo
           rows && rows->next())
         work.rows += static_cast<uint64_t>(rows->longLongIntForColumn(0));
     }
+    for (const char* table :
+         {"extras", "app_campaigns", "app_campaign_images", "price_ranks", "cuisines",
+          "restaurant_groups", "service_types", "place_options", "payment_options"}) {
+      if (!db.tableExists(table)) continue;
+      if (auto rows = db.executeQuery(std::string("SELECT count(*) FROM ") + table);
+          rows && rows->next())
+        work.otherRows += static_cast<uint64_t>(rows->longLongIntForColumn(0));
+    }
     if (auto rows = db.executeQuery(
             "SELECT ifnull(sum(length(CAST(name AS BLOB))), 0) + "
             "ifnull(sum(length(CAST(address AS BLOB))), 0), count(*) FROM restaurants");
@@ -663,53 +680,40 @@ inline void countGuide(const std::string& path, const std::string& key, LaunchWo
   queue->close();
 }
 
-// Runs a program and says, once it has ended, its status, what it read (its "rchar": files,
-// pipes and sockets) and the most memory it held (its peak resident set). A process spawned from
-// a test's large one would count that one's memory as its own peak (the kernel keeps the peak of
-// the memory a process had before it ran the program): the program is started from python,
-// whose memory is small.
-inline constexpr const char* kMeasuringRun = R"(
-import os, subprocess, sys
-with open(sys.argv[1], 'wb') as out:
-    child = subprocess.Popen(sys.argv[2:], stdin=subprocess.DEVNULL, stdout=out)
-    os.waitid(os.P_PID, child.pid, os.WEXITED | os.WNOWAIT)
-read = 0
-with open('/proc/%d/io' % child.pid) as io:
-    for line in io:
-        if line.startswith('rchar:'):
-            read = int(line.split()[1])
-_, status, usage = os.wait4(child.pid, 0)
-print(os.waitstatus_to_exitcode(status), read, usage.ru_maxrss)
-)";
-
 // A launch of the app program (`program`) on the container at `home`, in a process of its own so
 // that its memory and reads are its own: the launch, the list of places, and the side index built
-// when it is missing. What it cost; `screen` receives its launch screen.
+// when it is missing, then the commands of `then` (a card, say). What it cost; `screen` receives
+// its launch screen.
 inline LaunchWork measureLaunch(const std::string& program, const std::string& home,
                                 const std::vector<std::pair<std::string, std::string>>& environment,
-                                std::string* screen = nullptr) {
-  const std::string script = home + "/measure.txt";
-  const std::string printed = home + "/measure-out.txt";
-  std::ofstream(script) << "tap Places\n";
-  test::ProgramRun run;
-  run.path = "/usr/bin/env";
-  run.args = {"python3", "-c",       kMeasuringRun, printed,        program, "--home",
-              home,      "--script", script,        "--work-limit", "600"};
-  run.environment = environment;
-  run.timeLimitSeconds = 900;
-  const test::ProgramResult result = test::runProgram(run);
+                                std::string* screen = nullptr, const std::string& then = "") {
+  const program_cost::Cost cost =
+      program_cost::measureRun(program, home, "tap Places\n" + then, environment);
   LaunchWork work;
-  int status = -1;
-  uint64_t kilobytes = 0;
-  std::istringstream(result.out) >> status >> work.bytesRead >> kilobytes;
-  work.status = status;
-  work.peakBytes = kilobytes * 1024;
-  if (screen) *screen = launchScreen(test::fileContents(printed));
-  std::filesystem::remove(script);
-  std::filesystem::remove(printed);
+  work.status = cost.status;
+  work.bytesRead = cost.bytesRead;
+  work.peakBytes = cost.peakBytes;
+  work.steps = cost.steps;
+  work.engineRows = cost.rows;
+  const size_t last = cost.out.rfind("\n\n> ");
+  work.lastScreen = cost.out.substr(last == std::string::npos ? 0 : last, 1500);
+  work.onACard = program_cost::endsOnACard(cost.out);
+  if (screen) *screen = launchScreen(cost.out);
   const std::string index = home + "/Library/Caches/fts.db";
   work.indexBytes = std::filesystem::exists(index) ? std::filesystem::file_size(index) : 0;
   return work;
+}
+
+// The figures of a launch as a run's cost.
+inline program_cost::Cost costOf(const LaunchWork& launch) {
+  program_cost::Cost cost;
+  cost.status = launch.status;
+  cost.bytesRead = launch.bytesRead;
+  cost.peakBytes = launch.peakBytes;
+  cost.steps = launch.steps;
+  cost.rows = launch.engineRows;
+  cost.tallied = true;
+  return cost;
 }
 
 // Whether the measured program ended by itself: status 0, or 1 when a command of its script was
@@ -734,6 +738,19 @@ inline std::vector<std::string> launchFaults(const LaunchWork& launch,
   if (launch.rows > 2 * reference.rows + 1'000'000)
     faults.push_back("[b] a launch read " + std::to_string(launch.rows) + " rows, beyond 2 × " +
                      std::to_string(reference.rows) + " + 1000000");
+  if (launch.otherRows > 2 * reference.otherRows + 1'000'000)
+    faults.push_back("[d] the guide holds " + std::to_string(launch.otherRows) +
+                     " rows of extras, campaigns and lookup tables, beyond 2 × " +
+                     std::to_string(reference.otherRows) + " + 1000000");
+  const program_cost::Slack slack;
+  if (launch.steps > 2 * reference.steps + slack.steps)
+    faults.push_back("[d] a launch made the engine take " + std::to_string(launch.steps) +
+                     " steps, beyond 2 × " + std::to_string(reference.steps) + " + " +
+                     std::to_string(slack.steps));
+  if (launch.engineRows > 2 * reference.engineRows + slack.rows)
+    faults.push_back("[d] a launch had the engine yield " + std::to_string(launch.engineRows) +
+                     " rows, beyond 2 × " + std::to_string(reference.engineRows) + " + " +
+                     std::to_string(slack.rows));
   // An index holds a few pages whatever its text (some 32 KB).
   if (launch.indexBytes > 10 * launch.indexedBytes + 64 * 1024)
     faults.push_back("[b] the side index is " + std::to_string(launch.indexBytes / 1024) +

@@ -52,7 +52,9 @@
 #include "storyboards/AppStoryboards.h"
 #include "support/BuildPaths.h"
 #include "support/GuideFixture.h"
+#include "support/HostileKeys.h"
 #include "support/HostileSite.h"
+#include "support/ProgramCost.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/TestHTTPServer.h"
@@ -66,14 +68,24 @@ using hostile_site::LaunchWork;
 
 constexpr const char* kSitePassword = "t3st-Arch1ve-pw";
 
-// A launch of the app program on the container at `home`, the update server at `server`.
+std::vector<std::pair<std::string, std::string>> programEnvironment(const std::string& server) {
+  return {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},
+          {"ZARBUTO_UPDATE_SERVER_HOST", server},
+          {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kSitePassword}};
+}
+
+// A launch of the app program on the container at `home`, the update server at `server`, then
+// the commands of `then`.
 LaunchWork measureLaunch(const std::string& home, const std::string& server,
-                         std::string* screen = nullptr) {
+                         std::string* screen = nullptr, const std::string& then = "") {
   return hostile_site::measureLaunch(test::binaryDir() + "/bin/zarbuto", home,
-                                     {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},
-                                      {"ZARBUTO_UPDATE_SERVER_HOST", server},
-                                      {"ZARBUTO_PATCH_ARCHIVE_PASSWORD", kSitePassword}},
-                                     screen);
+                                     programEnvironment(server), screen, then);
+}
+
+// The card of `place` opened from the map by the app program on the container at `home`.
+program_cost::Cost measureCard(const std::string& home, const std::string& server, int64_t place) {
+  return program_cost::measureRun(test::binaryDir() + "/bin/zarbuto", home,
+                                  program_cost::cardScript(place), programEnvironment(server));
 }
 
 // The app in this process, started as the program starts it.
@@ -212,7 +224,8 @@ void serveFolder(test::TestHTTPServer& server, const std::string& folder,
   routed = std::move(now);
 }
 
-// A launch of the same places with real texts, measured once per number of places.
+// A launch of the same places with real texts and a card at its place with the most rows,
+// measured once per number of places.
 const LaunchWork& referenceLaunch(int64_t places, const std::string& server) {
   static std::map<int64_t, LaunchWork> measured;
   if (auto known = measured.find(places); known != measured.end()) return known->second;
@@ -223,7 +236,12 @@ const LaunchWork& referenceLaunch(int64_t places, const std::string& server) {
   EXPECT_TRUE(guide::buildSyntheticGuide({.places = static_cast<int>(places)}, guidePath,
                                          std::string(test::kTestGuideKey), &error))
       << error;
-  LaunchWork work = measureLaunch(home.path(), server);
+  const std::vector<int64_t> heaviest =
+      program_cost::heaviestPlaces(guidePath, test::kTestGuideKey, 1);
+  LaunchWork work =
+      measureLaunch(home.path(), server, nullptr,
+                    heaviest.empty() ? "" : program_cost::cardScript(heaviest.front()));
+  EXPECT_TRUE(work.onACard) << work.lastScreen;
   hostile_site::countGuide(guidePath, test::kTestGuideKey, work);
   return measured.emplace(places, work).first->second;
 }
@@ -238,10 +256,9 @@ struct SeedOutcome {
   std::vector<std::string> console;  // what the app said, in short
 };
 
-// Runs the sites of the seed and the sane one after them; what broke the invariants.
-SeedOutcome runSeed(uint64_t seed) {
+// Runs the sites of the plan and the sane one after them; what broke the invariants.
+SeedOutcome runPlan(const hostile_site::Plan& plan) {
   SeedOutcome outcome;
-  const hostile_site::Plan plan = hostile_site::makePlan(seed);
   platform::LogCapture console;
   test::TempDir home, cache, site;
   test::TestHTTPServer server;
@@ -286,24 +303,47 @@ SeedOutcome runSeed(uint64_t seed) {
   fs::remove(home.file("Library/Caches/fts.db"));
   const std::string inUse = app.restaurants()->databasePath();
   platform::resetForTests();
+  // With it, a card at the place with the most rows (and one at another place with many).
+  const std::vector<int64_t> heaviest = program_cost::heaviestPlaces(inUse, test::kTestGuideKey, 2);
   std::string screen;
-  LaunchWork launch = measureLaunch(home.path(), server.hostSetting(), &screen);
+  LaunchWork launch =
+      measureLaunch(home.path(), server.hostSetting(), &screen,
+                    heaviest.empty() ? "" : program_cost::cardScript(heaviest.front()));
   hostile_site::countGuide(inUse, test::kTestGuideKey, launch);
   const int64_t places = launch.places;
   // (Its status is 1 when the first screen is the list of places itself: no tab to tap.)
   if (!hostile_site::endedByItself(launch) || !hostile_site::isFirstScreen(screen))
     fault("the program's launch ended with " + std::to_string(launch.status) +
           " or without the first screen:\n" + screen);
+  if (!heaviest.empty() && !launch.onACard)
+    fault("a card at place " + std::to_string(heaviest.front()) +
+          " (the most rows) does not open:\n" + launch.lastScreen);
   const LaunchWork& reference = referenceLaunch(places, server.hostSetting());
   for (const std::string& beyond : hostile_site::launchFaults(launch, reference)) fault(beyond);
-  outcome.figures = "launch of " + std::to_string(places) + " places: read " +
-                    std::to_string(launch.bytesRead >> 10) + " KB (real texts " +
-                    std::to_string(reference.bytesRead >> 10) + "), took " +
-                    std::to_string(launch.peakBytes >> 10) + " KB (" +
-                    std::to_string(reference.peakBytes >> 10) + "), rows " +
-                    std::to_string(launch.rows) + " (" + std::to_string(reference.rows) +
-                    "), side index " + std::to_string(launch.indexBytes >> 10) + " KB for " +
-                    std::to_string(launch.indexedBytes >> 10) + " KB of text";
+  outcome.figures =
+      "launch of " + std::to_string(places) + " places" +
+      (heaviest.empty() ? std::string() : " and a card at " + std::to_string(heaviest.front())) +
+      ": read " + std::to_string(launch.bytesRead >> 10) + " KB (real texts " +
+      std::to_string(reference.bytesRead >> 10) + "), took " +
+      std::to_string(launch.peakBytes >> 10) + " KB (" + std::to_string(reference.peakBytes >> 10) +
+      "), rows " + std::to_string(launch.rows) + " (" + std::to_string(reference.rows) +
+      "), side index " + std::to_string(launch.indexBytes >> 10) + " KB for " +
+      std::to_string(launch.indexedBytes >> 10) + " KB of text, " + std::to_string(launch.steps) +
+      " steps (" + std::to_string(reference.steps) + "), " + std::to_string(launch.engineRows) +
+      " rows yielded (" + std::to_string(reference.engineRows) + ")";
+  for (size_t i = 1; i < heaviest.size(); ++i) {
+    const program_cost::Cost card = measureCard(home.path(), server.hostSetting(), heaviest[i]);
+    const std::string what = "a card at place " + std::to_string(heaviest[i]);
+    if (!program_cost::endsOnACard(card.out)) {
+      const size_t last = card.out.rfind("\n\n> ");
+      fault(what + " (many rows) does not open:\n" +
+            card.out.substr(last == std::string::npos ? 0 : last, 1500));
+    }
+    for (const std::string& beyond :
+         program_cost::beyond("[d] " + what, card, hostile_site::costOf(reference)))
+      fault(beyond);
+    outcome.figures += "; " + what + ": " + program_cost::figures(card);
+  }
 
   // The sane site: known within two of the app's own checks, then brought by an Update.
   const hostile_site::Step sane = hostile_site::saneStep(plan);
@@ -348,13 +388,21 @@ SeedOutcome runSeed(uint64_t seed) {
   return outcome;
 }
 
-std::string report(uint64_t seed, const SeedOutcome& outcome) {
-  std::string text = hostile_site::makePlan(seed).describe();
+SeedOutcome runSeed(uint64_t seed) {
+  return runPlan(hostile_site::makeKeyedPlan(seed));
+}
+
+std::string report(const hostile_site::Plan& plan, const SeedOutcome& outcome) {
+  std::string text = plan.describe();
   if (!outcome.figures.empty()) text += "  " + outcome.figures + "\n";
   for (const std::string& fault : outcome.faults) text += "  FAULT " + fault + "\n";
   for (const std::string& line : outcome.console) text += "  said: " + line + "\n";
-  if (!outcome.faults.empty()) text += hostile_site::makePlan(seed).details();
+  if (!outcome.faults.empty()) text += plan.details();
   return text;
+}
+
+std::string report(uint64_t seed, const SeedOutcome& outcome) {
+  return report(hostile_site::makeKeyedPlan(seed), outcome);
 }
 
 // The seeds every build runs.
@@ -412,21 +460,50 @@ TEST(HostileSitesFailedSeedsTest, HoldTheirInvariants) {
   if (!waits.empty()) std::cout << "rows not run:" << waits << "\n";
 }
 
-// ZARBUTO_SITE_SEEDS=FIRST:COUNT runs those seeds ("failed": the rows of kSeedsThatFailed), one
+// The cases measured by hand (HostileKeys.h), each with the work that mends what it found, or ""
+// once that is in (the judge of a guide's cost refuses each of them).
+struct KnownCase {
+  hostile_site::Known known;
+  const char* name;
+  const char* waitsFor;
+};
+
+constexpr KnownCase kKnownCases[] = {
+    {hostile_site::Known::campaignsOfOneIdByPatch, "campaignsOfOneIdByPatch", ""},
+    {hostile_site::Known::campaignsOfOneIdGuide, "campaignsOfOneIdGuide", ""},
+    {hostile_site::Known::extrasRowsByPatch, "extrasRowsByPatch", ""},
+};
+
+class HostileSitesKnownTest : public testing::TestWithParam<KnownCase> {};
+
+TEST_P(HostileSitesKnownTest, HoldsItsInvariants) {
+  if (*GetParam().waitsFor != '\0') GTEST_SKIP() << "waits for " << GetParam().waitsFor;
+  const hostile_site::Plan plan = hostile_site::knownPlan(GetParam().known);
+  const SeedOutcome outcome = runPlan(plan);
+  EXPECT_TRUE(outcome.faults.empty()) << report(plan, outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Known, HostileSitesKnownTest, testing::ValuesIn(kKnownCases),
+                         [](const testing::TestParamInfo<KnownCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ZARBUTO_SITE_SEEDS=FIRST:COUNT runs those seeds ("failed": the rows of kSeedsThatFailed;
+// "known": the cases measured by hand, printed as they end), one
 // after the other, each reported (to ZARBUTO_SITE_REPORT when it names a file) as it starts and
 // as it ends; the test fails when any broke an invariant.
 TEST(HostileSitesRunTest, SeedsOfTheEnvironment) {
   const char* range = std::getenv("ZARBUTO_SITE_SEEDS");
   if (range == nullptr)
-    GTEST_SKIP() << "ZARBUTO_SITE_SEEDS=FIRST:COUNT (or \"failed\") names the seeds to run";
+    GTEST_SKIP() << "ZARBUTO_SITE_SEEDS=FIRST:COUNT (or \"failed\", \"known\") names the seeds";
   const std::string text = range;
-  std::vector<uint64_t> seeds;
+  std::vector<uint64_t> seeds;  // none for "known"
   if (text.starts_with("failed")) {
     // "failed:N": the rows from the N-th (from 0) on.
     const size_t from = text.size() > 7 ? std::stoull(text.substr(7)) : 0;
     for (size_t i = from; i < std::size(kSeedsThatFailed); ++i)
       seeds.push_back(kSeedsThatFailed[i].seed);
-  } else {
+  } else if (text != "known") {
     const uint64_t first = std::stoull(text.substr(0, text.find(':')));
     const uint64_t count = std::stoull(text.substr(text.find(':') + 1));
     for (uint64_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
@@ -436,6 +513,17 @@ TEST(HostileSitesRunTest, SeedsOfTheEnvironment) {
   if (reportPath != nullptr) file.open(reportPath, std::ios::app);
   std::ostream& out = reportPath != nullptr ? static_cast<std::ostream&>(file) : std::cout;
   size_t failed = 0;
+  if (text == "known") {
+    // Every case measured by hand, whatever it waits for.
+    for (const KnownCase& known : kKnownCases) {
+      out << "start " << known.name << std::endl;
+      const hostile_site::Plan plan = hostile_site::knownPlan(known.known);
+      const SeedOutcome outcome = runPlan(plan);
+      out << (outcome.faults.empty() ? "ok " : "failed ") << known.name << "\n"
+          << report(plan, outcome) << "end " << known.name << std::endl;
+      if (!outcome.faults.empty()) ++failed;
+    }
+  }
   for (uint64_t seed : seeds) {
     out << "start " << seed << std::endl;
     const SeedOutcome outcome = runSeed(seed);

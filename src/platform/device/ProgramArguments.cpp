@@ -80,6 +80,8 @@ std::variant<ProgramArguments, std::string> ProgramArguments::read(
     const bool hasValue = i + 1 < args.size();
     if (flag == "--help" || flag == "-h") {
       out.help = true;
+    } else if (flag == "--tally") {
+      out.tally = true;
     } else if (flag == "--home" || flag == "--script") {
       if (!hasValue || args[i + 1].empty()) return flag + " needs a path";
       (flag == "--home" ? out.home : out.script.emplace()) = args[++i];
@@ -139,7 +141,7 @@ std::optional<std::string> ProgramArguments::startDevice(std::vector<std::string
 
 std::string ProgramArguments::usage(const std::string& program) {
   return "usage: " + program +
-         " [--home DIR] [--script FILE] [--work-limit SECONDS] [device flags]\n"
+         " [--home DIR] [--script FILE] [--work-limit SECONDS] [--tally] [device flags]\n"
          "Starts the phone with its data container in DIR (default: the XDG data folder\n"
          "zarbuto), launches the app, prints the screen, then reads commands one a line from\n"
          "FILE or the terminal and prints the screen after each. A script runs on a clock that\n"
@@ -147,6 +149,9 @@ std::string ProgramArguments::usage(const std::string& program) {
          "1 when a command failed. Each of its answers waits for the app's work in the\n"
          "background, but no longer than SECONDS of real time (default 30, at most 3600); work\n"
          "still going on then is named at the end of the answer and not waited for again.\n"
+         "With --tally, the program's last line on the standard error says what the guide's\n"
+         "engine did for the app: \"tally: N engine steps, M rows\" (counts, the same on any\n"
+         "machine).\n"
          "Put a guide file (zarbuto-YYYYMMDD.db) into DIR/Documents to give the app its data.\n"
          "Device settings come from DIR/Library/device.json and these flags:\n" +
          deviceFlagsHelp() + "  --device-language CODE  the same as --language CODE\n" +

@@ -1,10 +1,11 @@
 // The command line of the device program and the device it starts.
 //
-//   zarbuto [--home DIR] [--script FILE] [--work-limit SECONDS] [device flags]
+//   zarbuto [--home DIR] [--script FILE] [--work-limit SECONDS] [--tally] [device flags]
 // --home names the data container (default: the XDG data folder, Container.h); --script reads
 // the commands from FILE instead of the terminal and runs on the manual clock; --work-limit sets
 // how long, in real seconds, a script's answer waits at most for the app's background work
-// (AnswerRule.h; 30 unless given, more than 0 and at most kMaxWorkLimit); the device flags
+// (AnswerRule.h; 30 unless given, more than 0 and at most kMaxWorkLimit); --tally has the
+// program say, as it ends, what the engine did for the app (EngineTally.h); the device flags
 // are those of DeviceSettings.h, plus --device-language CODE, the same as --language CODE.
 // startDevice() then makes the device: the container's home, the settings of its
 // Library/device.json with the flags over them, and the clock (manual for a script, real for
@@ -29,6 +30,7 @@ struct ProgramArguments {
   std::string home;                   // "" for the default container
   std::optional<std::string> script;  // the script file
   bool help = false;
+  bool tally = false;  // --tally: the engine's figures on the standard error at the end
   std::vector<std::string> deviceFlags;             // for applyDeviceFlags, in order
   double workLimit = AnswerRule::kScriptWorkLimit;  // real seconds
 

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/AsciiCase.h"
 #include "platform/services/DatabaseConnection.h"
+#include "platform/services/EngineTally.h"
 
 namespace platform {
 
@@ -29,6 +30,7 @@ sqlite3_stmt* Connection::takeCachedStatement(std::string_view sql) {
 
 void Connection::returnStatement(sqlite3_stmt* statement, bool reusable) {
   if (statement == nullptr) return;
+  tallyStatement(statement);
   const char* text = sqlite3_sql(statement);
   if (!reusable || db == nullptr || authorizer || text == nullptr) {
     sqlite3_finalize(statement);

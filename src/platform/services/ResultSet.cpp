@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/services/Database.h"
 #include "platform/services/DatabaseConnection.h"
+#include "platform/services/EngineTally.h"
 
 namespace platform {
 
@@ -60,6 +61,7 @@ bool ResultSet::next() {
   const int rc = sqlite3_step(statement_);
   connection_->recordResult(rc);
   if (rc == SQLITE_ROW) {
+    detail::tallyRow();
     onRow_ = true;
     return true;
   }

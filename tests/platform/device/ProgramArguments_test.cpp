@@ -26,6 +26,7 @@ std::string describe(const std::vector<std::string>& args) {
   const auto& a = std::get<ProgramArguments>(read);
   std::string out = "home=" + a.home + " script=" + a.script.value_or("-");
   if (a.help) out += " help";
+  if (a.tally) out += " tally";
   if (a.workLimit != AnswerRule::kScriptWorkLimit) {
     char limit[32];
     std::snprintf(limit, sizeof limit, " work-limit=%g", a.workLimit);
@@ -48,6 +49,7 @@ TEST(ProgramArgumentsTest, ReadsTheHomeTheScriptAndTheDeviceFlags) {
        "home= script=- --no-carrier --no-sms --no-location --screen 375x667@2 --location "
        "23.1,-82.4"},
       {{"--help"}, "home= script=- help"},
+      {{"--script", "s.txt", "--tally"}, "home= script=s.txt tally"},
       {{"--home"}, "error: --home needs a path"},
       {{"--home", ""}, "error: --home needs a path"},
       {{"--script"}, "error: --script needs a path"},
@@ -189,9 +191,9 @@ TEST_F(StartDeviceTest, AHomeThatCannotBeWrittenIsReportedAtTheStart) {
 
 TEST(ProgramUsageTest, NamesTheFlagsAndTheCommands) {
   const std::string usage = ProgramArguments::usage("zarbuto");
-  for (const char* word :
-       {"usage: zarbuto", "--home DIR", "--script FILE", "--work-limit SECONDS", "--carrier MCC",
-        "--sms", "--model NAME", "--device-language CODE", "tap TEXT", "wait SECONDS"}) {
+  for (const char* word : {"usage: zarbuto", "--home DIR", "--script FILE", "--work-limit SECONDS",
+                           "--tally", "--carrier MCC", "--sms", "--model NAME",
+                           "--device-language CODE", "tap TEXT", "wait SECONDS"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }

@@ -12,7 +12,7 @@ namespace {
 using testing_support::CallLog;
 using testing_support::RecordingViewController;
 
-struct Fixture {
+struct ContainerFixture {
   std::shared_ptr<CallLog> log = std::make_shared<CallLog>();
   std::shared_ptr<RecordingViewController> content =
       std::make_shared<RecordingViewController>("content", log);
@@ -23,7 +23,7 @@ struct Fixture {
       std::make_shared<SideMenuContainer>(content, menu, background);
   std::shared_ptr<UIWindow> window;
 
-  Fixture() { log->lines.clear(); }  // the children's moves into the container
+  ContainerFixture() { log->lines.clear(); }  // the children's moves into the container
 
   void show() {
     window = testing_support::showInWindow(container);
@@ -40,7 +40,7 @@ struct Fixture {
 };
 
 TEST(SideMenuContainer, HoldsBothControllersAndLoadsTheMenuOnlyWhenFirstShown) {
-  Fixture f;
+  ContainerFixture f;
   EXPECT_EQ(f.container->contentViewController(), f.content);
   EXPECT_EQ(f.container->menuViewController(), f.menu);
   EXPECT_EQ(f.content->parentViewController(), f.container.get());
@@ -95,7 +95,7 @@ TEST(SideMenuContainer, ShowAndHideSequences) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.steps);
-    Fixture f;
+    ContainerFixture f;
     f.show();
     std::vector<std::string> states;
     bool first = true;
@@ -117,7 +117,7 @@ TEST(SideMenuContainer, ShowAndHideSequences) {
 }
 
 TEST(SideMenuContainer, AnimatedMovesAreRecordedWithTheContentsFrame) {
-  Fixture f;
+  ContainerFixture f;
   f.show();
   clearRecordedAnimations();
   f.container->presentMenuViewController(true);
@@ -140,7 +140,7 @@ TEST(SideMenuContainer, AnimatedMovesAreRecordedWithTheContentsFrame) {
 }
 
 TEST(SideMenuContainer, TheMenuFollowsTheContainersAppearanceOnlyWhileShown) {
-  Fixture f;
+  ContainerFixture f;
   f.show();
   f.container->presentMenuViewController(false);
   f.container->hideMenuViewController(false);
@@ -150,7 +150,7 @@ TEST(SideMenuContainer, TheMenuFollowsTheContainersAppearanceOnlyWhileShown) {
   runUntilIdle();
   EXPECT_EQ(f.log->take(), "content viewWillDisappear; content viewDidDisappear");
 
-  Fixture g;
+  ContainerFixture g;
   g.show();
   g.container->presentMenuViewController(false);
   g.log->lines.clear();
@@ -162,7 +162,7 @@ TEST(SideMenuContainer, TheMenuFollowsTheContainersAppearanceOnlyWhileShown) {
 }
 
 TEST(SideMenuContainer, ShowingOffScreenLoadsTheMenuWithoutAppearance) {
-  Fixture f;
+  ContainerFixture f;
   f.container->presentMenuViewController(true);
   EXPECT_EQ(f.log->take(), "content viewDidLoad; menu viewDidLoad");
   EXPECT_EQ(f.state(), "visible x=260 menu shown");
@@ -176,7 +176,7 @@ TEST(SideMenuContainer, ShowingOffScreenLoadsTheMenuWithoutAppearance) {
 }
 
 TEST(SideMenuContainer, HidingBeforeTheViewLoadsOnlyRecords) {
-  Fixture f;
+  ContainerFixture f;
   f.container->hideMenuViewController(true);
   EXPECT_FALSE(f.container->isViewLoaded());
   EXPECT_FALSE(f.container->isMenuVisible());
@@ -185,7 +185,7 @@ TEST(SideMenuContainer, HidingBeforeTheViewLoadsOnlyRecords) {
 }
 
 TEST(SideMenuContainer, AContainerGoneBeforeItsMoveEndsIsHarmless) {
-  Fixture f;
+  ContainerFixture f;
   f.show();
   f.container->presentMenuViewController(true);
   f.window.reset();
