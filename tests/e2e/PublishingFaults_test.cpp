@@ -291,7 +291,8 @@ TEST_F(PublishingFaultsTest, ADiskThatFillsUpNeverLeavesAPartOrBreaksTheSiteServ
   SmallDisk disk(2 << 20);
   if (!disk.ready()) GTEST_SKIP() << disk.whyNot();
   const std::string site = disk.path("site");
-  const std::vector<std::string> patch = {"--patch", file("update-20170301-20170315.db")};
+  const std::vector<std::string> patch = {"--patch", file("update-20170301-20170315.db"), "--from",
+                                          file("zarbuto-20170301.db")};
 
   // Publishing onto a disk with no room for the guide: nothing under any name.
   disk.leave(200'000);
@@ -311,9 +312,9 @@ TEST_F(PublishingFaultsTest, ADiskThatFillsUpNeverLeavesAPartOrBreaksTheSiteServ
   EXPECT_EQ(before.guide, test::fileContents(file("zarbuto-20170315.db")));
   const std::vector<std::string> siteFiles = filesUnder(site);
 
-  // A larger guide of the same date (forced), onto a nearly full disk: the site stays as it was.
-  std::vector<std::string> forced = patch;
-  forced.push_back("--force");
+  // A larger guide of the same date (forced: other data), onto a nearly full disk: the site
+  // stays as it was.
+  const std::vector<std::string> forced = {"--force"};
   disk.leave(400'000);
   const test::ProgramResult larger = publish(file("larger/zarbuto-20170315.db"), site, forced);
   EXPECT_EQ(larger.exitCode, 1);
@@ -400,7 +401,13 @@ TEST_F(PublishingFaultsTest, ADiskThatFillsUpNeverLeavesAPartOrBreaksTheSiteServ
   const Served now = served(disk.port(), scratch_);
   EXPECT_EQ(now.verdict, "20170315 whole");
   EXPECT_EQ(now.guide, test::fileContents(file("larger/zarbuto-20170315.db")));
-  EXPECT_EQ(filesUnder(site), siteFiles);
+  // The archive that led to the former guide went with it, and the run says so.
+  const std::string formerArchive = "ios/u2/update-20170301-20170315.zip";
+  EXPECT_THAT(again.out,
+              HasSubstr("removed " + site + "/" + formerArchive + ": it led to the guide"));
+  std::vector<std::string> withoutArchive = siteFiles;
+  std::erase(withoutArchive, formerArchive);
+  EXPECT_EQ(filesUnder(site), withoutArchive);
 }
 
 // The site served before (the guide of 1 March, or a smaller guide of the same date) and the
@@ -522,7 +529,7 @@ TEST_F(PublishingFaultsTest, OnlyRegularFilesAreWritten) {
        "the output " + special + "/zarbuto-20170315.db is a link to " + special + "/fifo, a FIFO" +
            notRegular},
       {{"publish", file("zarbuto-20170315.db"), site, "--base-url", "http://127.0.0.1:1", "--patch",
-        p},
+        p, "--from", g},
        "the output " + site + "/ios/last.txt is a FIFO" + notRegular},
   };
   for (const Case& c : cases) {
@@ -548,7 +555,8 @@ TEST_F(PublishingFaultsTest, OnlyRegularFilesAreWritten) {
   const test::ProgramResult made = run("zarbuto-guide", {"synthetic", "3", special + "/link.db"});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   EXPECT_EQ(made.out, "wrote " + special + "/link.db\n");
-  const test::ProgramResult published = publish(file("zarbuto-20170315.db"), site, {"--patch", p});
+  const test::ProgramResult published =
+      publish(file("zarbuto-20170315.db"), site, {"--patch", p, "--from", g});
   ASSERT_EQ(published.exitCode, 0) << published.err;
   EXPECT_TRUE(fs::is_symlink(special + "/link.db"));
   EXPECT_TRUE(fs::is_symlink(site + "/ios/last.txt"));

@@ -61,8 +61,8 @@ std::optional<std::string> otherGuide(const std::string& guidePath, const fs::pa
   const std::string keep =
       ": phones that took it would keep it, so a changed guide needs a new date";
   if (other) {
-    return "the site " + folder + " " + how.other + " (" + held.string() +
-           " does not hold the data of " + guidePath + ")" + keep;
+    return "the site " + folder + " " + how.other + " (" + held.string() + " is not " + guidePath +
+           ")" + keep;
   }
   return "the site " + folder + " " + how.unread + " that cannot be compared with " + guidePath +
          " (" + why + ")" + keep;

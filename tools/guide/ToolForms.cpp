@@ -403,20 +403,21 @@ int publish(int argc, char** argv) {
       if (!same) froms.push_back(held);
     }
     if (froms.empty()) {
+      // The app's rules and bounds at least, on an empty guide of every table.
+      const PatchVerdict verdict = checkPatch(patch, std::nullopt, key);
+      if (!verdict.accepted() && !reportRefusal(patch, verdict, force)) {
+        (forceable(verdict) ? refused : failed) = true;
+      }
       const std::string why = "the patch " + patch + " cannot be checked against the guide of " +
                               dates->first + " that phones hold: give that guide as --from " +
                               "GUIDE (or keep it in the site, ios/" + guideFileName(dates->first) +
                               ")";
-      if (!force) {
+      if (force) {
+        std::cerr << "zarbuto-guide: warning: " << why
+                  << " (--force: phones at that date may end with other data than the guide's)\n";
+      } else {
         std::cerr << "zarbuto-guide: " << why << "\n";
         refused = true;
-        continue;
-      }
-      std::cerr << "zarbuto-guide: warning: " << why
-                << " (--force: phones at that date may end with other data than the guide's)\n";
-      const PatchVerdict verdict = checkPatch(patch, std::nullopt, key);
-      if (!verdict.accepted() && !reportRefusal(patch, verdict, force)) {
-        (forceable(verdict) ? refused : failed) = true;
       }
       continue;
     }
