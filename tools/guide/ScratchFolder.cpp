@@ -383,11 +383,14 @@ SignalsHeld::SignalsHeld() {
 }
 
 SignalsHeld::~SignalsHeld() {
+  bool ending = false;
   {
     const std::lock_guard<std::mutex> lock(holds().mutex);
-    --holds().held;
+    ending = --holds().held == 0 && holds().arrived;
   }
   holds().released.notify_all();
+  // The signal thread ends the run now, by the signal, as it would have when it came.
+  while (ending) ::pause();
 }
 
 bool SignalsHeld::interrupted() {

@@ -80,8 +80,8 @@ void removeScratchOnSignals();
 
 // While an object lives, SIGINT, SIGTERM and SIGHUP do not end the run (removeScratchOnSignals):
 // one that comes waits until the last object goes, and interrupted() says it came, so that the
-// holder can put back what it changed (publish, between the moves of its files). A kill is not
-// held.
+// holder can put back what it changed (publish, between the moves of its files); then the run
+// ends by it (the last object's destructor does not return). A kill is not held.
 class SignalsHeld final {
  public:
   SignalsHeld();
