@@ -1437,4 +1437,25 @@ TEST_F(PublishingFaultsTest, AForcedGuideOfAServedDateTakesTheArchivesOfTheForme
             served.at("ios/u2/update-20170301-20170315.zip"));
 }
 
+// A run started with SIGHUP ignored (nohup, then the terminal closes) or SIGINT ignored (a job
+// the shell started in the background, then Ctrl-C in that terminal): the signal, sent at a step
+// of its work, stays ignored, and the publish goes through.
+TEST_F(PublishingFaultsTest, ASignalInheritedAsIgnoredStaysIgnored) {
+  for (const int signal : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const std::string site = files_.file("ignoring-" + std::to_string(signal));
+    const std::string child = test::binaryDir() + "/bin/publish_kill_child";
+    const test::ProgramResult result =
+        run("/bin/sh", {"-c", "trap '' " + std::to_string(signal) + " && exec \"$@\"", "sh", child,
+                        "--tool", std::to_string(signal), "3", "publish",
+                        file("zarbuto-20170315.db"), site, "--base-url", "http://127.0.0.1:1"});
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "wrote " + site + "/ios/zarbuto-20170315.db\nwrote " + site + "/ios/last.txt\n");
+    EXPECT_THAT(test::fileContents(site + "/ios/last.txt"), testing::StartsWith("20170315|"));
+    EXPECT_EQ(entriesUnder(temporary_), std::vector<std::string>{});
+  }
+}
+
 }  // namespace

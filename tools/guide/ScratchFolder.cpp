@@ -171,6 +171,11 @@ bool removeFolderAt(const fs::path& parent, int parentFd, const std::string& nam
   return true;
 }
 
+// Who may remove what the user `uid` made: that user, or root.
+std::string whoMayRemove(uid_t uid) {
+  return uid == 0 ? "root" : userName(uid) + " or root";
+}
+
 }  // namespace
 
 void removeScratchOfEndedRuns(const fs::path& parent, std::string_view prefix) {
@@ -204,7 +209,7 @@ void removeScratchOfEndedRuns(const fs::path& parent, std::string_view prefix) {
                                     "zarbuto-guide run of " + userName(named.st_uid) +
                                     ", whose lock this user cannot read (whether that run still "
                                     "lives is not known); only " +
-                                    userName(named.st_uid) + " or root may remove it");
+                                    whoMayRemove(named.st_uid) + " may remove it");
       }
       continue;
     }
@@ -222,7 +227,7 @@ void removeScratchOfEndedRuns(const fs::path& parent, std::string_view prefix) {
       note(NoteKind::warning,
            "left " + left.string() + " as it is: the scratch folder of a zarbuto-guide run of " +
                userName(opened.st_uid) + " that ended before it could remove it (killed); only " +
-               userName(opened.st_uid) + " or root may remove it (with its lock file " + lockName +
+               whoMayRemove(opened.st_uid) + " may remove it (with its lock file " + lockName +
                ")");
     } else if (ended) {
       const bool folderRemoved = removeFolderAt(folder, parentFd, stem);

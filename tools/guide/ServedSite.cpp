@@ -118,12 +118,16 @@ ServedSite checkServedSite(const std::string& guidePath, const std::string& date
       site.fault = otherGuide(
           guidePath, *named, folder,
           {"serves another guide under " + date, "serves under " + date + " a guide"}, key);
-      if (site.fault || *named == own) return site;
+      if (site.fault) return site;
     }
   }
   // A guide the site holds under this date may have been served, whatever last.txt says now.
-  site.fault = otherGuide(guidePath, own, folder,
-                          {"holds another guide of " + date, "holds a guide of " + date}, key);
+  // (The file last.txt names, when it is that one, is the same guide already.)
+  if (!served || !(dateFormatterA().stringFromDate(served->versionDate) == date &&
+                   servedFile(ios, served->url) == own)) {
+    site.fault = otherGuide(guidePath, own, folder,
+                            {"holds another guide of " + date, "holds a guide of " + date}, key);
+  }
   // The archives that lead to the date led to the guide the site holds under it: they lead to
   // this one only when that is the same guide.
   site.sameGuideHeld = !site.fault && !InputFile(own.string(), "guide").missing();
