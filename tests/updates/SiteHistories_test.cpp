@@ -63,8 +63,12 @@ std::string faultsText(const std::vector<std::string>& faults) {
 }
 
 // The seeds every build runs: between them every kind of event, cuts by SIGINT and SIGKILL,
-// ACL and plain sites.
+// ACL and plain sites (the sanitizer build, some five times slower, runs the first).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kFixedHistories[] = {3};
+#else
 constexpr uint64_t kFixedHistories[] = {3, 8};
+#endif
 
 class SiteHistoriesTest : public testing::TestWithParam<uint64_t> {};
 
