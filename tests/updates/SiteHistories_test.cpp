@@ -111,7 +111,7 @@ TEST(SiteHistoriesRunTest, SeedsOfTheEnvironment) {
   size_t failed = 0;
   for (uint64_t seed = first; seed < first + count; ++seed) {
     const auto [faults, report] = runHistory(seed);
-    std::cout << (faults.empty() ? "ok " : "failed ") << seed << "\n";
+    std::cout << (faults.empty() ? "ok " : "failed ") << seed << std::endl;
     if (!faults.empty()) {
       std::cout << faultsText(faults) << report << std::flush;
       ++failed;
