@@ -82,16 +82,22 @@ INSTANTIATE_TEST_SUITE_P(Fixed, SiteHistoriesTest, testing::ValuesIn(kFixedHisto
                            return "seed" + std::to_string(info.param);
                          });
 
-// Every seed that ever failed, with what it found.
+// Every seed that ever failed, with what it found (the plain build runs them; the sanitizer build
+// runs seed 4 through the program, e2e/SiteHistories_test.cpp).
 struct FailedHistory {
   uint64_t seed;
   const char* found;
 };
 constexpr FailedHistory kHistoriesThatFailed[] = {
-    {0, ""},
+    {4,
+     "a phone that had taken the guide a forced one replaced under its date was judged against "
+     "the served guide (the generator's own fault: --force warns that such a phone keeps it)"},
 };
 
 TEST(SiteHistoriesFailedTest, HoldTheirInvariants) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the plain build runs the seeds that failed";
+#endif
   for (const FailedHistory& row : kHistoriesThatFailed) {
     if (*row.found == '\0') continue;
     const auto [faults, report] = runHistory(row.seed);
