@@ -32,7 +32,7 @@ CMAKE_FLAGS += -DZARBUTO_DEBUG_INFO=ON
 endif
 
 .PHONY: all deps configure build programs test bench check-layers run clean format fuzz \
-  seeds-walks seeds-sites seeds-guides seeds-quits seeds-containers
+  seeds-walks seeds-sites seeds-guides seeds-quits seeds-containers seeds-histories
 
 all: build
 
@@ -125,6 +125,15 @@ seeds-containers: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target e2e_tests zarbuto
 	@ASAN_OPTIONS=$(ASAN_TEST_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ZARBUTO_BUNDLE=$(CURDIR)/resources scripts/seeds-containers $(BUILD) $(SEEDS) $(FIRST) \
+	  $(SEED_JOBS)
+
+# The generator of site histories (tests/support/SiteHistory.h): SEEDS seeds from FIRST, in
+# SEED_JOBS processes at once, the phones the app in each process; the seeds that fail are listed
+# at the end with their faults (tests/README.md).
+seeds-histories: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target updates_tests zarbuto-guide publish_kill_child
+	@ASAN_OPTIONS=$(ASAN_TEST_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  ZARBUTO_BUNDLE=$(CURDIR)/resources scripts/seeds-histories $(BUILD) $(SEEDS) $(FIRST) \
 	  $(SEED_JOBS)
 
 # The two programs a person runs, the app and the guide tool, without the tests.

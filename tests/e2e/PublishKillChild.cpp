@@ -9,7 +9,10 @@
 // runs `zarbuto-guide FORM ARGUMENT...` (the program's own code, set up as the program sets up
 // its process) and, at step STEP > 0, sends itself SIGNAL (a number: SIGINT, SIGTERM, SIGKILL…)
 // before the step is taken, after writing "cut N WHAT PATH" to standard error; the step waits
-// then, so the signal ends the run there, as it ends the program. Its status is the program's.
+// then, so the signal ends the run there, as it ends the program (between the moves of a
+// publish, where the run holds the signal, the step waits until the signal has come, and the run
+// puts back what moved before it ends; a signal the process inherited as ignored lets the run go
+// on). Its status is the program's.
 // In both ways, STEP 0 runs to the end and prints "steps N" (N the steps taken) on standard
 // output and each step on standard error.
 //   publish_kill_child --tool-before-move COMMAND FORM [ARGUMENT]...
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "guide/GuideBuilder.h"
+#include "guide/ScratchFolder.h"
 #include "guide/ToolForms.h"
 #include "platform/foundation/FileSteps.h"
 
@@ -42,6 +46,15 @@ void cutAt(long step, int signal, long& steps) {
     if (steps == step) {
       if (::write(STDERR_FILENO, line.data(), line.size()) < 0) std::_Exit(4);
       ::kill(::getpid(), signal);
+      // A signal the process inherited as ignored stays so: the run goes on.
+      struct sigaction inherited {};
+      if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) return;
+      // While files take their places the run holds the signal (ScratchFolder.h's SignalsHeld):
+      // once it has come, the run goes on to put back what moved, then ends by it.
+      if (signal != SIGKILL && guide::SignalsHeld::active()) {
+        while (!guide::SignalsHeld::interrupted()) ::usleep(1000);
+        return;
+      }
       for (;;) ::pause();  // until the signal ends the process
     }
     if (step == 0) std::cerr << line.substr(4);

@@ -46,6 +46,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "guide/GuideBuilder.h"
@@ -291,7 +294,8 @@ TEST_F(PublishingFaultsTest, ADiskThatFillsUpNeverLeavesAPartOrBreaksTheSiteServ
   SmallDisk disk(2 << 20);
   if (!disk.ready()) GTEST_SKIP() << disk.whyNot();
   const std::string site = disk.path("site");
-  const std::vector<std::string> patch = {"--patch", file("update-20170301-20170315.db")};
+  const std::vector<std::string> patch = {"--patch", file("update-20170301-20170315.db"), "--from",
+                                          file("zarbuto-20170301.db")};
 
   // Publishing onto a disk with no room for the guide: nothing under any name.
   disk.leave(200'000);
@@ -311,9 +315,9 @@ TEST_F(PublishingFaultsTest, ADiskThatFillsUpNeverLeavesAPartOrBreaksTheSiteServ
   EXPECT_EQ(before.guide, test::fileContents(file("zarbuto-20170315.db")));
   const std::vector<std::string> siteFiles = filesUnder(site);
 
-  // A larger guide of the same date (forced), onto a nearly full disk: the site stays as it was.
-  std::vector<std::string> forced = patch;
-  forced.push_back("--force");
+  // A larger guide of the same date (forced: other data), onto a nearly full disk: the site
+  // stays as it was.
+  const std::vector<std::string> forced = {"--force"};
   disk.leave(400'000);
   const test::ProgramResult larger = publish(file("larger/zarbuto-20170315.db"), site, forced);
   EXPECT_EQ(larger.exitCode, 1);
@@ -408,7 +412,13 @@ TEST_F(PublishingFaultsTest, ADiskThatFillsUpNeverLeavesAPartOrBreaksTheSiteServ
   const Served now = served(disk.port(), scratch_);
   EXPECT_EQ(now.verdict, "20170315 whole");
   EXPECT_EQ(now.guide, test::fileContents(file("larger/zarbuto-20170315.db")));
-  EXPECT_EQ(filesUnder(site), siteFiles);
+  // The archive that led to the former guide went with it, and the run says so.
+  const std::string formerArchive = "ios/u2/update-20170301-20170315.zip";
+  EXPECT_THAT(again.out,
+              HasSubstr("removed " + site + "/" + formerArchive + ": it led to the guide"));
+  std::vector<std::string> withoutArchive = siteFiles;
+  std::erase(withoutArchive, formerArchive);
+  EXPECT_EQ(filesUnder(site), withoutArchive);
 }
 
 // The site served before (the guide of 1 March, or a smaller guide of the same date) and the
@@ -530,7 +540,7 @@ TEST_F(PublishingFaultsTest, OnlyRegularFilesAreWritten) {
        "the output " + special + "/zarbuto-20170315.db is a link to " + special + "/fifo, a FIFO" +
            notRegular},
       {{"publish", file("zarbuto-20170315.db"), site, "--base-url", "http://127.0.0.1:1", "--patch",
-        p},
+        p, "--from", g},
        "the output " + site + "/ios/last.txt is a FIFO" + notRegular},
   };
   for (const Case& c : cases) {
@@ -556,7 +566,8 @@ TEST_F(PublishingFaultsTest, OnlyRegularFilesAreWritten) {
   const test::ProgramResult made = run("zarbuto-guide", {"synthetic", "3", special + "/link.db"});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   EXPECT_EQ(made.out, "wrote " + special + "/link.db\n");
-  const test::ProgramResult published = publish(file("zarbuto-20170315.db"), site, {"--patch", p});
+  const test::ProgramResult published =
+      publish(file("zarbuto-20170315.db"), site, {"--patch", p, "--from", g});
   ASSERT_EQ(published.exitCode, 0) << published.err;
   EXPECT_TRUE(fs::is_symlink(special + "/link.db"));
   EXPECT_TRUE(fs::is_symlink(site + "/ios/last.txt"));
@@ -1183,6 +1194,275 @@ TEST_F(PublishingFaultsTest, ManyRunsAtOnceAllGoThroughAndLeaveOnlyTheirOutputs)
   EXPECT_EQ(quickCheck(shared + "/patched/zarbuto-20170315.db", test::kTestGuideKey), "ok");
   EXPECT_EQ(quickCheck(shared + "/patches/update-20170301-20170315.db", ""), "ok");
   EXPECT_EQ(quickCheck(shared + "/sites/0/ios/zarbuto-20170315.db", test::kTestGuideKey), "ok");
+}
+
+// A shell command's status (0 when it went well).
+int shellStatus(const std::string& command) {
+  test::ProgramRun run;
+  run.path = "/bin/sh";
+  run.args = {"-c", command};
+  return test::runProgram(run).exitCode;
+}
+
+// The access ACL of the file at `path` as getfacl writes it, on one line without its effective
+// rights ("user::rw-,user:4300:r-x,group::r-x,mask::r--,other::---").
+std::string aclOf(const std::string& path) {
+  test::ProgramRun run;
+  run.path = "/bin/sh";
+  run.args = {"-c", "getfacl --omit-header --no-effective \"$0\" | grep -v '^$' | paste -sd,",
+              path};
+  std::string text = test::runProgram(run).out;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// Whether the user `uid` (with no group of its own) can read the file at `path`: only a run as
+// root can tell, by reading it as that user.
+std::optional<bool> readableBy(uid_t uid, const std::string& path) {
+  if (::geteuid() != 0) return std::nullopt;
+  test::ProgramRun run;
+  run.path = "/usr/bin/setpriv";
+  const std::string id = std::to_string(uid);
+  run.args = {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--", "/bin/cat", path};
+  return test::runProgram(run).exitCode == 0;
+}
+
+// A site that a web server running as user 4300 reads through ACLs: the site's folder gives it
+// read access by default ("setfacl -d -m u:4300:rx,g::rx,o::-"). Whatever the publisher's umask,
+// every file new to the site takes what that default gives, as cp gives it (a file made with
+// mode 0666: the mask r--), so 4300 reads it and others (4301) do not; a file replaced keeps
+// its own ACL (an entry given to last.txt alone stays). In a folder without a default ACL, a file
+// new to the site is as readable as last.txt, its ACL included. (Read as the users themselves
+// where the test runs as root; the ACLs as getfacl writes them everywhere.)
+TEST_F(PublishingFaultsTest, ASiteUnderACLsStaysReadableToWhoReadIt) {
+  const std::string site = files_.file("acl-site");
+  fs::create_directories(site);
+  if (shellStatus("setfacl -m u:4300:rx " + test::shellQuoted(site)) != 0) {
+    GTEST_SKIP() << "the test's file system keeps no ACLs (setfacl failed), or setfacl is missing";
+  }
+  fs::permissions(files_.path(), fs::perms(0755));  // other users reach the sites
+  ASSERT_EQ(shellStatus("chmod 750 " + test::shellQuoted(site) + " && setfacl -m u:4300:rx " +
+                        test::shellQuoted(site) + " && setfacl -d -m u:4300:rx,g::rx,o::- " +
+                        test::shellQuoted(site)),
+            0);
+  const auto umasked = [&](const std::string& mask, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"-c", "umask " + mask + " && exec \"$0\" \"$@\"",
+                                    test::binaryDir() + "/bin/zarbuto-guide"};
+    all.insert(all.end(), args.begin(), args.end());
+    return run("/bin/sh", all);
+  };
+  const std::string url = "http://127.0.0.1:1";
+  const std::string given = "user::rw-,user:4300:r-x,group::r-x,mask::r--,other::---";
+  const auto readable = [&](const std::string& path, bool byServer) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(readableBy(4300, path).value_or(byServer), byServer);
+    EXPECT_EQ(readableBy(4301, path).value_or(false), false);
+  };
+
+  ASSERT_EQ(
+      umasked("077", {"publish", file("zarbuto-20170301.db"), site, "--base-url", url}).exitCode,
+      0);
+  for (const char* name : {"ios/last.txt", "ios/zarbuto-20170301.db"}) {
+    EXPECT_EQ(aclOf(site + "/" + name), given) << name;
+    readable(site + "/" + name, true);
+  }
+  const test::ProgramResult later =
+      umasked("022", {"publish", file("zarbuto-20170315.db"), site, "--base-url", url, "--patch",
+                      file("update-20170301-20170315.db"), "--from", file("zarbuto-20170301.db")});
+  ASSERT_EQ(later.exitCode, 0) << later.err;
+  for (const char* name :
+       {"ios/last.txt", "ios/zarbuto-20170315.db", "ios/u2/update-20170301-20170315.zip"}) {
+    EXPECT_EQ(aclOf(site + "/" + name), given) << name;
+    readable(site + "/" + name, true);
+  }
+  EXPECT_EQ(aclOf(site + "/ios/u2"),
+            "user::rwx,user:4300:r-x,group::r-x,mask::r-x,other::---,default:user::rwx,"
+            "default:user:4300:r-x,default:group::r-x,default:mask::r-x,default:other::---");
+
+  // An entry given to last.txt alone stays with it.
+  ASSERT_EQ(shellStatus("setfacl -m u:4302:x " + test::shellQuoted(site) + " " +
+                        test::shellQuoted(site + "/ios") + " && setfacl -m u:4302:r " +
+                        test::shellQuoted(site + "/ios/last.txt")),
+            0);
+  const std::string kept = aclOf(site + "/ios/last.txt");
+  EXPECT_THAT(kept, HasSubstr("user:4302:r--"));
+  ASSERT_EQ(
+      umasked("077", {"publish", file("zarbuto-20170315.db"), site, "--base-url", url}).exitCode,
+      0);
+  EXPECT_EQ(aclOf(site + "/ios/last.txt"), kept);
+  EXPECT_EQ(readableBy(4302, site + "/ios/last.txt").value_or(true), true);
+
+  // Without a default ACL: a new file is as readable as last.txt, ACL and all.
+  const std::string plain = files_.file("plain-site");
+  ASSERT_EQ(publish(file("zarbuto-20170301.db"), plain).exitCode, 0);
+  ASSERT_EQ(shellStatus("chmod 711 " + test::shellQuoted(plain) + " " +
+                        test::shellQuoted(plain + "/ios") + " && chmod 600 " +
+                        test::shellQuoted(plain + "/ios/last.txt") + " && setfacl -m u:4303:r " +
+                        test::shellQuoted(plain + "/ios/last.txt")),
+            0);
+  ASSERT_EQ(
+      umasked("077", {"publish", file("zarbuto-20170315.db"), plain, "--base-url", url}).exitCode,
+      0);
+  EXPECT_EQ(aclOf(plain + "/ios/zarbuto-20170315.db"),
+            "user::rw-,user:4303:r--,group::---,mask::r--,other::---");
+  EXPECT_EQ(readableBy(4303, plain + "/ios/zarbuto-20170315.db").value_or(true), true);
+}
+
+// last.txt hard-linked into a mirror's folder: the publish replaces the site's file and says
+// that the mirror's name still names the former one.
+TEST_F(PublishingFaultsTest, AReplacedFileWithOtherLinksIsSaid) {
+  const std::string site = files_.file("linked-site");
+  ASSERT_EQ(publish(file("zarbuto-20170301.db"), site).exitCode, 0);
+  const std::string mirror = files_.file("mirror");
+  fs::create_directories(mirror);
+  fs::create_hard_link(site + "/ios/last.txt", mirror + "/last.txt");
+  const std::string before = test::fileContents(mirror + "/last.txt");
+  const test::ProgramResult published = publish(file("zarbuto-20170315.db"), site);
+  ASSERT_EQ(published.exitCode, 0) << published.err;
+  EXPECT_EQ(published.err, "zarbuto-guide: warning: " + site +
+                               "/ios/last.txt had 1 other hard link (another name of the same "
+                               "file, such as a mirror's copy): it still names the former file, "
+                               "not the one written\n");
+  EXPECT_EQ(test::fileContents(mirror + "/last.txt"), before);
+  EXPECT_THAT(test::fileContents(site + "/ios/last.txt"), testing::StartsWith("20170315|"));
+}
+
+// Two sites whose ios is one folder (a link in each): a run that holds that folder (here the
+// test, as a run publishing the other site holds it) keeps a publish of either site out, however
+// the folder is reached; the site is as it was.
+TEST_F(PublishingFaultsTest, SitesThatShareAFolderArePublishedOneAtATime) {
+  const std::string shared = files_.file("shared-ios");
+  fs::create_directories(shared);
+  const std::string first = files_.file("first-site");
+  const std::string second = files_.file("second-site");
+  for (const std::string& site : {first, second}) {
+    fs::create_directories(site);
+    fs::create_directory_symlink(shared, site + "/ios");
+  }
+  ASSERT_EQ(publish(file("zarbuto-20170301.db"), first).exitCode, 0);
+  const std::vector<std::string> before = entriesUnder(shared);
+  const std::string info = test::fileContents(shared + "/last.txt");
+  {
+    const guide::FolderLock held(first + "/ios");
+    ASSERT_TRUE(held.held()) << held.error();
+    const test::ProgramResult waiting = publish(file("zarbuto-20170315.db"), second);
+    EXPECT_EQ(waiting.exitCode, 1);
+    EXPECT_EQ(waiting.err, "zarbuto-guide: another run is publishing into " + second +
+                               "/ios (it holds the folder's lock): nothing is published\n");
+    EXPECT_EQ(entriesUnder(shared), before);
+    EXPECT_EQ(test::fileContents(shared + "/last.txt"), info);
+  }
+  const test::ProgramResult published = publish(file("zarbuto-20170315.db"), second);
+  ASSERT_EQ(published.exitCode, 0) << published.err;
+  EXPECT_THAT(test::fileContents(shared + "/last.txt"), testing::StartsWith("20170315|"));
+}
+
+// The bytes of every file under a folder, by path: what a site serves.
+std::map<std::string, std::string> contentsUnder(const std::string& folder) {
+  std::map<std::string, std::string> contents;
+  for (const std::string& name : filesUnder(folder)) {
+    contents[name] = test::fileContents(folder + "/" + name);
+  }
+  return contents;
+}
+
+// A guide forced over the served one of its date (other data): the archives that led to the
+// former guide go, or are made anew when the run has their patch, and the run names those that
+// go. A SIGINT at each of its moves (the archives taken away, the guide, the archives, last.txt)
+// leaves the site exactly as it served: what moved is put back.
+TEST_F(PublishingFaultsTest, AForcedGuideOfAServedDateTakesTheArchivesOfTheFormerOne) {
+  const std::string site = files_.file("forced-site");
+  guide::GuideDescription sample =
+      guide::GuideDescription::fromJsonFile(test::sourceDir() + "/resources/sample-guide.json");
+  sample.setVersionDate("20170310");
+  ASSERT_TRUE(guide::buildGuide(sample, file("zarbuto-20170310.db"), test::kTestGuideKey));
+  const std::string date = "UPDATE extras SET val='20170315' WHERE key='version_date'";
+  ASSERT_TRUE(guide::buildPatch(std::vector<std::string>{kRename, date},
+                                file("update-20170310-20170315.db")));
+  const test::ProgramResult first = publish(
+      file("zarbuto-20170315.db"), site,
+      {"--patch", file("update-20170301-20170315.db"), "--from", file("zarbuto-20170301.db"),
+       "--patch", file("update-20170310-20170315.db"), "--from", file("zarbuto-20170310.db")});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  // Another guide of 15 March, and the patch from 1 March that leads to it.
+  const std::string otherRename = "UPDATE restaurants SET name='El Cocinero' WHERE id=1";
+  sample.setVersionDate("20170315");
+  sample.extraStatements = {otherRename};
+  ASSERT_TRUE(guide::buildGuide(sample, file("other/zarbuto-20170315.db"), test::kTestGuideKey));
+  ASSERT_TRUE(guide::buildPatch(std::vector<std::string>{otherRename, date},
+                                file("other/update-20170301-20170315.db")));
+  const std::vector<std::string> forced = {"publish",
+                                           file("other/zarbuto-20170315.db"),
+                                           site,
+                                           "--base-url",
+                                           "http://127.0.0.1:1",
+                                           "--patch",
+                                           file("other/update-20170301-20170315.db"),
+                                           "--from",
+                                           file("zarbuto-20170301.db"),
+                                           "--force"};
+  const std::map<std::string, std::string> served = contentsUnder(site);
+  const test::ProgramResult steps = toolCutAt(SIGINT, 0, forced);
+  ASSERT_EQ(steps.exitCode, 0) << steps.err;
+  // Every move step, cut by SIGINT, leaves the site as it served.
+  // (The counting run prints each step as "N WHAT PATH".)
+  std::vector<long> moves;
+  std::istringstream lines(steps.err);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    long number = 0;
+    std::string what;
+    if (words >> number >> what && what == "move") moves.push_back(number);
+  }
+  // The steps were counted on the copy the counting run left: start again from the site served.
+  fs::remove_all(site);
+  for (const auto& [name, bytes] : served) {
+    fs::create_directories(fs::path(site + "/" + name).parent_path());
+    std::ofstream(site + "/" + name, std::ios::binary) << bytes;
+  }
+  // Both archives of the date away, then the guide, the archive made anew and last.txt.
+  ASSERT_EQ(moves.size(), 5u) << steps.err;
+  for (long cut : moves) {
+    SCOPED_TRACE("SIGINT at step " + std::to_string(cut));
+    const test::ProgramResult interrupted = toolCutAt(SIGINT, cut, forced);
+    EXPECT_EQ(interrupted.signal, SIGINT) << interrupted.err;
+    EXPECT_EQ(contentsUnder(site), served);
+    EXPECT_EQ(entriesUnder(temporary_), std::vector<std::string>{});
+  }
+  const test::ProgramResult published = run("zarbuto-guide", forced);
+  ASSERT_EQ(published.exitCode, 0) << published.err;
+  EXPECT_EQ(published.out,
+            "removed " + site +
+                "/ios/u2/update-20170310-20170315.zip: it led to the guide the site held under "
+                "that date before, not to this one\nwrote " +
+                site + "/ios/zarbuto-20170315.db\nwrote " + site +
+                "/ios/u2/update-20170301-20170315.zip\nwrote " + site + "/ios/last.txt\n");
+  EXPECT_EQ(filesUnder(site),
+            (std::vector<std::string>{"ios/last.txt", "ios/u2/update-20170301-20170315.zip",
+                                      "ios/zarbuto-20170315.db"}));
+  EXPECT_NE(test::fileContents(site + "/ios/u2/update-20170301-20170315.zip"),
+            served.at("ios/u2/update-20170301-20170315.zip"));
+}
+
+// A run started with SIGHUP ignored (nohup, then the terminal closes) or SIGINT ignored (a job
+// the shell started in the background, then Ctrl-C in that terminal): the signal, sent at a step
+// of its work, stays ignored, and the publish goes through.
+TEST_F(PublishingFaultsTest, ASignalInheritedAsIgnoredStaysIgnored) {
+  for (const int signal : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const std::string site = files_.file("ignoring-" + std::to_string(signal));
+    const std::string child = test::binaryDir() + "/bin/publish_kill_child";
+    const test::ProgramResult result =
+        run("/bin/sh", {"-c", "trap '' " + std::to_string(signal) + " && exec \"$@\"", "sh", child,
+                        "--tool", std::to_string(signal), "3", "publish",
+                        file("zarbuto-20170315.db"), site, "--base-url", "http://127.0.0.1:1"});
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "wrote " + site + "/ios/zarbuto-20170315.db\nwrote " + site + "/ios/last.txt\n");
+    EXPECT_THAT(test::fileContents(site + "/ios/last.txt"), testing::StartsWith("20170315|"));
+    EXPECT_EQ(entriesUnder(temporary_), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

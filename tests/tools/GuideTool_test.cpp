@@ -376,7 +376,8 @@ TEST_F(GuideToolTest, RefusesBeforeWritingAnything) {
       {{"publish", withoutRowid, served, "--base-url", url},
        1,
        "the guide " + withoutRowid +
-           " holds what the app cannot read as its tables (offers is a table without rowid): the app "
+           " holds what the app cannot read as its tables (offers is a table without rowid): the "
+           "app "
            "would not use it"},
       // A publish whose --from is no guide, or starts no patch, is refused; a --base-url that
       // the app would not read as an http or https address makes no form.
@@ -722,9 +723,15 @@ TEST_F(GuideToolTest, PublishNamesWhatItLeavesInTheFolder) {
   fs::create_directories(site + "/ios/old");
   std::ofstream(site + "/index.html") << "<p>Guides</p>";
   std::ofstream(site + "/ios/notes.txt") << "notes";
-  const std::vector<std::string> publish = {
-      "publish", file("zarbuto-20170315.db"),        site, "--base-url", "http://127.0.0.1:8000",
-      "--patch", file("update-20170301-20170315.db")};
+  const std::vector<std::string> publish = {"publish",
+                                            file("zarbuto-20170315.db"),
+                                            site,
+                                            "--base-url",
+                                            "http://127.0.0.1:8000",
+                                            "--patch",
+                                            file("update-20170301-20170315.db"),
+                                            "--from",
+                                            file("zarbuto-20170301.db")};
   const test::ProgramResult first = tool(publish);
   ASSERT_EQ(first.exitCode, 0) << first.err;
   EXPECT_EQ(first.out,

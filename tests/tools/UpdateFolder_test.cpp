@@ -216,7 +216,9 @@ TEST_F(UpdateFolderTest, AFileThatCannotTakeItsPlacePutsBackThoseThatDid) {
                                    nullptr, &error));
   platform::setFileStepHook(nullptr);
   EXPECT_EQ(error, "the output " + info + " is a FIFO, not a regular file: nothing is written");
-  EXPECT_EQ(moves.size(), 5u);  // three into place, two back
+  // The archive that led to the guide served taken away first (the guide changes), three into
+  // place, and the three that moved put back.
+  EXPECT_EQ(moves.size(), 7u) << testing::PrintToString(moves);
   EXPECT_EQ(test::fileContents(site_ + "/ios/zarbuto-20170315.db"), guide);
   EXPECT_EQ(test::fileContents(site_ + "/ios/u2/update-20170301-20170315.zip"), archive);
   EXPECT_EQ(listing(site_), (std::vector<std::string>{"ios", "ios/last.txt", "ios/u2",

@@ -56,6 +56,7 @@
 #include "support/HostileSite.h"
 #include "support/ProgramCost.h"
 #include "support/ProgramRun.h"
+#include "support/SiteApp.h"
 #include "support/TempDir.h"
 #include "support/TestHTTPServer.h"
 #include "ui/IconFont.h"
@@ -87,77 +88,6 @@ program_cost::Cost measureCard(const std::string& home, const std::string& serve
   return program_cost::measureRun(test::binaryDir() + "/bin/zarbuto", home,
                                   program_cost::cardScript(place), programEnvironment(server));
 }
-
-// The app in this process, started as the program starts it.
-class SiteApp final {
- public:
-  SiteApp(std::string home, std::string server)
-      : home_(std::move(home)), server_(std::move(server)) {}
-
-  // Starts the app, runs the script's commands and lets every piece of its work end, as the
-  // program does with a script; what it printed.
-  std::string run(const std::string& script) {
-    start();
-    std::ostringstream out;
-    platform::CommandSession session(background());
-    session.start(out);
-    std::istringstream in(script);
-    session.runScript(in, out);
-    end();
-    return out.str();
-  }
-
-  std::shared_ptr<Restaurants> restaurants() const { return Restaurants::shared(); }
-
- private:
-  void start() {
-    platform::resetForTests();
-    platform::useManualClock();
-    platform::setContainerHome(home_);
-    platform::overrideDeploymentSettingForTests("GuideKey", test::kTestGuideKey);
-    platform::overrideDeploymentSettingForTests("UpdateServerHost", server_);
-    platform::overrideDeploymentSettingForTests("PatchArchivePassword", kSitePassword);
-    std::vector<platform::IconGlyph> icons;
-    for (const IconFont::Named& icon : IconFont::kNamed)
-      icons.push_back({icon.glyph, icon.name, icon.shownAt});
-    platform::setIconFont(IconFont::kFace, std::move(icons));
-    auto engine = std::make_shared<std::mt19937>(7);
-    platform::setRandomSource([engine](uint32_t upper) -> uint32_t {
-      return upper == 0 ? 0 : std::uniform_int_distribution<uint32_t>(0, upper - 1)(*engine);
-    });
-    registerAppStoryboards();
-    installUpdateMachinery();
-    platform::UIApplicationMainOptions options;
-    options.makeWindow = [](platform::CGRect frame) {
-      return std::make_shared<ZarbutoWindow>(frame);
-    };
-    options.backgroundSessionEvents = platform::BackgroundTransferStore::storedIdentifiers();
-    platform::UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>(), options);
-  }
-
-  // The end of the run: its work stops and is waited for before anything it uses goes.
-  static void end() {
-    AppEnding::begin();
-    Restaurants::shared()->waitForBackgroundWork();
-    sharedOperationQueue().waitUntilAllOperationsAreFinished();
-    platform::runUntilIdle();
-  }
-
-  static platform::BackgroundWork background() {
-    platform::BackgroundWork work;
-    work.waitForAll = true;
-    work.waitUntilFinished = [](double seconds, const std::set<uint64_t>& passedOver) {
-      return platform::waitUntilActivitiesSettle(seconds, passedOver);
-    };
-    work.underWay = [] { return platform::activitiesUnderWay(); };
-    work.scriptWorkLimit = 240;
-    work.answerWork = {{std::string(ScreenWork::kPlaces), "the list of places"}};
-    return work;
-  }
-
-  std::string home_;
-  std::string server_;
-};
 
 // What the app reads of the guide in use beside what the guide holds: the first places' briefs
 // and cards, and the offers of the provinces that have them. A line for each thing it misses.
@@ -199,29 +129,6 @@ std::vector<std::string> readsFaults(Restaurants& restaurants) {
   if (flagged && offers > 0 && shown == 0)
     faults.push_back("the app shows no offers although the guide holds " + std::to_string(offers));
   return faults;
-}
-
-// Routes every file of the site's folder on the server, and answers 404 for what is gone.
-void serveFolder(test::TestHTTPServer& server, const std::string& folder,
-                 std::set<std::string>& routed) {
-  std::set<std::string> now;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    const std::string path = "/" + fs::relative(entry.path(), folder).string();
-    test::TestHTTPServer::Answer answer;
-    answer.file = entry.path().string();
-    if (path == "/ios/last.txt") {
-      answer.file.clear();
-      answer.body = test::fileContents(entry.path().string());
-      answer.contentType = "text/plain";
-    }
-    server.route(path, answer);
-    now.insert(path);
-  }
-  for (const std::string& path : routed) {
-    if (!now.contains(path)) server.route(path, 404, "gone");
-  }
-  routed = std::move(now);
 }
 
 // A launch of the same places with real texts and a card at its place with the most rows,
@@ -271,7 +178,7 @@ SeedOutcome runPlan(const hostile_site::Plan& plan) {
     outcome.faults.push_back("the first guide cannot be made: " + error);
     return outcome;
   }
-  SiteApp app(home.path(), server.hostSetting());
+  test::SiteApp app(home.path(), server.hostSetting(), kSitePassword);
   const auto fault = [&](const std::string& text) { outcome.faults.push_back(text); };
   // Every run starts on the first screen, with a guide of a date the sites may lead to.
   std::vector<std::string> fromDates = {plan.firstDate};
@@ -294,7 +201,7 @@ SeedOutcome runPlan(const hostile_site::Plan& plan) {
       fault("site " + std::to_string(i + 1) + " cannot be made: " + error);
       return outcome;
     }
-    serveFolder(server, site.path(), routed);
+    test::serveFolder(server, site.path(), routed);
     for (size_t r = 0; r < step.runs.size(); ++r)
       runAndLook("site " + std::to_string(i + 1) + ", run " + std::to_string(r + 1), step.runs[r]);
     if (step.later) fromDates.push_back(step.stated);
@@ -352,7 +259,7 @@ SeedOutcome runPlan(const hostile_site::Plan& plan) {
     fault("the sane site cannot be made: " + error);
     return outcome;
   }
-  serveFolder(server, site.path(), routed);
+  test::serveFolder(server, site.path(), routed);
   const size_t asked = server.requestCount("/ios/last.txt");
   std::string known;
   int runs = 0;

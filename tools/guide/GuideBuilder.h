@@ -143,30 +143,14 @@ bool publishUpdateFolder(const std::string& guidePath, const std::string& folder
                          const std::optional<std::string>& password,
                          std::vector<std::string>* written = nullptr, std::string* error = nullptr,
                          ServedGuide servedGuide = ServedGuide::replace,
-                         std::string* warning = nullptr);
+                         std::string* warning = nullptr,
+                         std::vector<std::string>* withdrawn = nullptr);
 
 // Why `baseURL` cannot be the address a site is served at: the app would not read it (with
 // "/ios/…" after it) as an http or https address (UpdateInfo.h: "HTTP://X" it reads, a port
 // out of range it does not), or it has a query or fragment, after which "/ios/…" would be no
 // path. Nothing when it can.
 std::optional<std::string> baseURLFault(const std::string& baseURL);
-
-// What publishing the guide at `guidePath`, of version date `date`, into `folder` finds of what
-// the folder serves.
-struct ServedSite {
-  // Why its last.txt cannot be read as the app reads it: not a regular file (a FIFO, a link to
-  // one; never waited on), unreadable for this run (no permission), longer than the app reads,
-  // or not update info the app reads ("\u00a020170401|…" it reads). What the site serves is then
-  // not known: publishing is refused.
-  std::optional<std::string> unreadable;
-  // Why the guide goes against what the site serves: it serves a newer one; or, under the date
-  // it serves, the file its address names (whatever its name) is another guide or is not in
-  // the folder; or the folder holds another guide under the guide's date (zarbuto-DATE.db),
-  // which may have been served. Nothing when it serves none, an older one or the same bytes.
-  std::optional<std::string> fault;
-};
-ServedSite checkServedSite(const std::string& guidePath, const std::string& date,
-                           const std::string& folder);
 
 // The version date ("yyyyMMdd") a guide file holds, read with the key (the deployment
 // setting GuideKey unless given); nothing when it cannot be read, and then `failure` (when

@@ -138,6 +138,17 @@ std::vector<std::string> filesNotPublished(const std::string& folder) {
   return others;
 }
 
+std::vector<std::string> archivesLeadingTo(const std::string& folder, const std::string& date) {
+  std::vector<std::string> names;
+  std::error_code failure;
+  for (const auto& entry : fs::directory_iterator(folder, failure)) {
+    const std::string name = entry.path().filename().string();
+    if (isArchiveName(name) && name.substr(16, 8) == date) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::vector<std::string> earlierScratchBeside(const std::string& path) {
   const fs::path file(path);
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");

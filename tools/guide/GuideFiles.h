@@ -45,6 +45,10 @@ bool isPublishingName(std::string_view name);
 // order. The scratch folders of runs (ScratchFolder.h: a folder with its lock file) are not named.
 std::vector<std::string> filesNotPublished(const std::string& folder);
 
+// The names of the archives in `folder` (an update folder's ios/u2) of patches that lead to
+// `date`: "update-FROM-DATE.zip", in order.
+std::vector<std::string> archivesLeadingTo(const std::string& folder, const std::string& date);
+
 // The names beside the file at `path` that earlier versions of the tool may have left when a run
 // was killed while it wrote that file: "<name>.tmp-<pid>-<n>" (and "-journal" or ".XXXXXX" after
 // it), and scratch folders ".zarbuto-guide-run-XXXXXX" without a lock file. Nothing tells them

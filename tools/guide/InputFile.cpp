@@ -126,4 +126,17 @@ std::optional<std::string> InputFile::read(uint64_t offset, size_t most,
   return bytes;
 }
 
+std::optional<bool> sameContents(const InputFile& one, const InputFile& other,
+                                 std::string& reason) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  if (one.size() != other.size()) return false;
+  for (uint64_t offset = 0;; offset += kPiece) {
+    const std::optional<std::string> a = one.read(offset, kPiece, reason);
+    const std::optional<std::string> b = a ? other.read(offset, kPiece, reason) : std::nullopt;
+    if (!a || !b) return std::nullopt;
+    if (*a != *b) return false;
+    if (a->size() < kPiece) return true;
+  }
+}
+
 }  // namespace guide

@@ -55,4 +55,8 @@ class InputFile final {
   uint64_t size_ = 0;
 };
 
+// Whether the two inputs hold the same bytes (read a piece at a time); nothing, and `reason`
+// says why, when one cannot be read. REQUIRES: both ok().
+std::optional<bool> sameContents(const InputFile& one, const InputFile& other, std::string& reason);
+
 }  // namespace guide

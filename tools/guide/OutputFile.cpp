@@ -1,9 +1,7 @@
 #include "guide/OutputFile.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/fs.h>
-#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -17,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "guide/FileAccess.h"
 #include "guide/ScratchFolder.h"
 #include "guide/ToolNotes.h"
 #include "platform/foundation/FileSteps.h"
@@ -60,26 +59,6 @@ mode_t currentUmask() {
   const mode_t mask = ::umask(022);
   ::umask(mask);
   return mask;
-}
-
-std::string userName(uid_t uid) {
-  std::vector<char> buffer(4096);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-    return found->pw_name;
-  }
-  return std::to_string(uid);
-}
-
-std::string groupName(gid_t gid) {
-  std::vector<char> buffer(4096);
-  group entry{};
-  group* found = nullptr;
-  if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-    return found->gr_name;
-  }
-  return std::to_string(gid);
 }
 
 // The file system flags of the file open at `fd` that forbid replacing or removing it
@@ -214,7 +193,13 @@ bool OutputFile::resolve() {
   const fs::path given(path_);
   const std::string folder = given.has_parent_path() ? given.parent_path().string() : ".";
   const std::string name = given.filename().string();
-  if (name.empty() || name == "." || name == "..") return fail(systemReason(EISDIR));
+  if (name.empty() || name == "." || name == "..") {
+    // A name of a folder ("out/", "."): a folder that is there is one, else the reason it is not
+    // ("No such file or directory" for a folder that does not exist, "Not a directory").
+    struct stat there {};
+    if (::stat(path_.c_str(), &there) != 0) return fail(systemReason(errno));
+    return fail(systemReason(S_ISDIR(there.st_mode) ? EISDIR : ENOTDIR));
+  }
   for (int attempt = 0; attempt < 4; ++attempt) {
     const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0) return fail(systemReason(errno));
@@ -264,8 +249,9 @@ bool OutputFile::resolve() {
   return refuse();
 }
 
-// Gives the file open at `fd` the mode and owner of the file it replaces, else of `like_`, else
-// the mode the umask leaves.
+// Gives the file open at `fd` who may read it (OutputFile.h): the mode, owner and ACL of the file
+// it replaces; else what the folder's default ACL gives, with the owner of `like_`; else the mode,
+// owner and ACL of `like_`; else the mode the umask leaves.
 bool OutputFile::takeModeAndOwner(int fd) {
   struct stat made {};
   if (::fstat(fd, &made) != 0) return fail(systemReason(errno));
@@ -273,13 +259,27 @@ bool OutputFile::takeModeAndOwner(int fd) {
   madeInode_ = made.st_ino;
   struct stat model {};
   std::string modelName;
-  if (::fstatat(folderFd_, name_.c_str(), &model, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISREG(model.st_mode)) {
+  std::string modelPath;
+  const bool replaces = ::fstatat(folderFd_, name_.c_str(), &model, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISREG(model.st_mode);
+  if (replaces) {
     modelName = "the file it replaces";
-  } else if (!like_.empty() && ::stat(like_.c_str(), &model) == 0 && S_ISREG(model.st_mode)) {
-    modelName = like_;
+    modelPath = target();
   }
+  // What the folder gives a new file, as it gives one made with open(…, O_CREAT, 0666).
+  std::optional<std::string> given;
+  if (!replaces) {
+    if (const auto folderDefault = file_access::defaultAcl(folderFd_)) {
+      given = file_access::inheritedAcl(*folderDefault, 0666);
+    }
+  }
+  if (!replaces && !like_.empty() && ::stat(like_.c_str(), &model) == 0 && S_ISREG(model.st_mode)) {
+    modelName = like_;
+    modelPath = like_;
+  }
+  std::string reason;
   if (modelName.empty()) {
+    if (given) return file_access::giveAccess(fd, given, 0666, reason) || fail(reason);
     if (::fchmod(fd, 0666 & ~currentUmask()) != 0) return fail(systemReason(errno));
     return true;
   }
@@ -293,8 +293,10 @@ bool OutputFile::takeModeAndOwner(int fd) {
                                 modelName + " does (only root can give a file to another user)");
   }
   // After the owner: a change of owner clears the set-ID bits, which are not carried over.
-  if (::fchmod(fd, model.st_mode & 0777) != 0) return fail(systemReason(errno));
-  return true;
+  const bool access =
+      given ? file_access::giveAccess(fd, given, 0666, reason)
+            : file_access::giveAccess(fd, file_access::accessAcl(modelPath), model.st_mode, reason);
+  return access || fail(reason);
 }
 
 bool OutputFile::write(const Maker& make) {
@@ -352,6 +354,18 @@ bool OutputFile::replaceable() {
   return true;
 }
 
+// A file replaced that has other names (hard links: a mirror's copy, a backup) keeps them: they
+// still name the former file, which the publisher should know.
+void OutputFile::sayOtherLinks(const struct stat& replaced) const {
+  if (replaced.st_nlink <= 1) return;
+  const nlink_t others = replaced.st_nlink - 1;
+  note(NoteKind::warning, path_ + " had " + std::to_string(others) + " other hard link" +
+                              (others == 1 ? "" : "s") +
+                              " (another name of the same file, such as a mirror's copy): " +
+                              (others == 1 ? "it still names" : "they still name") +
+                              " the former file, not the one written");
+}
+
 bool OutputFile::commit() {
   if (state_ != State::written) {
     if (error_.empty()) error_ = "cannot write " + path_ + ": it was not made";
@@ -373,6 +387,7 @@ bool OutputFile::commit() {
         return fail(systemReason(errno));
       }
       state_ = State::renamed;
+      sayOtherLinks(there);
       return true;
     }
     if (!present) {
@@ -383,6 +398,7 @@ bool OutputFile::commit() {
     struct stat replaced {};
     if (::lstat(made_.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
       state_ = State::replaced;
+      sayOtherLinks(replaced);
       return true;
     }
     ::renameat2(AT_FDCWD, made_.c_str(), folderFd_, name_.c_str(), RENAME_EXCHANGE);

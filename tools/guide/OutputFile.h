@@ -11,11 +11,16 @@
 // there since it was looked at) the two are exchanged back and the output is refused; a file
 // that replaces none is put there only while nothing is (RENAME_NOREPLACE).
 //
-// The new file has the mode (permission bits) and the owner of the file it replaces; one that
-// replaces none takes them from the file `like` when one is given and is a regular file (publish
-// names the site's last.txt, so a new file of the site is as readable as the rest), else the mode
-// the umask leaves of 0666 and the run's user, as any new file. An owner that cannot be given
-// (only root gives a file to another user) is said in a warning (ToolNotes.h).
+// Whoever could read the file replaced can read the new one: it has the mode (permission bits),
+// the owner and the access ACL (FileAccess.h) of the file it replaces. One that replaces none gets
+// what the folder's default ACL gives a file made with open(…, O_CREAT, 0666), as cp makes one
+// (the umask plays no part then); in a folder without one it takes the mode, owner and ACL of the
+// file `like` when one is given and is a regular file (publish names the site's last.txt, so a
+// new file of the site is as readable as the rest), else the mode the umask leaves of 0666. The
+// owner of `like` is given in a folder with a default ACL too. An owner that cannot be given (only
+// root gives a file to another user) is said in a warning (ToolNotes.h), and so is a file
+// replaced that had other names (hard links, such as a mirror's copy): they still name the
+// former file.
 //
 // The new file is made in a scratch folder of the run (ScratchFolder.h) in the folder of the
 // file written, under the file's own name, by whatever makes it: a database, an archive, a copy;
@@ -33,6 +38,7 @@
 // Thread contract: one thread at a time for one object; objects for distinct paths on any threads.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -102,6 +108,7 @@ class OutputFile final {
   bool resolve();
   bool refuse();
   bool takeModeAndOwner(int fd);
+  void sayOtherLinks(const struct stat& replaced) const;
   bool fail(const std::string& reason);
   std::string target() const;
 

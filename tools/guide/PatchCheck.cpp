@@ -10,6 +10,7 @@
 #include "database/PatchApplier.h"
 #include "database/PatchRun.h"
 #include "guide/GuideBuilder.h"
+#include "guide/GuideData.h"
 #include "guide/GuideFiles.h"
 #include "guide/InputFile.h"
 #include "guide/OutputFile.h"
@@ -365,8 +366,21 @@ PatchVerdict checkPatchLeadsTo(const std::string& patchPath, const std::string& 
   } else {
     difference = firstDifference(tablesOf(*patched.guide), tablesOf(*published));
   }
+  // The data itself: a patch that leaves out a change ends phones with other data than the
+  // guide they would download, and they would say they are up to date.
+  std::optional<DataComparison> data;
+  if (!difference) {
+    data = compareGuideData(*patched.guide, *published, {"the result", publishedGuide});
+    if (data->kind == DataComparison::Kind::different) {
+      difference = "it does not give the published guide's data: " + data->difference;
+    }
+  }
   patched.guide->close();
   published->close();
+  if (data && data->kind == DataComparison::Kind::unread) {
+    return verdict(Kind::failed, "its result cannot be compared with " + publishedGuide + ": " +
+                                     data->difference);
+  }
   if (!difference) return verdict(Kind::accepted);
   return verdict(Kind::elsewhere, "applied to " + fromGuide + ", " + *difference);
 }

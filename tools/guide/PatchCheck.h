@@ -28,10 +28,11 @@ namespace guide {
 struct PatchVerdict {
   // accepted: the app applies it (and, where checked, it leads to the published guide);
   // refused: the app refuses it; elsewhere: the app applies it, but it does not lead to the
-  // published guide; damaged: a file it reads (the patch, the guide it runs on, the result)
-  // does not read whole; failed: it could not be checked (an input that is not a regular file,
-  // a failure of this machine: a full disk, a read error, no memory, too many open files).
-  // --force may override refused and elsewhere, the app's judgement; never damaged or failed.
+  // published guide's data (phones would end with other data, and no --force publishes it);
+  // damaged: a file it reads (the patch, the guide it runs on, the result) does not read whole;
+  // failed: it could not be checked (an input that is not a regular file, a failure of this
+  // machine: a full disk, a read error, no memory, too many open files).
+  // --force may override refused, the app's judgement; never elsewhere, damaged or failed.
   enum class Kind { accepted, refused, elsewhere, damaged, failed };
   Kind kind = Kind::failed;
   // Why not: the app's words ("statement 2 is refused (…)"), the difference from the published
@@ -69,8 +70,10 @@ PatchVerdict applyPatch(const std::string& guidePath, const std::string& patchPa
                         const std::optional<std::string>& key = std::nullopt);
 
 // Whether the patch, applied to `fromGuide`, leads to `publishedGuide`: accepted when the app
-// would use the result and it has the published guide's version date and tables with the same
-// columns; elsewhere with the first difference otherwise.
+// would use the result and it holds the published guide's data (GuideData.h: its version date,
+// its tables with the same columns, the same rows); elsewhere with the first difference
+// otherwise; failed when the two cannot be compared (a guide that does not read whole, this
+// machine).
 PatchVerdict checkPatchLeadsTo(const std::string& patchPath, const std::string& fromGuide,
                                const std::string& publishedGuide,
                                const std::optional<std::string>& key = std::nullopt);

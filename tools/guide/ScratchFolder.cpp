@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -42,6 +44,20 @@ struct LiveFolders {
 LiveFolders& liveFolders() {
   static LiveFolders folders;
   return folders;
+}
+
+// Whether a signal that ends the run came, and how many SignalsHeld objects live: while any
+// does, the signal thread waits.
+struct Holds {
+  std::mutex mutex;
+  std::condition_variable released;
+  int held = 0;
+  std::atomic<bool> arrived{false};
+};
+
+Holds& holds() {
+  static Holds shared;
+  return shared;
 }
 
 bool isLetterOrDigit(char c) {
@@ -88,8 +104,10 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 // Locks the new lock file and writes the tool's line into it: -1 (errno set) when it cannot.
+// Every user may read it (it holds nothing else), so that another user's run can tell a live
+// run's folder from an ended one's and name it.
 int claim(int fd) {
-  if (::flock(fd, LOCK_EX) != 0 || !writeAll(fd, kLockLine)) {
+  if (::fchmod(fd, 0644) != 0 || ::flock(fd, LOCK_EX) != 0 || !writeAll(fd, kLockLine)) {
     const int code = errno;
     ::close(fd);
     errno = code;
@@ -153,6 +171,11 @@ bool removeFolderAt(const fs::path& parent, int parentFd, const std::string& nam
   return true;
 }
 
+// Who may remove what the user `uid` made: that user, or root.
+std::string whoMayRemove(uid_t uid) {
+  return uid == 0 ? "root" : userName(uid) + " or root";
+}
+
 }  // namespace
 
 void removeScratchOfEndedRuns(const fs::path& parent, std::string_view prefix) {
@@ -170,20 +193,43 @@ void removeScratchOfEndedRuns(const fs::path& parent, std::string_view prefix) {
   if (parentFd < 0) return;
   for (const std::string& stem : stems) {
     const std::string lockName = stem + std::string(kLockSuffix);
+    const fs::path left = folder / stem;
+    struct stat named {};
+    if (::fstatat(parentFd, lockName.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(named.st_mode)) {
+      continue;
+    }
+    const bool own = named.st_uid == ::geteuid();
     const int fd =
         ::openat(parentFd, lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      // Another user's lock file that this one may not read (as earlier versions made them).
+      if (!own && errno == EACCES) {
+        note(NoteKind::warning, "left " + left.string() + " as it is: a scratch folder of a " +
+                                    "zarbuto-guide run of " + userName(named.st_uid) +
+                                    ", whose lock this user cannot read (whether that run still "
+                                    "lives is not known); only " +
+                                    whoMayRemove(named.st_uid) + " may remove it");
+      }
+      continue;
+    }
     struct stat opened {};
-    struct stat named {};
     // A live run holds its lock (this process's own folders too: another open file). The line
     // is read under the lock: a run that names its lock file before locking it writes the line
     // only once it holds the lock. And the file must still be the one at that name.
     const bool ended = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-                       opened.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                       holdsLockLine(fd) &&
+                       ::flock(fd, LOCK_EX | LOCK_NB) == 0 && holdsLockLine(fd) &&
                        ::fstatat(parentFd, lockName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
-    if (ended) {
+    if (ended && opened.st_uid != ::geteuid()) {
+      // Another user's: named, never removed (what another user made under a name like the
+      // tool's is not taken apart here, root's runs included).
+      note(NoteKind::warning,
+           "left " + left.string() + " as it is: the scratch folder of a zarbuto-guide run of " +
+               userName(opened.st_uid) + " that ended before it could remove it (killed); only " +
+               whoMayRemove(opened.st_uid) + " may remove it (with its lock file " + lockName +
+               ")");
+    } else if (ended) {
       const bool folderRemoved = removeFolderAt(folder, parentFd, stem);
       const bool endedRemoved = removeFolderAt(folder, parentFd, stem + std::string(kEndedSuffix));
       ::unlinkat(parentFd, lockName.c_str(), 0);
@@ -295,11 +341,26 @@ ScratchFolder::~ScratchFolder() {
 void removeScratchOnSignals() {
   sigset_t signals;
   sigemptyset(&signals);
-  for (int each : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, each);
+  for (int each : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal the run inherited as ignored (nohup's SIGHUP, a background job's SIGINT) stays
+    // ignored: a signal blocked is kept for sigwait even when ignored, so it is left out.
+    struct sigaction inherited {};
+    if (::sigaction(each, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    sigaddset(&signals, each);
+  }
+  if (sigisemptyset(&signals) != 0) return;
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::thread([signals] {
     int received = 0;
     while (sigwait(&signals, &received) != 0) {
+    }
+    // Files taking their places are not cut between two moves: the run puts back what it moved,
+    // or ends its moves, before it ends.
+    {
+      Holds& held = holds();
+      std::unique_lock<std::mutex> lock(held.mutex);
+      held.arrived = true;
+      held.released.wait(lock, [&held] { return held.held == 0; });
     }
     // Held until the process ends: no scratch folder is made or forgotten meanwhile.
     liveFolders().mutex.lock();
@@ -321,12 +382,44 @@ void removeScratchOnSignals() {
   }).detach();
 }
 
+SignalsHeld::SignalsHeld() {
+  const std::lock_guard<std::mutex> lock(holds().mutex);
+  ++holds().held;
+}
+
+SignalsHeld::~SignalsHeld() {
+  bool ending = false;
+  {
+    const std::lock_guard<std::mutex> lock(holds().mutex);
+    ending = --holds().held == 0 && holds().arrived;
+  }
+  holds().released.notify_all();
+  // The signal thread ends the run now, by the signal, as it would have when it came.
+  while (ending) ::pause();
+}
+
+bool SignalsHeld::interrupted() {
+  return holds().arrived;
+}
+
+bool SignalsHeld::active() {
+  const std::lock_guard<std::mutex> lock(holds().mutex);
+  return holds().held > 0;
+}
+
 FolderLock::FolderLock(const fs::path& folder) {
   fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) {
     error_ = std::strerror(errno);
     return;
   }
+  struct stat opened {};
+  if (::fstat(fd_, &opened) != 0) {
+    error_ = std::strerror(errno);
+    return;
+  }
+  device_ = opened.st_dev;
+  inode_ = opened.st_ino;
   if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
     held_ = true;
   } else if (errno != EWOULDBLOCK) {

@@ -28,6 +28,8 @@
 // its own mutex.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -70,9 +72,28 @@ bool isScratchEntry(const std::filesystem::path& folder, std::string_view name,
                     std::string_view prefix);
 
 // Starts the thread that, on SIGINT, SIGTERM or SIGHUP, removes every live scratch folder of the
-// process and then ends it by that signal. Call it first in main, before any other thread is
-// started (it blocks those signals in the calling thread, whose mask later threads inherit).
+// process and then ends it by that signal. A signal the process inherited as ignored (nohup's
+// SIGHUP, SIGINT of a job the shell started in the background) stays ignored. Call it first in
+// main, before any other thread is started (it blocks those signals in the calling thread, whose
+// mask later threads inherit).
 void removeScratchOnSignals();
+
+// While an object lives, SIGINT, SIGTERM and SIGHUP do not end the run (removeScratchOnSignals):
+// one that comes waits until the last object goes, and interrupted() says it came, so that the
+// holder can put back what it changed (publish, between the moves of its files); then the run
+// ends by it (the last object's destructor does not return). A kill is not held.
+class SignalsHeld final {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  // Whether a signal that ends the run has come.
+  static bool interrupted();
+  // Whether an object lives now.
+  static bool active();
+};
 
 // An exclusive lock on a folder, held until the object goes away (or the run ends).
 class FolderLock final {
@@ -86,9 +107,14 @@ class FolderLock final {
 
   bool held() const { return held_; }
   const std::string& error() const { return error_; }
+  // The folder locked, whatever path reached it (with held()).
+  dev_t device() const { return device_; }
+  ino_t inode() const { return inode_; }
 
  private:
   int fd_ = -1;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
   bool held_ = false;
   std::string error_;
 };

@@ -24,6 +24,7 @@
 
 #include "guide/GuideBuilder.h"
 #include "guide/GuideFiles.h"
+#include "guide/InputFile.h"
 #include "guide/OutputFile.h"
 #include "guide/PatchCheck.h"
 #include "guide/ScratchFolder.h"
@@ -163,8 +164,7 @@ int synthetic(int argc, char** argv) {
 // Whether --force may override the verdict: the app's judgement may be overridden, never damage,
 // an input that is not a regular file, nor a failure of this machine.
 bool forceable(const PatchVerdict& verdict) {
-  return verdict.kind == PatchVerdict::Kind::refused ||
-         verdict.kind == PatchVerdict::Kind::elsewhere;
+  return verdict.kind == PatchVerdict::Kind::refused;
 }
 
 // Says why a patch did not pass its check: an error (false), or, when --force may override it
@@ -384,13 +384,49 @@ int publish(int argc, char** argv) {
   std::set<std::string> used;  // the dates of the guides some patch starts from
   for (const std::string& patch : args.all("--patch")) {
     const auto dates = patchNameDates(fs::path(patch).filename().string());
-    auto start = dates ? starts.find(dates->first) : starts.end();
-    const PatchVerdict verdict = start != starts.end()
-                                     ? checkPatchLeadsTo(patch, start->second, p[0], key)
-                                     : checkPatch(patch, std::nullopt, key);
-    if (start != starts.end()) used.insert(start->first);
-    if (!verdict.accepted() && !reportRefusal(patch, verdict, force)) {
-      (forceable(verdict) ? refused : failed) = true;
+    if (!dates) continue;  // refused above
+    // Each guide of its FROM date that phones may hold: the one given, and the one the site
+    // holds (which it may have served), when that is another file.
+    std::vector<std::string> froms;
+    if (auto start = starts.find(dates->first); start != starts.end()) {
+      froms.push_back(start->second);
+      used.insert(start->first);
+    }
+    const std::string held = (fs::path(p[1]) / "ios" / guideFileName(dates->first)).string();
+    if (const InputFile there(held, "guide"); there.ok() && !inputAt(held, froms)) {
+      bool same = false;
+      if (!froms.empty()) {
+        const InputFile given(froms.front(), "guide");
+        std::string unread;
+        same = given.ok() && sameContents(there, given, unread) == true;
+      }
+      if (!same) froms.push_back(held);
+    }
+    if (froms.empty()) {
+      // The app's rules and bounds at least, on an empty guide of every table.
+      const PatchVerdict verdict = checkPatch(patch, std::nullopt, key);
+      if (!verdict.accepted() && !reportRefusal(patch, verdict, force)) {
+        (forceable(verdict) ? refused : failed) = true;
+      }
+      const std::string why = "the patch " + patch + " cannot be checked against the guide of " +
+                              dates->first + " that phones hold: give that guide as --from " +
+                              "GUIDE (or keep it in the site, ios/" + guideFileName(dates->first) +
+                              ")";
+      if (force) {
+        std::cerr << "zarbuto-guide: warning: " << why
+                  << " (--force: phones at that date may end with other data than the guide's)\n";
+      } else {
+        std::cerr << "zarbuto-guide: " << why << "\n";
+        refused = true;
+      }
+      continue;
+    }
+    for (const std::string& from : froms) {
+      const PatchVerdict verdict = checkPatchLeadsTo(patch, from, p[0], key);
+      if (!verdict.accepted() && !reportRefusal(patch, verdict, force)) {
+        (forceable(verdict) ? refused : failed) = true;
+        break;
+      }
     }
   }
   for (const auto& [date, from] : starts) {
@@ -405,15 +441,20 @@ int publish(int argc, char** argv) {
     return 1;
   }
   std::vector<std::string> written;
+  std::vector<std::string> withdrawn;
   std::string error;
   std::string warning;
   const bool published =
       publishUpdateFolder(p[0], p[1], *base, args.all("--patch"), key, password, &written, &error,
-                          force ? ServedGuide::replace : ServedGuide::keep, &warning);
+                          force ? ServedGuide::replace : ServedGuide::keep, &warning, &withdrawn);
   if (!warning.empty()) std::cerr << "zarbuto-guide: warning: " << warning << " (--force)\n";
   if (!published) {
     std::cerr << "zarbuto-guide: " << error << "\n";
     return 1;
+  }
+  for (const std::string& path : withdrawn) {
+    std::cout << "removed " << path << ": it led to the guide the site held under that date "
+              << "before, not to this one\n";
   }
   for (const std::string& path : written) std::cout << "wrote " << path << "\n";
   reportOthers(p[1]);

@@ -7,6 +7,8 @@
 // Thread contract: any thread; the printer is called under a lock, one note at a time.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 
@@ -21,5 +23,9 @@ void setNotePrinter(NotePrinter printer);
 
 // Says the note.
 void note(NoteKind kind, const std::string& text);
+
+// The name of a user or group for a note ("www-data"), or its number when it has none.
+std::string userName(uid_t uid);
+std::string groupName(gid_t gid);
 
 }  // namespace guide

@@ -54,37 +54,45 @@ constexpr std::string_view kUsage =
       FOLDER/ios/, and each patch (made by `patch`, leading to the guide's date) as its
       password-protected archive FOLDER/ios/u2/update-FROM-TO.zip, the name the app asks for.
       Each file is made whole first; then each takes its place, last.txt last, so the site
-      served before stays whole and served until the new one is complete. Every name is
-      checked first (an immutable file, a mount point, a read-only folder stop the publish
-      before any file has taken its place); when a file still cannot take its place, those
-      that did are put back, and one that cannot be put back is named. A file new to the site
-      takes the mode and owner of its last.txt (a web server may run as another user); a
-      publish that fails leaves no folder it made. Each patch is checked first as `patch`
-      checks it; given the guide it starts from (a --from GUIDE of its FROM date), it is
-      applied to a copy of that guide and must lead to the published guide: the same version
-      date, the same tables and columns. The guide itself is checked as the
-      app checks a guide it downloaded: it must read whole (its key, every page of its tables
-      and indexes, "PRAGMA quick_check") and pass the app's checks (version date, probe, tables of
-      the shape the app reads: a table without rowid, or an identifier of a text type, is
-      refused; no more than any guide may hold). Nothing is published when a check fails (status 1); --force publishes anyway,
-      with a warning, what the app would refuse, but never a guide or patch that does not read
-      whole, nor one that could not be checked: a failure of this machine (a full disk or
-      temporary folder, too few open files) is said as such, never as the app's refusal. Two
-      --patch of the same dates, or two --from guides of one date, are refused.
-      One publish at a time lays out a FOLDER: it locks the folder while it runs (the lock
-      goes when the run ends, however it ends), and another one started meanwhile changes
-      nothing and says that a run holds the folder (status 1). What FOLDER serves is read as
-      phones read it, with the app's own reader of last.txt (blanks it trims, such as a
-      no-break space, are trimmed here too); a last.txt that this run cannot read (another
-      user's, a FIFO) or that the app would not read refuses the publish (status 1), --force
-      or not: mend or remove it. Unless --force, publish refuses (status 1) a guide older than
-      the one FOLDER serves (the date its last.txt gives), and another guide under the date it
-      serves (the file its address names, whatever its name; an address outside FOLDER cannot
-      be compared and is refused too) or under a date of which FOLDER holds a guide
-      (ios/zarbuto-YYYYMMDD.db): phones that took the guide served would keep it while fresh
-      downloads get the other, so a changed guide needs a new date. The same guide may be
-      published again. URL must be an address the app reads (an upper-case scheme it reads, a
-      port out of range it does not), without a query or fragment. For example:
+      served before stays whole and served until the new one is complete. Every name is checked
+      first (an immutable file, a mount point, a read-only folder stop the publish before any
+      file has taken its place); when a file still cannot take its place, those that did are put
+      back, and one that cannot be put back is named. A file new to the site takes what the
+      folder's default ACL gives, else the mode, owner and ACL of its last.txt (a web server may
+      run as another user); a publish that fails leaves no folder it made, and a signal while
+      the files take their places puts back what moved. Each patch is checked first as `patch`
+      checks it, then applied to a copy of each guide of its FROM date that phones may hold (the
+      --from GUIDE of that date, and the site's own ios/zarbuto-FROM.db): the result must hold
+      the published guide's data (every table, every row, value for value), or nothing is
+      published, --force or not; a patch with neither guide to start from is refused unless
+      --force. The guide itself is checked as the app checks a guide it downloaded: it must read
+      whole (its key, every page of its tables and indexes, "PRAGMA quick_check") and pass the
+      app's checks (version date, probe, tables of the shape the app reads: a table without
+      rowid, or an identifier of a text type, is refused; no more than any guide may hold).
+      Nothing is published when a check fails (status 1); --force publishes anyway, with a
+      warning, what the app would refuse, but never a guide or patch that does not read whole,
+      nor one that could not be checked: a failure of this machine (a full disk or temporary
+      folder, too few open files) is said as such, never as the app's refusal. Two --patch of
+      the same dates, or two --from guides of one date, are refused.
+      One publish at a time writes into a folder: it locks FOLDER, FOLDER/ios and FOLDER/ios/u2
+      while it runs, each the folder itself however it is reached (two sites whose ios links to
+      one folder take it in turn; the locks go when the run ends, however it ends), and another
+      one started meanwhile changes nothing and says that a run holds the folder (status 1).
+      What FOLDER serves is read as phones read it, with the app's own reader of last.txt
+      (blanks it trims, such as a no-break space, are trimmed here too); a last.txt that this
+      run cannot read (another user's, a FIFO) or that the app would not read refuses the
+      publish (status 1), --force or not: mend or remove it. Unless --force, publish refuses
+      (status 1) a guide older than the one FOLDER serves (the date its last.txt gives), and
+      another guide (other data) under the date it serves (the file its address names, whatever
+      its name; an address outside FOLDER cannot be compared and is refused too) or under a date
+      of which FOLDER holds a guide (ios/zarbuto-YYYYMMDD.db): phones that took the guide served
+      would keep it while fresh downloads get the other, so a changed guide needs a new date.
+      The same guide may be published again, and so may the same data built again (other bytes).
+      A guide published over another of its date (with --force) takes with it the archives of
+      that date that led to the other (ios/u2/update-FROM-DATE.zip, but those the run makes
+      anew), and says "removed PATH": every archive a site serves leads to the guide it serves.
+      URL must be an address the app reads (an upper-case scheme it reads, a port out of range
+      it does not), without a query or fragment. For example:
         zarbuto-guide publish new/zarbuto-20170315.db site --base-url http://127.0.0.1:8000 \
             --patch update-20170301-20170315.db --from old/zarbuto-20170301.db
         python3 -m http.server 8000 --bind 127.0.0.1 --directory site
@@ -108,25 +116,29 @@ anything is written; so is an output that is one of the inputs (the same file). 
 to a regular file is written through: the file it leads to is replaced, and the link stays.
 The folder of the file written is opened once and the file is replaced within it, exchanged
 with what is there: when that is no longer a regular file (a device put there meanwhile), it is
-put back and the output refused. A file replaced keeps its mode and owner (a warning says when
-only root could give it its owner); a new one gets the mode the umask leaves of 0666.
-publish leaves the other files of FOLDER as they are and names them.
+put back and the output refused. A file replaced keeps its mode, owner and ACL (a warning says
+when only root could give it its owner, and when it had other hard links, which still lead to
+the former file); a new one gets what its folder's default ACL gives a file made with mode 0666
+(as cp makes it), else the mode the umask leaves of 0666. publish leaves the other files of
+FOLDER as they are and names them.
 
 Every file is made whole in a scratch folder of the run beside it (".zarbuto-guide-run-XXXXXX",
 with its lock file ".zarbuto-guide-run-XXXXXX.lock"), then put in place: a failure (a full disk,
 a refused check) leaves the file it would replace as it was and nothing beside it. The guides
 that checks run on (patch, publish) are made in a scratch folder of the system's temporary
 folder (TMPDIR, "zarbuto-guide-run-XXXXXX"). Ctrl-C (SIGINT), SIGTERM and SIGHUP remove the
-run's scratch folders before it ends. What a kill (SIGKILL) leaves, the next run removes and
+run's scratch folders before it ends; one the run inherited as ignored (nohup's SIGHUP, SIGINT
+of a job started with &) stays ignored. What a kill (SIGKILL) leaves, the next run removes and
 says so ("removed PATH: ..."): every run removes it from the temporary folder, and a run that
-writes into a folder removes it from that folder. The tool removes nothing else: a scratch
+writes into a folder removes it from that folder; what another user's run left, it names in a
+warning and leaves to that user (or root). The tool removes nothing else: a scratch
 folder is its own only with its lock file, which holds the tool's line and is locked while its
 run lives (from the first instant), so a live run's folders and a publisher's files are never
 removed. Files that earlier versions of the tool left ("NAME.tmp-PID-N") are named, not removed.
 
 A file that cannot be written is named as it was given, with the system's reason ("cannot write
-site/ios/last.txt: No space left on device"); a file-size limit (ulimit -f) and a name longer
-than the file system takes are such failures.
+site/ios/last.txt: No space left on device", "cannot write nosuch/: No such file or directory");
+a file-size limit (ulimit -f) and a name longer than the file system takes are such failures.
 The exit status is 0 when every file was written; 1 when the form was refused (an input, a
 check, an output) or a file could not be written, and then nothing is written or replaced (a
 file that could not be put back is named); 2 when the arguments make no form (an unknown form or

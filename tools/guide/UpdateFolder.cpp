@@ -5,16 +5,21 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <list>
+#include <set>
 
 #include "database/DateFormatters.h"
 #include "database/GuideCheck.h"
 #include "database/UpdateInfo.h"
+#include "guide/FileAccess.h"
 #include "guide/GuideBuilder.h"
 #include "guide/GuideFiles.h"
 #include "guide/InputFile.h"
 #include "guide/OutputFile.h"
 #include "guide/ScratchFolder.h"
+#include "guide/ServedSite.h"
+#include "guide/WithdrawnFile.h"
 #include "platform/foundation/Deployment.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/services/Database.h"
@@ -66,9 +71,13 @@ class MadeFolders final {
   }
 
   // Makes `folder` inside a folder of the site, when it is missing, as readable as the folder it
-  // is in: with its permission bits and its owner (as far as this user may give it).
+  // is in: with its owner (as far as this user may give it), and what its default ACL gives a
+  // new folder (as mkdir gives it) or, without one, its permission bits.
   bool makeInSite(const fs::path& folder, std::string& reason) {
-    if (::mkdir(folder.c_str(), 0700) != 0) {
+    const int parentFd = ::open(folder.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const bool given = parentFd >= 0 && file_access::defaultAcl(parentFd).has_value();
+    if (parentFd >= 0) ::close(parentFd);
+    if (::mkdir(folder.c_str(), given ? 0777 : 0700) != 0) {
       const int code = errno;
       std::error_code failure;
       if (code == EEXIST && fs::is_directory(folder, failure)) return true;
@@ -87,7 +96,7 @@ class MadeFolders final {
           ::chown(folder.c_str(), static_cast<uid_t>(-1), parent.st_gid);
     }
     // The set-group-ID bit stays as the system gave it (the group of files made inside).
-    ::chmod(folder.c_str(), (parent.st_mode & 0777) | (made.st_mode & S_ISGID));
+    if (!given) ::chmod(folder.c_str(), (parent.st_mode & 0777) | (made.st_mode & S_ISGID));
     return true;
   }
 
@@ -99,60 +108,32 @@ class MadeFolders final {
   bool kept_ = false;
 };
 
-// Whether the two inputs hold the same bytes (read a piece at a time); nothing, and `reason`
-// says why, when one cannot be read.
-std::optional<bool> sameBytes(const InputFile& one, const InputFile& other, std::string& reason) {
-  constexpr size_t kPiece = size_t{1} << 20;
-  if (one.size() != other.size()) return false;
-  for (uint64_t offset = 0;; offset += kPiece) {
-    const std::optional<std::string> a = one.read(offset, kPiece, reason);
-    const std::optional<std::string> b = a ? other.read(offset, kPiece, reason) : std::nullopt;
-    if (!a || !b) return std::nullopt;
-    if (*a != *b) return false;
-    if (a->size() < kPiece) return true;
-  }
-}
-
-// The file of the site's ios folder that a served address names by its last path segment
-// ("http://host/ios/zarbuto-20170401.db" → FOLDER/ios/zarbuto-20170401.db); nothing when that
-// segment is no plain file name.
-std::optional<fs::path> servedFile(const fs::path& ios, const platform::NSURL& address) {
-  const std::string path = address.path();
-  const std::string name = path.substr(path.find_last_of('/') + 1);
-  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) {
+// The locks of the folders a publish writes into: one for each folder, by its device and inode,
+// however it is reached (a link, another path to it, a bind mount), so that two runs that write
+// into one folder take it one at a time even from two sites.
+class FolderLocks final {
+ public:
+  // Locks `folder` unless it is one already locked here: nothing when it is locked, or not there
+  // (yet); else why not.
+  std::optional<std::string> lock(const fs::path& folder) {
+    struct stat there {};
+    if (::stat(folder.c_str(), &there) != 0 && errno == ENOENT) return std::nullopt;
+    if (held_.contains({there.st_dev, there.st_ino})) return std::nullopt;
+    const FolderLock& lock = locks_.emplace_back(folder);
+    if (!lock.held()) {
+      return lock.error().empty()
+                 ? "another run is publishing into " + folder.string() +
+                       " (it holds the folder's lock): nothing is published"
+                 : "cannot lock the folder " + folder.string() + ": " + lock.error();
+    }
+    held_.insert({lock.device(), lock.inode()});
     return std::nullopt;
   }
-  return ios / name;
-}
 
-// How a site has a guide of a date, said of another guide ("serves another guide under
-// 20170401") and of one that cannot be read ("serves under 20170401 a guide").
-struct Held {
-  std::string other;
-  std::string unread;
+ private:
+  std::list<FolderLock> locks_;
+  std::set<std::pair<dev_t, ino_t>> held_;
 };
-
-// Why the guide file at `held` in a site is another guide than the one at `guidePath`, or why
-// they cannot be compared; nothing when it is the same guide or there is none.
-std::optional<std::string> otherGuide(const std::string& guidePath, const fs::path& held,
-                                      const std::string& folder, const Held& how) {
-  const InputFile there(held.string(), "guide");
-  if (there.missing()) return std::nullopt;
-  const InputFile guide(guidePath, "guide");
-  std::string reason;
-  const std::optional<bool> same = there.ok() && guide.ok() ? sameBytes(there, guide, reason)
-                                                            : std::optional<bool>(std::nullopt);
-  if (same == true) return std::nullopt;
-  const std::string keep =
-      ": phones that took it would keep it, so a changed guide needs a new date";
-  if (same == false) {
-    return "the site " + folder + " " + how.other + " (" + held.string() + " is not " + guidePath +
-           ")" + keep;
-  }
-  const std::string why = !there.ok() ? there.fault() : !guide.ok() ? guide.fault() : reason;
-  return "the site " + folder + " " + how.unread + " that cannot be compared with " + guidePath +
-         " (" + why + ")" + keep;
-}
 
 // Writes the bytes to a new file at `path`.
 bool writeNewFile(const std::string& path, const std::string& bytes, std::string& reason) {
@@ -237,69 +218,13 @@ std::optional<std::string> baseURLFault(const std::string& baseURL) {
   return std::nullopt;
 }
 
-ServedSite checkServedSite(const std::string& guidePath, const std::string& date,
-                           const std::string& folder) {
-  ServedSite site;
-  const fs::path ios = fs::path(folder) / "ios";
-  const fs::path own = ios / guideFileName(date);
-  const InputFile last((ios / "last.txt").string(), "update-info file");
-  std::optional<UpdateInfo> served;
-  if (!last.ok() && !last.missing()) {
-    site.unreadable = last.fault();
-  } else if (last.ok()) {
-    // As much as the app reads of it, and a byte more to know a longer file.
-    std::string reason;
-    const std::optional<std::string> text = last.read(0, kMaxUpdateInfoLength + 1, reason);
-    std::string message;
-    if (!text) {
-      site.unreadable = "cannot read the update-info file " + last.path() + ": " + reason;
-    } else if (text->size() > kMaxUpdateInfoLength) {
-      site.unreadable = "the update-info file " + last.path() + " is longer than the " +
-                        std::to_string(kMaxUpdateInfoLength) + " bytes the app reads";
-    } else if (served = readUpdateInfo(*text, message); !served) {
-      site.unreadable =
-          "the update-info file " + last.path() + " does not read as the app reads it (" +
-          (message.empty() ? "its date is not a day written YYYYMMDD" : message) + ")";
-    }
-  }
-  if (site.unreadable) return site;
-  if (served) {
-    const std::string servedDate = dateFormatterA().stringFromDate(served->versionDate);
-    if (servedDate > date) {
-      site.fault = "the site " + folder + " serves the guide of " + servedDate + ", and " +
-                   guidePath + " is the guide of " + date + ", an older one";
-      return site;
-    }
-    // Under the date it serves, the guide its address names, whatever its name, must be the one
-    // published, and so must a guide of that date the site holds under another name.
-    if (servedDate == date) {
-      const std::optional<fs::path> named = servedFile(ios, served->url);
-      if (!named || InputFile(named->string(), "guide").missing()) {
-        site.fault = "the site " + folder + " serves the guide of " + date + " from " +
-                     served->url.absoluteString() + ", which " + ios.string() +
-                     " does not hold: it cannot be compared with " + guidePath +
-                     ", and phones that took it would keep it, so a changed guide needs a new "
-                     "date";
-        return site;
-      }
-      site.fault =
-          otherGuide(guidePath, *named, folder,
-                     {"serves another guide under " + date, "serves under " + date + " a guide"});
-      if (site.fault || *named == own) return site;
-    }
-  }
-  // A guide the site holds under this date may have been served, whatever last.txt says now.
-  site.fault = otherGuide(guidePath, own, folder,
-                          {"holds another guide of " + date, "holds a guide of " + date});
-  return site;
-}
-
 bool publishUpdateFolder(const std::string& guidePath, const std::string& folder,
                          const std::string& baseURL, const std::vector<std::string>& patches,
                          const std::optional<std::string>& key,
                          const std::optional<std::string>& password,
                          std::vector<std::string>* written, std::string* error,
-                         ServedGuide servedGuide, std::string* warning) {
+                         ServedGuide servedGuide, std::string* warning,
+                         std::vector<std::string>* withdrawn) {
   if (const auto fault = baseURLFault(baseURL)) return fail(error, *fault);
   std::string unread;
   const std::optional<std::string> date = guideVersionDate(guidePath, key, &unread);
@@ -350,25 +275,30 @@ bool publishUpdateFolder(const std::string& guidePath, const std::string& folder
   };
   if (const auto refused = refuseOutputs()) return fail(error, *refused);
 
-  // One run at a time lays out a site: the lock is the kernel's, released when the run ends
-  // however it ends, so a run never finds another's files half made, nor removes them.
+  // One run at a time lays out a site: the locks are the kernel's, released when the run ends
+  // however it ends, so a run never finds another's files half made, nor removes them. Each
+  // folder written into is locked itself (by its device and inode), however it is reached: two
+  // sites whose ios is one folder are published one at a time.
   MadeFolders made;
   std::string reason;
   if (!made.makeAll(folder, reason)) {
     return fail(error, "cannot make the folder " + folder + ": " + reason);
   }
-  const FolderLock lock(folder);
-  if (!lock.held()) {
+  FolderLocks locks;
+  const auto lockAll = [&]() -> std::optional<std::string> {
+    for (const fs::path& each : {fs::path(folder), ios, ios / "u2"}) {
+      if (auto busy = locks.lock(each)) return busy;
+    }
+    return std::nullopt;
+  };
+  if (const auto busy = lockAll()) {
     made.keep();  // the run that holds the folder may be using what this one made
-    return fail(error, lock.error().empty()
-                           ? "another run is publishing into " + folder +
-                                 " (it holds the folder's lock): nothing is published"
-                           : "cannot lock the folder " + folder + ": " + lock.error());
+    return fail(error, *busy);
   }
   // Checked again under the lock: another program may have put something there meanwhile.
   if (const auto refused = refuseOutputs()) return fail(error, *refused);
   // What the site serves, read as phones read it, once no output is anything but a regular file.
-  const ServedSite site = checkServedSite(guidePath, *date, folder);
+  const ServedSite site = checkServedSite(guidePath, *date, folder, key);
   if (site.unreadable) {
     return fail(error, *site.unreadable +
                            ": what the site serves is not known, so nothing is published (mend "
@@ -383,9 +313,24 @@ bool publishUpdateFolder(const std::string& guidePath, const std::string& folder
       return fail(error, "cannot make the folder " + inSite.string() + ": " + reason);
     }
   }
+  if (const auto busy = lockAll()) return fail(error, *busy);
   // What killed runs left in both folders, whether or not this one writes archives.
   removeScratchOfEndedRuns(ios, kOutputScratchPrefix);
   removeScratchOfEndedRuns(ios / "u2", kOutputScratchPrefix);
+  // Every archive the site serves leads to the guide it serves: those of this date led to the
+  // guide the site held under it, so unless that is this guide they go, the ones this run
+  // writes anew included (those are made again, each leading to this guide).
+  std::list<WithdrawnFile> withdrawals;
+  std::set<std::string> rewritten;
+  for (const auto& [patch, archive] : archives) rewritten.insert(archive.filename().string());
+  if (!site.sameGuideHeld) {
+    for (const std::string& name : archivesLeadingTo((ios / "u2").string(), *date)) {
+      withdrawals.emplace_back((ios / "u2" / name).string());
+      if (!rewritten.contains(name) && withdrawn != nullptr) {
+        withdrawn->push_back((ios / "u2" / name).string());
+      }
+    }
+  }
 
   // Every file is made whole first (OutputFile.h), so a full disk or a failure changes nothing
   // that is served; then each is renamed into place, last.txt last, so the site served before
@@ -428,20 +373,43 @@ bool publishUpdateFolder(const std::string& guidePath, const std::string& folder
   for (OutputFile& file : files) {
     if (!file.replaceable()) return fail(error, file.error());
   }
-  std::vector<OutputFile*> committed;
-  for (OutputFile& file : files) {
-    if (file.commit()) {
-      committed.push_back(&file);
-      continue;
+  // The moves: the archives withdrawn first, then the guide, the archives and last.txt. At
+  // every moment each archive there leads to the guide there. A signal that comes meanwhile
+  // waits, and what moved is put back: a cut run leaves the site as it served.
+  const SignalsHeld held;
+  std::vector<std::function<bool(std::string&)>> undo;
+  const auto putBack = [&](std::string message) {
+    for (auto done = undo.rbegin(); done != undo.rend(); ++done) {
+      std::string cannot;
+      if (!(*done)(cannot)) message += "; " + cannot;
     }
+    if (withdrawn != nullptr) withdrawn->clear();
+    return fail(error, message);
+  };
+  const std::string cut =
+      "a signal came while the files took their places: what moved is put back, nothing is "
+      "published";
+  for (WithdrawnFile& file : withdrawals) {
+    if (SignalsHeld::interrupted()) return putBack(cut);
+    if (!file.withdraw()) return putBack(file.error());
+    undo.push_back([&file](std::string& cannot) {
+      if (file.rollBack()) return true;
+      cannot = file.error();
+      return false;
+    });
+  }
+  for (OutputFile& file : files) {
+    if (SignalsHeld::interrupted()) return putBack(cut);
     // The files already replaced are put back, so the site serves what it served before; one
     // that cannot be is named.
-    std::string message = file.error();
-    for (auto done = committed.rbegin(); done != committed.rend(); ++done) {
-      if (!(*done)->rollBack()) message += "; " + (*done)->error();
-    }
-    return fail(error, message);
+    if (!file.commit()) return putBack(file.error());
+    undo.push_back([&file](std::string& cannot) {
+      if (file.rollBack()) return true;
+      cannot = file.error();
+      return false;
+    });
   }
+  if (SignalsHeld::interrupted()) return putBack(cut);
   made.keep();
   if (written != nullptr) {
     for (const OutputFile& file : files) written->push_back(file.path());
