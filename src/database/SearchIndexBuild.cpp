@@ -198,24 +198,52 @@ bool startIndex(platform::Database& db, const std::string& guide, const std::str
   return recordProgress(db, Progress{});
 }
 
-// What the index takes as it is built: measured now and then, reckoned since.
+// The most the search table holds in memory before it writes its terms into its pages: FTS4
+// writes them out once they take a mebibyte (the pending data's own reckoning, which its
+// segments in the file never pass), checked before each row it takes.
+constexpr int64_t kMostUnwritten = 1024 * 1024;
+
+// What the index takes as it is built. At most: the bytes of its pages in use when they were
+// last counted, what the search table may have held unwritten then, and what was reckoned since.
+// What it holds unwritten is at most what was reckoned since it last wrote everything (at a
+// savepoint or a commit), and never more than kMostUnwritten and the last row's terms.
 class Spending final {
  public:
-  explicit Spending(int64_t live) : live_(live) {}
+  explicit Spending(int64_t pages) : pages_(pages) {}
 
   // Whether a text reckoned at `cost` keeps the index within `allowed`.
-  bool fits(int64_t cost, int64_t allowed) const { return live_ + written_ + cost <= allowed; }
+  bool fits(int64_t cost, int64_t allowed) const {
+    return pages_ + unwritten_ + sinceCount_ + cost <= allowed;
+  }
   // A place indexed: its text reckoned at `cost`, its name and address `text` bytes.
   void spend(int64_t cost, int64_t text) {
-    written_ += cost;
-    writtenText_ += text;
+    sinceCount_ += cost;
+    sinceWritten_ += cost;
+    lastCost_ = cost;
+    textSinceWritten_ += text;
     decidedText_ += text;
   }
   // A place set aside.
   void setAside(int64_t text) { decidedText_ += text; }
-  // Whether measuring would tell more than the reckoning: enough was indexed since the last.
-  bool worthMeasuring(int64_t textIndexed) const {
-    return writtenText_ >= std::max<int64_t>(4 * 1024, textIndexed / 8);
+  // The pages in use counted again (the search table may still hold terms unwritten).
+  void counted(int64_t pages) {
+    pages_ = pages;
+    unwritten_ = std::min(sinceWritten_, kMostUnwritten + lastCost_);
+    sinceCount_ = 0;
+  }
+  bool countedSince() const { return sinceCount_ > 0; }
+  // The pages in use counted once the search table wrote everything it held.
+  void written(int64_t pages) {
+    pages_ = pages;
+    unwritten_ = 0;
+    sinceCount_ = 0;
+    sinceWritten_ = 0;
+    textSinceWritten_ = 0;
+  }
+  // Whether making the search table write what it holds would tell more than the reckoning:
+  // enough was indexed since it last did.
+  bool worthWriting(int64_t textIndexed) const {
+    return textSinceWritten_ >= std::max<int64_t>(4 * 1024, textIndexed / 8);
   }
   // A commit is due once the text decided since the last is three times what was decided
   // before, at least 16 KiB: what a build stopped leaves is at least a quarter of what it did,
@@ -223,18 +251,16 @@ class Spending final {
   bool commitDue(int64_t textDecided) const {
     return decidedText_ >= std::max<int64_t>(16 * 1024, 3 * (textDecided - decidedText_));
   }
-  void measured(int64_t live) {
-    live_ = live;
-    written_ = 0;
-    writtenText_ = 0;
-  }
   void committed() { decidedText_ = 0; }
-  int64_t live() const { return live_; }
+  int64_t pages() const { return pages_; }
 
  private:
-  int64_t live_;
-  int64_t written_ = 0;      // reckoned since it was last measured
-  int64_t writtenText_ = 0;  // text indexed since
+  int64_t pages_;             // bytes of the pages in use when last counted
+  int64_t unwritten_ = 0;     // what the search table may have held unwritten then
+  int64_t sinceCount_ = 0;    // reckoned since they were counted
+  int64_t sinceWritten_ = 0;  // reckoned since the search table last wrote all it held
+  int64_t lastCost_ = 0;      // the last place's
+  int64_t textSinceWritten_ = 0;
   int64_t decidedText_ = 0;  // text indexed or set aside since the last commit
 };
 
@@ -256,23 +282,28 @@ class Build final {
     return false;
   }
   bool inserting(const std::string& error) { return fail("ERROR inserting into fts db: ", error); }
-  // Commits the rows so far with how far the build got, measures, and goes on.
+  // Commits the rows so far with how far the build got (the search table writes what it
+  // holds), counts the pages in use, and goes on.
   bool commitPart() {
     if (!recordProgress(db_, progress_) || !db_.commit()) return false;
     spending_.committed();
-    spending_.measured(liveBytes(db_));
+    spending_.written(liveBytes(db_));
     return db_.beginTransaction();
   }
-  // Whether a place reckoned at `cost` fits within `allowed`; when it does not and enough was
-  // written since the index was last measured, it is measured first: the search table writes
-  // the terms it holds (a savepoint makes it), and the pages in use are counted. `ok` turns
-  // false when that fails.
+  // Whether a place reckoned at `cost` fits within `allowed`. When the reckoning says it does
+  // not, the pages in use are counted again; and when that does not tell either and enough was
+  // indexed since, the search table writes what it holds (a savepoint makes it) before they
+  // are counted. `ok` turns false when that fails.
   bool fitsMeasured(int64_t cost, int64_t allowed, int64_t textIndexed, bool& ok) {
     if (spending_.fits(cost, allowed)) return true;
-    if (!spending_.worthMeasuring(textIndexed)) return false;
+    if (spending_.countedSince()) {
+      spending_.counted(liveBytes(db_));
+      if (spending_.fits(cost, allowed)) return true;
+    }
+    if (!spending_.worthWriting(textIndexed)) return false;
     ok = db_.executeStatements("SAVEPOINT measure; RELEASE measure");
     if (!ok) return false;
-    spending_.measured(liveBytes(db_));
+    spending_.written(liveBytes(db_));
     return spending_.fits(cost, allowed);
   }
   bool firstPass();
@@ -341,7 +372,7 @@ bool Build::firstPass() {
 // its words alone: the costliest lose theirs first.
 bool Build::chooseCut() {
   if (!commitPart()) return inserting(db_.lastErrorMessage());
-  int64_t room = allowedFor(progress_.done + progress_.deferredText) - spending_.live() -
+  int64_t room = allowedFor(progress_.done + progress_.deferredText) - spending_.pages() -
                  SearchIndex::kWordsTimesText * progress_.deferredText;
   progress_.cut.reset();
   auto rows = db_.executeQuery(
