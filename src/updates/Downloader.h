@@ -24,9 +24,27 @@
 // hears them all, so that no address hides what another names: the update takes the newest guide
 // any of them names (from the first that names it), and ends as "up to date", without a download,
 // when none names a guide newer than the one in use. Addresses that fail pass silently; only when
-// none answers is the last failure reported. What the lookup learned goes to the lookup listener
-// (the update checker records it, so that "up to date" here is never contradicted by a newer
-// guide the info screen knew).
+// none answers is the last failure reported.
+// The sources, newest first: when the source the update takes its guide from cannot deliver it (an
+// HTTP error, a damaged, undecipherable or oversized guide, a guide of another date, a refused
+// patch whose whole guide fails too, a transfer error or a stall), the same update goes on with
+// the next source by date (among equal dates, the next asked), and installs the newest guide some
+// source delivers; the delegate hears downloadSourceFailed for each source that failed. Only when
+// no source newer than the guide in use is left does the update end with the last failure. A
+// source that failed for what it serves (an HTTP error, a guide not taken, over the size cap, a
+// local server's stall) is recorded with what it stated (SourceFailures.h) and passed over by later
+// lookups until it states something else; one that failed on the way to it (a connection refused
+// or lost, the update server's stall) is tried again at the next update. A guide address that
+// failed in an update is not fetched again in it from another source that names it. What is not
+// the source's doing ends the update as before: a cancel, the phone without network
+// (kNSURLErrorNotConnectedToInternet), the settings or the files of this phone.
+// A stall: a transfer of the update that brings fewer than kStallBytes in the time the user
+// default "download-stall-seconds" names (60 s when unset), on the process clock, is cancelled
+// and fails as timed out (kNSURLErrorTimedOut); so a source that trickles costs one bound, not
+// the transfer's days. An update-info request takes at most its time-out (60 s) whole.
+// What the lookup learned goes to the lookup listener: the newest date a source states that has
+// not failed for it (the update checker records it, so that "up to date" here is never
+// contradicted by a newer guide the info screen knew), and again after each source that failed.
 // An update starts from the guide the launch ends with: while a patch the launch found pending is
 // still being applied (Restaurants::afterPatchLeft), what the lookup found and a patch delivered
 // (a transfer of that same patch, delivered again) wait for it.
@@ -93,10 +111,12 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/services/HTTPSessionManager.h"
 #include "updates/DownloadState.h"
 #include "updates/DownloaderDelegate.h"
 #include "updates/UpdateChecker.h"
+#include "updates/UpdateSourceFailure.h"
 #include "updates/UpdateURL.h"
 
 class Restaurants;
@@ -123,9 +143,15 @@ class Downloader final : public PatchDelegate,
   // centre (none without an app delegate).
   using LocalUpdateServers = std::function<std::vector<UpdateURL>()>;
   // Hears what a lookup that read update info learned: the newest version date its addresses
-  // named. By default the app delegate's update checker records it as a check's result
+  // named that some source may still deliver (nothing when every source that answered failed for
+  // what it states). By default the app delegate's update checker records it as a check's result
   // (UpdateChecker::lookupAnswered), so the info screen says what the update found.
-  using LookupListener = std::function<void(platform::NSDate newest)>;
+  using LookupListener = std::function<void(std::optional<platform::NSDate> newest)>;
+  // The user default that bounds a stall (seconds), its value when unset, and the bytes a
+  // transfer must bring in that time.
+  static constexpr const char* kStallSecondsKey = "download-stall-seconds";
+  static constexpr double kDefaultStallSeconds = 60;
+  static constexpr int64_t kStallBytes = 4096;
 
   // The shared downloader, created (with its sessions) on first use.
   static std::shared_ptr<Downloader> shared();
@@ -206,16 +232,35 @@ class Downloader final : public PatchDelegate,
 
  private:
   void setupSessions();
+  // A source's answer to the lookup.
+  struct SourceAnswer {
+    UpdateURL source;
+    UpdateChecker::UpdateInfo info;
+    bool updateServer = false;
+  };
   // The lookup.
   void requestNextUpdateInfo();
-  void handleUpdateInfo(const platform::NSURL& address,
+  void handleUpdateInfo(const UpdateURL& source,
                         const std::optional<platform::HTTPSessionManager::TextResponse>& result,
                         const std::optional<platform::NSError>& error);
   void tryNextURLOrFail(int64_t code, const std::string& message);
-  // The lookup has heard every address: the newest guide named, or the last failure.
+  // The lookup has heard every address: the sources to try, newest first, or the last failure.
   void endLookup();
-  // What the lookup found decides: the guide of `info` unless the guide in use is as new.
-  void updateTo(const UpdateChecker::UpdateInfo& info);
+  // Takes the guide of the next source newer than the guide in use; without one, ends the
+  // update: with the last failure, or up to date.
+  void tryNextSource();
+  // The source the update takes its guide from could not deliver it (`code` and `message` the
+  // error the update would end with): recorded, and the update goes on with the next source.
+  // Any thread.
+  void sourceFailed(int64_t code, std::string message);
+  void afterSourceFailed(int64_t code, const std::string& message);
+  void recordFailure(const SourceAnswer& answer, int64_t code, const std::string& message);
+  // The newest date of the sources still to try (nothing when none is left).
+  std::optional<platform::NSDate> newestToTry() const;
+  // Watches the update's transfer for a stall (main thread); stopWatching ends the watch.
+  void watchTransfer(const std::shared_ptr<platform::NSURLSessionTask>& task);
+  void stopWatching();
+  double stallSeconds() const;
   // The finished transfers (delegate queue).
   void verifyNewDB(const std::string& location);
   void moveNewDB(const std::string& location, platform::NSDate date);
@@ -265,9 +310,27 @@ class Downloader final : public PatchDelegate,
 
   // Main thread.
   std::vector<UpdateURL> pendingURLs_;
-  // The lookup under way: the newest update info an address named so far (the first asked among
-  // equal dates).
-  std::optional<UpdateChecker::UpdateInfo> lookupNewest_;
+  // The update server's entry of the lookup under way.
+  std::optional<UpdateURL> updateServerEntry_;
+  // The lookup's answers, in the order asked; then the sources still to try, newest first (the
+  // first asked among equal dates), and the one the update takes its guide from.
+  std::vector<SourceAnswer> answers_;
+  std::vector<SourceAnswer> toTry_;
+  std::optional<SourceAnswer> taking_;
+  // What this update learned of its sources: the guide addresses that failed, the last failure
+  // (code and message), the newest failure recorded before that a newer source was passed over
+  // for, and the failure the delegate hears of next.
+  std::vector<platform::NSURL> failedGuides_;
+  std::optional<std::pair<int64_t, std::string>> lastFailure_;
+  struct PassedOver {
+    platform::NSDate date;
+    int64_t code = 0;
+    std::string reason;
+  };
+  std::optional<PassedOver> passedOver_;
+  std::optional<UpdateSourceFailure> failureToSay_;
+  // The watch of the update's transfer for a stall.
+  std::shared_ptr<platform::NSTimer> stallTimer_;
   bool updateRunning_ = false;
   // A guide was installed while no delegate listened: the next delegate hears it.
   bool installedUnheard_ = false;
@@ -283,6 +346,11 @@ class Downloader final : public PatchDelegate,
 
   // Background session's delegate queue: transfers cancelled for going over the size cap.
   std::set<uint64_t> oversized_;
+  // Any thread: the transfer watched for a stall, the bytes it brought so far (written on the
+  // delegate queue), and the transfer the watch cancelled as stalled.
+  std::atomic<uint64_t> watchedTask_{0};
+  std::atomic<int64_t> watchedBytes_{0};
+  std::atomic<uint64_t> stalledTask_{0};
 
   // Any thread: whether the patch handed over last has had its outcome reported.
   std::atomic<bool> patchOutcomeReported_{true};

@@ -5,7 +5,8 @@
 // History lines: "error <code> <message>", "progress" (one line for a run of progress
 // reports; progress() keeps the last numbers), "patchStarted", "downloadingPatch", "patch"
 // (likewise for patch progress), "patchSuceeded", "patchFailed <message>", "complete",
-// "up to date"; downloadInstalling is counted apart (installings). finalReport() waits on the
+// "up to date", "source failed <date> (<reason>) next <date or none>"; downloadInstalling is
+// counted apart (installings). finalReport() waits on the
 // main loop (bounded, real time: transfers and verification run on other threads) for the
 // update's final report.
 // Thread contract: the test's main thread.
@@ -67,6 +68,10 @@ class RecordingDownloaderDelegate final : public DownloaderDelegate {
   void patchSuceeded() override { add("patchSuceeded", true); }
   void patchFailed(const std::string& message) override { add("patchFailed " + message, true); }
   void downloadUpToDate() override { add("up to date", true); }
+  void downloadSourceFailed(const UpdateSourceFailure& failure) override {
+    add("source failed " + failure.failed.date + " (" + failure.reason + ") next " +
+        (failure.next ? failure.next->date : std::string("none")));
+  }
 
   std::vector<std::string> events;
   // Called with each event as it is recorded (nothing by default).
