@@ -57,10 +57,11 @@
 // entry, another name or other dates) is no patch: the whole guide is downloaded instead, and the
 // archive is not fetched again. A patch the database object refused or gave up (PatchApplier.h) is
 // not fetched again for the same two dates either: the whole guide is downloaded instead. A whole
-// guide that comes in place of the guide in use (the update's patch given up, refused or not
-// served) must carry the version date the update asked for (the patch's TO date, the date of
-// the update info); a guide of another date is not installed, so no server takes phones back or
-// forward under that request: the guide in use stays, with a console line and error 10. The
+// guide (the first one, or one that comes in place of the guide in use when the update's patch is
+// given up, refused or not served) must carry the version date its source states (the patch's TO
+// date, the date of the update info); a guide of another date is not installed, so no server
+// takes phones back or forward under that request: a console line and error 10, and the update
+// goes on with the next source. The
 // platform's completion handler for background events is called once, on the main queue, when the
 // session has delivered all its events, then forgotten.
 //
@@ -75,12 +76,11 @@
 // 8 "DB file has no version information" or "couldn't move temporary DB to final path.";
 // 9 "file zarbuto-YYYYMMDD.db already exists" (only when that file is the guide in use: a sound
 // guide of the same date already installed ends the download as a guide installed);
-// 10 the whole guide that came in place of a patch carries another version date than the one
-// the update asked for ("new DB is of YYYYMMDD, not of YYYYMMDD as asked"); 11 the settings
-// could not store what the update needs to go on ("couldn't store the update's WHAT in the
-// settings: REASON", NSUserDefaults::reason): every setting the update writes is checked, and
-// the update goes no further without it, so it never runs on what an earlier update left
-// there; any other code is the platform's transfer error
+// 10 the whole guide carries another version date than the one its source states ("new DB is of
+// YYYYMMDD, not of YYYYMMDD as asked"); 11 the settings could not store what the update needs to go
+// on ("couldn't store the update's WHAT in the settings: REASON", NSUserDefaults::reason): every
+// setting the update writes is checked, and the update goes no further without it, so it never runs
+// on what an earlier update left there; any other code is the platform's transfer error
 // (-999 cancelled, -1001 timed out, -1004 cannot connect, -1103 over the size cap, …).
 // The update's settings take the app's own room of the settings file (NSUserDefaults::Room), so
 // what a person keeps there never leaves them without room.
@@ -133,8 +133,8 @@ class Downloader final : public PatchDelegate,
   // The user default that caps download sizes (bytes), and its value when unset.
   static constexpr const char* kMaxDownloadSizeKey = "max-download-size";
   static constexpr int64_t kDefaultMaxDownloadSize = int64_t{2} * 1024 * 1024 * 1024;
-  // The user default that holds the version date (YYYYMMDD) the whole guide at "full-db-url"
-  // must carry: set while an update would replace a guide in use, absent otherwise.
+  // The user default that holds the version date (YYYYMMDD) the whole guide of the update must
+  // carry: the date its source states.
   static constexpr const char* kFullDBDateKey = "full-db-date";
   // The error of an update whose settings could not be stored.
   static constexpr int64_t kSettingsNotStoredCode = 11;

@@ -36,9 +36,13 @@ void Downloader::verifyNewDB(const std::string& location) {
         platform::NSUserDefaults::standardUserDefaults().stringForKey(kFullDBDateKey);
     const std::string carried = dateFormatterA().stringFromDate(*result.date);
     if (asked && *asked != carried) {
-      platform::log("The whole guide downloaded in place of the guide in use is of " + carried +
-                    ", not of " + *asked +
-                    " as the update asked: it is not installed, and the guide in use stays");
+      platform::log(restaurants_->ready()
+                        ? "The whole guide downloaded in place of the guide in use is of " +
+                              carried + ", not of " + *asked +
+                              " as the update asked: it is not installed, and the guide in use "
+                              "stays"
+                        : "The guide downloaded is of " + carried + ", not of " + *asked +
+                              " as its source states: it is not installed");
       sourceFailed(10, "new DB is of " + carried + ", not of " + *asked + " as asked");
       return;
     }

@@ -183,8 +183,9 @@ void Downloader::tryNextSource() {
     finishWithError(lastFailure_->first, lastFailure_->second);
     return;
   }
-  if (passedOver_ && (!inUse || passedOver_->date > *installed)) {
-    // Every source newer than the guide in use failed before for what it states: not tried again.
+  if (passedOver_ && !inUse) {
+    // Without a guide, every source failed before for what it states: not tried again, and the
+    // update ends as the newest one failed. With a guide, the guide in use is the newest to be had.
     finishWithError(passedOver_->code, passedOver_->reason);
     return;
   }

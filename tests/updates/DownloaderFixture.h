@@ -164,11 +164,12 @@ class DownloaderTest : public GuideTest {
     server_.route("/ios/last.txt", 200,
                   date + "|" + server_.url("/ios/zarbuto-" + date + ".db") + "\n");
   }
-  // Serves a patch archive at /ios/u2/update-<from>-<to>.zip holding `statements` under
+  // Serves a patch archive at <folder>/u2/update-<from>-<to>.zip holding `statements` under
   // `entryName` (default: update-<from>-<to>.db), with the test password unless told otherwise.
   void publishPatch(const std::string& from, const std::string& to,
                     const std::vector<std::string>& statements, std::string entryName = "",
-                    const std::string& password = kTestArchivePassword) {
+                    const std::string& password = kTestArchivePassword,
+                    const std::string& folder = "/ios") {
     if (entryName.empty()) entryName = guide::patchFileName(from, to);
     const std::string patch = files_.file("patch-" + std::to_string(++served_) + ".db");
     ASSERT_TRUE(guide::buildPatch(statements, patch));
@@ -179,7 +180,7 @@ class DownloaderTest : public GuideTest {
         << error.toString();
     TestHTTPServer::Answer answer;
     answer.file = archive;
-    server_.route("/ios/u2/" + guide::patchArchiveName(from, to), answer);
+    server_.route(folder + "/u2/" + guide::patchArchiveName(from, to), answer);
   }
 
   std::vector<std::string> documentsListing() const {

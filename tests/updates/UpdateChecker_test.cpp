@@ -18,6 +18,7 @@
 #include "platform/services/Reachability.h"
 #include "support/TempDir.h"
 #include "updates/DownloaderFixture.h"
+#include "updates/SourceFailures.h"
 #include "updates/UpdateInfoAddress.h"
 
 namespace {
@@ -175,6 +176,37 @@ TEST_F(UpdateCheckerTest, ACheckCombinesWhatTheUpdateServerAndTheLocalServersSay
     EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), c.known);
     EXPECT_EQ(checker->lastCheck(), c.status);
   }
+}
+
+// A date that its source failed to deliver (SourceFailures.h) is no newer guide to be had: the
+// check counts the other sources, and one whose every source so failed learns that none newer
+// can be had. A source that states something else counts again.
+TEST_F(UpdateCheckerTest, ADateItsSourceFailedToDeliverIsNoNewerGuide) {
+  writeGuide(test::smallGuide());  // version date 20170301
+  auto checker = makeChecker();
+  const platform::NSURL local = *platform::NSURL::URLWithString(server_.url("/local/last.txt"));
+  checker->setLocalUpdateServers([local] { return std::vector<UpdateURL>{{local, 500}}; });
+  server_.route("/local/last.txt", 200, "20170401|http://h/l.db");
+  SourceFailures::shared()->record(
+      {local.absoluteString(), "20170401|http://h/l.db", 3, "download finished with code 404"},
+      false);
+  checker->checkForUpdate(0);
+  settle();
+  EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "20170315");  // the update server's
+  // The update server's guide failed too (this run): nothing newer can be had.
+  SourceFailures::shared()->record(
+      {server_.url("/ios/last.txt"), "20170315|http://h/z.db", 5, "failed to decipher new DB"},
+      true);
+  checker->checkForUpdate(0);
+  settle();
+  EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "none");
+  EXPECT_FALSE(checker->hasNewerDatabase());
+  EXPECT_EQ(checker->lastCheck(), UpdateChecker::CheckStatus::succeeded);
+  // The local server states another guide.
+  server_.route("/local/last.txt", 200, "20170402|http://h/l.db");
+  checker->checkForUpdate(0);
+  settle();
+  EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "20170402");
 }
 
 // The app's own checks go on every six hours while the network is there, also while a newer
