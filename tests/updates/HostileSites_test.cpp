@@ -13,8 +13,13 @@
 //   10 × the text it indexes;
 // - once the sane site is up, the app knows its guide within two of its own checks (six hours
 //   apart, as the phone finds its network), and a person's Update brings it.
+// And, with each site as a local update server (announced by DNS-SD in the process, priority 10)
+// beside an update server that serves the sane site, on a phone of its own: within two of a
+// person's updates the phone holds the sane guide, or a later guide that local server delivered
+// (runSeedAsLocalServers; ZARBUTO_SITE_AS=local runs the seeds of the environment so).
 // A fault says which of these it breaks; one of the kind another piece of work mends is marked
-// "[a]" (the app's end), "[b]" (what a launch costs) or "[c]" (a date a site no longer states).
+// "[a]" (the app's end), "[b]" (what a launch costs), "[c]" (a date a site no longer states) or
+// "[d]" (a source that cannot deliver what it states).
 // The fixed seeds run in every build; ZARBUTO_SITE_SEEDS=FIRST:COUNT runs others
 // (`make seeds-sites`, scripts/seeds-sites), and every seed that ever failed stays a row of
 // kSeedsThatFailed.
@@ -47,7 +52,9 @@
 #include "platform/foundation/TestHooks.h"
 #include "platform/foundation/WorkerActivity.h"
 #include "platform/services/BackgroundTransferStore.h"
+#include "platform/services/DNSServiceDiscovery.h"
 #include "platform/services/Database.h"
+#include "platform/services/InProcessDNSSD.h"
 #include "platform/uikit/UIApplication.h"
 #include "storyboards/AppStoryboards.h"
 #include "support/BuildPaths.h"
@@ -79,8 +86,12 @@ LaunchWork measureLaunch(const std::string& home, const std::string& server,
 // The app in this process, started as the program starts it.
 class SiteApp final {
  public:
-  SiteApp(std::string home, std::string server)
-      : home_(std::move(home)), server_(std::move(server)) {}
+  // `beforeLaunch` runs after the platform is reset for each run, right before the app launches
+  // (what the network offers at that launch, such as a local update server's announcement).
+  SiteApp(std::string home, std::string server, std::function<void()> beforeLaunch = {})
+      : home_(std::move(home)),
+        server_(std::move(server)),
+        beforeLaunch_(std::move(beforeLaunch)) {}
 
   // Starts the app, runs the script's commands and lets every piece of its work end, as the
   // program does with a script; what it printed.
@@ -120,6 +131,7 @@ class SiteApp final {
       return std::make_shared<ZarbutoWindow>(frame);
     };
     options.backgroundSessionEvents = platform::BackgroundTransferStore::storedIdentifiers();
+    if (beforeLaunch_) beforeLaunch_();
     platform::UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>(), options);
   }
 
@@ -145,6 +157,7 @@ class SiteApp final {
 
   std::string home_;
   std::string server_;
+  std::function<void()> beforeLaunch_;
 };
 
 // What the app reads of the guide in use beside what the guide holds: the first places' briefs
@@ -348,6 +361,97 @@ SeedOutcome runSeed(uint64_t seed) {
   return outcome;
 }
 
+// --- Each hostile site as a local update server beside a sane update server ----------------------
+
+// The sane update server's date when the hostile sites are local servers: after the phone's first
+// guide and before every later date a site states, so that a hostile site's later guide is newer
+// than the sane one and tried first.
+constexpr const char* kLocalSaneDate = "20170312";
+
+// Each site of the seed, on a phone of its own holding the first guide: the site is a local update
+// server announced with priority 10 (DNS-SD in the process), the update server serves the sane
+// site. Whatever the local server serves, within two of a person's updates the phone holds the
+// sane guide, or a later guide the local server delivered (only a "later" site's date); every
+// launch shows the first screen and what the guide in use holds.
+SeedOutcome runSeedAsLocalServers(uint64_t seed) {
+  SeedOutcome outcome;
+  hostile_site::Plan plan = hostile_site::makePlan(seed);
+  plan.saneDate = kLocalSaneDate;
+  const hostile_site::Step sane = hostile_site::saneStep(plan);
+  platform::LogCapture console;
+  test::TempDir cache, first;
+  const std::string key = test::kTestGuideKey;
+  const std::string firstGuide = first.file("zarbuto-" + plan.firstDate + ".db");
+  std::string error;
+  if (!guide::buildGuide(plan.firstGuide(), firstGuide, key, &error)) {
+    outcome.faults.push_back("the first guide cannot be made: " + error);
+    return outcome;
+  }
+  const auto fault = [&](const std::string& text) { outcome.faults.push_back(text); };
+  for (size_t i = 0; i < plan.steps.size(); ++i) {
+    const hostile_site::Step& step = plan.steps[i];
+    const std::string what = "local site " + std::to_string(i + 1);
+    test::TempDir home, serverSite, localSite;
+    test::TestHTTPServer server, local;
+    std::set<std::string> serverRouted, localRouted;
+    fs::create_directories(home.file("Documents"));
+    fs::copy_file(firstGuide, home.file("Documents/zarbuto-" + plan.firstDate + ".db"));
+    if (!hostile_site::writeSite(plan, sane, {plan.firstDate}, serverSite.path(), server.url(""),
+                                 cache.path(), key, kSitePassword, &error) ||
+        !hostile_site::writeSite(plan, step, {plan.firstDate}, localSite.path(), local.url(""),
+                                 cache.path(), key, kSitePassword, &error)) {
+      fault(what + " cannot be made: " + error);
+      return outcome;
+    }
+    serveFolder(server, serverSite.path(), serverRouted);
+    serveFolder(local, localSite.path(), localRouted);
+    const int port = local.port();
+    SiteApp app(home.path(), server.hostSetting(), [port] {
+      auto dnssd = std::make_shared<platform::InProcessDNSSD>();
+      platform::setDNSSDSource(dnssd);
+      dnssd->publish({"Hostil", "_zarbutoupdates._tcp", "local"},
+                     {"hostil.local", port, std::string("\x0b") + "priority=10", "127.0.0.1"});
+    });
+    std::string installed = plan.firstDate;
+    const auto reached = [&] { return installed != "none" && installed >= plan.saneDate; };
+    int updates = 0;
+    while (updates < 2 && !reached()) {
+      ++updates;
+      const std::string run = what + ", update " + std::to_string(updates);
+      const std::string out = app.run(hostile_site::kUpdate);
+      if (!hostile_site::isFirstScreen(hostile_site::launchScreen(out)))
+        fault(run + ": the launch does not show the first screen:\n" +
+              hostile_site::launchScreen(out));
+      if (!app.restaurants()->ready()) {
+        fault(run + ": no guide is in use");
+        break;
+      }
+      for (const std::string& missed : readsFaults(*app.restaurants())) fault(run + ": " + missed);
+      installed = dayOf(app.restaurants()->databaseVersionDate());
+    }
+    const bool saneArrived = installed == plan.saneDate;
+    const bool laterDelivered = step.later && installed == step.stated;
+    if (!saneArrived && !laterDelivered) {
+      fault("[d] " + what + ": the sane guide " + plan.saneDate +
+            " did not arrive within two updates: the guide is " + installed);
+    }
+    size_t localAsked = 0;
+    for (const std::string& request : local.requests())
+      localAsked += request != "GET /ios/last.txt";
+    outcome.figures += (outcome.figures.empty() ? "" : "; ") + what + ": " + installed + " after " +
+                       std::to_string(updates) + " update(s), the local server asked " +
+                       std::to_string(local.requestCount("/ios/last.txt")) +
+                       " time(s) what it states and " + std::to_string(localAsked) +
+                       " time(s) for a guide or patch";
+    platform::resetForTests();
+  }
+  for (std::string line : console.lines()) {
+    if (line.size() > 240) line = line.substr(0, 240) + "…";
+    if (outcome.console.size() < 40) outcome.console.push_back(std::move(line));
+  }
+  return outcome;
+}
+
 std::string report(uint64_t seed, const SeedOutcome& outcome) {
   std::string text = hostile_site::makePlan(seed).describe();
   if (!outcome.figures.empty()) text += "  " + outcome.figures + "\n";
@@ -371,6 +475,23 @@ TEST_P(HostileSitesSeedTest, HoldsItsInvariants) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixed, HostileSitesSeedTest, testing::ValuesIn(kFixedSeeds),
+                         [](const testing::TestParamInfo<uint64_t>& info) {
+                           return "seed" + std::to_string(info.param);
+                         });
+
+// The seeds every build runs with each site as a local update server beside the sane update
+// server (runSeedAsLocalServers): between them, later guides the local server delivers and
+// refuses, far dates, past dates and no update information.
+constexpr uint64_t kFixedLocalSeeds[] = {871, 385, 266, 29, 517};
+
+class HostileLocalServersSeedTest : public testing::TestWithParam<uint64_t> {};
+
+TEST_P(HostileLocalServersSeedTest, TheSaneGuideArrivesWithinTwoUpdates) {
+  const SeedOutcome outcome = runSeedAsLocalServers(GetParam());
+  EXPECT_TRUE(outcome.faults.empty()) << report(GetParam(), outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixed, HostileLocalServersSeedTest, testing::ValuesIn(kFixedLocalSeeds),
                          [](const testing::TestParamInfo<uint64_t>& info) {
                            return "seed" + std::to_string(info.param);
                          });
@@ -431,6 +552,9 @@ TEST(HostileSitesRunTest, SeedsOfTheEnvironment) {
     const uint64_t count = std::stoull(text.substr(text.find(':') + 1));
     for (uint64_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
   }
+  // ZARBUTO_SITE_AS=local: each site as a local update server beside the sane update server.
+  const char* form = std::getenv("ZARBUTO_SITE_AS");
+  const bool asLocalServers = form != nullptr && std::string(form) == "local";
   const char* reportPath = std::getenv("ZARBUTO_SITE_REPORT");
   std::ofstream file;
   if (reportPath != nullptr) file.open(reportPath, std::ios::app);
@@ -438,7 +562,7 @@ TEST(HostileSitesRunTest, SeedsOfTheEnvironment) {
   size_t failed = 0;
   for (uint64_t seed : seeds) {
     out << "start " << seed << std::endl;
-    const SeedOutcome outcome = runSeed(seed);
+    const SeedOutcome outcome = asLocalServers ? runSeedAsLocalServers(seed) : runSeed(seed);
     out << (outcome.faults.empty() ? "ok " : "failed ") << seed << "\n"
         << report(seed, outcome) << "end " << seed << std::endl;
     if (!outcome.faults.empty()) ++failed;
