@@ -34,10 +34,14 @@
 // source that failed for what it serves (an HTTP error, a guide not taken, over the size cap, a
 // local server's stall) is recorded with what it stated (SourceFailures.h) and passed over by later
 // lookups until it states something else; one that failed on the way to it (a connection refused
-// or lost, the update server's stall) is tried again at the next update. A guide address that
-// failed in an update is not fetched again in it from another source that names it. What is not
-// the source's doing ends the update as before: a cancel, the phone without network
-// (kNSURLErrorNotConnectedToInternet), the settings or the files of this phone.
+// or lost, the update server's stall) is tried again at the next update. When every source newer
+// than the guide in use failed before for what it states, the update ends "up to date" (the
+// update checker says the same), or, without a guide, with the newest one's failure, nothing
+// fetched. A guide address that failed in an update is not fetched again in it from another
+// source that names it. What is not the source's doing ends the update as before: a cancel, the
+// phone without network (kNSURLErrorNotConnectedToInternet), the settings or the files of this
+// phone. A transfer an earlier run left ends the update with its own outcome (its sources are not
+// known).
 // A stall: a transfer of the update that brings fewer than kStallBytes in the time the user
 // default "download-stall-seconds" names (60 s when unset), on the process clock, is cancelled
 // and fails as timed out (kNSURLErrorTimedOut); so a source that trickles costs one bound, not
