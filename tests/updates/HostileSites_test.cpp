@@ -480,9 +480,12 @@ INSTANTIATE_TEST_SUITE_P(Fixed, HostileSitesSeedTest, testing::ValuesIn(kFixedSe
                          });
 
 // The seeds every build runs with each site as a local update server beside the sane update
-// server (runSeedAsLocalServers): between them, later guides the local server delivers and
-// refuses, far dates, past dates and no update information.
-constexpr uint64_t kFixedLocalSeeds[] = {871, 385, 266, 29, 517};
+// server (runSeedAsLocalServers). Each of them failed while an update took its guide from the
+// newest source alone (a local server that could not deliver kept the phone on its first guide);
+// between them: later guides the local server delivers, refuses (a patch refused, another entry,
+// another password, not a zip, no guide, a guide of another date) or serves under a far date,
+// and no update information.
+constexpr uint64_t kFixedLocalSeeds[] = {3, 4, 5, 21, 24, 53, 385};
 
 class HostileLocalServersSeedTest : public testing::TestWithParam<uint64_t> {};
 
