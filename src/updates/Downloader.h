@@ -31,10 +31,11 @@
 // the next source by date (among equal dates, the next asked), and installs the newest guide some
 // source delivers; the delegate hears downloadSourceFailed for each source that failed. Only when
 // no source newer than the guide in use is left does the update end with the last failure. A
-// source that failed for what it serves (an HTTP error, a guide not taken, over the size cap, a
-// local server's stall) is recorded with what it stated (SourceFailures.h) and passed over by later
+// local server that failed for what it serves (an HTTP error, a guide not taken, over the size
+// cap, a stall) is recorded with what it stated (SourceFailures.h) and passed over by later
 // lookups until it states something else; one that failed on the way to it (a connection refused
-// or lost, the update server's stall) is tried again at the next update. When every source newer
+// or lost), and the update server whatever failed, is tried again at the next update. When every
+// source newer
 // than the guide in use failed before for what it states, the update ends "up to date" (the
 // update checker says the same), or, without a guide, with the newest one's failure, nothing
 // fetched. A guide address that failed in an update is not fetched again in it from another
@@ -46,9 +47,10 @@
 // default "download-stall-seconds" names (60 s when unset), on the process clock, is cancelled
 // and fails as timed out (kNSURLErrorTimedOut); so a source that trickles costs one bound, not
 // the transfer's days. An update-info request takes at most its time-out (60 s) whole.
-// What the lookup learned goes to the lookup listener: the newest date a source states that has
-// not failed for it (the update checker records it, so that "up to date" here is never
-// contradicted by a newer guide the info screen knew), and again after each source that failed.
+// What the lookup learned goes to the lookup listener: the newest date a source states but for
+// those recorded as failed for it (the update checker records it, so that "up to date" here is
+// never contradicted by a newer guide the info screen knew), and again after each source that
+// failed.
 // An update starts from the guide the launch ends with: while a patch the launch found pending is
 // still being applied (Restaurants::afterPatchLeft), what the lookup found and a patch delivered
 // (a transfer of that same patch, delivered again) wait for it.
@@ -259,8 +261,8 @@ class Downloader final : public PatchDelegate,
   void sourceFailed(int64_t code, std::string message);
   void afterSourceFailed(int64_t code, const std::string& message);
   void recordFailure(const SourceAnswer& answer, int64_t code, const std::string& message);
-  // The newest date of the sources still to try (nothing when none is left).
-  std::optional<platform::NSDate> newestToTry() const;
+  // The newest date the lookup's sources state, but for those recorded as failed for it.
+  std::optional<platform::NSDate> newestDeliverable() const;
   // Watches the update's transfer for a stall (main thread); stopWatching ends the watch.
   void watchTransfer(const std::shared_ptr<platform::NSURLSessionTask>& task);
   void stopWatching();

@@ -122,19 +122,24 @@ void Downloader::endLookup() {
   std::stable_sort(toTry_.begin(), toTry_.end(), [](const SourceAnswer& a, const SourceAnswer& b) {
     return a.info.versionDate > b.info.versionDate;
   });
-  if (lookupListener_) lookupListener_(newestToTry());
+  if (lookupListener_) lookupListener_(newestDeliverable());
   // The update starts from the guide the launch ends with: a patch it found pending may still be
   // being applied, and the guide shown meanwhile is about to go.
   restaurants_->afterPatchLeft([self = shared_from_this()] { self->tryNextSource(); });
 }
 
-std::optional<platform::NSDate> Downloader::newestToTry() const {
-  for (const SourceAnswer& answer : toTry_) {
-    if (std::find(failedGuides_.begin(), failedGuides_.end(), answer.info.url) ==
-        failedGuides_.end())
-      return answer.info.versionDate;
+std::optional<platform::NSDate> Downloader::newestDeliverable() const {
+  // A source recorded as failed for what it states delivers nothing; one that failed otherwise
+  // (the update server, a connection) is tried again at the next update.
+  SourceFailures& failures = *SourceFailures::shared();
+  std::optional<platform::NSDate> newest;
+  for (const SourceAnswer& answer : answers_) {
+    const std::optional<SourceFailures::Failure> failure =
+        failures.find(answer.source.url.absoluteString());
+    if (failure && failure->statement == SourceFailures::statement(answer.info)) continue;
+    if (!newest || answer.info.versionDate > *newest) newest = answer.info.versionDate;
   }
-  return std::nullopt;
+  return newest;
 }
 
 void Downloader::tryNextSource() {
@@ -217,21 +222,20 @@ void Downloader::afterSourceFailed(int64_t code, const std::string& message) {
                                        dateFormatterA().stringFromDate(failed.info.versionDate)},
                                       message,
                                       std::nullopt};
-  if (lookupListener_) lookupListener_(newestToTry());
+  if (lookupListener_) lookupListener_(newestDeliverable());
   tryNextSource();
 }
 
 void Downloader::recordFailure(const SourceAnswer& answer, int64_t code,
                                const std::string& message) {
-  // What the source serves failed: an HTTP error, a guide not taken, a transfer over the size cap,
-  // an address that does not resolve (the update's own codes), or a stall of a local server. A
-  // failure of the way to the source (a connection refused or lost, a host not found, a stall of
-  // the update server, which the phone's own network may cause as well) passes on to the next
-  // source, and the source is tried again at the next update.
+  // A local server whose guide failed for what it serves is recorded: an HTTP error, a guide not
+  // taken, a transfer over the size cap or stalled, an address that does not resolve (the
+  // update's own codes). A failure of the way to it (a connection refused or lost, a host not
+  // found) passes on to the next source, and the source is tried again at the next update. The
+  // update server is never recorded: every update tries it again (SourceFailures.h).
   const bool ofWhatIsServed = code > 0 || code == platform::kNSURLErrorDataLengthExceedsMaximum ||
-                              (code == platform::kNSURLErrorTimedOut && !answer.updateServer);
-  if (!ofWhatIsServed) return;
+                              code == platform::kNSURLErrorTimedOut;
+  if (answer.updateServer || !ofWhatIsServed) return;
   SourceFailures::shared()->record(
-      {answer.source.url.absoluteString(), SourceFailures::statement(answer.info), code, message},
-      answer.updateServer);
+      {answer.source.url.absoluteString(), SourceFailures::statement(answer.info), code, message});
 }

@@ -87,35 +87,28 @@ void SourceFailures::store() {
 
 bool SourceFailures::failedBefore(const std::string& source, const std::string& statement) {
   load();
-  for (std::vector<Failure>* list : {&ofRun_, &kept_}) {
-    auto found = findIn(*list, source);
-    if (found == list->end()) continue;
-    if (found->statement == statement) return true;
-    list->erase(found);  // the source states something else now: it is tried again
-    if (list == &kept_) store();
-    return false;
-  }
+  auto found = findIn(kept_, source);
+  if (found == kept_.end()) return false;
+  if (found->statement == statement) return true;
+  kept_.erase(found);  // the source states something else now: it is tried again
+  store();
   return false;
 }
 
 std::optional<SourceFailures::Failure> SourceFailures::find(const std::string& source) {
   load();
-  for (const std::vector<Failure>* list : {&ofRun_, &kept_}) {
-    for (const Failure& failure : *list) {
-      if (failure.source == source) return failure;
-    }
+  for (const Failure& failure : kept_) {
+    if (failure.source == source) return failure;
   }
   return std::nullopt;
 }
 
-void SourceFailures::record(Failure failure, bool updateServer) {
+void SourceFailures::record(Failure failure) {
   load();
   failure = {cut(std::move(failure.source)), cut(std::move(failure.statement)), failure.code,
              cut(std::move(failure.reason))};
-  std::vector<Failure>& list = updateServer ? ofRun_ : kept_;
-  if (auto same = findIn(list, failure.source); same != list.end()) list.erase(same);
-  list.push_back(std::move(failure));
-  if (updateServer) return;
+  if (auto same = findIn(kept_, failure.source); same != kept_.end()) kept_.erase(same);
+  kept_.push_back(std::move(failure));
   if (kept_.size() > kMaxKept) kept_.erase(kept_.begin());
   store();
 }

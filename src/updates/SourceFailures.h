@@ -10,15 +10,15 @@
 // checker does not count its date as a newer guide, until the source states something else
 // (failedBefore() then forgets the record). One record per source: a new failure replaces it.
 //
-// How long a record lasts. A local update server's record is kept in the settings
-// ("update-sources-failed", the app's room), so it holds across launches: anyone on a shared
-// network can announce a server, and one that states what it cannot deliver (by mistake, or to
-// keep phones from updating) costs a phone one failed try, not one at every launch. At most
-// kMaxKept are kept, the oldest going first, each text cut to a bound (a record is outside input
-// when it is read back). The update server's record is kept for this run only: it is the
-// installation's own source, which every phone depends on, and what failed (a file the site mends
-// under the same date) must not stop this phone's updates until the next publication; a person who
-// launches the app again has it tried again.
+// How long a record lasts: records are kept in the settings ("update-sources-failed", the app's
+// room), so they hold across launches: anyone on a shared network can announce a server, and one
+// that states what it cannot deliver (by mistake, or to keep phones from updating) costs a phone
+// one failed try, not one at every launch or update. At most kMaxKept are kept, the oldest going
+// first, each text cut to a bound (a record is outside input when it is read back). Only local
+// update servers are recorded (Downloader.h): the update server is the installation's own
+// source, which every phone depends on, and what failed there (a file the site mends under the
+// same date, a poor network) must not stop this phone's updates until the next publication; every
+// update tries it again.
 // Thread contract: main thread only.
 // Ownership: the shared instance lives in a process-wide slot (dropped by the test reset); the
 // user defaults outlive it.
@@ -60,15 +60,14 @@ class SourceFailures final {
   bool failedBefore(const std::string& source, const std::string& statement);
   // The record of `source`, if any.
   std::optional<Failure> find(const std::string& source);
-  // Records a failure; `updateServer` says it is the update server's (kept for this run only).
-  void record(Failure failure, bool updateServer);
+  // Records a failure, replacing the source's earlier record.
+  void record(Failure failure);
 
  private:
   void load();
   void store();
 
   // Main thread.
-  std::vector<Failure> kept_;   // local servers', oldest first (as in the settings)
-  std::vector<Failure> ofRun_;  // the update server's
+  std::vector<Failure> kept_;  // oldest first, as in the settings
   bool loaded_ = false;
 };

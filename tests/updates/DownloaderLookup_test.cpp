@@ -200,7 +200,8 @@ TEST_F(DownloaderLookupTest, EveryLookupHearsEveryAddressAndTakesTheNewestGuide)
   three.insert(three.end(), one.begin(), one.end());
   three.insert(three.end(), one.begin(), one.end());
   EXPECT_EQ(asked(), three);
-  EXPECT_EQ(learned, (Events{"20170315", "20170401", "20170401", "none", "20170315"}));
+  // The local server that failed is recorded; the update server is tried again at every update.
+  EXPECT_EQ(learned, (Events{"20170315", "20170401", "20170401", "20170401", "20170315"}));
 }
 
 TEST_F(DownloaderLookupTest, OneUpdateAtATime) {

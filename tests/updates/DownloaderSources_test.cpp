@@ -315,14 +315,21 @@ TEST_F(DownloaderSourcesTest, TheFirstGuideComesFromTheNextSourceToo) {
             1)
       << testing::PrintToString(events);
   EXPECT_EQ(documentsListing(), Events{"zarbuto-20170315.db"});
-  // Every source failed before for what it states, and there is no guide: the update says why,
-  // without fetching.
+  // Without a guide, when the update server fails too, the update ends with its failure; the
+  // local server is not asked for its guide again (it failed for what it states), the update
+  // server is (every update tries it again).
   std::filesystem::remove(documentsFile("zarbuto-20170315.db"));
   server_.route("/ios/last.txt", 200, "20170315|" + server_.url("/ios/missing.db"));
   server_.route("/ios/missing.db", 404, "gone");
+  const size_t asked = server_.requestCount(kLocalGuide);
   downloader()->checkForUpdate();
   EXPECT_EQ(finalReport().back(), "error 3 download finished with code 404");
-  const size_t asked = server_.requestCount(kLocalGuide);
+  downloader()->checkForUpdate();
+  EXPECT_EQ(finalReport().back(), "error 3 download finished with code 404");
+  EXPECT_EQ(server_.requestCount("/ios/missing.db"), 2u);
+  EXPECT_EQ(server_.requestCount(kLocalGuide), asked);
+  // Nothing but the local server: its failure, without fetching.
+  server_.route("/ios/last.txt", 404, "gone");
   downloader()->checkForUpdate();
   EXPECT_EQ(finalReport().back(), "error 10 new DB is of 20170310, not of 20170401 as asked");
   EXPECT_EQ(server_.requestCount(kLocalGuide), asked);

@@ -1,6 +1,6 @@
 // The record of the sources that could not deliver what they stated: one per source, forgotten
-// when the source states something else; a local server's kept in the settings (a bounded number,
-// read back as outside input), the update server's for the run.
+// when the source states something else, kept in the settings (a bounded number, read back as
+// outside input).
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NSUserDefaults.h"
@@ -22,14 +22,11 @@ class SourceFailuresTest : public test::GuideTest {
   }
 };
 
-TEST_F(SourceFailuresTest, ALocalServersRecordHoldsAcrossLaunchesTheUpdateServersForTheRun) {
-  const std::string server = "http://updates.example/ios/last.txt";
+TEST_F(SourceFailuresTest, ARecordHoldsAcrossLaunchesUntilTheSourceStatesSomethingElse) {
   {
     SourceFailures run;
-    run.record(failure(local(1), "20170401|http://h1/z.db"), false);
-    run.record(failure(server, "20170315|http://u/z.db"), true);
+    run.record(failure(local(1), "20170401|http://h1/z.db"));
     EXPECT_TRUE(run.failedBefore(local(1), "20170401|http://h1/z.db"));
-    EXPECT_TRUE(run.failedBefore(server, "20170315|http://u/z.db"));
     EXPECT_FALSE(run.failedBefore(local(2), "20170401|http://h1/z.db"));
   }
   SourceFailures next;  // the next launch reads the settings
@@ -37,7 +34,6 @@ TEST_F(SourceFailuresTest, ALocalServersRecordHoldsAcrossLaunchesTheUpdateServer
   ASSERT_TRUE(next.find(local(1)));
   EXPECT_EQ(next.find(local(1))->reason, "download finished with code 404");
   EXPECT_EQ(next.find(local(1))->code, 3);
-  EXPECT_FALSE(next.failedBefore(server, "20170315|http://u/z.db"));
   // The source states something else: tried again, and its record is gone for good.
   EXPECT_FALSE(next.failedBefore(local(1), "20170402|http://h1/z.db"));
   EXPECT_FALSE(next.failedBefore(local(1), "20170401|http://h1/z.db"));
@@ -46,8 +42,8 @@ TEST_F(SourceFailuresTest, ALocalServersRecordHoldsAcrossLaunchesTheUpdateServer
 
 TEST_F(SourceFailuresTest, TheSettingsKeepABoundedNumberTheNewestLast) {
   SourceFailures run;
-  for (int n = 0; n < 20; ++n) run.record(failure(local(n), "20170401|http://h/z.db"), false);
-  run.record(failure(local(19), "20170402|http://h/z.db"), false);  // replaces its own record
+  for (int n = 0; n < 20; ++n) run.record(failure(local(n), "20170401|http://h/z.db"));
+  run.record(failure(local(19), "20170402|http://h/z.db"));  // replaces its own record
   SourceFailures next;
   for (int n = 0; n < 20; ++n) {
     const bool kept = n >= 20 - static_cast<int>(SourceFailures::kMaxKept);

@@ -184,26 +184,30 @@ TEST_F(UpdateCheckerTest, ACheckCombinesWhatTheUpdateServerAndTheLocalServersSay
 TEST_F(UpdateCheckerTest, ADateItsSourceFailedToDeliverIsNoNewerGuide) {
   writeGuide(test::smallGuide());  // version date 20170301
   auto checker = makeChecker();
-  const platform::NSURL local = *platform::NSURL::URLWithString(server_.url("/local/last.txt"));
-  checker->setLocalUpdateServers([local] { return std::vector<UpdateURL>{{local, 500}}; });
-  server_.route("/local/last.txt", 200, "20170401|http://h/l.db");
+  const auto local = [&](int n) {
+    return *platform::NSURL::URLWithString(server_.url("/local" + std::to_string(n) + "/last.txt"));
+  };
+  checker->setLocalUpdateServers([&] {
+    return std::vector<UpdateURL>{{local(1), 500}, {local(2), 400}};
+  });
+  server_.route("/ios/last.txt", 200, "20170301|http://h/z.db");
+  server_.route("/local1/last.txt", 200, "20170401|http://h/l1.db");
+  server_.route("/local2/last.txt", 200, "20170320|http://h/l2.db");
   SourceFailures::shared()->record(
-      {local.absoluteString(), "20170401|http://h/l.db", 3, "download finished with code 404"},
-      false);
+      {local(1).absoluteString(), "20170401|http://h/l1.db", 3, "download finished with code 404"});
   checker->checkForUpdate(0);
   settle();
-  EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "20170315");  // the update server's
-  // The update server's guide failed too (this run): nothing newer can be had.
+  EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "20170320");  // the other local server's
+  // The other failed too: nothing newer can be had, and the check succeeded.
   SourceFailures::shared()->record(
-      {server_.url("/ios/last.txt"), "20170315|http://h/z.db", 5, "failed to decipher new DB"},
-      true);
+      {local(2).absoluteString(), "20170320|http://h/l2.db", 5, "failed to decipher new DB"});
   checker->checkForUpdate(0);
   settle();
   EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "none");
   EXPECT_FALSE(checker->hasNewerDatabase());
   EXPECT_EQ(checker->lastCheck(), UpdateChecker::CheckStatus::succeeded);
-  // The local server states another guide.
-  server_.route("/local/last.txt", 200, "20170402|http://h/l.db");
+  // The first states another guide.
+  server_.route("/local1/last.txt", 200, "20170402|http://h/l1.db");
   checker->checkForUpdate(0);
   settle();
   EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "20170402");
