@@ -487,6 +487,13 @@ INSTANTIATE_TEST_SUITE_P(Fixed, HostileSitesSeedTest, testing::ValuesIn(kFixedSe
 // and no update information.
 constexpr uint64_t kFixedLocalSeeds[] = {3, 4, 5, 21, 24, 53, 385};
 
+// Every seed that failed in the local-server form: seeds 1 to 60 while an update took its guide
+// from the newest source alone ("[d]": a local server that could not deliver kept the phone on
+// its first guide). ZARBUTO_SITE_AS=local ZARBUTO_SITE_SEEDS=failed runs them all.
+constexpr uint64_t kLocalSeedsThatFailed[] = {1,  3,  4,  5,  8,  10, 14, 16, 17, 19, 20, 21, 22,
+                                              23, 24, 25, 26, 28, 30, 31, 35, 36, 38, 39, 41, 43,
+                                              46, 47, 48, 50, 51, 52, 53, 56, 57, 58, 60};
+
 class HostileLocalServersSeedTest : public testing::TestWithParam<uint64_t> {};
 
 TEST_P(HostileLocalServersSeedTest, TheSaneGuideArrivesWithinTwoUpdates) {
@@ -544,20 +551,25 @@ TEST(HostileSitesRunTest, SeedsOfTheEnvironment) {
   if (range == nullptr)
     GTEST_SKIP() << "ZARBUTO_SITE_SEEDS=FIRST:COUNT (or \"failed\") names the seeds to run";
   const std::string text = range;
+  // ZARBUTO_SITE_AS=local: each site as a local update server beside the sane update server.
+  const char* form = std::getenv("ZARBUTO_SITE_AS");
+  const bool asLocalServers = form != nullptr && std::string(form) == "local";
   std::vector<uint64_t> seeds;
   if (text.starts_with("failed")) {
     // "failed:N": the rows from the N-th (from 0) on.
     const size_t from = text.size() > 7 ? std::stoull(text.substr(7)) : 0;
-    for (size_t i = from; i < std::size(kSeedsThatFailed); ++i)
-      seeds.push_back(kSeedsThatFailed[i].seed);
+    if (asLocalServers) {
+      for (size_t i = from; i < std::size(kLocalSeedsThatFailed); ++i)
+        seeds.push_back(kLocalSeedsThatFailed[i]);
+    } else {
+      for (size_t i = from; i < std::size(kSeedsThatFailed); ++i)
+        seeds.push_back(kSeedsThatFailed[i].seed);
+    }
   } else {
     const uint64_t first = std::stoull(text.substr(0, text.find(':')));
     const uint64_t count = std::stoull(text.substr(text.find(':') + 1));
     for (uint64_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
   }
-  // ZARBUTO_SITE_AS=local: each site as a local update server beside the sane update server.
-  const char* form = std::getenv("ZARBUTO_SITE_AS");
-  const bool asLocalServers = form != nullptr && std::string(form) == "local";
   const char* reportPath = std::getenv("ZARBUTO_SITE_REPORT");
   std::ofstream file;
   if (reportPath != nullptr) file.open(reportPath, std::ios::app);
