@@ -3,6 +3,7 @@
 // patch are in DownloaderLookup.cpp, DownloaderFullDatabase.cpp and DownloaderPatch.cpp.
 #include "updates/Downloader.h"
 
+#include <cmath>
 #include <utility>
 
 #include "core/DefaultKeys.h"
@@ -30,15 +31,19 @@ std::shared_ptr<Downloader> Downloader::shared() {
 Downloader::Downloader(Private)
     : restaurants_(Restaurants::shared()),
       localUpdateServers_(offeredLocalUpdateServers),
-      lookupListener_([](platform::NSDate newest) {
+      lookupListener_([](std::optional<platform::NSDate> newest) {
         if (std::shared_ptr<UpdateChecker> checker = appUpdateChecker()) {
           checker->lookupAnswered(newest);
         }
       }) {}
 
 void Downloader::setupSessions() {
-  ephemeralManager_ = std::make_shared<platform::HTTPSessionManager>(
-      platform::NSURLSessionConfiguration::ephemeralSessionConfiguration());
+  // An update-info file is small: its request takes at most its time-out whole, so that a source
+  // that trickles it holds the lookup no longer than one that does not answer.
+  platform::NSURLSessionConfiguration ephemeral =
+      platform::NSURLSessionConfiguration::ephemeralSessionConfiguration();
+  ephemeral.timeoutIntervalForResource = kRequestTimeout;
+  ephemeralManager_ = std::make_shared<platform::HTTPSessionManager>(ephemeral);
   std::weak_ptr<Downloader> weak = weak_from_this();
   platform::HTTPSessionManager::Handlers handlers;
   handlers.taskDidComplete = [weak](platform::NSURLSession&, NSURLSessionTask& task,
@@ -138,6 +143,47 @@ void Downloader::startDownload(const platform::NSURL& address, DownloadState kin
       backgroundManager_->session()->downloadTaskWithURL(address);
   task->setTaskDescription(rawValue(kind));
   task->resume();
+  watchTransfer(task);
+}
+
+double Downloader::stallSeconds() const {
+  const double bound =
+      platform::NSUserDefaults::standardUserDefaults().doubleForKey(kStallSecondsKey);
+  return std::isfinite(bound) && bound > 0 ? bound : kDefaultStallSeconds;
+}
+
+void Downloader::watchTransfer(const std::shared_ptr<NSURLSessionTask>& task) {
+  stopWatching();
+  watchedTask_ = task->taskIdentifier();
+  watchedBytes_ = 0;
+  stalledTask_ = 0;
+  std::weak_ptr<Downloader> weak = weak_from_this();
+  std::weak_ptr<NSURLSessionTask> watched = task;
+  auto before = std::make_shared<int64_t>(0);  // the bytes at the last look
+  stallTimer_ = platform::NSTimer::scheduledTimer(
+      stallSeconds(), true, [weak, watched, before](platform::NSTimer& timer) {
+        std::shared_ptr<Downloader> self = weak.lock();
+        std::shared_ptr<NSURLSessionTask> task = watched.lock();
+        if (!self || !task || task->state() != platform::NSURLSessionTaskState::running) {
+          timer.invalidate();
+          return;
+        }
+        const int64_t bytes = self->watchedBytes_;
+        if (bytes - *before >= kStallBytes) {
+          *before = bytes;
+          return;
+        }
+        // Stalled: the transfer ends as cancelled, which taskDidComplete takes for the stall.
+        timer.invalidate();
+        self->stalledTask_ = task->taskIdentifier();
+        task->cancel();
+      });
+}
+
+void Downloader::stopWatching() {
+  if (stallTimer_) stallTimer_->invalidate();
+  stallTimer_.reset();
+  watchedTask_ = 0;
 }
 
 // --- Delegate and reports ----------------------------------------------------------------------
@@ -179,6 +225,9 @@ void Downloader::toDelegate(std::function<void(DownloaderDelegate&)> fn) {
 bool Downloader::endUpdate() {
   updateRunning_ = false;
   endInstall();
+  stopWatching();
+  toTry_.clear();
+  taking_.reset();
   // The state only names a transfer under way; the task's own description tells its kind.
   if (const auto result = setState(DownloadState::Idle);
       result != platform::NSUserDefaults::SetResult::stored) {
@@ -260,9 +309,14 @@ void Downloader::markUpdateUnderWay() {
 void Downloader::taskDidComplete(NSURLSessionTask& task, const std::optional<NSError>& error) {
   if (!error) return;  // the file arrived through downloadDidFinish
   markUpdateUnderWay();
+  if (stalledTask_ != 0 && stalledTask_.exchange(0) == task.taskIdentifier()) {
+    const NSError stalled = platform::urlError(platform::kNSURLErrorTimedOut);
+    sourceFailed(stalled.code, stalled.localizedDescription);
+    return;
+  }
   if (oversized_.erase(task.taskIdentifier()) > 0) {
     const NSError tooLarge = platform::urlError(platform::kNSURLErrorDataLengthExceedsMaximum);
-    finishWithError(tooLarge.code, tooLarge.localizedDescription);
+    sourceFailed(tooLarge.code, tooLarge.localizedDescription);
     return;
   }
   if (kindOf(task) == DownloadState::DownloadingPatch &&
@@ -270,7 +324,14 @@ void Downloader::taskDidComplete(NSURLSessionTask& task, const std::optional<NSE
     downloadFullDB();
     return;
   }
-  finishWithError(error->code, error->localizedDescription);
+  // A cancel, or a phone without network, is not the source's doing: the update ends. Any other
+  // transfer error is the source's.
+  if (error->code == platform::kNSURLErrorCancelled ||
+      error->code == platform::kNSURLErrorNotConnectedToInternet) {
+    finishWithError(error->code, error->localizedDescription);
+    return;
+  }
+  sourceFailed(error->code, error->localizedDescription);
 }
 
 void Downloader::downloadDidFinish(NSURLSessionTask& task, const std::string& location) {
@@ -291,7 +352,7 @@ void Downloader::downloadDidFinish(NSURLSessionTask& task, const std::string& lo
   const bool arrived = status == 200 || status == 206;
   if (arrived && task.countOfBytesReceived() > maxDownloadSize()) {
     const NSError tooLarge = platform::urlError(platform::kNSURLErrorDataLengthExceedsMaximum);
-    finishWithError(tooLarge.code, tooLarge.localizedDescription);
+    sourceFailed(tooLarge.code, tooLarge.localizedDescription);
     return;
   }
   if (kind == DownloadState::DownloadingPatch) {
@@ -304,7 +365,7 @@ void Downloader::downloadDidFinish(NSURLSessionTask& task, const std::string& lo
     return;
   }
   if (!arrived) {
-    finishWithError(3, "download finished with code " + std::to_string(status));
+    sourceFailed(3, "download finished with code " + std::to_string(status));
     return;
   }
   verifyNewDB(location);
@@ -312,6 +373,7 @@ void Downloader::downloadDidFinish(NSURLSessionTask& task, const std::string& lo
 
 void Downloader::downloadDidWriteData(NSURLSessionTask& task, int64_t, int64_t totalBytesWritten,
                                       int64_t totalBytesExpected) {
+  if (task.taskIdentifier() == watchedTask_) watchedBytes_ = totalBytesWritten;
   const int64_t limit = maxDownloadSize();
   if (totalBytesWritten > limit || totalBytesExpected > limit) {
     if (oversized_.insert(task.taskIdentifier()).second) task.cancel();

@@ -24,9 +24,33 @@
 // hears them all, so that no address hides what another names: the update takes the newest guide
 // any of them names (from the first that names it), and ends as "up to date", without a download,
 // when none names a guide newer than the one in use. Addresses that fail pass silently; only when
-// none answers is the last failure reported. What the lookup learned goes to the lookup listener
-// (the update checker records it, so that "up to date" here is never contradicted by a newer
-// guide the info screen knew).
+// none answers is the last failure reported.
+// The sources, newest first: when the source the update takes its guide from cannot deliver it (an
+// HTTP error, a damaged, undecipherable or oversized guide, a guide of another date, a refused
+// patch whose whole guide fails too, a transfer error or a stall), the same update goes on with
+// the next source by date (among equal dates, the next asked), and installs the newest guide some
+// source delivers; the delegate hears downloadSourceFailed for each source that failed. Only when
+// no source newer than the guide in use is left does the update end with the last failure. A
+// local server that failed for what it serves (an HTTP error, a guide not taken, over the size
+// cap, a stall) is recorded with what it stated (SourceFailures.h) and passed over by later
+// lookups until it states something else; one that failed on the way to it (a connection refused
+// or lost), and the update server whatever failed, is tried again at the next update. When every
+// source newer
+// than the guide in use failed before for what it states, the update ends "up to date" (the
+// update checker says the same), or, without a guide, with the newest one's failure, nothing
+// fetched. A guide address that failed in an update is not fetched again in it from another
+// source that names it. What is not the source's doing ends the update as before: a cancel, the
+// phone without network (kNSURLErrorNotConnectedToInternet), the settings or the files of this
+// phone. A transfer an earlier run left ends the update with its own outcome (its sources are not
+// known).
+// A stall: a transfer of the update that brings fewer than kStallBytes in the time the user
+// default "download-stall-seconds" names (60 s when unset), on the process clock, is cancelled
+// and fails as timed out (kNSURLErrorTimedOut); so a source that trickles costs one bound, not
+// the transfer's days. An update-info request takes at most its time-out (60 s) whole.
+// What the lookup learned goes to the lookup listener: the newest date a source states but for
+// those recorded as failed for it (the update checker records it, so that "up to date" here is
+// never contradicted by a newer guide the info screen knew), and again after each source that
+// failed.
 // An update starts from the guide the launch ends with: while a patch the launch found pending is
 // still being applied (Restaurants::afterPatchLeft), what the lookup found and a patch delivered
 // (a transfer of that same patch, delivered again) wait for it.
@@ -39,10 +63,11 @@
 // entry, another name or other dates) is no patch: the whole guide is downloaded instead, and the
 // archive is not fetched again. A patch the database object refused or gave up (PatchApplier.h) is
 // not fetched again for the same two dates either: the whole guide is downloaded instead. A whole
-// guide that comes in place of the guide in use (the update's patch given up, refused or not
-// served) must carry the version date the update asked for (the patch's TO date, the date of
-// the update info); a guide of another date is not installed, so no server takes phones back or
-// forward under that request: the guide in use stays, with a console line and error 10. The
+// guide (the first one, or one that comes in place of the guide in use when the update's patch is
+// given up, refused or not served) must carry the version date its source states (the patch's TO
+// date, the date of the update info); a guide of another date is not installed, so no server
+// takes phones back or forward under that request: a console line and error 10, and the update
+// goes on with the next source. The
 // platform's completion handler for background events is called once, on the main queue, when the
 // session has delivered all its events, then forgotten.
 //
@@ -56,15 +81,14 @@
 // 5 "failed to decipher new DB"; 6 "couldn't open new DB"; 7 "something unexpected happened";
 // 8 "DB file has no version information" or "couldn't move temporary DB to final path.";
 // 9 "file zarbuto-YYYYMMDD.db already exists" (only when that file is the guide in use and the
-// download is not newer, or a folder: any other file under that name, the same guide installed already, an
-// older guide under that name or a file that fails the checks, is replaced by the verified
-// download in one step);
-// 10 the whole guide that came in place of a patch carries another version date than the one
-// the update asked for ("new DB is of YYYYMMDD, not of YYYYMMDD as asked"); 11 the settings
-// could not store what the update needs to go on ("couldn't store the update's WHAT in the
-// settings: REASON", NSUserDefaults::reason): every setting the update writes is checked, and
-// the update goes no further without it, so it never runs on what an earlier update left
-// there; any other code is the platform's transfer error
+// download is not newer, or a folder: any other file under that name, the same guide installed
+// already, an older guide under that name or a file that fails the checks, is replaced by the
+// verified download in one step);
+// 10 the whole guide carries another version date than the one its source states ("new DB is of
+// YYYYMMDD, not of YYYYMMDD as asked"); 11 the settings could not store what the update needs to go
+// on ("couldn't store the update's WHAT in the settings: REASON", NSUserDefaults::reason): every
+// setting the update writes is checked, and the update goes no further without it, so it never runs
+// on what an earlier update left there; any other code is the platform's transfer error
 // (-999 cancelled, -1001 timed out, -1004 cannot connect, -1103 over the size cap, …).
 // The update's settings take the app's own room of the settings file (NSUserDefaults::Room), so
 // what a person keeps there never leaves them without room.
@@ -95,10 +119,12 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/services/HTTPSessionManager.h"
 #include "updates/DownloadState.h"
 #include "updates/DownloaderDelegate.h"
 #include "updates/UpdateChecker.h"
+#include "updates/UpdateSourceFailure.h"
 #include "updates/UpdateURL.h"
 
 class Restaurants;
@@ -115,8 +141,8 @@ class Downloader final : public PatchDelegate,
   // The user default that caps download sizes (bytes), and its value when unset.
   static constexpr const char* kMaxDownloadSizeKey = "max-download-size";
   static constexpr int64_t kDefaultMaxDownloadSize = int64_t{2} * 1024 * 1024 * 1024;
-  // The user default that holds the version date (YYYYMMDD) the whole guide at "full-db-url"
-  // must carry: set while an update would replace a guide in use, absent otherwise.
+  // The user default that holds the version date (YYYYMMDD) the whole guide of the update must
+  // carry: the date its source states.
   static constexpr const char* kFullDBDateKey = "full-db-date";
   // The error of an update whose settings could not be stored.
   static constexpr int64_t kSettingsNotStoredCode = 11;
@@ -125,9 +151,15 @@ class Downloader final : public PatchDelegate,
   // centre (none without an app delegate).
   using LocalUpdateServers = std::function<std::vector<UpdateURL>()>;
   // Hears what a lookup that read update info learned: the newest version date its addresses
-  // named. By default the app delegate's update checker records it as a check's result
+  // named that some source may still deliver (nothing when every source that answered failed for
+  // what it states). By default the app delegate's update checker records it as a check's result
   // (UpdateChecker::lookupAnswered), so the info screen says what the update found.
-  using LookupListener = std::function<void(platform::NSDate newest)>;
+  using LookupListener = std::function<void(std::optional<platform::NSDate> newest)>;
+  // The user default that bounds a stall (seconds), its value when unset, and the bytes a
+  // transfer must bring in that time.
+  static constexpr const char* kStallSecondsKey = "download-stall-seconds";
+  static constexpr double kDefaultStallSeconds = 60;
+  static constexpr int64_t kStallBytes = 4096;
 
   // The shared downloader, created (with its sessions) on first use.
   static std::shared_ptr<Downloader> shared();
@@ -208,16 +240,35 @@ class Downloader final : public PatchDelegate,
 
  private:
   void setupSessions();
+  // A source's answer to the lookup.
+  struct SourceAnswer {
+    UpdateURL source;
+    UpdateChecker::UpdateInfo info;
+    bool updateServer = false;
+  };
   // The lookup.
   void requestNextUpdateInfo();
-  void handleUpdateInfo(const platform::NSURL& address,
+  void handleUpdateInfo(const UpdateURL& source,
                         const std::optional<platform::HTTPSessionManager::TextResponse>& result,
                         const std::optional<platform::NSError>& error);
   void tryNextURLOrFail(int64_t code, const std::string& message);
-  // The lookup has heard every address: the newest guide named, or the last failure.
+  // The lookup has heard every address: the sources to try, newest first, or the last failure.
   void endLookup();
-  // What the lookup found decides: the guide of `info` unless the guide in use is as new.
-  void updateTo(const UpdateChecker::UpdateInfo& info);
+  // Takes the guide of the next source newer than the guide in use; without one, ends the
+  // update: with the last failure, or up to date.
+  void tryNextSource();
+  // The source the update takes its guide from could not deliver it (`code` and `message` the
+  // error the update would end with): recorded, and the update goes on with the next source.
+  // Any thread.
+  void sourceFailed(int64_t code, std::string message);
+  void afterSourceFailed(int64_t code, const std::string& message);
+  void recordFailure(const SourceAnswer& answer, int64_t code, const std::string& message);
+  // The newest date the lookup's sources state, but for those recorded as failed for it.
+  std::optional<platform::NSDate> newestDeliverable() const;
+  // Watches the update's transfer for a stall (main thread); stopWatching ends the watch.
+  void watchTransfer(const std::shared_ptr<platform::NSURLSessionTask>& task);
+  void stopWatching();
+  double stallSeconds() const;
   // The finished transfers (delegate queue).
   void verifyNewDB(const std::string& location);
   void moveNewDB(const std::string& location, platform::NSDate date);
@@ -267,9 +318,27 @@ class Downloader final : public PatchDelegate,
 
   // Main thread.
   std::vector<UpdateURL> pendingURLs_;
-  // The lookup under way: the newest update info an address named so far (the first asked among
-  // equal dates).
-  std::optional<UpdateChecker::UpdateInfo> lookupNewest_;
+  // The update server's entry of the lookup under way.
+  std::optional<UpdateURL> updateServerEntry_;
+  // The lookup's answers, in the order asked; then the sources still to try, newest first (the
+  // first asked among equal dates), and the one the update takes its guide from.
+  std::vector<SourceAnswer> answers_;
+  std::vector<SourceAnswer> toTry_;
+  std::optional<SourceAnswer> taking_;
+  // What this update learned of its sources: the guide addresses that failed, the last failure
+  // (code and message), the newest failure recorded before that a newer source was passed over
+  // for, and the failure the delegate hears of next.
+  std::vector<platform::NSURL> failedGuides_;
+  std::optional<std::pair<int64_t, std::string>> lastFailure_;
+  struct PassedOver {
+    platform::NSDate date;
+    int64_t code = 0;
+    std::string reason;
+  };
+  std::optional<PassedOver> passedOver_;
+  std::optional<UpdateSourceFailure> failureToSay_;
+  // The watch of the update's transfer for a stall.
+  std::shared_ptr<platform::NSTimer> stallTimer_;
   bool updateRunning_ = false;
   // A guide was installed while no delegate listened: the next delegate hears it.
   bool installedUnheard_ = false;
@@ -285,6 +354,11 @@ class Downloader final : public PatchDelegate,
 
   // Background session's delegate queue: transfers cancelled for going over the size cap.
   std::set<uint64_t> oversized_;
+  // Any thread: the transfer watched for a stall, the bytes it brought so far (written on the
+  // delegate queue), and the transfer the watch cancelled as stalled.
+  std::atomic<uint64_t> watchedTask_{0};
+  std::atomic<int64_t> watchedBytes_{0};
+  std::atomic<uint64_t> stalledTask_{0};
 
   // Any thread: whether the patch handed over last has had its outcome reported.
   std::atomic<bool> patchOutcomeReported_{true};

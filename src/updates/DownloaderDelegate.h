@@ -6,7 +6,9 @@
 // offer nothing newer; nothing was downloaded) or downloadDidFinishWithError. Before it come,
 // in this order, any of downloadProgress (repeated), patchStarted, downloadingPatch and
 // patchProgress (repeated), or downloadInstalling. A patch that cannot be used turns into a whole
-// download without a final report of its own.
+// download without a final report of its own. A source that cannot deliver its guide is said by
+// downloadSourceFailed, and the update goes on with the next source by date (whose reports
+// follow, from progress on) or ends with its final report.
 // Thread contract: every call arrives on the main thread.
 // Ownership: the downloader holds its delegate strongly; screens replace it.
 #pragma once
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "platform/foundation/NSError.h"
+#include "updates/UpdateSourceFailure.h"
 
 class DownloaderDelegate {
  public:
@@ -42,4 +45,7 @@ class DownloaderDelegate {
   virtual void patchFailed(const std::string& message) = 0;
   // Final: the newest guide offered is not newer than the one in use.
   virtual void downloadUpToDate() = 0;
+  // Not final: the source the update was taking its guide from could not deliver it; the update
+  // goes on with `failure.next` when there is one. Only the info screen listens.
+  virtual void downloadSourceFailed(const UpdateSourceFailure&) {}
 };

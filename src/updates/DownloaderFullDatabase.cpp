@@ -36,13 +36,18 @@ void Downloader::verifyNewDB(const std::string& location) {
         platform::NSUserDefaults::standardUserDefaults().stringForKey(kFullDBDateKey);
     const std::string carried = dateFormatterA().stringFromDate(*result.date);
     if (asked && *asked != carried) {
-      platform::log("The whole guide downloaded in place of the guide in use is of " + carried +
-                    ", not of " + *asked +
-                    " as the update asked: it is not installed, and the guide in use stays");
-      finishWithError(10, "new DB is of " + carried + ", not of " + *asked + " as asked");
+      platform::log(restaurants_->ready()
+                        ? "The whole guide downloaded in place of the guide in use is of " +
+                              carried + ", not of " + *asked +
+                              " as the update asked: it is not installed, and the guide in use "
+                              "stays"
+                        : "The guide downloaded is of " + carried + ", not of " + *asked +
+                              " as its source states: it is not installed");
+      sourceFailed(10, "new DB is of " + carried + ", not of " + *asked + " as asked");
       return;
     }
   }
+  // A guide that is not taken is its source's failure: the update goes on with the next source.
   switch (result.kind) {
     case Kind::ok:
       moveNewDB(location, *result.date);
@@ -52,20 +57,20 @@ void Downloader::verifyNewDB(const std::string& location) {
               DefaultKeys::keepOldDatabases)) {
         moveNewDB(location, *result.date);
       } else {
-        finishWithError(4, "new DB is outdated (baffled!)");
+        sourceFailed(4, "new DB is outdated (baffled!)");
       }
       return;
     case Kind::cipherError:
-      finishWithError(5, "failed to decipher new DB");
+      sourceFailed(5, "failed to decipher new DB");
       return;
     case Kind::openError:
-      finishWithError(6, "couldn't open new DB");
+      sourceFailed(6, "couldn't open new DB");
       return;
     case Kind::unknownError:
-      finishWithError(7, "something unexpected happened");
+      sourceFailed(7, "something unexpected happened");
       return;
     case Kind::noVersionDate:
-      finishWithError(8, "DB file has no version information");
+      sourceFailed(8, "DB file has no version information");
       return;
   }
 }

@@ -25,8 +25,11 @@
 void Downloader::downloadPatch(platform::NSDate versionDate, const platform::NSURL& address) {
   using Room = platform::NSUserDefaults::Room;
   platform::NSUserDefaults& defaults = platform::NSUserDefaults::standardUserDefaults();
-  // The date asked for by an earlier update is no longer the one asked for.
-  if (!storedForUpdate(defaults.removeObjectForKey(kFullDBDateKey), "date")) return;
+  // The whole guide this source names must carry the date it states: a guide of another date is
+  // the source's failure (the update goes on with the next source), and no server takes phones
+  // back or forward under that request.
+  const std::string toText = dateFormatterA().stringFromDate(versionDate);
+  if (!storedForUpdate(defaults.setString(kFullDBDateKey, toText, Room::app), "date")) return;
   if (!restaurants_->ready()) {
     downloadFullDB(address);
     return;
@@ -34,10 +37,6 @@ void Downloader::downloadPatch(platform::NSDate versionDate, const platform::NSU
   const platform::NSDate from = restaurants_->databaseVersionDate().value_or(
       platform::NSDate::dateWithTimeIntervalSince1970(0));
   const std::string fromText = dateFormatterA().stringFromDate(from);
-  const std::string toText = dateFormatterA().stringFromDate(versionDate);
-  // A whole guide that comes in place of this patch replaces the guide in use: only the guide
-  // of the date asked for does.
-  if (!storedForUpdate(defaults.setString(kFullDBDateKey, toText, Room::app), "date")) return;
   if (PatchApplier::wasGivenUp(fromText, toText)) {
     // That patch was refused, or given up after it ended the app twice: the whole guide, as
     // the failed patch asked.
@@ -50,7 +49,7 @@ void Downloader::downloadPatch(platform::NSDate versionDate, const platform::NSU
   const std::optional<platform::NSURL> archive =
       platform::URLByResolvingReference(reference, address);
   if (!archive) {
-    finishWithError(1, "invalid URL");
+    sourceFailed(1, "invalid URL");
     return;
   }
   // The whole guide that a patch which cannot be used falls back on is taken from here: never

@@ -198,8 +198,10 @@ void InfoTableViewController::fillUpdateCell(platform::UITableViewCell& cell) {
     if (const auto checker = appUpdateChecker()) checker->sayWhyNotChecked();
   }
   if (auto label = cell.viewWithTagAs<platform::UILabel>(2)) {
-    label->setText(localized(offer.statusKey) + "\n(" + localized("info_version") + " " +
-                   restaurants_->databaseVersion() + ")");
+    std::string status = localized(offer.statusKey) + "\n(" + localized("info_version") + " " +
+                         restaurants_->databaseVersion() + ")";
+    if (sourceFailure_) status += "\n" + sourceFailure_->note(nextSourceTaken_);
+    label->setText(status);
   }
   auto button = cell.viewWithTagAs<platform::UIButton>(kUpdateButtonTag);
   auto upToDate = cell.viewWithTagAs<platform::UILabel>(4);
@@ -236,6 +238,8 @@ void InfoTableViewController::showInfoCell() {
 }
 
 void InfoTableViewController::updateButtonTouched() {
+  sourceFailure_.reset();
+  nextSourceTaken_ = false;
   if (auto d = downloader_.lock()) d->checkForUpdate();
   progressCell_->startDownload();
   progressCell_->setLabelText(localized("info_updating"));
@@ -328,6 +332,7 @@ void InfoTableViewController::downloadInstalling() {
 }
 
 void InfoTableViewController::downloadDidComplete() {
+  nextSourceTaken_ = sourceFailure_.has_value();
   progressCell_->enableCancelButton();
   restaurants_->reload();
   if (restaurants_->ready())
@@ -347,6 +352,7 @@ void InfoTableViewController::patchProgress(int64_t done, int64_t total) {
 }
 
 void InfoTableViewController::patchSuceeded() {
+  nextSourceTaken_ = sourceFailure_.has_value();
   progressCell_->enableCancelButton();
   showInfoCell();
 }
@@ -360,4 +366,14 @@ void InfoTableViewController::downloadUpToDate() {
   progressCell_->showMsg(localized("info_db_up_to_date"));
   tableView().reloadRowsAtIndexPaths({NSIndexPath::indexPathForRow(2, 0)},
                                      UITableViewRowAnimation::none);
+}
+
+void InfoTableViewController::downloadSourceFailed(const UpdateSourceFailure& failure) {
+  // The first source that failed is the one whose guide was wanted; the source taken in the end
+  // is the last one the update went on with.
+  if (!sourceFailure_) {
+    sourceFailure_ = failure;
+  } else {
+    sourceFailure_->next = failure.next;
+  }
 }

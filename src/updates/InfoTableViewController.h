@@ -18,7 +18,10 @@
 // which cancels the downloader and brings the update row back. Once the update installs its guide
 // (a patch is applied, a whole guide is moved into place) it can no longer be cancelled: the cancel
 // button is disabled, and a cancel the downloader refuses keeps the progress row, saying that the
-// guide is being installed. A whole new guide is reloaded here.
+// guide is being installed. A whole new guide is reloaded here. When a source of the update could
+// not deliver its guide (downloadSourceFailed), the update row says so under its status, naming
+// the first source that failed and, once the update installed the guide of the next source, that
+// this one was taken; the line stays until the next update starts.
 // Thread contract: main thread only.
 // Ownership: created once by the side menu, which keeps it; the downloader holds it as its
 // delegate. It shares the database object and refers to the downloader weakly; its observers end
@@ -27,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +104,7 @@ class InfoTableViewController : public platform::UITableViewController, public D
   void patchSuceeded() override;
   void patchFailed(const std::string& message) override;
   void downloadUpToDate() override;
+  void downloadSourceFailed(const UpdateSourceFailure& failure) override;
 
   const std::vector<InfoCellType>& cells() const { return cells_; }
   const std::shared_ptr<ProgressCell>& progressCell() const { return progressCell_; }
@@ -127,4 +132,8 @@ class InfoTableViewController : public platform::UITableViewController, public D
   platform::ObserverToken reloadObserver_;
   platform::ObserverToken newestKnownObserver_;
   platform::ObserverToken checkObserver_;
+  // The first source of the update that failed (with the source it went on with, the last one),
+  // and whether the update then installed that source's guide.
+  std::optional<UpdateSourceFailure> sourceFailure_;
+  bool nextSourceTaken_ = false;
 };

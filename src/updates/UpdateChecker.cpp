@@ -16,6 +16,7 @@
 #include "platform/services/NSURLRequest.h"
 #include "platform/services/Reachability.h"
 #include "updates/ServiceCenter.h"
+#include "updates/SourceFailures.h"
 #include "updates/UpdateInfoAddress.h"
 
 using platform::NSDate;
@@ -115,6 +116,7 @@ void UpdateChecker::record(NSDate newest) {
 // One check: the sources still to answer, and what those that did said.
 struct UpdateChecker::Check {
   size_t waiting = 0;
+  bool answered = false;  // some source answered with update info
   std::optional<NSDate> newest;
   std::string failure;  // the update server's, else the last local server's
 };
@@ -144,24 +146,31 @@ void UpdateChecker::checkForUpdate(double minInterval) {
     const bool updateServer = i == 0;
     fetch(
         sources[i],
-        [weak, check, updateServer](NSDate versionDate, const platform::NSURL&) {
-          if (std::shared_ptr<UpdateChecker> self = weak.lock())
-            self->sourceEnded(*check, versionDate, updateServer, "");
+        [weak, check, updateServer, source = sources[i]](NSDate versionDate,
+                                                         const platform::NSURL& guide) {
+          std::shared_ptr<UpdateChecker> self = weak.lock();
+          if (!self) return;
+          // A date its source failed to deliver is no newer guide to be had.
+          const bool failed = SourceFailures::shared()->failedBefore(
+              source.absoluteString(), SourceFailures::statement({versionDate, guide}));
+          self->sourceEnded(*check, true, failed ? std::nullopt : std::optional(versionDate),
+                            updateServer, "");
         },
         [weak, check, updateServer](const std::string& failure) {
           if (std::shared_ptr<UpdateChecker> self = weak.lock())
-            self->sourceEnded(*check, std::nullopt, updateServer, failure);
+            self->sourceEnded(*check, false, std::nullopt, updateServer, failure);
         });
   }
 }
 
-void UpdateChecker::sourceEnded(Check& check, std::optional<NSDate> date, bool updateServer,
-                                const std::string& failure) {
+void UpdateChecker::sourceEnded(Check& check, bool answered, std::optional<NSDate> date,
+                                bool updateServer, const std::string& failure) {
+  check.answered = check.answered || answered;
   if (date && (!check.newest || *date > *check.newest)) check.newest = date;
-  if (!date && (updateServer || check.failure.empty())) check.failure = failure;
+  if (!answered && (updateServer || check.failure.empty())) check.failure = failure;
   if (--check.waiting > 0) return;
-  if (check.newest) {
-    record(*check.newest);
+  if (check.answered) {
+    record(check.newest.value_or(installedVersionDate()));
     checkEnded(true);
     return;
   }
@@ -170,8 +179,8 @@ void UpdateChecker::sourceEnded(Check& check, std::optional<NSDate> date, bool u
   checkEnded(false);
 }
 
-void UpdateChecker::lookupAnswered(NSDate newest) {
-  record(newest);
+void UpdateChecker::lookupAnswered(std::optional<NSDate> newest) {
+  record(newest.value_or(installedVersionDate()));
   lastCheckSucceeded_ = true;
   platform::NSNotificationCenter::defaultCenter().post(kCheckChangedNotification);
   scheduleNextCheck();
@@ -211,8 +220,11 @@ void UpdateChecker::fetchUpdateInfo(const platform::NSURL& url, UpdateInfoComple
 void UpdateChecker::fetch(const platform::NSURL& url, UpdateInfoCompletion completion,
                           std::function<void(const std::string& failure)> failed) {
   if (!ephemeralManager_) {
-    ephemeralManager_ = std::make_shared<platform::HTTPSessionManager>(
-        platform::NSURLSessionConfiguration::ephemeralSessionConfiguration());
+    // An update-info file is small: its request takes at most its time-out whole.
+    platform::NSURLSessionConfiguration configuration =
+        platform::NSURLSessionConfiguration::ephemeralSessionConfiguration();
+    configuration.timeoutIntervalForResource = kRequestTimeout;
+    ephemeralManager_ = std::make_shared<platform::HTTPSessionManager>(configuration);
   }
   platform::NSURLRequest request(
       url, platform::NSURLRequestCachePolicy::reloadIgnoringLocalCacheData, kRequestTimeout);

@@ -15,9 +15,12 @@
 // never contradicted by "a newer guide is available". A check asks the update server and every
 // local update server offered now (ServiceCenter.h), side by side, and ends when each has
 // answered or failed: the newest date among the answers is what it learned; sources that fail
-// add nothing, and a check that no source answered learns nothing (nothing is forgotten). The
+// add nothing, and a check that no source answered learns nothing (nothing is forgotten). A
+// source that failed to deliver what it states (SourceFailures.h) adds nothing either, but it
+// answered: a check whose sources all failed so learns that no newer guide can be had. The
 // downloader's lookup, which hears the same sources before an update, records what it learned
-// the same way (lookupAnswered).
+// the same way (lookupAnswered), and again when a source fails during the update, so "A newer
+// guide is available" stays only for a date that a source states and has not failed for.
 //
 // The app's own checks: when the connectivity monitor finds the update server's host reachable,
 // and, for as long as the monitor runs, whenever six hours have passed since the last check
@@ -144,9 +147,10 @@ class UpdateChecker final : public UpdateMonitor,
   // flag marks a check in flight: two checks may run side by side.
   void checkForUpdate(double minInterval);
 
-  // The downloader's lookup read update info: `newest` is the newest date its addresses named.
-  // Recorded as a check's result (it succeeded).
-  void lookupAnswered(platform::NSDate newest);
+  // The downloader's lookup read update info: `newest` is the newest date its addresses named
+  // that a source may still deliver (nothing: none). Recorded as a check's result (it
+  // succeeded).
+  void lookupAnswered(std::optional<platform::NSDate> newest);
 
   // Where a check finds the local update servers; by default the app delegate's service centre.
   void setLocalUpdateServers(LocalUpdateServers servers);
@@ -184,9 +188,10 @@ class UpdateChecker final : public UpdateMonitor,
   void scheduleNextCheck();
   void timerFired(uint64_t generation);
   struct Check;
-  // One source of `check` answered (with `date`) or failed (with `failure`).
-  void sourceEnded(Check& check, std::optional<platform::NSDate> date, bool updateServer,
-                   const std::string& failure);
+  // One source of `check` answered (with `date`, or without one when it failed before for what
+  // it states) or failed (with `failure`).
+  void sourceEnded(Check& check, bool answered, std::optional<platform::NSDate> date,
+                   bool updateServer, const std::string& failure);
   // Reads the update-info file at `url`: `completion` when it read as update info, else
   // `failed` (when set) with the sentence that says why, on the main thread.
   void fetch(const platform::NSURL& url, UpdateInfoCompletion completion,

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -45,9 +46,15 @@ namespace test {
 class SiteApp final {
  public:
   // `home`: the data container; `server`: the update server's host setting; `password`: the
-  // patch archive password the site's archives are made with.
-  SiteApp(std::string home, std::string server, std::string password)
-      : home_(std::move(home)), server_(std::move(server)), password_(std::move(password)) {}
+  // patch archive password the site's archives are made with; `beforeLaunch` runs after the
+  // platform is reset for each run, right before the app launches (what the network offers at
+  // that launch, such as a local update server's announcement).
+  SiteApp(std::string home, std::string server, std::string password,
+          std::function<void()> beforeLaunch = {})
+      : home_(std::move(home)),
+        server_(std::move(server)),
+        password_(std::move(password)),
+        beforeLaunch_(std::move(beforeLaunch)) {}
 
   // Starts the app, runs the script's commands and lets every piece of its work end, as the
   // program does with a script; what it printed.
@@ -87,6 +94,7 @@ class SiteApp final {
       return std::make_shared<ZarbutoWindow>(frame);
     };
     options.backgroundSessionEvents = platform::BackgroundTransferStore::storedIdentifiers();
+    if (beforeLaunch_) beforeLaunch_();
     platform::UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>(), options);
   }
 
@@ -113,6 +121,7 @@ class SiteApp final {
   std::string home_;
   std::string server_;
   std::string password_;
+  std::function<void()> beforeLaunch_;
 };
 
 // Routes every file of the site's folder on the server, and answers 404 for what is gone.

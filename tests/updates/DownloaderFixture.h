@@ -5,7 +5,8 @@
 // History lines: "error <code> <message>", "progress" (one line for a run of progress
 // reports; progress() keeps the last numbers), "patchStarted", "downloadingPatch", "patch"
 // (likewise for patch progress), "patchSuceeded", "patchFailed <message>", "complete",
-// "up to date"; downloadInstalling is counted apart (installings). finalReport() waits on the
+// "up to date", "source failed <date> (<reason>) next <date or none>"; downloadInstalling is
+// counted apart (installings). finalReport() waits on the
 // main loop (bounded, real time: transfers and verification run on other threads) for the
 // update's final report.
 // Thread contract: the test's main thread.
@@ -67,6 +68,10 @@ class RecordingDownloaderDelegate final : public DownloaderDelegate {
   void patchSuceeded() override { add("patchSuceeded", true); }
   void patchFailed(const std::string& message) override { add("patchFailed " + message, true); }
   void downloadUpToDate() override { add("up to date", true); }
+  void downloadSourceFailed(const UpdateSourceFailure& failure) override {
+    add("source failed " + failure.failed.date + " (" + failure.reason + ") next " +
+        (failure.next ? failure.next->date : std::string("none")));
+  }
 
   std::vector<std::string> events;
   // Called with each event as it is recorded (nothing by default).
@@ -159,11 +164,12 @@ class DownloaderTest : public GuideTest {
     server_.route("/ios/last.txt", 200,
                   date + "|" + server_.url("/ios/zarbuto-" + date + ".db") + "\n");
   }
-  // Serves a patch archive at /ios/u2/update-<from>-<to>.zip holding `statements` under
+  // Serves a patch archive at <folder>/u2/update-<from>-<to>.zip holding `statements` under
   // `entryName` (default: update-<from>-<to>.db), with the test password unless told otherwise.
   void publishPatch(const std::string& from, const std::string& to,
                     const std::vector<std::string>& statements, std::string entryName = "",
-                    const std::string& password = kTestArchivePassword) {
+                    const std::string& password = kTestArchivePassword,
+                    const std::string& folder = "/ios") {
     if (entryName.empty()) entryName = guide::patchFileName(from, to);
     const std::string patch = files_.file("patch-" + std::to_string(++served_) + ".db");
     ASSERT_TRUE(guide::buildPatch(statements, patch));
@@ -174,7 +180,7 @@ class DownloaderTest : public GuideTest {
         << error.toString();
     TestHTTPServer::Answer answer;
     answer.file = archive;
-    server_.route("/ios/u2/" + guide::patchArchiveName(from, to), answer);
+    server_.route(folder + "/u2/" + guide::patchArchiveName(from, to), answer);
   }
 
   std::vector<std::string> documentsListing() const {

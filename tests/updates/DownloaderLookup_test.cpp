@@ -161,9 +161,10 @@ TEST_F(DownloaderLookupTest, TheFailureIsSaidInTheLanguageInUse) {
 }
 
 // Every lookup hears every address, the local servers first, and takes the newest guide any of
-// them names, from the first that names it: a stale address hides no newer guide. What it
-// learned goes to the lookup listener (the update checker), "up to date" too. Each lookup
-// starts again from the local servers.
+// them names, from the first that names it (then from the next, when that one cannot deliver
+// it): a stale address hides no newer guide. What it learned goes to the lookup listener (the
+// update checker), "up to date" too, and again after each source that failed. Each lookup starts
+// again from the local servers.
 TEST_F(DownloaderLookupTest, EveryLookupHearsEveryAddressAndTakesTheNewestGuide) {
   useLocalServers({500, 50});
   publishGuide("20170315");  // the update server names the guide of 15 March
@@ -171,21 +172,24 @@ TEST_F(DownloaderLookupTest, EveryLookupHearsEveryAddressAndTakesTheNewestGuide)
                 "20170301|" + server_.url("/ios/zarbuto-20170301.db") + "\n");  // stale
   server_.route("/local50/last.txt", 404, "not here");
   std::vector<std::string> learned;
-  Downloader::shared()->setLookupListener(
-      [&](platform::NSDate newest) { learned.push_back(dateFormatterA().stringFromDate(newest)); });
+  Downloader::shared()->setLookupListener([&](std::optional<platform::NSDate> newest) {
+    learned.push_back(newest ? dateFormatterA().stringFromDate(*newest) : "none");
+  });
   downloader()->checkForUpdate();
   EXPECT_EQ(finalReport().back(), "complete");
   EXPECT_EQ(server_.requestCount("/ios/zarbuto-20170315.db"), 1u);
   Restaurants::shared()->open();  // as the screen that heard of it does
   ASSERT_TRUE(Restaurants::shared()->ready());
-  // The same guide named by the first local server and the update server: taken from the first.
+  // The same date named by the first local server and the update server: taken from the first,
+  // then from the update server when the first cannot deliver it; the last failure ends it.
   server_.route("/local500/last.txt", 200,
                 "20170401|" + server_.url("/local/zarbuto-20170401.db") + "\n");
   server_.route("/ios/last.txt", 200, "20170401|" + server_.url("/ios/zarbuto-20170401.db"));
   server_.route("/local/zarbuto-20170401.db", 404, "not yet");
   downloader()->checkForUpdate();
   EXPECT_EQ(finalReport().back(), "error 3 download finished with code 404");
-  EXPECT_EQ(server_.requestCount("/ios/zarbuto-20170401.db"), 0u);
+  EXPECT_EQ(server_.requestCount("/local/zarbuto-20170401.db"), 1u);
+  EXPECT_EQ(server_.requestCount("/ios/zarbuto-20170401.db"), 1u);
   // Nothing newer anywhere: up to date, every address heard.
   server_.route("/local500/last.txt", 200, "20170315|" + server_.url("/x.db"));
   server_.route("/ios/last.txt", 200, "20170315|" + server_.url("/x.db"));
@@ -196,7 +200,8 @@ TEST_F(DownloaderLookupTest, EveryLookupHearsEveryAddressAndTakesTheNewestGuide)
   three.insert(three.end(), one.begin(), one.end());
   three.insert(three.end(), one.begin(), one.end());
   EXPECT_EQ(asked(), three);
-  EXPECT_EQ(learned, (Events{"20170315", "20170401", "20170315"}));
+  // The local server that failed is recorded; the update server is tried again at every update.
+  EXPECT_EQ(learned, (Events{"20170315", "20170401", "20170401", "20170401", "20170315"}));
 }
 
 TEST_F(DownloaderLookupTest, OneUpdateAtATime) {

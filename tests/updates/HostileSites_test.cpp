@@ -13,8 +13,13 @@
 //   10 × the text it indexes;
 // - once the sane site is up, the app knows its guide within two of its own checks (six hours
 //   apart, as the phone finds its network), and a person's Update brings it.
+// And, with each site as a local update server (announced by DNS-SD in the process, priority 10)
+// beside an update server that serves the sane site, on a phone of its own: within two of a
+// person's updates the phone holds the sane guide, or a later guide that local server delivered
+// (runSeedAsLocalServers; ZARBUTO_SITE_AS=local runs the seeds of the environment so).
 // A fault says which of these it breaks; one of the kind another piece of work mends is marked
-// "[a]" (the app's end), "[b]" (what a launch costs) or "[c]" (a date a site no longer states).
+// "[a]" (the app's end), "[b]" (what a launch costs), "[c]" (a date a site no longer states) or
+// "[d]" (a source that cannot deliver what it states).
 // The fixed seeds run in every build; ZARBUTO_SITE_SEEDS=FIRST:COUNT runs others
 // (`make seeds-sites`, scripts/seeds-sites), and every seed that ever failed stays a row of
 // kSeedsThatFailed.
@@ -47,7 +52,9 @@
 #include "platform/foundation/TestHooks.h"
 #include "platform/foundation/WorkerActivity.h"
 #include "platform/services/BackgroundTransferStore.h"
+#include "platform/services/DNSServiceDiscovery.h"
 #include "platform/services/Database.h"
+#include "platform/services/InProcessDNSSD.h"
 #include "platform/uikit/UIApplication.h"
 #include "storyboards/AppStoryboards.h"
 #include "support/BuildPaths.h"
@@ -295,6 +302,97 @@ SeedOutcome runPlan(const hostile_site::Plan& plan) {
   return outcome;
 }
 
+// --- Each hostile site as a local update server beside a sane update server ----------------------
+
+// The sane update server's date when the hostile sites are local servers: after the phone's first
+// guide and before every later date a site states, so that a hostile site's later guide is newer
+// than the sane one and tried first.
+constexpr const char* kLocalSaneDate = "20170312";
+
+// Each site of the seed, on a phone of its own holding the first guide: the site is a local update
+// server announced with priority 10 (DNS-SD in the process), the update server serves the sane
+// site. Whatever the local server serves, within two of a person's updates the phone holds the
+// sane guide, or a later guide the local server delivered (only a "later" site's date); every
+// launch shows the first screen and what the guide in use holds.
+SeedOutcome runSeedAsLocalServers(uint64_t seed) {
+  SeedOutcome outcome;
+  hostile_site::Plan plan = hostile_site::makePlan(seed);
+  plan.saneDate = kLocalSaneDate;
+  const hostile_site::Step sane = hostile_site::saneStep(plan);
+  platform::LogCapture console;
+  test::TempDir cache, first;
+  const std::string key = test::kTestGuideKey;
+  const std::string firstGuide = first.file("zarbuto-" + plan.firstDate + ".db");
+  std::string error;
+  if (!guide::buildGuide(plan.firstGuide(), firstGuide, key, &error)) {
+    outcome.faults.push_back("the first guide cannot be made: " + error);
+    return outcome;
+  }
+  const auto fault = [&](const std::string& text) { outcome.faults.push_back(text); };
+  for (size_t i = 0; i < plan.steps.size(); ++i) {
+    const hostile_site::Step& step = plan.steps[i];
+    const std::string what = "local site " + std::to_string(i + 1);
+    test::TempDir home, serverSite, localSite;
+    test::TestHTTPServer server, local;
+    std::set<std::string> serverRouted, localRouted;
+    fs::create_directories(home.file("Documents"));
+    fs::copy_file(firstGuide, home.file("Documents/zarbuto-" + plan.firstDate + ".db"));
+    if (!hostile_site::writeSite(plan, sane, {plan.firstDate}, serverSite.path(), server.url(""),
+                                 cache.path(), key, kSitePassword, &error) ||
+        !hostile_site::writeSite(plan, step, {plan.firstDate}, localSite.path(), local.url(""),
+                                 cache.path(), key, kSitePassword, &error)) {
+      fault(what + " cannot be made: " + error);
+      return outcome;
+    }
+    serveFolder(server, serverSite.path(), serverRouted);
+    serveFolder(local, localSite.path(), localRouted);
+    const int port = local.port();
+    test::SiteApp app(home.path(), server.hostSetting(), kSitePassword, [port] {
+      auto dnssd = std::make_shared<platform::InProcessDNSSD>();
+      platform::setDNSSDSource(dnssd);
+      dnssd->publish({"Hostil", "_zarbutoupdates._tcp", "local"},
+                     {"hostil.local", port, std::string("\x0b") + "priority=10", "127.0.0.1"});
+    });
+    std::string installed = plan.firstDate;
+    const auto reached = [&] { return installed != "none" && installed >= plan.saneDate; };
+    int updates = 0;
+    while (updates < 2 && !reached()) {
+      ++updates;
+      const std::string run = what + ", update " + std::to_string(updates);
+      const std::string out = app.run(hostile_site::kUpdate);
+      if (!hostile_site::isFirstScreen(hostile_site::launchScreen(out)))
+        fault(run + ": the launch does not show the first screen:\n" +
+              hostile_site::launchScreen(out));
+      if (!app.restaurants()->ready()) {
+        fault(run + ": no guide is in use");
+        break;
+      }
+      for (const std::string& missed : readsFaults(*app.restaurants())) fault(run + ": " + missed);
+      installed = dayOf(app.restaurants()->databaseVersionDate());
+    }
+    const bool saneArrived = installed == plan.saneDate;
+    const bool laterDelivered = step.later && installed == step.stated;
+    if (!saneArrived && !laterDelivered) {
+      fault("[d] " + what + ": the sane guide " + plan.saneDate +
+            " did not arrive within two updates: the guide is " + installed);
+    }
+    size_t localAsked = 0;
+    for (const std::string& request : local.requests())
+      localAsked += request != "GET /ios/last.txt";
+    outcome.figures += (outcome.figures.empty() ? "" : "; ") + what + ": " + installed + " after " +
+                       std::to_string(updates) + " update(s), the local server asked " +
+                       std::to_string(local.requestCount("/ios/last.txt")) +
+                       " time(s) what it states and " + std::to_string(localAsked) +
+                       " time(s) for a guide or patch";
+    platform::resetForTests();
+  }
+  for (std::string line : console.lines()) {
+    if (line.size() > 240) line = line.substr(0, 240) + "…";
+    if (outcome.console.size() < 40) outcome.console.push_back(std::move(line));
+  }
+  return outcome;
+}
+
 SeedOutcome runSeed(uint64_t seed) {
   return runPlan(hostile_site::makeKeyedPlan(seed));
 }
@@ -312,6 +410,11 @@ std::string report(uint64_t seed, const SeedOutcome& outcome) {
   return report(hostile_site::makeKeyedPlan(seed), outcome);
 }
 
+// The report of a seed run as local servers (runSeedAsLocalServers draws the plain plan).
+std::string reportAsLocalServers(uint64_t seed, const SeedOutcome& outcome) {
+  return report(hostile_site::makePlan(seed), outcome);
+}
+
 // The seeds every build runs.
 // 946: a later site's patch makes the offers a table without rowid (refused; without the shape
 // check the offers tab was empty); the others hold between them every kind of site and patch
@@ -326,6 +429,38 @@ TEST_P(HostileSitesSeedTest, HoldsItsInvariants) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixed, HostileSitesSeedTest, testing::ValuesIn(kFixedSeeds),
+                         [](const testing::TestParamInfo<uint64_t>& info) {
+                           return "seed" + std::to_string(info.param);
+                         });
+
+// The seeds every build runs with each site as a local update server beside the sane update
+// server (runSeedAsLocalServers). Each of them failed while an update took its guide from the
+// newest source alone (a local server that could not deliver kept the phone on its first guide);
+// between them: later guides the local server delivers, refuses (a patch refused, another entry,
+// another password, not a zip, no guide, a guide of another date) or serves under a far date,
+// and no update information. The sanitizer builds run the three quickest of them, to keep their
+// test time small; the plain build runs all seven.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr uint64_t kFixedLocalSeeds[] = {4, 21, 53};
+#else
+constexpr uint64_t kFixedLocalSeeds[] = {3, 4, 5, 21, 24, 53, 385};
+#endif
+
+// Every seed that failed in the local-server form: seeds 1 to 60 while an update took its guide
+// from the newest source alone ("[d]": a local server that could not deliver kept the phone on
+// its first guide). ZARBUTO_SITE_AS=local ZARBUTO_SITE_SEEDS=failed runs them all.
+constexpr uint64_t kLocalSeedsThatFailed[] = {1,  3,  4,  5,  8,  10, 14, 16, 17, 19, 20, 21, 22,
+                                              23, 24, 25, 26, 28, 30, 31, 35, 36, 38, 39, 41, 43,
+                                              46, 47, 48, 50, 51, 52, 53, 56, 57, 58, 60};
+
+class HostileLocalServersSeedTest : public testing::TestWithParam<uint64_t> {};
+
+TEST_P(HostileLocalServersSeedTest, TheSaneGuideArrivesWithinTwoUpdates) {
+  const SeedOutcome outcome = runSeedAsLocalServers(GetParam());
+  EXPECT_TRUE(outcome.faults.empty()) << reportAsLocalServers(GetParam(), outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixed, HostileLocalServersSeedTest, testing::ValuesIn(kFixedLocalSeeds),
                          [](const testing::TestParamInfo<uint64_t>& info) {
                            return "seed" + std::to_string(info.param);
                          });
@@ -404,12 +539,20 @@ TEST(HostileSitesRunTest, SeedsOfTheEnvironment) {
   if (range == nullptr)
     GTEST_SKIP() << "ZARBUTO_SITE_SEEDS=FIRST:COUNT (or \"failed\", \"known\") names the seeds";
   const std::string text = range;
+  // ZARBUTO_SITE_AS=local: each site as a local update server beside the sane update server.
+  const char* form = std::getenv("ZARBUTO_SITE_AS");
+  const bool asLocalServers = form != nullptr && std::string(form) == "local";
   std::vector<uint64_t> seeds;  // none for "known"
   if (text.starts_with("failed")) {
     // "failed:N": the rows from the N-th (from 0) on.
     const size_t from = text.size() > 7 ? std::stoull(text.substr(7)) : 0;
-    for (size_t i = from; i < std::size(kSeedsThatFailed); ++i)
-      seeds.push_back(kSeedsThatFailed[i].seed);
+    if (asLocalServers) {
+      for (size_t i = from; i < std::size(kLocalSeedsThatFailed); ++i)
+        seeds.push_back(kLocalSeedsThatFailed[i]);
+    } else if (text != "known") {
+      for (size_t i = from; i < std::size(kSeedsThatFailed); ++i)
+        seeds.push_back(kSeedsThatFailed[i].seed);
+    }
   } else if (text != "known") {
     const uint64_t first = std::stoull(text.substr(0, text.find(':')));
     const uint64_t count = std::stoull(text.substr(text.find(':') + 1));
@@ -433,9 +576,10 @@ TEST(HostileSitesRunTest, SeedsOfTheEnvironment) {
   }
   for (uint64_t seed : seeds) {
     out << "start " << seed << std::endl;
-    const SeedOutcome outcome = runSeed(seed);
+    const SeedOutcome outcome = asLocalServers ? runSeedAsLocalServers(seed) : runSeed(seed);
     out << (outcome.faults.empty() ? "ok " : "failed ") << seed << "\n"
-        << report(seed, outcome) << "end " << seed << std::endl;
+        << (asLocalServers ? reportAsLocalServers(seed, outcome) : report(seed, outcome)) << "end "
+        << seed << std::endl;
     if (!outcome.faults.empty()) ++failed;
   }
   EXPECT_EQ(failed, 0u);

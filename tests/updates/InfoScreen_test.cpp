@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/DefaultKeys.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -177,6 +178,57 @@ TEST_F(InfoScreenTest, TheCancelButtonComesBackAfterEveryFinalReport) {
     }
     EXPECT_EQ(info_->cells()[1], InfoCellType::update) << c.report;
   }
+}
+
+// After an update whose source could not deliver its guide, the update row says which source
+// failed, for which date and why, and, once the next source's guide is in, that it was taken; in
+// the language in use. The line stays until the next update starts.
+TEST_F(InfoScreenTest, TheUpdateRowSaysWhichSourceFailedAndWhoseGuideWasTaken) {
+  const std::string status = "Zarbuto App v1.0 | The guide is up to date\n(version 2.1.20170301)\n";
+  const UpdateSourceFailure local{
+      {"http://casa.local.:8765/ios/last.txt", false, "20170401"},
+      "download finished with code 404",
+      UpdateSourceFailure::Source{"http://updates.example/ios/last.txt", true, "20170315"}};
+  info_->showProgressCell();
+  info_->downloadSourceFailed(local);
+  info_->patchSuceeded();
+  EXPECT_EQ(row1(), status +
+                        "The guide of 20170401 from the local server at "
+                        "http://casa.local.:8765/ios/last.txt could not be downloaded (download "
+                        "finished with code 404); the guide of 20170315 from the update server was "
+                        "taken instead. | up-to-date mark");
+  platform::Localization::shared().setCurrentLanguage("es");
+  EXPECT_EQ(row1(),
+            "Zarbuto App v1.0 | La guía está al día\n(versión 2.1.20170301)\nNo se pudo descargar "
+            "la guía del 20170401 del servidor local en http://casa.local.:8765/ios/last.txt "
+            "(download finished with code 404); se tomó en su lugar la guía del 20170315 del "
+            "servidor de actualizaciones. | up-to-date mark");
+  platform::Localization::shared().setCurrentLanguage("en");
+
+  // The update server failed after it, and nothing was taken: the first failure is said.
+  UpdateSourceFailure server{
+      {"http://updates.example/ios/last.txt", true, "20170315"}, "The request timed out.", {}};
+  info_->showProgressCell();
+  info_->downloadSourceFailed(server);
+  info_->downloadDidFinishWithError({"Zarbuto", -1001, "The request timed out."});
+  info_->progressCell()->cancelButtonTouched();
+  EXPECT_EQ(row1(), status +
+                        "The guide of 20170401 from the local server at "
+                        "http://casa.local.:8765/ios/last.txt could not be downloaded (download "
+                        "finished with code 404). | up-to-date mark");
+  // A text that looks like a placeholder is shown as it is.
+  server.reason = "{NEXT_FROM} {URL}";
+  server.next = std::nullopt;
+  info_->updateButtonTouched();  // a new update: the line goes
+  EXPECT_EQ(info_->cells()[1], InfoCellType::progress);
+  info_->downloadSourceFailed(server);
+  info_->downloadUpToDate();
+  info_->progressCell()->cancelButtonTouched();
+  EXPECT_EQ(row1(), status +
+                        "The guide of 20170315 from the update server could not be downloaded "
+                        "({NEXT_FROM} {URL}). | up-to-date mark");
+  ASSERT_TRUE(platform::waitUntilActivitiesSettle(20));  // the update the button started
+  platform::runUntilIdle();
 }
 
 TEST_F(InfoScreenTest, CancelStopsTheDownloaderAndBringsTheUpdateRowBackFromTheLeft) {

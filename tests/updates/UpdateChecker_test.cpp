@@ -18,6 +18,7 @@
 #include "platform/services/Reachability.h"
 #include "support/TempDir.h"
 #include "updates/DownloaderFixture.h"
+#include "updates/SourceFailures.h"
 #include "updates/UpdateInfoAddress.h"
 
 namespace {
@@ -175,6 +176,41 @@ TEST_F(UpdateCheckerTest, ACheckCombinesWhatTheUpdateServerAndTheLocalServersSay
     EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), c.known);
     EXPECT_EQ(checker->lastCheck(), c.status);
   }
+}
+
+// A date that its source failed to deliver (SourceFailures.h) is no newer guide to be had: the
+// check counts the other sources, and one whose every source so failed learns that none newer
+// can be had. A source that states something else counts again.
+TEST_F(UpdateCheckerTest, ADateItsSourceFailedToDeliverIsNoNewerGuide) {
+  writeGuide(test::smallGuide());  // version date 20170301
+  auto checker = makeChecker();
+  const auto local = [&](int n) {
+    return *platform::NSURL::URLWithString(server_.url("/local" + std::to_string(n) + "/last.txt"));
+  };
+  checker->setLocalUpdateServers([&] {
+    return std::vector<UpdateURL>{{local(1), 500}, {local(2), 400}};
+  });
+  server_.route("/ios/last.txt", 200, "20170301|http://h/z.db");
+  server_.route("/local1/last.txt", 200, "20170401|http://h/l1.db");
+  server_.route("/local2/last.txt", 200, "20170320|http://h/l2.db");
+  SourceFailures::shared()->record(
+      {local(1).absoluteString(), "20170401|http://h/l1.db", 3, "download finished with code 404"});
+  checker->checkForUpdate(0);
+  settle();
+  EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "20170320");  // the other local server's
+  // The other failed too: nothing newer can be had, and the check succeeded.
+  SourceFailures::shared()->record(
+      {local(2).absoluteString(), "20170320|http://h/l2.db", 5, "failed to decipher new DB"});
+  checker->checkForUpdate(0);
+  settle();
+  EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "none");
+  EXPECT_FALSE(checker->hasNewerDatabase());
+  EXPECT_EQ(checker->lastCheck(), UpdateChecker::CheckStatus::succeeded);
+  // The first states another guide.
+  server_.route("/local1/last.txt", 200, "20170402|http://h/l1.db");
+  checker->checkForUpdate(0);
+  settle();
+  EXPECT_EQ(storedDay(DefaultKeys::newestDatabaseKnown), "20170402");
 }
 
 // The app's own checks go on every six hours while the network is there, also while a newer
