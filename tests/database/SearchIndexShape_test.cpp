@@ -14,6 +14,7 @@
 #include "database/SearchIndexShape.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/services/Database.h"
 #include "support/GuideFixture.h"
 
