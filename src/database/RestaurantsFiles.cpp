@@ -382,6 +382,7 @@ void Restaurants::installOpening(Opening opening) {
       const std::string path = caches + "/" + kIndexName;
       if (platform::NSFileManager::defaultManager().fileExists(path))
         platform::NSFileManager::defaultManager().removeItem(path);
+      SearchIndex::removeEngineFiles(path);
       if (platform::NSFileManager::defaultManager().moveItem(*preparedIndex, path)) {
         fts_dbq_ = platform::DatabaseQueue::open(path, platform::kOpenReadWrite);
       }

@@ -78,6 +78,7 @@ void Restaurants::openSearchIndex(bool force) {
   if (caches.empty()) return;
   const std::string path = caches + "/" + kIndexName;
   if (force) platform::NSFileManager::defaultManager().removeItem(path);
+  SearchIndex::removeEngineFiles(path);
   const std::string versionText = dateFormatterA().stringFromDate(*databaseVersionDate_);
   if (!force) {
     auto queue =

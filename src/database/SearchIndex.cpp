@@ -57,6 +57,14 @@ void SearchIndex::removeLeftovers(const std::string& target) {
   }
 }
 
+void SearchIndex::removeEngineFiles(const std::string& target) {
+  platform::NSFileManager& files = platform::NSFileManager::defaultManager();
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    const std::string path = target + suffix;
+    if (files.fileExists(path)) files.removeItem(path);
+  }
+}
+
 void SearchIndex::handOver(const std::string& from, const std::string& to) {
   platform::NSFileManager& files = platform::NSFileManager::defaultManager();
   const std::string part = from + kIndexBuildSuffix;

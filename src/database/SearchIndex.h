@@ -91,6 +91,11 @@ class SearchIndex final {
 
   // Removes what a build left beside `target`.
   static void removeLeftovers(const std::string& target);
+  // Removes what the engine keeps beside the index file `target` (a journal, a WAL and its
+  // shared memory). An index is only ever replaced whole, never written where it lies, so such a
+  // file is none of its own: a journal found there would be played back into it at its first
+  // read. Called before an index is opened or moved to `target`.
+  static void removeEngineFiles(const std::string& target);
   // Hands what a build stopped beside `from` left over to the builds of `to` (replacing what
   // was left beside `to`); nothing when nothing was left.
   static void handOver(const std::string& from, const std::string& to);

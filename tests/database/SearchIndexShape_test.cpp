@@ -176,8 +176,6 @@ TEST_F(SearchIndexShapeTest, WhatABuildLeftIsGoneOnWithOnlyWhenOfItsShape) {
   }
 }
 
-}  // namespace
-
 namespace {
 
 // A whole index of the guide in use is taken as it is, launch after launch, whatever the number
@@ -225,6 +223,57 @@ TEST_F(SearchIndexShapeTest, WhatABuildLeftBesideAWholeIndexGoes) {
     if (rows && rows->next()) mark = rows->longLongIntForColumn(0);
   });
   EXPECT_EQ(mark, 7) << "the index was built again";
+}
+
+}  // namespace
+
+// An index is only ever replaced whole, so what the engine keeps beside its file is none of its
+// own: a foreign file stays no longer, and another database's journal, left hot by a commit cut
+// short, is not played back into the index (its pages would replace the index's).
+TEST_F(SearchIndexShapeTest, AJournalBesideTheIndexIsNoneOfItsOwn) {
+  // Another database's journal as a commit cut short leaves it: taken while its transaction is
+  // open, the journal holding the pages it changed.
+  const std::string other = platform::cachesPath() + "/../other.db";
+  std::string hotJournal;
+  {
+    auto db =
+        platform::DatabaseQueue::open(other, platform::kOpenReadWrite | platform::kOpenCreate);
+    ASSERT_TRUE(db);
+    db->inDatabase([&](platform::Database& d) {
+      ASSERT_TRUE(
+          d.executeStatements("CREATE TABLE t(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+                              "ALL SELECT i + 1 FROM n WHERE i < 400) INSERT INTO t "
+                              "SELECT randomblob(300) FROM n;"));
+      ASSERT_TRUE(d.beginTransaction());
+      ASSERT_TRUE(d.executeStatements("UPDATE t SET x = randomblob(300);"));
+      std::ifstream in(other + "-journal", std::ios::binary);
+      hotJournal.assign(std::istreambuf_iterator<char>(in), {});
+      d.rollback();
+    });
+  }
+  ASSERT_GT(hotJournal.size(), 4096u);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {{"foreign bytes", std::string(512, '\0') + "x"},
+               {"another database's hot journal", hotJournal}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeGuide(test::smallGuide());
+    EXPECT_EQ(openGuide()->fullTextSearch("pepe"), (IdSet{100}));
+    onIndex("PRAGMA user_version = 7");
+    std::ofstream(indexPath() + "-journal", std::ios::binary) << c.bytes;
+    auto r = openGuide();
+    EXPECT_EQ(r->fullTextSearch("pepe"), (IdSet{100}));
+    EXPECT_FALSE(fs::exists(indexPath() + "-journal"));
+    auto index = platform::DatabaseQueue::open(indexPath(), platform::kOpenReadOnly);
+    int64_t mark = 0;
+    index->inDatabase([&](platform::Database& db) {
+      auto rows = db.executeQuery("PRAGMA user_version");
+      if (rows && rows->next()) mark = rows->longLongIntForColumn(0);
+    });
+    EXPECT_EQ(mark, 7) << "the index was built again";
+  }
 }
 
 }  // namespace
