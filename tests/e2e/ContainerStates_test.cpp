@@ -65,10 +65,11 @@ constexpr size_t kFailedSeedsPerBuild = 100;
 #endif
 // Whether the work that mends the marked faults is in: until it is, they are said, not failed.
 // "[s]" the settings as the container held them, "[i]" the side index; "[w]" what a launch costs
-// once the app has written back settings of shared values (still 235 MB beside 25 MB).
+// once the app has written back settings of shared values (235 MB beside 25 MB: the measuring
+// process's own reading of the settings, counted as the program's peak; it now reads them after).
 constexpr bool kSettingsMended = true;
 constexpr bool kIndexMended = true;
-constexpr bool kRewrittenSettingsMended = false;
+constexpr bool kRewrittenSettingsMended = true;
 constexpr uint64_t kMB = 1 << 20;
 // What every measured launch does, on a clean container as on a filled one: a search.
 constexpr const char* kLaunchScript = "tap [search]\ntype caf\n";
@@ -344,6 +345,10 @@ TEST_F(ContainerStatesTest, SeedsThatOnceFailed) {
       337,
       343,
       692,
+      // [w] Settings of shared values written back: the next launch measured at 235 MB beside
+      // 25 MB, the measuring process's own memory; a foreign journal beside the side index left
+      // for good (68 above found it too).
+      2,
   };
   if (seeds.size() > kFailedSeedsPerBuild) seeds.resize(kFailedSeedsPerBuild);
   runSeeds(seeds);

@@ -49,11 +49,12 @@ struct Sources {
 //   JSON file it lacks or holds otherwise, "settings: unreadable" for a file that does not read),
 //   then runs the program with its output into OUT and says, once it has ended, its status, what
 //   it read (its "rchar": files, pipes and sockets) and the most memory it held (its peak resident
-//   set): "measured STATUS READ KB". A program started from the test's large process would count
-//   that one's memory as its own peak (the kernel keeps the peak of the memory a process had
-//   before it ran the program): Python's is small.
+//   set): "measured STATUS READ KB". A program started from a large process counts that one's
+//   memory as its own peak (the kernel keeps the peak of the memory a process had before it ran
+//   the program), so the program starts before this process reads anything: the settings file
+//   is copied aside first and compared once the program has ended.
 inline constexpr const char* kSeedTool = R"(
-import json, os, plistlib, sqlite3, subprocess, sys
+import json, os, plistlib, shutil, sqlite3, subprocess, sys
 def load(path):
     with open(path, encoding='utf-8') as f:
         return json.load(f)
@@ -80,21 +81,12 @@ if sys.argv[1] == 'fill':
         db.commit()
         db.close()
 else:
-    out, expected, plist = sys.argv[2], load(sys.argv[3]), sys.argv[4]
-    try:
-        with open(plist, 'rb') as f:
-            held = plistlib.load(f)
-    except Exception:
-        held = None
-    if not isinstance(held, dict):
-        print('settings: unreadable')
-        held = {}
-    for key, value in expected.items():
-        if key not in held:
-            print('settings: lost ' + key)
-        elif held[key] != value:
-            print('settings: changed ' + key)
-    sys.stdout.flush()
+    # The settings file as the launch finds it, compared once the launch has ended: the program
+    # is started while this process is small (what it held would count as the program's peak).
+    out, plist = sys.argv[2], sys.argv[4]
+    before = out + '.settings'
+    if os.path.exists(plist):
+        shutil.copyfile(plist, before)
     with open(out, 'wb') as f:
         child = subprocess.Popen(sys.argv[5:], stdin=subprocess.DEVNULL, stdout=f)
         os.waitid(os.P_PID, child.pid, os.WEXITED | os.WNOWAIT)
@@ -105,6 +97,22 @@ else:
                 read = int(line.split()[1])
     _, status, usage = os.wait4(child.pid, 0)
     print('measured', os.waitstatus_to_exitcode(status), read, usage.ru_maxrss)
+    expected = load(sys.argv[3])
+    try:
+        with open(before, 'rb') as f:
+            held = plistlib.load(f)
+    except Exception:
+        held = None
+    if os.path.exists(before):
+        os.remove(before)
+    if not isinstance(held, dict):
+        print('settings: unreadable')
+        held = {}
+    for key, value in expected.items():
+        if key not in held:
+            print('settings: lost ' + key)
+        elif held[key] != value:
+            print('settings: changed ' + key)
 )";
 
 // Runs the seed tool; its output.
