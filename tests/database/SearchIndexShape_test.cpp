@@ -41,6 +41,18 @@ class SearchIndexShapeTest : public test::GuideTest {
     });
   }
 
+  // The mark a test left on the index in Caches (its user_version): a build made again has none.
+  int64_t indexMark() {
+    auto index = platform::DatabaseQueue::open(indexPath(), platform::kOpenReadOnly);
+    int64_t mark = 0;
+    if (!index) return mark;
+    index->inDatabase([&](platform::Database& db) {
+      auto rows = db.executeQuery("PRAGMA user_version");
+      if (rows && rows->next()) mark = rows->longLongIntForColumn(0);
+    });
+    return mark;
+  }
+
   // The schema of the index in Caches is the one a build makes, with its version row alone.
   bool indexIsAsBuilt() {
     auto index = platform::DatabaseQueue::open(indexPath(), platform::kOpenReadOnly);
@@ -192,13 +204,7 @@ TEST_F(SearchIndexShapeTest, AWholeIndexIsTakenAsItIs) {
     onIndex("PRAGMA user_version = 7");
     auto r = openGuide();
     EXPECT_EQ(r->fullTextSearch("pepe"), (IdSet{100}));
-    auto index = platform::DatabaseQueue::open(indexPath(), platform::kOpenReadOnly);
-    int64_t mark = 0;
-    index->inDatabase([&](platform::Database& db) {
-      auto rows = db.executeQuery("PRAGMA user_version");
-      if (rows && rows->next()) mark = rows->longLongIntForColumn(0);
-    });
-    EXPECT_EQ(mark, 7) << "the index was built again";
+    EXPECT_EQ(indexMark(), 7) << "the index was built again";
   }
 }
 
@@ -216,13 +222,7 @@ TEST_F(SearchIndexShapeTest, WhatABuildLeftBesideAWholeIndexGoes) {
   EXPECT_EQ(r->fullTextSearch("pepe"), (IdSet{100}));
   EXPECT_FALSE(fs::exists(part));
   EXPECT_FALSE(fs::exists(part + "-journal"));
-  auto index = platform::DatabaseQueue::open(indexPath(), platform::kOpenReadOnly);
-  int64_t mark = 0;
-  index->inDatabase([&](platform::Database& db) {
-    auto rows = db.executeQuery("PRAGMA user_version");
-    if (rows && rows->next()) mark = rows->longLongIntForColumn(0);
-  });
-  EXPECT_EQ(mark, 7) << "the index was built again";
+  EXPECT_EQ(indexMark(), 7) << "the index was built again";
 }
 
 }  // namespace
@@ -266,13 +266,7 @@ TEST_F(SearchIndexShapeTest, AJournalBesideTheIndexIsNoneOfItsOwn) {
     auto r = openGuide();
     EXPECT_EQ(r->fullTextSearch("pepe"), (IdSet{100}));
     EXPECT_FALSE(fs::exists(indexPath() + "-journal"));
-    auto index = platform::DatabaseQueue::open(indexPath(), platform::kOpenReadOnly);
-    int64_t mark = 0;
-    index->inDatabase([&](platform::Database& db) {
-      auto rows = db.executeQuery("PRAGMA user_version");
-      if (rows && rows->next()) mark = rows->longLongIntForColumn(0);
-    });
-    EXPECT_EQ(mark, 7) << "the index was built again";
+    EXPECT_EQ(indexMark(), 7) << "the index was built again";
   }
 }
 
