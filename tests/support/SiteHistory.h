@@ -163,17 +163,37 @@ inline std::string dayDate(int day) {
   return std::to_string(int(date.year())) + two(unsigned(date.month())) + two(unsigned(date.day()));
 }
 
-// The bytes of every file under a folder, by path.
+// The bytes of every file a site serves, by path: every file under the folder but the scratch of
+// the tool's runs (".zarbuto-guide-run-…" and its lock), which a later run removes once the run
+// that made it is gone.
 inline std::map<std::string, std::string> contentsOf(const std::string& folder) {
   std::map<std::string, std::string> contents;
   std::error_code ignored;
   for (const auto& entry : fs::recursive_directory_iterator(folder, ignored)) {
+    if (entry.path().string().find("/.zarbuto-guide-run-") != std::string::npos) continue;
     if (entry.is_regular_file()) {
       contents[entry.path().string().substr(folder.size())] =
           test::fileContents(entry.path().string());
     }
   }
   return contents;
+}
+
+// The files that differ between two looks at a folder (added, removed or changed), named.
+inline std::string changedFiles(const std::map<std::string, std::string>& before,
+                                const std::map<std::string, std::string>& after) {
+  std::string names;
+  for (const auto& [path, bytes] : after) {
+    auto was = before.find(path);
+    if (was == before.end())
+      names += " +" + path;
+    else if (was->second != bytes)
+      names += " ~" + path;
+  }
+  for (const auto& [path, bytes] : before) {
+    if (!after.contains(path)) names += " -" + path;
+  }
+  return names;
 }
 
 // Runs a plan: builds the guides and patches it needs in `work`, publishes into `site` (served at
@@ -350,7 +370,8 @@ class History final {
     }
     if (result.signal == SIGINT || result.exitCode != 0) {
       say(what + (result.signal != 0 ? ": cut by SIGINT" : ": refused: " + firstLine(result.err)));
-      if (contentsOf(site_) != before) fault(what + " did not go through and changed the site");
+      if (const auto after = contentsOf(site_); after != before)
+        fault(what + " did not go through and changed the site:" + changedFiles(before, after));
       if (whole && result.signal == 0) fault(what + " was refused: " + result.err);
       return;
     }

@@ -92,6 +92,9 @@ constexpr FailedHistory kHistoriesThatFailed[] = {
     {4,
      "a phone that had taken the guide a forced one replaced under its date was judged against "
      "the served guide (the generator's own fault: --force warns that such a phone keeps it)"},
+    {1613,
+     "a run cut by SIGINT removed the scratch of a run killed before it, and was taken for one "
+     "that changed the site (the generator's own fault: scratch is not what a site serves)"},
 };
 
 TEST(SiteHistoriesFailedTest, HoldTheirInvariants) {
