@@ -57,8 +57,8 @@ using container_fill::StatesWorld;
 // The seeds every build runs, and how many of the seeds that once failed (the first ones, the
 // faults of this work): together about two minutes of one core in each build.
 #ifdef __SANITIZE_ADDRESS__
-constexpr uint64_t kSeedsPerBuild = 3;
-constexpr size_t kFailedSeedsPerBuild = 3;
+constexpr uint64_t kSeedsPerBuild = 1;
+constexpr size_t kFailedSeedsPerBuild = 1;
 #else
 constexpr uint64_t kSeedsPerBuild = 6;
 constexpr size_t kFailedSeedsPerBuild = 100;

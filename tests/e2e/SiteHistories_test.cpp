@@ -32,6 +32,11 @@ std::string guideInUse(const std::string& home) {
 class SiteHistoryProgramTest : public testing::TestWithParam<uint64_t> {};
 
 TEST_P(SiteHistoryProgramTest, HoldsItsInvariants) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A history through the programs takes a minute there; the sanitizer build runs one in
+  // process (updates/SiteHistories_test.cpp), which drives the same app and tool code.
+  GTEST_SKIP() << "histories through the programs run in the plain build";
+#endif
   const site_history::Plan plan = site_history::makePlan(GetParam());
   test::TempDir work;
   const std::string site = work.file("site");

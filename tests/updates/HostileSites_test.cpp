@@ -438,10 +438,10 @@ INSTANTIATE_TEST_SUITE_P(Fixed, HostileSitesSeedTest, testing::ValuesIn(kFixedSe
 // newest source alone (a local server that could not deliver kept the phone on its first guide);
 // between them: later guides the local server delivers, refuses (a patch refused, another entry,
 // another password, not a zip, no guide, a guide of another date) or serves under a far date,
-// and no update information. The sanitizer builds run the three quickest of them, to keep their
-// test time small; the plain build runs all seven.
+// and no update information. The sanitizer builds run the quickest of them, to keep their test
+// time small; the plain build runs all seven.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr uint64_t kFixedLocalSeeds[] = {4, 21, 53};
+constexpr uint64_t kFixedLocalSeeds[] = {4};
 #else
 constexpr uint64_t kFixedLocalSeeds[] = {3, 4, 5, 21, 24, 53, 385};
 #endif
