@@ -49,7 +49,7 @@ class DeviceInput final {
   // What an input aims at: the elements a text names (a tap, a swipe across them, …), the front
   // table (a row by its number) or the front map (a pin).
   enum class Aim { named, frontTable, frontMap };
-  // Whether what an input aims at now lies within one of `fills`, the parts of the screen that
+  // Whether what an input aims at now lies within one of `fills`, the areas of the screen that
   // work under way fills (WorkUnderWay.h: views' addresses, nullptr for the whole screen): a
   // view there, or inside one. What lies elsewhere (a side menu's row over a map whose pins come,
   // a button beside a list) that work does not change. Nothing found lies nowhere.
