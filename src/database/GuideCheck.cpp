@@ -18,24 +18,25 @@ namespace {
 
 // The verdict on a read that failed (`rows` nothing, or a step that failed) or gave no row: by
 // the engine's code, or `refusal` when the read itself went well.
-Verdict failedRead(platform::Database& db, const std::string& refusal) {
-  Verdict verdict;
-  switch (causeOf(db.lastErrorCode())) {
-    case Cause::none:
-      verdict.kind = Verdict::Kind::refused;
-      verdict.reason = refusal;
-      return verdict;
+// The verdict an engine error of this cause gives: the machine's, a damaged file, or a refusal.
+Verdict::Kind kindOf(Cause cause) {
+  switch (cause) {
     case Cause::machine:
-      verdict.kind = Verdict::Kind::failed;
-      break;
+      return Verdict::Kind::failed;
     case Cause::damage:
-      verdict.kind = Verdict::Kind::damaged;
-      break;
+      return Verdict::Kind::damaged;
+    case Cause::none:
     case Cause::other:
-      verdict.kind = Verdict::Kind::refused;
       break;
   }
-  verdict.reason = db.lastErrorMessage();
+  return Verdict::Kind::refused;
+}
+
+Verdict failedRead(platform::Database& db, const std::string& refusal) {
+  Verdict verdict;
+  const Cause cause = causeOf(db.lastErrorCode());
+  verdict.kind = kindOf(cause);
+  verdict.reason = cause == Cause::none ? refusal : db.lastErrorMessage();
   return verdict;
 }
 
@@ -118,18 +119,7 @@ Verdict judgeContent(platform::Database& db) {
     case guide_cost::Verdict::Kind::unread:
       break;
   }
-  switch (causeOf(cost.code)) {
-    case Cause::machine:
-      verdict.kind = Verdict::Kind::failed;
-      break;
-    case Cause::damage:
-      verdict.kind = Verdict::Kind::damaged;
-      break;
-    case Cause::none:
-    case Cause::other:
-      verdict.kind = Verdict::Kind::refused;
-      break;
-  }
+  verdict.kind = kindOf(causeOf(cost.code));
   verdict.reason = cost.reason;
   return verdict;
 }
