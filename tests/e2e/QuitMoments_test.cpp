@@ -303,8 +303,12 @@ class QuitMomentsTest : public ::testing::Test {
                std::chrono::steady_clock::now() < giveUp)
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
         app.sendSignal(moment.signal);
+        // The input stays open: the signal alone ends the session (the end of input would race
+        // it).
+        run = app.awaitEnd(kQuitRunLimit);
+      } else {
+        run = app.finish(kQuitRunLimit);
       }
-      run = app.finish(kQuitRunLimit);
     }
     EXPECT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.signal, 0) << run.err;

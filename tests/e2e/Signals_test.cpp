@@ -102,7 +102,8 @@ TEST_F(SignalsTest, EachSignalEndsTheAppAsQuitDoes) {
         ASSERT_TRUE(printed(*app, "> screen\n"));
       }
       ASSERT_TRUE(app->sendSignal(signal));
-      const test::ProgramResult run = app->finish(120);
+      // The input stays open: the signal alone ends the app (the end of input would race it).
+      const test::ProgramResult run = app->awaitEnd(120);
       EXPECT_FALSE(run.timedOut);
       EXPECT_EQ(run.signal, 0) << run.err;
       EXPECT_EQ(run.exitCode, 128 + signal) << run.err;

@@ -115,11 +115,21 @@ void ProgramSession::read() {
 }
 
 ProgramResult ProgramSession::finish(double timeLimitSeconds) {
+  closeInput();
+  return wait(timeLimitSeconds);
+}
+
+ProgramResult ProgramSession::awaitEnd(double timeLimitSeconds) {
+  const ProgramResult result = wait(timeLimitSeconds);
+  closeInput();
+  return result;
+}
+
+ProgramResult ProgramSession::wait(double timeLimitSeconds) {
   if (pid_ <= 0 || finished_) {
     std::lock_guard lock(mutex_);
     return result_;
   }
-  closeInput();
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                             std::chrono::duration<double>(timeLimitSeconds));

@@ -48,9 +48,13 @@ class ProgramSession final {
   // Closes the input, waits for the child to end (killing it after `timeLimitSeconds`) and
   // collects what it printed.
   ProgramResult finish(double timeLimitSeconds);
+  // Waits for the child to end by itself with its input left open (a signal's end must not race
+  // the end of input), killing it after `timeLimitSeconds`, and collects what it printed.
+  ProgramResult awaitEnd(double timeLimitSeconds);
 
  private:
   void read();
+  ProgramResult wait(double timeLimitSeconds);
 
   pid_t pid_ = -1;
   int input_ = -1;

@@ -55,7 +55,8 @@ TEST_F(EndSignalsTest, ASecondSignalEndsTheProgramAtOnce) {
   ASSERT_TRUE(session.sendSignal(SIGINT));
   ASSERT_TRUE(printed(session, "heard SIGINT\n"));
   ASSERT_TRUE(session.sendSignal(SIGHUP));
-  const test::ProgramResult result = session.finish(60);
+  // The input stays open: only the signal can end it.
+  const test::ProgramResult result = session.awaitEnd(60);
   EXPECT_EQ(result.signal, SIGHUP);
   EXPECT_EQ(result.out, "ready\nheard SIGINT\n");
 }
