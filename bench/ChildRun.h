@@ -12,10 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -115,6 +119,41 @@ inline ChildRun runChild(const ChildSpec& spec) {
   run.cpuSeconds = cpuSecondsOf(usage);
   run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes
   return run;
+}
+
+// Runs `work` in a forked child and waits for it: what the work holds (a large guide's build)
+// stays out of this process, whose memory a child it spawns later would count as its own peak
+// (wait4). True when the work ended without an exception (its message goes to standard error
+// after `who`).
+inline bool inChildProcess(const char* who, const std::function<void()>& work) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    int status = 0;
+    try {
+      work();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s: %s\n", who, error.what());
+      status = 1;
+    }
+    std::fflush(nullptr);
+    _exit(status);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The median of one figure over repeated runs (the upper middle of an even count).
+template <typename Run, typename Value>
+Value medianOf(const std::vector<Run>& runs, Value Run::*figure) {
+  std::vector<Value> values;
+  for (const Run& run : runs) values.push_back(run.*figure);
+  if (values.empty()) return Value{};
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
 }
 
 }  // namespace bench

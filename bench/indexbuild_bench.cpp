@@ -134,15 +134,10 @@ std::vector<std::tuple<std::string, int64_t, int64_t>> vocabulary(const std::str
   return terms;
 }
 
-Timed median(std::vector<Timed> runs) {
-  auto middle = [&](auto key) {
-    std::sort(runs.begin(), runs.end(),
-              [&](const Timed& a, const Timed& b) { return key(a) < key(b); });
-    return key(runs[runs.size() / 2]);
-  };
+Timed median(const std::vector<Timed>& runs) {
   Timed m;
-  m.seconds = middle([](const Timed& r) { return r.seconds; });
-  m.cpuSeconds = middle([](const Timed& r) { return r.cpuSeconds; });
+  m.seconds = medianOf(runs, &Timed::seconds);
+  m.cpuSeconds = medianOf(runs, &Timed::cpuSeconds);
   m.bytes = runs.front().bytes;
   m.written = runs.front().written;
   m.ok = std::all_of(runs.begin(), runs.end(), [](const Timed& r) { return r.ok; });

@@ -129,26 +129,10 @@ Measure runOnce(const Settings& settings, const std::string& guide, const std::s
 // takes hundreds of megabytes, and a child's peak memory (wait4) counts the memory of the
 // process it was spawned from.
 void buildGuidesApart(int places, const std::vector<Variant>& variants) {
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("cannot fork");
-  if (pid == 0) {
-    int status = 0;
-    try {
-      for (const Variant& v : variants) cachedGuide(places, {}, v.longTexts, v.longCuisines);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "longtext_bench: %s\n", error.what());
-      status = 1;
-    }
-    std::fflush(nullptr);
-    _exit(status);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!inChildProcess("longtext_bench", [&] {
+        for (const Variant& v : variants) cachedGuide(places, {}, v.longTexts, v.longCuisines);
+      }))
     throw std::runtime_error("cannot build the guides");
-  }
 }
 
 // The search name's initial, as the list's index shows it.
@@ -173,16 +157,11 @@ std::string firstPlaceName(const std::string& guide, size_t count) {
   return name.substr(0, end);
 }
 
-Measure median(std::vector<Measure> runs) {
-  const auto middle = [&](auto key) {
-    std::sort(runs.begin(), runs.end(),
-              [&](const Measure& a, const Measure& b) { return key(a) < key(b); });
-    return key(runs[runs.size() / 2]);
-  };
+Measure median(const std::vector<Measure>& runs) {
   Measure m;
-  m.seconds = middle([](const Measure& r) { return r.seconds; });
-  m.cpuSeconds = middle([](const Measure& r) { return r.cpuSeconds; });
-  m.peakMegabytes = middle([](const Measure& r) { return r.peakMegabytes; });
+  m.seconds = medianOf(runs, &Measure::seconds);
+  m.cpuSeconds = medianOf(runs, &Measure::cpuSeconds);
+  m.peakMegabytes = medianOf(runs, &Measure::peakMegabytes);
   m.shown = std::all_of(runs.begin(), runs.end(), [](const Measure& r) { return r.shown; });
   m.killed = std::any_of(runs.begin(), runs.end(), [](const Measure& r) { return r.killed; });
   return m;

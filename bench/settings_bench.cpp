@@ -331,18 +331,12 @@ Result measure(const std::string& how, const std::string& path, const std::strin
   return result;
 }
 
-Result median(std::vector<Result> runs) {
-  auto middle = [&](auto field) {
-    std::vector<double> values;
-    for (const Result& r : runs) values.push_back(r.*field);
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-  };
+Result median(const std::vector<Result>& runs) {
   Result m = runs.front();
-  m.readSeconds = middle(&Result::readSeconds);
-  m.readMB = middle(&Result::readMB);
-  m.writeSeconds = middle(&Result::writeSeconds);
-  m.writeMB = middle(&Result::writeMB);
+  m.readSeconds = bench::medianOf(runs, &Result::readSeconds);
+  m.readMB = bench::medianOf(runs, &Result::readMB);
+  m.writeSeconds = bench::medianOf(runs, &Result::writeSeconds);
+  m.writeMB = bench::medianOf(runs, &Result::writeMB);
   return m;
 }
 
@@ -398,23 +392,7 @@ int main(int argc, char** argv) {
 #endif
   // The files are made in a child process: a process's peak memory (wait4) counts the memory of
   // the process it was started from, and this one starts every measure.
-  std::fflush(nullptr);
-  const pid_t maker = fork();
-  if (maker == 0) {
-    int status = 0;
-    try {
-      makeSettingsFiles(scratch);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "settings_bench: %s\n", error.what());
-      status = 1;
-    }
-    std::fflush(nullptr);
-    _exit(status);
-  }
-  int made = 0;
-  while (waitpid(maker, &made, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(made) || WEXITSTATUS(made) != 0) return 1;
+  if (!bench::inChildProcess("settings_bench", [&] { makeSettingsFiles(scratch); })) return 1;
   const std::vector<SettingsFile> files = settingsFiles(scratch);
   std::printf(
       "| file | size | reader | read (CPU) | its peak | write (CPU) | its peak | written | outcome "

@@ -234,16 +234,11 @@ Run runScripted(const Settings& settings, const std::string& program, const std:
   return run;
 }
 
-Run median(std::vector<Run> runs) {
-  auto middle = [&](auto key) {
-    std::sort(runs.begin(), runs.end(),
-              [&](const Run& a, const Run& b) { return key(a) < key(b); });
-    return key(runs[runs.size() / 2]);
-  };
+Run median(const std::vector<Run>& runs) {
   Run m;
-  m.seconds = middle([](const Run& r) { return r.seconds; });
-  m.cpuSeconds = middle([](const Run& r) { return r.cpuSeconds; });
-  m.peakMegabytes = middle([](const Run& r) { return r.peakMegabytes; });
+  m.seconds = medianOf(runs, &Run::seconds);
+  m.cpuSeconds = medianOf(runs, &Run::cpuSeconds);
+  m.peakMegabytes = medianOf(runs, &Run::peakMegabytes);
   m.killed = std::any_of(runs.begin(), runs.end(), [](const Run& r) { return r.killed; });
   m.exitedWell = std::all_of(runs.begin(), runs.end(), [](const Run& r) { return r.exitedWell; });
   return m;
