@@ -24,6 +24,7 @@
 #include "BenchGuides.h"
 #include "RawDatabase.h"
 #include "database/EditDistance.h"
+#include "database/GuideStatements.h"
 #include "database/SearchText.h"
 #include "database/ValueTypes.h"
 
@@ -234,29 +235,12 @@ inline std::vector<int64_t> fullTextSearch(RawDatabase& index, std::string_view 
   return ids;
 }
 
-template <typename Ids>
-inline void appendIds(std::string& sql, const Ids& ids) {
-  bool first = true;
-  for (int64_t id : ids) {
-    if (!first) sql += ',';
-    first = false;
-    sql += std::to_string(id);
-  }
-}
-
 inline std::vector<int64_t> filter(RawDatabase& db, const LookupData& lookup,
                                    const std::set<int64_t>& municipalities,
                                    const std::set<int64_t>& prices,
                                    const std::set<int64_t>& cuisines) {
-  std::string sql = "SELECT id FROM restaurants WHERE (county_id IN (";
-  appendIds(sql, municipalities);
-  sql += "))";
-  if (!prices.empty()) {
-    sql += " AND (price_rank_id IN (";
-    appendIds(sql, prices);
-    sql += "))";
-  }
-  sql += " AND IFNULL(oof,0) != 1";
+  // The app's statement text; the engine alone runs it.
+  const std::string sql = guide_statements::filteredPlaces(municipalities, prices, true);
   std::vector<int64_t> ids;
   db.query(sql, {}, [&](sqlite3_stmt* row) {
     const int64_t id = sqlite3_column_int64(row, 0);
@@ -286,10 +270,7 @@ inline std::vector<std::pair<int64_t, std::string>> searchByName(RawDatabase& db
   };
   std::vector<Item> items;
   items.reserve(ids.size());
-  std::string sql = "SELECT id,search_name,name FROM restaurants WHERE (id IN (";
-  appendIds(sql, ids);
-  sql += "))";
-  db.query(sql, {}, [&](sqlite3_stmt* row) {
+  db.query(guide_statements::placeNames(ids), {}, [&](sqlite3_stmt* row) {
     std::string_view searchName = textColumn(row, 1);
     if (searchName.empty()) return;
     Item item{sqlite3_column_int64(row, 0), std::string(searchName),

@@ -115,12 +115,8 @@ class Session final {
   // Writes the command; times its whole answer, then sends `screen` while answers say work is
   // still coming, and times the first that shows the right screen (`shows`).
   Timed command(const std::string& line, const Shows& shows = {}) {
-    Timed t;
-    t.command = line;
-    const Clock::time_point sent = Clock::now();
-    program_.write(line + "\n");
-    t.text = awaitAnswer();
-    t.answer = seconds(lastEnd_ - sent);
+    Clock::time_point sent;
+    Timed t = written(line, sent);
     for (int look = 0; look < kMoreLooks && saysStillComing(t.text); ++look) {
       program_.write("screen\n");
       t.text = awaitAnswer();
@@ -187,12 +183,8 @@ class Session final {
 
   // Writes the command and times its own answer alone (no `screen` after it).
   Timed answer(const std::string& line) {
-    Timed t;
-    t.command = line;
-    const Clock::time_point sent = Clock::now();
-    program_.write(line + "\n");
-    t.text = awaitAnswer();
-    t.answer = seconds(lastEnd_ - sent);
+    Clock::time_point sent;
+    Timed t = written(line, sent);
     t.coming = saysStillComing(t.text);
     if (!t.coming) t.right = t.answer;
     return t;
@@ -205,6 +197,17 @@ class Session final {
   }
 
  private:
+  // Writes the command and times its own answer; `sent` is when it was written.
+  Timed written(const std::string& line, Clock::time_point& sent) {
+    Timed t;
+    t.command = line;
+    sent = Clock::now();
+    program_.write(line + "\n");
+    t.text = awaitAnswer();
+    t.answer = seconds(lastEnd_ - sent);
+    return t;
+  }
+
   static std::vector<std::pair<std::string, std::string>> withDefaults(
       std::vector<std::pair<std::string, std::string>> env) {
     env.emplace_back("ZARBUTO_GUIDE_KEY", kBenchGuideKey);

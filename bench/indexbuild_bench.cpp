@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "BenchGuides.h"
+#include "ChildRun.h"
 #include "PipedProgram.h"
 #include "RawDatabase.h"
 #include "database/SearchIndex.h"
@@ -54,15 +55,6 @@ namespace fs = std::filesystem;
 using namespace bench;
 using Clock = std::chrono::steady_clock;
 
-double cpuSecondsOfThisProcess() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 struct Timed {
   double seconds = 0;
   double cpuSeconds = 0;
@@ -71,28 +63,17 @@ struct Timed {
   bool ok = false;
 };
 
-// The bytes this process has handed to write calls so far (/proc/self/io, "wchar").
-uint64_t bytesWritten() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  uint64_t value = 0;
-  while (io >> key >> value) {
-    if (key == "wchar:") return value;
-  }
-  return 0;
-}
-
 template <typename Work>
 Timed timed(const std::string& target, Work&& work) {
   std::error_code ignored;
   fs::remove(target, ignored);
   Timed out;
-  const double cpuBefore = cpuSecondsOfThisProcess();
+  const double cpuBefore = cpuSeconds();
   const uint64_t writtenBefore = bytesWritten();
   const auto start = Clock::now();
   out.ok = work();
   out.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  out.cpuSeconds = cpuSecondsOfThisProcess() - cpuBefore;
+  out.cpuSeconds = cpuSeconds() - cpuBefore;
   out.written = bytesWritten() - writtenBefore;
   out.bytes = fs::file_size(target, ignored);
   return out;
@@ -153,15 +134,10 @@ std::vector<std::tuple<std::string, int64_t, int64_t>> vocabulary(const std::str
   return terms;
 }
 
-Timed median(std::vector<Timed> runs) {
-  auto middle = [&](auto key) {
-    std::sort(runs.begin(), runs.end(),
-              [&](const Timed& a, const Timed& b) { return key(a) < key(b); });
-    return key(runs[runs.size() / 2]);
-  };
+Timed median(const std::vector<Timed>& runs) {
   Timed m;
-  m.seconds = middle([](const Timed& r) { return r.seconds; });
-  m.cpuSeconds = middle([](const Timed& r) { return r.cpuSeconds; });
+  m.seconds = medianOf(runs, &Timed::seconds);
+  m.cpuSeconds = medianOf(runs, &Timed::cpuSeconds);
   m.bytes = runs.front().bytes;
   m.written = runs.front().written;
   m.ok = std::all_of(runs.begin(), runs.end(), [](const Timed& r) { return r.ok; });
@@ -224,30 +200,10 @@ struct Launch {
 Launch scriptedLaunch(const std::string& program, const std::string& root) {
   const std::string script = root + "/script.txt";
   std::ofstream(script) << "screen\n";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = {program, "--home", root, "--script", script};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const auto start = Clock::now();
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + program);
-  int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(program + " failed");
-  auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return {std::chrono::duration<double>(Clock::now() - start).count(),
-          seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+  const ChildRun ran =
+      runChild({{program, "--home", root, "--script", script}, "/dev/null", {}, 1e9});
+  if (!ran.exitedWell()) throw std::runtime_error(program + " failed");
+  return {ran.seconds, ran.cpuSeconds};
 }
 
 // `quit` typed as soon as the first screen shows: from the line written to the exit.

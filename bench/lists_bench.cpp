@@ -124,13 +124,12 @@ struct PlainDiscover {
 
 PlainDiscover discoverBaseline(Fixture& f, RawDatabase& db, const std::string& today) {
   PlainDiscover out;
-  db.query("SELECT id,restaurant_id FROM restaurants_promoted", {},
-           [&](sqlite3_stmt* row) {
-             const int64_t rid = sqlite3_column_int64(row, 1);
-             auto province = f.provinceOfPlace.find(rid);
-             if (province == f.provinceOfPlace.end() || province->second != kProvince) return;
-             out.promos.push_back({sqlite3_column_int64(row, 0), rid});
-           });
+  db.query("SELECT id,restaurant_id FROM restaurants_promoted", {}, [&](sqlite3_stmt* row) {
+    const int64_t rid = sqlite3_column_int64(row, 1);
+    auto province = f.provinceOfPlace.find(rid);
+    if (province == f.provinceOfPlace.end() || province->second != kProvince) return;
+    out.promos.push_back({sqlite3_column_int64(row, 0), rid});
+  });
   db.query(
       "SELECT a.id, b.id as image_id, a.action, a.action_value_en as value, a.position from "
       "app_campaign_images b, app_campaigns a where b.campaign_id=a.id and a.valid_to >= ? and "

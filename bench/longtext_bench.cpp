@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "BenchGuides.h"
+#include "ChildRun.h"
 #include "database/SearchText.h"
 
 extern char** environ;
@@ -102,48 +103,21 @@ Measure runOnce(const Settings& settings, const std::string& guide, const std::s
   std::ofstream(scriptPath) << script;
   const std::string outPath = root + "/out.txt";
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const std::string& program = settings.program;
-  std::vector<std::string> args = {program, "--home", root, "--script", scriptPath};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + program);
+  const ChildRun ran = runChild({{settings.program, "--home", root, "--script", scriptPath},
+                                 outPath,
+                                 {},
+                                 settings.timeLimitSeconds});
   Measure measure;
-  int status = 0;
-  rusage usage{};
-  for (;;) {
-    const pid_t ended = wait4(pid, &status, WNOHANG, &usage);
-    if (ended == pid || (ended < 0 && errno != EINTR)) break;
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!measure.killed && elapsed > settings.timeLimitSeconds) {
-      kill(pid, SIGKILL);
-      measure.killed = true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  measure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  measure.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  measure.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes
+  measure.seconds = ran.seconds;
+  measure.cpuSeconds = ran.cpuSeconds;
+  measure.peakMegabytes = ran.peakMegabytes;
+  measure.killed = ran.killed;
   std::ifstream out(outPath);
   std::stringstream text;
   text << out.rdbuf();
   const std::string printed = text.str();
   const size_t lastCommand = printed.rfind("\n> ");
-  measure.shown = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+  measure.shown = ran.exitedWell() &&
                   printed.find(expected, lastCommand == std::string::npos ? 0 : lastCommand) !=
                       std::string::npos;
   std::error_code ignored;
@@ -155,26 +129,10 @@ Measure runOnce(const Settings& settings, const std::string& guide, const std::s
 // takes hundreds of megabytes, and a child's peak memory (wait4) counts the memory of the
 // process it was spawned from.
 void buildGuidesApart(int places, const std::vector<Variant>& variants) {
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("cannot fork");
-  if (pid == 0) {
-    int status = 0;
-    try {
-      for (const Variant& v : variants) cachedGuide(places, {}, v.longTexts, v.longCuisines);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "longtext_bench: %s\n", error.what());
-      status = 1;
-    }
-    std::fflush(nullptr);
-    _exit(status);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!inChildProcess("longtext_bench", [&] {
+        for (const Variant& v : variants) cachedGuide(places, {}, v.longTexts, v.longCuisines);
+      }))
     throw std::runtime_error("cannot build the guides");
-  }
 }
 
 // The search name's initial, as the list's index shows it.
@@ -199,16 +157,11 @@ std::string firstPlaceName(const std::string& guide, size_t count) {
   return name.substr(0, end);
 }
 
-Measure median(std::vector<Measure> runs) {
-  const auto middle = [&](auto key) {
-    std::sort(runs.begin(), runs.end(),
-              [&](const Measure& a, const Measure& b) { return key(a) < key(b); });
-    return key(runs[runs.size() / 2]);
-  };
+Measure median(const std::vector<Measure>& runs) {
   Measure m;
-  m.seconds = middle([](const Measure& r) { return r.seconds; });
-  m.cpuSeconds = middle([](const Measure& r) { return r.cpuSeconds; });
-  m.peakMegabytes = middle([](const Measure& r) { return r.peakMegabytes; });
+  m.seconds = medianOf(runs, &Measure::seconds);
+  m.cpuSeconds = medianOf(runs, &Measure::cpuSeconds);
+  m.peakMegabytes = medianOf(runs, &Measure::peakMegabytes);
   m.shown = std::all_of(runs.begin(), runs.end(), [](const Measure& r) { return r.shown; });
   m.killed = std::any_of(runs.begin(), runs.end(), [](const Measure& r) { return r.killed; });
   return m;

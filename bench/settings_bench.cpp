@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildRun.h"
 #include "platform/foundation/BinaryPropertyList.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
@@ -48,10 +49,6 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The process's CPU time so far (steadier than the wall clock on a busy machine).
 double cpuSeconds() {
@@ -303,37 +300,8 @@ struct Ended {
 
 Ended spawnAndWait(const std::vector<std::string>& args, const std::string& outPath,
                    double timeLimit) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (std::string& arg : copy) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + args[0]);
-  Ended ended;
-  rusage usage{};
-  for (;;) {
-    const pid_t done = wait4(pid, &ended.status, WNOHANG, &usage);
-    if (done == pid || (done < 0 && errno != EINTR)) break;
-    if (!ended.killed && secondsSince(start) > timeLimit) {
-      kill(pid, SIGKILL);
-      ended.killed = true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ended.seconds = secondsSince(start);
-  ended.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  ended.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  return ended;
+  const bench::ChildRun ran = bench::runChild({args, outPath, {}, timeLimit});
+  return {ran.status, ran.seconds, ran.cpuSeconds, ran.peakMegabytes, ran.killed};
 }
 
 Result measure(const std::string& how, const std::string& path, const std::string& scratch,
@@ -363,18 +331,12 @@ Result measure(const std::string& how, const std::string& path, const std::strin
   return result;
 }
 
-Result median(std::vector<Result> runs) {
-  auto middle = [&](auto field) {
-    std::vector<double> values;
-    for (const Result& r : runs) values.push_back(r.*field);
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-  };
+Result median(const std::vector<Result>& runs) {
   Result m = runs.front();
-  m.readSeconds = middle(&Result::readSeconds);
-  m.readMB = middle(&Result::readMB);
-  m.writeSeconds = middle(&Result::writeSeconds);
-  m.writeMB = middle(&Result::writeMB);
+  m.readSeconds = bench::medianOf(runs, &Result::readSeconds);
+  m.readMB = bench::medianOf(runs, &Result::readMB);
+  m.writeSeconds = bench::medianOf(runs, &Result::writeSeconds);
+  m.writeMB = bench::medianOf(runs, &Result::writeMB);
   return m;
 }
 
@@ -430,23 +392,7 @@ int main(int argc, char** argv) {
 #endif
   // The files are made in a child process: a process's peak memory (wait4) counts the memory of
   // the process it was started from, and this one starts every measure.
-  std::fflush(nullptr);
-  const pid_t maker = fork();
-  if (maker == 0) {
-    int status = 0;
-    try {
-      makeSettingsFiles(scratch);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "settings_bench: %s\n", error.what());
-      status = 1;
-    }
-    std::fflush(nullptr);
-    _exit(status);
-  }
-  int made = 0;
-  while (waitpid(maker, &made, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(made) || WEXITSTATUS(made) != 0) return 1;
+  if (!bench::inChildProcess("settings_bench", [&] { makeSettingsFiles(scratch); })) return 1;
   const std::vector<SettingsFile> files = settingsFiles(scratch);
   std::printf(
       "| file | size | reader | read (CPU) | its peak | write (CPU) | its peak | written | outcome "

@@ -63,6 +63,7 @@
 #include <vector>
 
 #include "BenchGuides.h"
+#include "ChildRun.h"
 #include "PipedProgram.h"
 #include "StaticServer.h"
 #include "UpdateSite.h"
@@ -137,15 +138,6 @@ void makeGuide(int places, Names names, const std::string& path) {
     throw std::runtime_error("cannot build the guide: " + error);
 }
 
-double cpuSecondsOfThisProcess() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 struct Build {
   double seconds = 0;
   double cpuSeconds = 0;
@@ -168,11 +160,11 @@ Build buildInProcess(const std::string& guidePath, const std::string& folder) {
     }
   });
   const std::string target = folder + "/fts.db";
-  const double cpuBefore = cpuSecondsOfThisProcess();
+  const double cpuBefore = cpuSeconds();
   const auto start = Clock::now();
   out.built = SearchIndex::build(*guide, target, kVersionDate);
   out.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  out.cpuSeconds = cpuSecondsOfThisProcess() - cpuBefore;
+  out.cpuSeconds = cpuSeconds() - cpuBefore;
   guide->close();
   std::error_code ignored;
   out.indexBytes = fs::file_size(target, ignored);
@@ -227,70 +219,26 @@ Run runScripted(const Settings& settings, const std::string& program, const std:
                 const std::string& scriptText, const std::map<std::string, std::string>& env = {}) {
   const std::string script = root + "/script.txt";
   std::ofstream(script) << scriptText;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   // Background work (a patch, a download) may take long: the script waits for it.
-  std::vector<std::string> args = {program,
-                                   "--home",
-                                   root,
-                                   "--script",
-                                   script,
-                                   "--work-limit",
-                                   std::to_string(static_cast<int>(settings.timeLimitSeconds))};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> variables;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    const std::string text = *variable;
-    if (!env.contains(text.substr(0, text.find('=')))) variables.push_back(text);
-  }
-  for (const auto& [name, value] : env) variables.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& variable : variables) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  const auto start = Clock::now();
-  pid_t pid = -1;
-  const int spawned =
-      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + program);
+  const ChildRun ran = runChild({{program, "--home", root, "--script", script, "--work-limit",
+                                  std::to_string(static_cast<int>(settings.timeLimitSeconds))},
+                                 "/dev/null",
+                                 env,
+                                 settings.timeLimitSeconds});
   Run run;
-  int status = 0;
-  rusage usage{};
-  for (;;) {
-    const pid_t ended = wait4(pid, &status, WNOHANG, &usage);
-    if (ended == pid || (ended < 0 && errno != EINTR)) break;
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!run.killed && elapsed > settings.timeLimitSeconds) {
-      kill(pid, SIGKILL);
-      run.killed = true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  run.exitedWell = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.seconds = ran.seconds;
+  run.cpuSeconds = ran.cpuSeconds;
+  run.peakMegabytes = ran.peakMegabytes;
+  run.killed = ran.killed;
+  run.exitedWell = WIFEXITED(ran.status) && WEXITSTATUS(ran.status) == 0;
   return run;
 }
 
-Run median(std::vector<Run> runs) {
-  auto middle = [&](auto key) {
-    std::sort(runs.begin(), runs.end(),
-              [&](const Run& a, const Run& b) { return key(a) < key(b); });
-    return key(runs[runs.size() / 2]);
-  };
+Run median(const std::vector<Run>& runs) {
   Run m;
-  m.seconds = middle([](const Run& r) { return r.seconds; });
-  m.cpuSeconds = middle([](const Run& r) { return r.cpuSeconds; });
-  m.peakMegabytes = middle([](const Run& r) { return r.peakMegabytes; });
+  m.seconds = medianOf(runs, &Run::seconds);
+  m.cpuSeconds = medianOf(runs, &Run::cpuSeconds);
+  m.peakMegabytes = medianOf(runs, &Run::peakMegabytes);
   m.killed = std::any_of(runs.begin(), runs.end(), [](const Run& r) { return r.killed; });
   m.exitedWell = std::all_of(runs.begin(), runs.end(), [](const Run& r) { return r.exitedWell; });
   return m;

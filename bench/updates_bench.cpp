@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "BenchGuides.h"
+#include "ChildRun.h"
 #include "DatabaseBaselines.h"
 #include "RatioReporter.h"
 #include "StaticServer.h"
@@ -40,15 +41,6 @@ constexpr const char* kArchivePassword = "b3nch-Arch1ve";
 constexpr int kGuidePlaces = 2000;
 constexpr size_t kGuidePictureBytes = 39'000;  // about 200 MB in all
 constexpr int kPatchStatements = 10'000;
-
-// CPU seconds (user and system) used so far by this process (every thread), or by its
-// children that have ended.
-double cpuSeconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // Resident memory without trimming the heap (cheap enough to sample every few milliseconds).
 int64_t residentNow() {

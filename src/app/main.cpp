@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "app/ZarbutoWindow.h"
+#include "app/AppLaunch.h"
 #include "core/ScreenWork.h"
 #include "database/AppEnding.h"
 #include "map/PlacePins.h"
@@ -25,9 +25,7 @@
 #include "platform/device/ProgramArguments.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/WorkerActivity.h"
-#include "platform/services/BackgroundTransferStore.h"
 #include "platform/services/EngineTally.h"
-#include "platform/uikit/UIApplication.h"
 #include "storyboards/AppStoryboards.h"
 #include "ui/IconFont.h"
 #include "updates/InstallUpdateMachinery.h"
@@ -81,13 +79,7 @@ int main(int argc, char** argv) {
   // The process entry: the app's bundle and services, then the launch.
   registerAppStoryboards();
   installUpdateMachinery();
-  platform::UIApplicationMainOptions options;
-  options.makeWindow = [](platform::CGRect frame) {
-    return std::make_shared<ZarbutoWindow>(frame);
-  };
-  // Transfers an earlier run left went on without the app: the system hands over their events.
-  options.backgroundSessionEvents = platform::BackgroundTransferStore::storedIdentifiers();
-  platform::UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>(), options);
+  launchApp();
 
   // A person at the terminal chooses the map's pins by the places they stand for.
   platform::setMapPinNames({&PlacePins::namesOfPins, &PlacePins::pinOfPlace, &PlacePins::index});

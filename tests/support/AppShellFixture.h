@@ -10,16 +10,14 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "app/AppLaunch.h"
 #include "app/ShellServices.h"
 #include "app/Subscription.h"
-#include "app/ZarbutoWindow.h"
 #include "core/SharedQueue.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
-#include "platform/services/BackgroundTransferStore.h"
 #include "platform/services/MFMessageComposeViewController.h"
-#include "platform/uikit/UIApplication.h"
 #include "storyboards/AppStoryboards.h"
 #include "support/GuideFixture.h"
 #include "support/RecordingShellServices.h"
@@ -65,12 +63,7 @@ class AppShellTest : public GuideTest {
   // Launches the app as the process entry does, with the app's window; returns the delegate.
   std::shared_ptr<AppDelegate> launch() {
     auto delegate = std::make_shared<AppDelegate>();
-    platform::UIApplicationMainOptions options;
-    options.makeWindow = [](platform::CGRect frame) {
-      return std::make_shared<ZarbutoWindow>(frame);
-    };
-    options.backgroundSessionEvents = platform::BackgroundTransferStore::storedIdentifiers();
-    platform::UIApplication::sharedApplication().launch(delegate, options);
+    launchApp(delegate);
     platform::runUntilIdle();
     return delegate;
   }

@@ -2,7 +2,7 @@
 // the app on it.
 //
 // The settings are written by Python's plistlib, a standard writer that no one here wrote
-// (kSeedTool); what a readable settings file held is what a run must keep, and the same Python
+// (seedTool); what a readable settings file held is what a run must keep, and the same Python
 // compares the settings after the run with it.
 // Header-only: it needs the platform's services, which only the programs that use it link.
 // Thread contract: free functions; any thread, except fill(), which sets the process's container
@@ -21,6 +21,7 @@
 #include "platform/services/BackgroundTransferStore.h"
 #include "support/ContainerPlan.h"
 #include "support/HostileSite.h"
+#include "support/ProgramCost.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -53,7 +54,8 @@ struct Sources {
 //   memory as its own peak (the kernel keeps the peak of the memory a process had before it ran
 //   the program), so the program starts before this process reads anything: the settings file
 //   is copied aside first and compared once the program has ended.
-inline constexpr const char* kSeedTool = R"(
+inline std::string seedTool() {
+  return std::string(program_cost::kMeasuredRunPython) + R"(
 import json, os, plistlib, shutil, sqlite3, subprocess, sys
 def load(path):
     with open(path, encoding='utf-8') as f:
@@ -87,16 +89,7 @@ else:
     before = out + '.settings'
     if os.path.exists(plist):
         shutil.copyfile(plist, before)
-    with open(out, 'wb') as f:
-        child = subprocess.Popen(sys.argv[5:], stdin=subprocess.DEVNULL, stdout=f)
-        os.waitid(os.P_PID, child.pid, os.WEXITED | os.WNOWAIT)
-    read = 0
-    with open('/proc/%d/io' % child.pid) as io:
-        for line in io:
-            if line.startswith('rchar:'):
-                read = int(line.split()[1])
-    _, status, usage = os.wait4(child.pid, 0)
-    print('measured', os.waitstatus_to_exitcode(status), read, usage.ru_maxrss)
+    print('measured', *measured_run(out, sys.argv[5:]))
     expected = load(sys.argv[3])
     try:
         with open(before, 'rb') as f:
@@ -114,6 +107,7 @@ else:
         elif held[key] != value:
             print('settings: changed ' + key)
 )";
+}
 
 // Runs the seed tool; its output.
 inline test::ProgramResult runSeedTool(
@@ -121,7 +115,7 @@ inline test::ProgramResult runSeedTool(
     const std::vector<std::pair<std::string, std::string>>& environment = {}) {
   test::ProgramRun run;
   run.path = "/usr/bin/env";
-  run.args = {"python3", "-c", kSeedTool};
+  run.args = {"python3", "-c", seedTool()};
   run.args.insert(run.args.end(), args.begin(), args.end());
   run.environment = environment;
   run.timeLimitSeconds = 900;

@@ -46,24 +46,32 @@ struct Slack {
   uint64_t rows = 1'000'000;
 };
 
-// Runs a program and says, once it has ended, its status, what it read (its "rchar": files,
-// pipes and sockets) and the most memory it held (its peak resident set). A process spawned from
-// a test's large one would count that one's memory as its own peak (the kernel keeps the peak of
-// the memory a process had before it ran the program): the program is started from python,
-// whose memory is small. The program's standard error stays the parent's.
-inline constexpr const char* kMeasuringRun = R"(
-import os, subprocess, sys
-with open(sys.argv[1], 'wb') as out:
-    child = subprocess.Popen(sys.argv[2:], stdin=subprocess.DEVNULL, stdout=out)
-    os.waitid(os.P_PID, child.pid, os.WEXITED | os.WNOWAIT)
-read = 0
-with open('/proc/%d/io' % child.pid) as io:
-    for line in io:
-        if line.startswith('rchar:'):
-            read = int(line.split()[1])
-_, status, usage = os.wait4(child.pid, 0)
-print(os.waitstatus_to_exitcode(status), read, usage.ru_maxrss)
+// Python's measured_run(OUT, ARGV): runs a program with its output into OUT and says, once it
+// has ended, its status, what it read (its "rchar": files, pipes and sockets) and the most memory
+// it held (its peak resident set, KB). A process spawned from a test's large one would count that
+// one's memory as its own peak (the kernel keeps the peak of the memory a process had before it
+// ran the program): the program is started from python, whose memory is small, before python
+// reads anything else. The program's standard error stays the parent's.
+inline constexpr const char* kMeasuredRunPython = R"(
+import os, subprocess
+def measured_run(out_path, argv):
+    with open(out_path, 'wb') as out:
+        child = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=out)
+        os.waitid(os.P_PID, child.pid, os.WEXITED | os.WNOWAIT)
+    read = 0
+    with open('/proc/%d/io' % child.pid) as io:
+        for line in io:
+            if line.startswith('rchar:'):
+                read = int(line.split()[1])
+    _, status, usage = os.wait4(child.pid, 0)
+    return os.waitstatus_to_exitcode(status), read, usage.ru_maxrss
 )";
+
+// A python program: "OUT PROGRAM ARGS..." runs the program measured and prints "STATUS READ KB".
+inline std::string measuringRun() {
+  return std::string(kMeasuredRunPython) +
+         "import sys\nprint(*measured_run(sys.argv[1], sys.argv[2:]))\n";
+}
 
 // Reads "tally: N engine steps, M rows", the program's last words on its standard error.
 inline void readTally(const std::string& err, Cost& cost) {
@@ -87,8 +95,8 @@ inline Cost measureRun(const std::string& program, const std::string& home,
   std::ofstream(scriptPath) << script;
   test::ProgramRun run;
   run.path = "/usr/bin/env";
-  run.args = {"python3", "-c",       kMeasuringRun, printed,        program, "--home",
-              home,      "--script", scriptPath,    "--work-limit", "600",   "--tally"};
+  run.args = {"python3", "-c",       measuringRun(), printed,        program, "--home",
+              home,      "--script", scriptPath,     "--work-limit", "600",   "--tally"};
   run.environment = environment;
   run.timeLimitSeconds = timeLimitSeconds;
   const test::ProgramResult result = test::runProgram(run);

@@ -317,22 +317,19 @@ inline guide::GuideDescription sampleShaped(const guide::GuideDescription& sampl
     for (const guide::ProfilePicture& picture : sample.restaurants_profiles) {
       if (picture.restaurant_id == from.id) d.restaurants_profiles.push_back({id, picture.data});
     }
-    for (const guide::GalleryPicture& picture : sample.gallery) {
-      if (picture.restaurant_id != from.id) continue;
-      guide::GalleryPicture made = picture;
-      made.id = galleryId++;
-      made.restaurant_id = id;
-      if (copy > 0) made.data = smallPicture;
-      d.gallery.push_back(std::move(made));
-    }
-    for (const guide::Promotion& promotion : sample.restaurants_promoted) {
-      if (promotion.restaurant_id != from.id) continue;
-      guide::Promotion made = promotion;
-      made.id = promotionId++;
-      made.restaurant_id = id;
-      if (copy > 0) made.data = smallPicture;
-      d.restaurants_promoted.push_back(std::move(made));
-    }
+    // The place's pictures of a table under new ids; a copy's pictures are small.
+    const auto copyPictures = [&](const auto& source, auto& target, int64_t& nextId) {
+      for (const auto& picture : source) {
+        if (picture.restaurant_id != from.id) continue;
+        auto made = picture;
+        made.id = nextId++;
+        made.restaurant_id = id;
+        if (copy > 0) made.data = smallPicture;
+        target.push_back(std::move(made));
+      }
+    };
+    copyPictures(sample.gallery, d.gallery, galleryId);
+    copyPictures(sample.restaurants_promoted, d.restaurants_promoted, promotionId);
     for (const guide::Menu& menu : sample.menu) {
       if (menu.restaurant_id != from.id) continue;
       d.menu.push_back({menuId, id, menu.description, menu.description_en});

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "app/ZarbutoWindow.h"
+#include "app/AppLaunch.h"
 #include "core/ScreenWork.h"
 #include "core/SharedQueue.h"
 #include "database/AppEnding.h"
@@ -31,8 +31,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestHooks.h"
 #include "platform/foundation/WorkerActivity.h"
-#include "platform/services/BackgroundTransferStore.h"
-#include "platform/uikit/UIApplication.h"
 #include "storyboards/AppStoryboards.h"
 #include "support/GuideFixture.h"
 #include "support/TempDir.h"
@@ -89,13 +87,8 @@ class SiteApp final {
     });
     registerAppStoryboards();
     installUpdateMachinery();
-    platform::UIApplicationMainOptions options;
-    options.makeWindow = [](platform::CGRect frame) {
-      return std::make_shared<ZarbutoWindow>(frame);
-    };
-    options.backgroundSessionEvents = platform::BackgroundTransferStore::storedIdentifiers();
     if (beforeLaunch_) beforeLaunch_();
-    platform::UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>(), options);
+    launchApp();
   }
 
   // The end of the run: its work stops and is waited for before anything it uses goes.
