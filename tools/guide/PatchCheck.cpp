@@ -282,23 +282,76 @@ std::optional<std::string> scratchGuide(const ScratchFolder& scratch, Patched& p
 
 }  // namespace
 
-PatchVerdict checkGuide(const std::string& guidePath, const std::optional<std::string>& key) {
-  const InputFile file(guidePath, "guide");
-  if (!file.ok()) return verdict(Kind::failed, file.fault());
+namespace {
+
+// The guide at `guidePath` opened for its check, read through `file` (made here); nothing, and
+// `failure` the verdict, when it cannot be checked.
+std::shared_ptr<DatabaseQueue> openForCheck(const std::string& guidePath,
+                                            const std::optional<std::string>& key,
+                                            std::unique_ptr<InputFile>& file,
+                                            PatchVerdict& failure) {
+  file = std::make_unique<InputFile>(guidePath, "guide");
+  if (!file->ok()) {
+    failure = verdict(Kind::failed, file->fault());
+    return nullptr;
+  }
   const std::string what = "the guide " + guidePath;
   // The engine reads whole pages: a file that ends inside one was cut off or grown.
-  if (file.size() == 0) return verdict(Kind::damaged, what + " does not read whole: it is empty");
-  if (guide_check::endsInsideAPage(file.size())) {
-    return verdict(Kind::damaged, what + " does not read whole: it ends inside a page (" +
-                                      std::to_string(file.size()) + " bytes)");
+  if (file->size() == 0) {
+    failure = verdict(Kind::damaged, what + " does not read whole: it is empty");
+    return nullptr;
   }
+  if (guide_check::endsInsideAPage(file->size())) {
+    failure = verdict(Kind::damaged, what + " does not read whole: it ends inside a page (" +
+                                         std::to_string(file->size()) + " bytes)");
+    return nullptr;
+  }
+  return openGuide(file->path(), guidePath, keyFor(key), platform::kOpenReadOnly, failure);
+}
+
+// The verdict of the checks of a guide opened for them.
+PatchVerdict checkOpened(DatabaseQueue& guide, const std::string& guidePath) {
+  return checkVerdict(guide_check::checkThroughout(guide), "the guide " + guidePath);
+}
+
+}  // namespace
+
+PatchVerdict checkGuide(const std::string& guidePath, const std::optional<std::string>& key) {
+  std::unique_ptr<InputFile> file;
   PatchVerdict failure;
-  const auto guide =
-      openGuide(file.path(), guidePath, keyFor(key), platform::kOpenReadOnly, failure);
+  const auto guide = openForCheck(guidePath, key, file, failure);
   if (!guide) return failure;
-  const guide_check::Verdict checked = guide_check::checkThroughout(*guide);
+  PatchVerdict checked = checkOpened(*guide, guidePath);
   guide->close();
-  return checkVerdict(checked, what);
+  return checked;
+}
+
+GuideCheckAlongside::GuideCheckAlongside(const std::string& guidePath,
+                                         const std::optional<std::string>& key)
+    : guidePath_(guidePath) {
+  guide_ = openForCheck(guidePath, key, file_, verdict_);
+  if (!guide_) return;
+  checking_ = std::jthread([this] {
+    try {
+      verdict_ = checkOpened(*guide_, guidePath_);
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+  });
+}
+
+GuideCheckAlongside::~GuideCheckAlongside() {
+  if (checking_.joinable()) checking_.join();
+  if (guide_) guide_->close();
+}
+
+PatchVerdict GuideCheckAlongside::verdict() {
+  if (checking_.joinable()) checking_.join();
+  if (guide_) guide_->close();
+  guide_.reset();
+  file_.reset();
+  if (failure_) std::rethrow_exception(failure_);
+  return verdict_;
 }
 
 PatchVerdict checkPatch(const std::string& patchPath, const std::optional<std::string>& fromGuide,

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -20,7 +19,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -379,24 +377,16 @@ int publish(int argc, char** argv) {
   // its own while the patches are, and what it finds is said before anything of the patches.
   bool refused = false;
   bool failed = false;
-  PatchVerdict guideChecked;
-  std::exception_ptr guideFailure;
-  std::jthread checkingGuide([&] {
-    try {
-      guideChecked = checkGuide(p[0], key);
-    } catch (...) {
-      guideFailure = std::current_exception();
-    }
-  });
+  std::optional<GuideCheckAlongside> guideCheck(std::in_place, p[0], key);
   const auto reportGuide = [&] {
-    if (!checkingGuide.joinable()) return;
-    checkingGuide.join();
-    if (guideFailure) std::rethrow_exception(guideFailure);
-    if (!guideChecked.accepted()) {
-      const bool warned = force && forceable(guideChecked);
-      std::cerr << "zarbuto-guide: " << (warned ? "warning: " : "") << guideChecked.message
+    if (!guideCheck) return;
+    const PatchVerdict checked = guideCheck->verdict();
+    guideCheck.reset();
+    if (!checked.accepted()) {
+      const bool warned = force && forceable(checked);
+      std::cerr << "zarbuto-guide: " << (warned ? "warning: " : "") << checked.message
                 << (warned ? " (--force)" : "") << "\n";
-      if (!warned) (forceable(guideChecked) ? refused : failed) = true;
+      if (!warned) (forceable(checked) ? refused : failed) = true;
     }
   };
   std::set<std::string> used;  // the dates of the guides some patch starts from
