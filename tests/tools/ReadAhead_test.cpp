@@ -117,10 +117,15 @@ const std::vector<std::string> kReadings = {
 
 class ReadAheadTest : public testing::Test {
  protected:
-  void SetUp() override {
-    readDatabasesAhead();
-    ASSERT_TRUE(
-        buildSyntheticGuide({.places = 300, .seed = 3, .pictureBytes = 1500}, guide_, kKey));
+  void SetUp() override { readDatabasesAhead(); }
+
+  // A guide of some 1,800 pages, made at the first call.
+  const std::string& guide() {
+    if (!fs::exists(guide_)) {
+      EXPECT_TRUE(
+          buildSyntheticGuide({.places = 300, .seed = 3, .pictureBytes = 1500}, guide_, kKey));
+    }
+    return guide_;
   }
 
   const test::TempDir dir_;
@@ -129,7 +134,7 @@ class ReadAheadTest : public testing::Test {
 
 TEST_F(ReadAheadTest, AGuideIsReadInPiecesAndGivesWhatItGivesPageByPage) {
   ASSERT_EQ(sqlite3_vfs_find(nullptr), sqlite3_vfs_find(kReadAheadName));  // the default
-  ASSERT_GT(fs::file_size(guide_), 1000 * 1024);
+  ASSERT_GT(fs::file_size(guide()), 1000 * 1024);
   for (const std::string& reading : kReadings) {
     SCOPED_TRACE(reading);
     int bySystem = 0;
@@ -155,7 +160,7 @@ TEST_F(ReadAheadTest, AGuideIsReadInPiecesAndGivesWhatItGivesPageByPage) {
 }
 
 TEST_F(ReadAheadTest, ADamagedOrCutFileFailsAsItDoesPageByPage) {
-  const auto size = int64_t(fs::file_size(guide_));
+  const auto size = int64_t(fs::file_size(guide()));
   const auto piece = int64_t(kReadAheadBytes);
   struct Damage {
     std::string how;
@@ -219,7 +224,7 @@ TEST_F(ReadAheadTest, AConnectionReadsWhatItWroteItself) {
   for (const char* layer : {kSystem, kReadAheadName}) {
     SCOPED_TRACE(layer);
     const std::string copy = dir_.file(std::string("copy-") + layer + ".db");
-    fs::copy_file(guide_, copy, fs::copy_options::overwrite_existing);
+    fs::copy_file(guide(), copy, fs::copy_options::overwrite_existing);
     Connection writer(copy, layer, SQLITE_OPEN_READWRITE);
     ASSERT_EQ(writer.run("PRAGMA cache_size = 10"), "done");
     ASSERT_EQ(writer.run("BEGIN"), "done");
