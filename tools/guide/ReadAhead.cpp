@@ -74,14 +74,14 @@ sqlite3_vfs* systemLayer(sqlite3_vfs* layer) {
 
 // --- The file's calls ---------------------------------------------------------------------------
 
-int close(sqlite3_file* file) {
+int fileClose(sqlite3_file* file) {
   AheadFile& f = ahead(file);
   const int closed = f.system->pMethods != nullptr ? f.system->pMethods->xClose(f.system) : 0;
   f.~AheadFile();
   return closed;
 }
 
-int read(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
+int fileRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
   AheadFile& f = ahead(file);
   if (f.mainDatabase && amount > 0 && amount <= kPiece / 2 && offset >= 0) {
     if (!f.covers(offset, amount)) f.fill(offset);
@@ -93,103 +93,103 @@ int read(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
   return f.system->pMethods->xRead(f.system, out, amount, offset);
 }
 
-int write(sqlite3_file* file, const void* bytes, int amount, sqlite3_int64 offset) {
+int fileWrite(sqlite3_file* file, const void* bytes, int amount, sqlite3_int64 offset) {
   ahead(file).drop();
   return systemFile(file)->pMethods->xWrite(systemFile(file), bytes, amount, offset);
 }
 
-int truncate(sqlite3_file* file, sqlite3_int64 size) {
+int fileTruncate(sqlite3_file* file, sqlite3_int64 size) {
   ahead(file).drop();
   return systemFile(file)->pMethods->xTruncate(systemFile(file), size);
 }
 
-int sync(sqlite3_file* file, int flags) {
+int fileSync(sqlite3_file* file, int flags) {
   return systemFile(file)->pMethods->xSync(systemFile(file), flags);
 }
 
-int fileSize(sqlite3_file* file, sqlite3_int64* size) {
+int fileFileSize(sqlite3_file* file, sqlite3_int64* size) {
   return systemFile(file)->pMethods->xFileSize(systemFile(file), size);
 }
 
-int lock(sqlite3_file* file, int level) {
+int fileLock(sqlite3_file* file, int level) {
   ahead(file).drop();
   return systemFile(file)->pMethods->xLock(systemFile(file), level);
 }
 
-int unlock(sqlite3_file* file, int level) {
+int fileUnlock(sqlite3_file* file, int level) {
   ahead(file).drop();
   return systemFile(file)->pMethods->xUnlock(systemFile(file), level);
 }
 
-int checkReservedLock(sqlite3_file* file, int* reserved) {
+int fileCheckReservedLock(sqlite3_file* file, int* reserved) {
   return systemFile(file)->pMethods->xCheckReservedLock(systemFile(file), reserved);
 }
 
-int fileControl(sqlite3_file* file, int op, void* argument) {
+int fileFileControl(sqlite3_file* file, int op, void* argument) {
   return systemFile(file)->pMethods->xFileControl(systemFile(file), op, argument);
 }
 
-int sectorSize(sqlite3_file* file) {
+int fileSectorSize(sqlite3_file* file) {
   return systemFile(file)->pMethods->xSectorSize(systemFile(file));
 }
 
-int deviceCharacteristics(sqlite3_file* file) {
+int fileDeviceCharacteristics(sqlite3_file* file) {
   return systemFile(file)->pMethods->xDeviceCharacteristics(systemFile(file));
 }
 
-int shmMap(sqlite3_file* file, int region, int size, int extend, void volatile** mapped) {
+int fileShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** mapped) {
   return systemFile(file)->pMethods->xShmMap(systemFile(file), region, size, extend, mapped);
 }
 
-int shmLock(sqlite3_file* file, int offset, int count, int flags) {
+int fileShmLock(sqlite3_file* file, int offset, int count, int flags) {
   ahead(file).drop();
   return systemFile(file)->pMethods->xShmLock(systemFile(file), offset, count, flags);
 }
 
-void shmBarrier(sqlite3_file* file) {
+void fileShmBarrier(sqlite3_file* file) {
   systemFile(file)->pMethods->xShmBarrier(systemFile(file));
 }
 
-int shmUnmap(sqlite3_file* file, int remove) {
+int fileShmUnmap(sqlite3_file* file, int remove) {
   return systemFile(file)->pMethods->xShmUnmap(systemFile(file), remove);
 }
 
-int fetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** mapped) {
+int fileFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** mapped) {
   return systemFile(file)->pMethods->xFetch(systemFile(file), offset, amount, mapped);
 }
 
-int unfetch(sqlite3_file* file, sqlite3_int64 offset, void* mapped) {
+int fileUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* mapped) {
   return systemFile(file)->pMethods->xUnfetch(systemFile(file), offset, mapped);
 }
 
 // The calls of each version of the file's methods, as many as the system's file has.
 constexpr sqlite3_io_methods methodsOfVersion(int version) {
   return {version,
-          close,
-          read,
-          write,
-          truncate,
-          sync,
-          fileSize,
-          lock,
-          unlock,
-          checkReservedLock,
-          fileControl,
-          sectorSize,
-          deviceCharacteristics,
-          version >= 2 ? shmMap : nullptr,
-          version >= 2 ? shmLock : nullptr,
-          version >= 2 ? shmBarrier : nullptr,
-          version >= 2 ? shmUnmap : nullptr,
-          version >= 3 ? fetch : nullptr,
-          version >= 3 ? unfetch : nullptr};
+          fileClose,
+          fileRead,
+          fileWrite,
+          fileTruncate,
+          fileSync,
+          fileFileSize,
+          fileLock,
+          fileUnlock,
+          fileCheckReservedLock,
+          fileFileControl,
+          fileSectorSize,
+          fileDeviceCharacteristics,
+          version >= 2 ? fileShmMap : nullptr,
+          version >= 2 ? fileShmLock : nullptr,
+          version >= 2 ? fileShmBarrier : nullptr,
+          version >= 2 ? fileShmUnmap : nullptr,
+          version >= 3 ? fileFetch : nullptr,
+          version >= 3 ? fileUnfetch : nullptr};
 }
 constexpr sqlite3_io_methods kMethods[] = {methodsOfVersion(1), methodsOfVersion(2),
                                            methodsOfVersion(3)};
 
 // --- The layer's calls --------------------------------------------------------------------------
 
-int open(sqlite3_vfs* layer, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+int layerOpen(sqlite3_vfs* layer, const char* name, sqlite3_file* file, int flags, int* outFlags) {
   sqlite3_vfs* system = systemLayer(layer);
   AheadFile& f = *new (file) AheadFile;
   f.system = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kSystemOffset);
@@ -207,49 +207,49 @@ int open(sqlite3_vfs* layer, const char* name, sqlite3_file* file, int flags, in
   return opened;
 }
 
-int remove(sqlite3_vfs* layer, const char* name, int syncDirectory) {
+int layerRemove(sqlite3_vfs* layer, const char* name, int syncDirectory) {
   return systemLayer(layer)->xDelete(systemLayer(layer), name, syncDirectory);
 }
-int access(sqlite3_vfs* layer, const char* name, int flags, int* result) {
+int layerAccess(sqlite3_vfs* layer, const char* name, int flags, int* result) {
   return systemLayer(layer)->xAccess(systemLayer(layer), name, flags, result);
 }
-int fullPathname(sqlite3_vfs* layer, const char* name, int size, char* out) {
+int layerFullPathname(sqlite3_vfs* layer, const char* name, int size, char* out) {
   return systemLayer(layer)->xFullPathname(systemLayer(layer), name, size, out);
 }
-void* dlOpen(sqlite3_vfs* layer, const char* name) {
+void* layerDlOpen(sqlite3_vfs* layer, const char* name) {
   return systemLayer(layer)->xDlOpen(systemLayer(layer), name);
 }
-void dlError(sqlite3_vfs* layer, int size, char* out) {
+void layerDlError(sqlite3_vfs* layer, int size, char* out) {
   systemLayer(layer)->xDlError(systemLayer(layer), size, out);
 }
-void (*dlSym(sqlite3_vfs* layer, void* library, const char* symbol))() {
+void (*layerDlSym(sqlite3_vfs* layer, void* library, const char* symbol))() {
   return systemLayer(layer)->xDlSym(systemLayer(layer), library, symbol);
 }
-void dlClose(sqlite3_vfs* layer, void* library) {
+void layerDlClose(sqlite3_vfs* layer, void* library) {
   systemLayer(layer)->xDlClose(systemLayer(layer), library);
 }
-int randomness(sqlite3_vfs* layer, int size, char* out) {
+int layerRandomness(sqlite3_vfs* layer, int size, char* out) {
   return systemLayer(layer)->xRandomness(systemLayer(layer), size, out);
 }
-int sleep(sqlite3_vfs* layer, int microseconds) {
+int layerSleep(sqlite3_vfs* layer, int microseconds) {
   return systemLayer(layer)->xSleep(systemLayer(layer), microseconds);
 }
-int currentTime(sqlite3_vfs* layer, double* now) {
+int layerCurrentTime(sqlite3_vfs* layer, double* now) {
   return systemLayer(layer)->xCurrentTime(systemLayer(layer), now);
 }
-int lastError(sqlite3_vfs* layer, int size, char* out) {
+int layerLastError(sqlite3_vfs* layer, int size, char* out) {
   return systemLayer(layer)->xGetLastError(systemLayer(layer), size, out);
 }
-int currentTimeInt64(sqlite3_vfs* layer, sqlite3_int64* now) {
+int layerCurrentTimeInt64(sqlite3_vfs* layer, sqlite3_int64* now) {
   return systemLayer(layer)->xCurrentTimeInt64(systemLayer(layer), now);
 }
-int setSystemCall(sqlite3_vfs* layer, const char* name, sqlite3_syscall_ptr call) {
+int layerSetSystemCall(sqlite3_vfs* layer, const char* name, sqlite3_syscall_ptr call) {
   return systemLayer(layer)->xSetSystemCall(systemLayer(layer), name, call);
 }
-sqlite3_syscall_ptr getSystemCall(sqlite3_vfs* layer, const char* name) {
+sqlite3_syscall_ptr layerGetSystemCall(sqlite3_vfs* layer, const char* name) {
   return systemLayer(layer)->xGetSystemCall(systemLayer(layer), name);
 }
-const char* nextSystemCall(sqlite3_vfs* layer, const char* name) {
+const char* layerNextSystemCall(sqlite3_vfs* layer, const char* name) {
   return systemLayer(layer)->xNextSystemCall(systemLayer(layer), name);
 }
 
@@ -262,22 +262,22 @@ sqlite3_vfs layerOver(sqlite3_vfs* system) {
   layer.mxPathname = system->mxPathname;
   layer.zName = kReadAheadName;
   layer.pAppData = system;
-  layer.xOpen = open;
-  layer.xDelete = remove;
-  layer.xAccess = access;
-  layer.xFullPathname = fullPathname;
-  layer.xDlOpen = dlOpen;
-  layer.xDlError = dlError;
-  layer.xDlSym = dlSym;
-  layer.xDlClose = dlClose;
-  layer.xRandomness = randomness;
-  layer.xSleep = sleep;
-  layer.xCurrentTime = currentTime;
-  layer.xGetLastError = lastError;
-  layer.xCurrentTimeInt64 = currentTimeInt64;
-  layer.xSetSystemCall = setSystemCall;
-  layer.xGetSystemCall = getSystemCall;
-  layer.xNextSystemCall = nextSystemCall;
+  layer.xOpen = layerOpen;
+  layer.xDelete = layerRemove;
+  layer.xAccess = layerAccess;
+  layer.xFullPathname = layerFullPathname;
+  layer.xDlOpen = layerDlOpen;
+  layer.xDlError = layerDlError;
+  layer.xDlSym = layerDlSym;
+  layer.xDlClose = layerDlClose;
+  layer.xRandomness = layerRandomness;
+  layer.xSleep = layerSleep;
+  layer.xCurrentTime = layerCurrentTime;
+  layer.xGetLastError = layerLastError;
+  layer.xCurrentTimeInt64 = layerCurrentTimeInt64;
+  layer.xSetSystemCall = layerSetSystemCall;
+  layer.xGetSystemCall = layerGetSystemCall;
+  layer.xNextSystemCall = layerNextSystemCall;
   return layer;
 }
 
