@@ -26,7 +26,10 @@
 //    into the site), and the same with one patch checked on the guide it starts from, beside
 //    a copy of the guide and one quick_check of it by the bare engine.
 // Figures are the medians of the repetitions; CPU time is the process's (or the child's).
+//    With --before, an earlier build's zarbuto-guide publishes the same, in the same run.
+//    The load average of the machine is printed at the start and the end of the section.
 // Run: cost_bench [--repetitions 3] [--time-limit 120] [--only app|checks|publish]
+//                 [--before OLD/zarbuto-guide]
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -81,7 +84,19 @@ struct Settings {
   double timeLimitSeconds = 120;
   std::string only;
   fs::path programs = fs::read_symlink("/proc/self/exe").parent_path();
+  // An earlier build's zarbuto-guide, whose publish is measured beside this build's.
+  std::optional<fs::path> beforeTool;
 };
+
+// The load average of the machine (shared: the figures move with it).
+std::string loadAverage() {
+  std::ifstream file("/proc/loadavg");
+  double one = 0, five = 0, fifteen = 0;
+  file >> one >> five >> fifteen;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f, %.2f, %.2f", one, five, fifteen);
+  return text;
+}
 
 double cpuOf(const rusage& usage) {
   const auto seconds = [](const timeval& t) {
@@ -385,21 +400,37 @@ void publish(const Settings& settings) {
 
   int serial = 0;
   const auto site = [&] { return run.path() + "/site-" + std::to_string(++serial); };
-  const Measure plain = repeated(settings, [&] {
-    const std::string folder = site();
-    Measure m = runChild(settings, {tool, "publish", from, folder, "--base-url",
-                                    "http://127.0.0.1:8000", "--key-file", keyFile});
-    fs::remove_all(folder);
-    return m;
-  });
-  const Measure withPatch = repeated(settings, [&] {
-    const std::string folder = site();
-    Measure m = runChild(settings, {tool, "publish", next, folder, "--base-url",
-                                    "http://127.0.0.1:8000", "--patch", patchFile, "--from", from,
-                                    "--key-file", keyFile, "--password-file", passwordFile});
-    fs::remove_all(folder);
-    return m;
-  });
+  const auto publishGuide = [&](const std::string& program) {
+    return repeated(settings, [&] {
+      const std::string folder = site();
+      Measure m = runChild(settings, {program, "publish", from, folder, "--base-url",
+                                      "http://127.0.0.1:8000", "--key-file", keyFile});
+      fs::remove_all(folder);
+      return m;
+    });
+  };
+  const auto publishWithPatch = [&](const std::string& program) {
+    return repeated(settings, [&] {
+      const std::string folder = site();
+      Measure m = runChild(settings, {program, "publish", next, folder, "--base-url",
+                                      "http://127.0.0.1:8000", "--patch", patchFile, "--from", from,
+                                      "--key-file", keyFile, "--password-file", passwordFile});
+      fs::remove_all(folder);
+      return m;
+    });
+  };
+  const std::string loadBefore = loadAverage();
+  std::vector<std::pair<std::string, Measure>> rows;
+  rows.emplace_back("the guide", publishGuide(tool));
+  if (settings.beforeTool) {
+    rows.emplace_back("the guide, by the earlier tool",
+                      publishGuide(settings.beforeTool->string()));
+  }
+  rows.emplace_back("the guide and one patch (--from)", publishWithPatch(tool));
+  if (settings.beforeTool) {
+    rows.emplace_back("the guide and one patch, by the earlier tool",
+                      publishWithPatch(settings.beforeTool->string()));
+  }
   const Measure bare = repeated(settings, [&] {
     const std::string copy = run.path() + "/copy.db";
     Measure m = runHere([&] {
@@ -415,12 +446,16 @@ void publish(const Settings& settings) {
   });
   std::printf("\n## The tool's publish beside a copy and quick_check (200,000 places, %.0f MB)\n\n",
               static_cast<double>(fs::file_size(from)) / 1e6);
-  std::printf("| publish | time | CPU | copy and quick_check | CPU | ratio | CPU ratio |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
-  for (const auto& [name, m] : {std::pair<const char*, Measure>{"the guide", plain},
-                                {"the guide and one patch (--from)", withPatch}}) {
-    std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", name, seconds(m).c_str(), cpu(m).c_str(),
-                seconds(bare).c_str(), cpu(bare).c_str(), ratio(m.seconds, bare.seconds).c_str(),
+  std::printf("Load average %s at the start, %s at the end.\n\n", loadBefore.c_str(),
+              loadAverage().c_str());
+  std::printf(
+      "| publish | time | CPU | peak memory | copy and quick_check | CPU | ratio | CPU ratio "
+      "|\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+  for (const auto& [name, m] : rows) {
+    std::printf("| %s | %s | %s | %.0f MB | %s | %s | %s | %s |\n", name.c_str(),
+                seconds(m).c_str(), cpu(m).c_str(), m.peakMegabytes, seconds(bare).c_str(),
+                cpu(bare).c_str(), ratio(m.seconds, bare.seconds).c_str(),
                 ratio(m.cpuSeconds, bare.cpuSeconds).c_str());
   }
   std::fflush(stdout);
@@ -438,10 +473,12 @@ int main(int argc, char** argv) {
       settings.timeLimitSeconds = std::stod(argv[++i]);
     } else if (arg == "--only" && i + 1 < argc) {
       settings.only = argv[++i];
+    } else if (arg == "--before" && i + 1 < argc) {
+      settings.beforeTool = fs::path(argv[++i]);
     } else {
       std::fprintf(stderr,
                    "usage: cost_bench [--repetitions N] [--time-limit S] "
-                   "[--only app|checks|publish]\n");
+                   "[--only app|checks|publish] [--before OLD/zarbuto-guide]\n");
       return 2;
     }
   }

@@ -3,12 +3,17 @@
 //
 // BM_CompareGuideData/N compares a guide of N places with a copy of it (another file, so both are
 // read), as publish compares a guide with the site's guide of its date built again, or a patch's
-// result with the published guide: every table, every row, both files through SQLCipher.
+// result with the published guide: every table, every row, both files through SQLCipher, each
+// into the digest of its data on a thread of its own, through the guide tool's read-ahead layer
+// (ReadAhead.h) as the tool reads them.
 // BM_CompareGuideData_Baseline/N copies the guide to a new file and runs "PRAGMA quick_check" on
-// the copy with the key: what a publish of the guide costs at the least.
+// the copy with the key, through the system's layer (the bare engine): what a publish of the guide
+// costs at the least.
 // Each run reads the files cold from the page cache as a publish does (both were just written or
-// copied); timed per iteration, medians with --benchmark_repetitions.
+// copied); timed per iteration (wall time, and the CPU time of the whole process: the comparison
+// reads each guide on a thread of its own), medians with --benchmark_repetitions.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -17,6 +22,7 @@
 #include "RatioReporter.h"
 #include "guide/GuideData.h"
 #include "guide/OutputFile.h"
+#include "guide/ReadAhead.h"
 #include "platform/services/Database.h"
 
 namespace {
@@ -39,7 +45,14 @@ std::string copyOf(const std::string& guide, const std::string& name) {
   return path;
 }
 
+// Makes the layer named the engine's default: the tool's read-ahead, or the system's.
+void readThrough(const char* layer) {
+  guide::readDatabasesAhead();
+  sqlite3_vfs_register(sqlite3_vfs_find(layer), 1);
+}
+
 void compareData(benchmark::State& state) {
+  readThrough(guide::kReadAheadName);
   const int places = static_cast<int>(state.range(0));
   const std::string guide = cachedGuide(places);
   const std::string copy = copyOf(guide, "same-" + std::to_string(places) + ".db");
@@ -51,6 +64,7 @@ void compareData(benchmark::State& state) {
 }
 
 void copyAndCheck(benchmark::State& state) {
+  readThrough("unix");
   const int places = static_cast<int>(state.range(0));
   const std::string guide = cachedGuide(places);
   for (auto _ : state) {
@@ -73,10 +87,14 @@ void registerAll() {
     benchmark::RegisterBenchmark("BM_CompareGuideData", compareData)
         ->Arg(places)
         ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
         ->Iterations(3);
     benchmark::RegisterBenchmark("BM_CompareGuideData_Baseline", copyAndCheck)
         ->Arg(places)
         ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
         ->Iterations(3);
   }
 }

@@ -4,6 +4,7 @@
 
 #include "guide/GuideBuilder.h"
 #include "guide/GuideData.h"
+#include "platform/services/Database.h"
 #include "support/GuideFixture.h"
 #include "support/TempDir.h"
 
@@ -52,6 +53,80 @@ TEST(GuideDataTest, TheSameDataWhateverTheBytesAndTheFirstDifferenceOtherwise) {
   // A file that is no guide cannot be compared.
   const DataComparison unread = compareGuideFiles(first, dir.file("missing.db"), std::string());
   EXPECT_EQ(unread.kind, DataComparison::Kind::unread);
+}
+
+// The digest of a guide file's data (plain files).
+DataDigest digestOf(const std::string& path) {
+  auto queue = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
+  const DataDigest digest = digestGuideData(*queue);
+  queue->close();
+  return digest;
+}
+
+TEST(GuideDataTest, TwoDigestsAgreeExactlyWhereTheDataIsTheSame) {
+  const test::TempDir dir;
+  struct Case {
+    std::string how;
+    std::vector<std::string> one;  // run on the small guide, then `other` on another
+    std::vector<std::string> other;
+    bool same;
+  };
+  const std::string table = "CREATE TABLE t(a, b)";
+  for (const Case& c : std::vector<Case>{
+           {"the same rows",
+            {table, "INSERT INTO t VALUES (1, 'x')"},
+            {table, "INSERT INTO t VALUES (1, 'x')"},
+            true},
+           {"other rowids",
+            {table, "INSERT INTO t(rowid, a, b) VALUES (5, 1, 'x')"},
+            {table, "INSERT INTO t(rowid, a, b) VALUES (9, 1, 'x')"},
+            true},
+           {"an integer and its text",
+            {table, "INSERT INTO t VALUES (1, 'x')"},
+            {table, "INSERT INTO t VALUES ('1', 'x')"},
+            false},
+           {"a text and a blob of its bytes",
+            {table, "INSERT INTO t VALUES (1, 'x')"},
+            {table, "INSERT INTO t VALUES (1, X'78')"},
+            false},
+           {"zero and minus zero",
+            {table, "INSERT INTO t VALUES (0.0, 'x')"},
+            {table, "INSERT INTO t VALUES (-0.0, 'x')"},
+            false},
+           {"no value and an empty text",
+            {table, "INSERT INTO t VALUES (NULL, 'x')"},
+            {table, "INSERT INTO t VALUES ('', 'x')"},
+            false},
+           {"bytes moved to the next value",
+            {table, "INSERT INTO t VALUES ('ab', 'c')"},
+            {table, "INSERT INTO t VALUES ('a', 'bc')"},
+            false},
+           {"two rows in the other order",
+            {table, "INSERT INTO t VALUES (1, 'x')", "INSERT INTO t VALUES (2, 'y')"},
+            {table, "INSERT INTO t VALUES (2, 'y')", "INSERT INTO t VALUES (1, 'x')"},
+            false},
+           {"a row more",
+            {table, "INSERT INTO t VALUES (1, 'x')"},
+            {table, "INSERT INTO t VALUES (1, 'x')", "INSERT INTO t VALUES (1, 'x')"},
+            false},
+           {"the columns in another order", {table}, {"CREATE TABLE t(b, a)"}, false},
+           {"a table of another name", {table}, {"CREATE TABLE u(a, b)"}, false},
+       }) {
+    SCOPED_TRACE(c.how);
+    const std::string one = dir.file(c.how + "-one.db");
+    const std::string other = dir.file(c.how + "-other.db");
+    GuideDescription description = test::smallGuide();
+    description.extraStatements = c.one;
+    ASSERT_TRUE(buildGuide(description, one, std::string()));
+    description.extraStatements = c.other;
+    ASSERT_TRUE(buildGuide(description, other, std::string()));
+    const DataDigest a = digestOf(one);
+    const DataDigest b = digestOf(other);
+    ASSERT_TRUE(a.whole && b.whole);
+    EXPECT_EQ(a.tables == b.tables, c.same);
+    // The comparison says the same, read in step where the digests differ.
+    EXPECT_EQ(compareGuideFiles(one, other, std::string()).same(), c.same);
+  }
 }
 
 }  // namespace

@@ -831,6 +831,15 @@ TEST_F(GuideToolTest, OnlyAGuideThatReadsWholeIsPublished) {
   EXPECT_EQ(forced.exitCode, 0) << forced.err;
   EXPECT_EQ(forced.err, "zarbuto-guide: warning: " + refusal + " (--force)\n");
   EXPECT_EQ(test::fileContents(site + "/ios/zarbuto-20170315.db"), test::fileContents(probeless));
+  // The guide is checked while its patches are: what its check finds is still said first.
+  fs::remove_all(site);
+  const test::ProgramResult both = tool({"publish", probeless, site, "--base-url", url, "--patch",
+                                         p, "--from", file("zarbuto-20170301.db")});
+  EXPECT_EQ(both.exitCode, 1);
+  EXPECT_THAT(both.err,
+              testing::StartsWith("zarbuto-guide: " + refusal + "\nzarbuto-guide: the patch " + p +
+                                  " does not lead to the published guide: "));
+  EXPECT_FALSE(fs::exists(site));
 
   // A guide that holds more than any guide may (a name longer than any place's) is one the app
   // would refuse too.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +140,59 @@ TEST(OutputFileTest, AFailureSaysWhyAndLeavesNothing) {
   EXPECT_EQ(reason, "File exists");
   ASSERT_TRUE(copyFile(dir.file("source"), dir.file("copy"), reason)) << reason;
   EXPECT_EQ(test::fileContents(dir.file("copy")), "bytes");
+}
+
+// The pages of a file that the page cache holds.
+size_t pagesCached(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const auto size = size_t(fs::file_size(path));
+  void* mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+  ::close(fd);
+  if (mapped == MAP_FAILED) return 0;
+  const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> held((size + page - 1) / page);
+  ::mincore(mapped, size, held.data());
+  ::munmap(mapped, size);
+  return size_t(std::count_if(held.begin(), held.end(), [](unsigned char p) { return p & 1; }));
+}
+
+// A copy gives the same bytes whatever its size, written through the page cache or past it; one
+// past it leaves at most its last piece in the cache (where the folder's file system takes such
+// writes), and where the file system takes none it is written through the cache.
+TEST(OutputFileTest, ACopyPastTheCacheGivesTheSameBytes) {
+  const test::TempDir dir;
+  const int probe = ::open(dir.file("probe").c_str(), O_WRONLY | O_CREAT | O_DIRECT, 0644);
+  const bool direct = probe >= 0;
+  if (probe >= 0) ::close(probe);
+  std::string pattern;
+  for (int i = 0; pattern.size() < (size_t{9} << 20); ++i) pattern += std::to_string(i) + ",";
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{4095}, size_t{4096}, size_t{4097},
+                            size_t{8} << 20, (size_t{8} << 20) + 1024}) {
+    SCOPED_TRACE(size);
+    const std::string source = dir.file("source-" + std::to_string(size));
+    std::ofstream(source, std::ios::binary) << pattern.substr(0, size);
+    for (const CopyWrites writes : {CopyWrites::cached, CopyWrites::past}) {
+      const std::string copy = dir.file("copy");
+      fs::remove(copy);
+      std::string reason;
+      ASSERT_TRUE(copyFile(source, copy, reason, writes)) << reason;
+      if (writes == CopyWrites::past && direct) {
+        EXPECT_LE(pagesCached(copy), 1u);
+      }
+      if (writes == CopyWrites::cached && size > 0) {
+        EXPECT_GT(pagesCached(copy), 0u);
+      }
+      EXPECT_EQ(test::fileContents(copy), pattern.substr(0, size));
+    }
+  }
+  // A file system that takes no writes past its cache (tmpfs, where there is one).
+  if (fs::is_directory("/dev/shm")) {
+    const std::string shared = "/dev/shm/zarbuto-copy-test-" + std::to_string(::getpid());
+    std::string reason;
+    ASSERT_TRUE(copyFile(dir.file("source-4097"), shared, reason, CopyWrites::past)) << reason;
+    EXPECT_EQ(test::fileContents(shared), pattern.substr(0, 4097));
+    fs::remove(shared);
+  }
 }
 
 // The scratch folder of an ended run (its lock free, its lock file holding the tool's line) is

@@ -1,8 +1,12 @@
 #include "guide/GuideData.h"
 
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
 #include <vector>
 
 #include "guide/InputFile.h"
@@ -99,12 +103,129 @@ bool sameValue(sqlite3_stmt* a, sqlite3_stmt* b, int i) {
   }
 }
 
+// The statement that reads a table's rows in the order the table keeps them. NOT INDEXED: the
+// table itself is read, never an index that happens to cover its columns.
+std::string rowsOf(const std::string& table) {
+  return "SELECT * FROM main." + platform::quotedIdentifier(table) + " NOT INDEXED";
+}
+
+// SHA-256 of what is added, taken in pieces of a buffer (one call of the library per value
+// would cost more than the hashing).
+class RowsHash final {
+ public:
+  RowsHash() : context_(EVP_MD_CTX_new()) {
+    ok_ = context_ != nullptr && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1;
+    buffer_.reserve(kBuffer);
+  }
+
+  void add(const void* bytes, size_t size) {
+    if (buffer_.size() + size > kBuffer) flush();
+    if (size >= kBuffer) {
+      ok_ = ok_ && EVP_DigestUpdate(context_.get(), bytes, size) == 1;
+      return;
+    }
+    const auto* from = static_cast<const unsigned char*>(bytes);
+    buffer_.insert(buffer_.end(), from, from + size);
+  }
+  template <typename Number>
+  void addNumber(Number value) {
+    add(&value, sizeof value);
+  }
+
+  // The digest; nothing when the library failed (no memory).
+  std::optional<std::array<unsigned char, 32>> finish() {
+    flush();
+    std::array<unsigned char, 32> digest{};
+    unsigned int size = 0;
+    ok_ = ok_ && EVP_DigestFinal_ex(context_.get(), digest.data(), &size) == 1 &&
+          size == digest.size();
+    if (!ok_) return std::nullopt;
+    return digest;
+  }
+
+ private:
+  static constexpr size_t kBuffer = size_t{64} << 10;
+  struct FreeContext {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+  };
+
+  void flush() {
+    if (!buffer_.empty()) {
+      ok_ = ok_ && EVP_DigestUpdate(context_.get(), buffer_.data(), buffer_.size()) == 1;
+    }
+    buffer_.clear();
+  }
+
+  std::unique_ptr<EVP_MD_CTX, FreeContext> context_;
+  std::vector<unsigned char> buffer_;
+  bool ok_ = false;
+};
+
+// Adds column `i` of the current row: its type, then its value as compareRows compares it (text
+// and blobs by their bytes, with their size first).
+void addValue(RowsHash& hash, sqlite3_stmt* row, int i) {
+  const int type = sqlite3_column_type(row, i);
+  hash.addNumber(static_cast<unsigned char>(type));
+  switch (type) {
+    case SQLITE_NULL:
+      return;
+    case SQLITE_INTEGER:
+      hash.addNumber(static_cast<int64_t>(sqlite3_column_int64(row, i)));
+      return;
+    case SQLITE_FLOAT:
+      hash.addNumber(sqlite3_column_double(row, i));
+      return;
+    default: {
+      const void* bytes = sqlite3_column_blob(row, i);
+      const int size = sqlite3_column_bytes(row, i);
+      hash.addNumber(static_cast<uint64_t>(size));
+      if (size > 0) hash.add(bytes, size_t(size));
+      return;
+    }
+  }
+}
+
+// The digest of one table's rows; nothing when it does not read whole or `stop` came.
+std::optional<TableDigest> digestTable(sqlite3* db, const std::string& table,
+                                       const std::vector<std::string>& columns,
+                                       const std::stop_token& stop) {
+  const Statement rows(db, rowsOf(table));
+  if (rows.get() == nullptr) return std::nullopt;
+  TableDigest digest;
+  digest.name = table;
+  digest.columns = columns;
+  RowsHash hash;
+  const int count = sqlite3_column_count(rows.get());
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
+    if (stop.stop_requested()) return std::nullopt;
+    ++digest.rows;
+    for (int i = 0; i < count; ++i) addValue(hash, rows.get(), i);
+  }
+  if (step != SQLITE_DONE) return std::nullopt;
+  const auto rowsDigest = hash.finish();
+  if (!rowsDigest) return std::nullopt;
+  digest.rowsDigest = *rowsDigest;
+  return digest;
+}
+
+// Whether the digests show the table `name` to be the same in both guides.
+bool digestsAgree(const DataDigest& one, const DataDigest& other, const std::string& name) {
+  const auto find = [&name](const DataDigest& digest) -> const TableDigest* {
+    for (const TableDigest& table : digest.tables) {
+      if (table.name == name) return &table;
+    }
+    return nullptr;
+  };
+  const TableDigest* a = find(one);
+  const TableDigest* b = find(other);
+  return a != nullptr && b != nullptr && *a == *b;
+}
+
 // Compares the rows of `table` (columns `columns`) in the order the table keeps them.
 DataComparison compareRows(sqlite3* one, sqlite3* other, const std::string& table,
                            const std::vector<std::string>& columns, const Names& names) {
-  // NOT INDEXED: the table itself is read, never an index that happens to cover its columns.
-  const std::string sql =
-      "SELECT * FROM main." + platform::quotedIdentifier(table) + " NOT INDEXED";
+  const std::string sql = rowsOf(table);
   const Statement a(one, sql);
   const std::string in = "the table " + table + " of ";
   if (a.get() == nullptr) return unread(one, in + names.one);
@@ -134,8 +255,45 @@ DataComparison compareRows(sqlite3* one, sqlite3* other, const std::string& tabl
 
 }  // namespace
 
+DataDigest digestGuideData(platform::DatabaseQueue& guide, std::stop_token stop) {
+  DataDigest digest;
+  try {
+    guide.inDatabase([&](platform::Database& db) {
+      const auto tables = tablesOf(db.handle());
+      if (!tables) return;
+      for (const auto& [name, columns] : *tables) {
+        std::optional<TableDigest> table = digestTable(db.handle(), name, columns, stop);
+        if (!table) return;
+        digest.tables.push_back(std::move(*table));
+      }
+      digest.whole = true;
+    });
+  } catch (const std::bad_alloc&) {
+    // Not whole: the reading in step says what it finds (and runs out of memory as it does).
+    digest.whole = false;
+  }
+  return digest;
+}
+
 DataComparison compareGuideData(platform::DatabaseQueue& one, platform::DatabaseQueue& other,
                                 const Names& names) {
+  DataDigest ofOne;
+  DataDigest ofOther;
+  {
+    std::jthread reading([&] { ofOne = digestGuideData(one); });
+    ofOther = digestGuideData(other);
+  }
+  return compareGuideData(one, other, names, ofOne, ofOther);
+}
+
+DataComparison compareGuideData(platform::DatabaseQueue& one, platform::DatabaseQueue& other,
+                                const Names& names, const DataDigest& ofOne,
+                                const DataDigest& ofOther) {
+  if (ofOne.whole && ofOther.whole && ofOne.tables == ofOther.tables) {
+    return outcome(Kind::same);
+  }
+  // Read again in step, but for the tables whose digests agree: that says the first difference,
+  // or what does not read, as a reading of every table in step would.
   DataComparison result;
   one.inDatabase([&](platform::Database& first) {
     other.inDatabase([&](platform::Database& second) {
@@ -171,8 +329,10 @@ DataComparison compareGuideData(platform::DatabaseQueue& one, platform::Database
                                                 " than in " + names.other);
           return;
         }
-        result = compareRows(a, b, x->first, x->second, names);
-        if (!result.same()) return;
+        if (!digestsAgree(ofOne, ofOther, x->first)) {
+          result = compareRows(a, b, x->first, x->second, names);
+          if (!result.same()) return;
+        }
         ++x;
         ++y;
       }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -77,7 +78,80 @@ std::string systemReason(int code) {
   return std::system_category().message(code);
 }
 
-bool copyFile(const std::string& from, const std::string& to, std::string& reason) {
+namespace {
+
+// Writes past the page cache take whole blocks from memory aligned to them: 4 KiB, the largest
+// logical block of the disks this runs on (a write the file system refuses so is made through
+// the cache).
+constexpr size_t kBlock = 4096;
+constexpr size_t kCopyPiece = size_t{8} << 20;
+
+struct FreeAligned {
+  void operator()(char* bytes) const { std::free(bytes); }
+};
+
+// Reads up to `size` bytes (less only at the end of the file): how many, or -1 (errno says why).
+ssize_t readFully(int fd, char* into, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd, into + done, size - done);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    done += size_t(got);
+  }
+  return ssize_t(done);
+}
+
+// Writes the bytes: 0, or the errno of the write that failed.
+int writeAll(int fd, const char* bytes, size_t size) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t wrote = ::write(fd, bytes + done, size - done);
+    if (wrote > 0) {
+      done += size_t(wrote);
+    } else if (wrote == 0) {
+      return EIO;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+// Writes the bytes, past the cache while `past` (whole blocks; what is left of the last one, or
+// what the file system refuses so, EINVAL, through the cache, which `past` then says).
+int writeAll(int fd, const char* bytes, size_t size, bool& past) {
+  const auto throughCache = [&] {
+    past = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_DIRECT) != 0;
+    return !past;
+  };
+  size_t done = 0;
+  if (past) {
+    const size_t blocks = size - size % kBlock;
+    while (done < blocks) {
+      const ssize_t wrote = ::write(fd, bytes + done, blocks - done);
+      if (wrote > 0) {
+        done += size_t(wrote);
+      } else if (wrote == 0) {
+        return EIO;
+      } else if (errno == EINVAL) {
+        if (!throughCache()) return EINVAL;
+        break;
+      } else if (errno != EINTR) {
+        return errno;
+      }
+    }
+    if (done < size && past && !throughCache()) return EINVAL;
+  }
+  return writeAll(fd, bytes + done, size - done);
+}
+
+}  // namespace
+
+bool copyFile(const std::string& from, const std::string& to, std::string& reason,
+              CopyWrites writes) {
   const auto failed = [&reason](int code) {
     reason = systemReason(code);
     return false;
@@ -96,31 +170,27 @@ bool copyFile(const std::string& from, const std::string& to, std::string& reaso
     reason = from + " is not a regular file";
     return false;
   }
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+  bool past = writes == CopyWrites::past;
+  int out = ::open(to.c_str(), flags | (past ? O_DIRECT : 0), 0644);
+  if (out < 0 && past && errno == EINVAL) {
+    // A file system that takes no writes past its cache (tmpfs).
+    past = false;
+    out = ::open(to.c_str(), flags, 0644);
+  }
   if (out < 0) {
     const int code = errno;
     ::close(in);
     return failed(code);
   }
-  std::vector<char> piece(size_t{1} << 20);
-  int code = 0;
+  const std::unique_ptr<char, FreeAligned> piece(
+      static_cast<char*>(std::aligned_alloc(kBlock, kCopyPiece)));
+  int code = piece ? 0 : ENOMEM;
   while (code == 0) {
-    const ssize_t got = ::read(in, piece.data(), piece.size());
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno != EINTR) code = errno;
-      continue;
-    }
-    for (ssize_t done = 0; done < got && code == 0;) {
-      const ssize_t wrote = ::write(out, piece.data() + done, size_t(got - done));
-      if (wrote > 0) {
-        done += wrote;
-      } else if (wrote < 0 && errno != EINTR) {
-        code = errno;
-      } else if (wrote == 0) {
-        code = EIO;
-      }
-    }
+    const ssize_t got = readFully(in, piece.get(), kCopyPiece);
+    if (got < 0) code = errno;
+    if (got <= 0) break;
+    code = writeAll(out, piece.get(), size_t(got), past);
   }
   ::close(in);
   if (::close(out) != 0 && code == 0) code = errno;

@@ -58,9 +58,15 @@ class ScratchFolder;
 // when nothing is there, or a regular file, or a link to one.
 std::optional<std::string> outputFault(const std::string& path);
 
+// How a copy writes: through the page cache (a file read again soon: a guide a check runs on), or
+// past it where the file system allows (O_DIRECT: a file only published, which then costs this
+// machine neither a second copy in memory nor the time to make one; the bytes are the same).
+enum class CopyWrites { cached, past };
+
 // Copies the file at `from` to a new file at `to`: false, with the system's reason of the read or
 // the write that failed ("No space left on device", "File too large"), when it cannot.
-bool copyFile(const std::string& from, const std::string& to, std::string& reason);
+bool copyFile(const std::string& from, const std::string& to, std::string& reason,
+              CopyWrites writes = CopyWrites::cached);
 
 // The system's reason for errno `code` ("No space left on device").
 std::string systemReason(int code);

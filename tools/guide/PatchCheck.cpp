@@ -2,8 +2,11 @@
 #include "guide/PatchCheck.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
+#include <stop_token>
+#include <thread>
 
 #include "database/DateFormatters.h"
 #include "database/GuideCheck.h"
@@ -175,12 +178,18 @@ struct Patched {
 // How runPatch finds the guide to run the patch on.
 enum class Copy { make, made };
 
+// A reading of the patched guide run on a thread of its own while its pages are checked; asked
+// to stop when the check fails.
+using ReadAlongside = std::function<void(std::stop_token)>;
+
 // Runs the patch on a copy of `fromGuide` (made at `path`, unless it is `Copy::made` there), or
 // on an empty guide of every table made at `path`; `name` is the patch's name (its file's, when
-// empty).
+// empty). With `fromGuide`, `alongside` (when given) reads the result while its pages are
+// checked, and has ended when this returns.
 void runPatch(const std::string& patchPath, const std::optional<std::string>& fromGuide,
               const std::string& key, const std::string& path, Patched& patched,
-              const std::string& name = {}, Copy copy = Copy::make) {
+              const std::string& name = {}, Copy copy = Copy::make,
+              const ReadAlongside& alongside = {}) {
   const auto [from, to] =
       PatchApplier::dateRange(name.empty() ? fs::path(patchPath).filename().string() : name);
   std::string readKey = key;
@@ -248,9 +257,12 @@ void runPatch(const std::string& patchPath, const std::optional<std::string>& fr
   if (fromGuide) {
     // What the app checks before it uses the patched guide (PatchRun::checkedVersionDate): what
     // it holds and costs was judged in the run's transaction, on this same connection.
+    std::jthread reading;
+    if (alongside) reading = std::jthread(alongside);
     const guide_check::Verdict checked = guide_check::checkPages(*patched.guide);
     patched.verdict = checkVerdict(checked, "result");
-    if (!checked.sound()) return;
+    if (!checked.sound()) return;  // the reading is stopped
+    if (reading.joinable()) reading.join();
     patched.versionDate = dateFormatterA().stringFromDate(*checked.versionDate);
   }
   patched.verdict = verdict(Kind::accepted);
@@ -270,23 +282,76 @@ std::optional<std::string> scratchGuide(const ScratchFolder& scratch, Patched& p
 
 }  // namespace
 
-PatchVerdict checkGuide(const std::string& guidePath, const std::optional<std::string>& key) {
-  const InputFile file(guidePath, "guide");
-  if (!file.ok()) return verdict(Kind::failed, file.fault());
+namespace {
+
+// The guide at `guidePath` opened for its check, read through `file` (made here); nothing, and
+// `failure` the verdict, when it cannot be checked.
+std::shared_ptr<DatabaseQueue> openForCheck(const std::string& guidePath,
+                                            const std::optional<std::string>& key,
+                                            std::unique_ptr<InputFile>& file,
+                                            PatchVerdict& failure) {
+  file = std::make_unique<InputFile>(guidePath, "guide");
+  if (!file->ok()) {
+    failure = verdict(Kind::failed, file->fault());
+    return nullptr;
+  }
   const std::string what = "the guide " + guidePath;
   // The engine reads whole pages: a file that ends inside one was cut off or grown.
-  if (file.size() == 0) return verdict(Kind::damaged, what + " does not read whole: it is empty");
-  if (guide_check::endsInsideAPage(file.size())) {
-    return verdict(Kind::damaged, what + " does not read whole: it ends inside a page (" +
-                                      std::to_string(file.size()) + " bytes)");
+  if (file->size() == 0) {
+    failure = verdict(Kind::damaged, what + " does not read whole: it is empty");
+    return nullptr;
   }
+  if (guide_check::endsInsideAPage(file->size())) {
+    failure = verdict(Kind::damaged, what + " does not read whole: it ends inside a page (" +
+                                         std::to_string(file->size()) + " bytes)");
+    return nullptr;
+  }
+  return openGuide(file->path(), guidePath, keyFor(key), platform::kOpenReadOnly, failure);
+}
+
+// The verdict of the checks of a guide opened for them.
+PatchVerdict checkOpened(DatabaseQueue& guide, const std::string& guidePath) {
+  return checkVerdict(guide_check::checkThroughout(guide), "the guide " + guidePath);
+}
+
+}  // namespace
+
+PatchVerdict checkGuide(const std::string& guidePath, const std::optional<std::string>& key) {
+  std::unique_ptr<InputFile> file;
   PatchVerdict failure;
-  const auto guide =
-      openGuide(file.path(), guidePath, keyFor(key), platform::kOpenReadOnly, failure);
+  const auto guide = openForCheck(guidePath, key, file, failure);
   if (!guide) return failure;
-  const guide_check::Verdict checked = guide_check::checkThroughout(*guide);
+  PatchVerdict checked = checkOpened(*guide, guidePath);
   guide->close();
-  return checkVerdict(checked, what);
+  return checked;
+}
+
+GuideCheckAlongside::GuideCheckAlongside(const std::string& guidePath,
+                                         const std::optional<std::string>& key)
+    : guidePath_(guidePath) {
+  guide_ = openForCheck(guidePath, key, file_, verdict_);
+  if (!guide_) return;
+  checking_ = std::jthread([this] {
+    try {
+      verdict_ = checkOpened(*guide_, guidePath_);
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+  });
+}
+
+GuideCheckAlongside::~GuideCheckAlongside() {
+  if (checking_.joinable()) checking_.join();
+  if (guide_) guide_->close();
+}
+
+PatchVerdict GuideCheckAlongside::verdict() {
+  if (checking_.joinable()) checking_.join();
+  if (guide_) guide_->close();
+  guide_.reset();
+  file_.reset();
+  if (failure_) std::rethrow_exception(failure_);
+  return verdict_;
 }
 
 PatchVerdict checkPatch(const std::string& patchPath, const std::optional<std::string>& fromGuide,
@@ -337,15 +402,8 @@ PatchVerdict checkPatchLeadsTo(const std::string& patchPath, const std::string& 
                                const std::string& publishedGuide,
                                const std::optional<std::string>& key) {
   const std::string guideKey = keyFor(key);
-  const ScratchFolder scratch(ScratchFolder::temporaryFolder(), kTemporaryScratchPrefix);
-  Patched patched;
-  if (const auto path = scratchGuide(scratch, patched)) {
-    runPatch(patchPath, fromGuide, guideKey, *path, patched);
-  }
-  if (!patched.verdict.accepted()) {
-    if (patched.guide) patched.guide->close();
-    return patched.verdict;
-  }
+  // The published guide's data is read on a thread of its own while the patch runs and its
+  // result is checked (and read); what it gives counts only once the result is accepted.
   std::string unread;
   const std::optional<std::string> publishedDate =
       guideVersionDate(publishedGuide, guideKey, &unread);
@@ -355,6 +413,34 @@ PatchVerdict checkPatchLeadsTo(const std::string& patchPath, const std::string& 
                              ? openGuide(publishedFile.path(), publishedGuide, guideKey,
                                          platform::kOpenReadOnly, failure)
                              : nullptr;
+  DataDigest ofPublished;
+  std::jthread readingPublished;
+  if (published) {
+    readingPublished = std::jthread(
+        [&](std::stop_token stop) { ofPublished = digestGuideData(*published, stop); });
+  }
+  const ScratchFolder scratch(ScratchFolder::temporaryFolder(), kTemporaryScratchPrefix);
+  Patched patched;
+  DataDigest ofResult;
+  if (const auto path = scratchGuide(scratch, patched)) {
+    // The result's data is read on another connection while its pages are checked.
+    const auto readResult = [&](std::stop_token stop) {
+      PatchVerdict unopened;
+      if (auto result =
+              openGuide(*path, "the result", guideKey, platform::kOpenReadOnly, unopened)) {
+        ofResult = digestGuideData(*result, stop);
+        result->close();
+      }
+    };
+    runPatch(patchPath, fromGuide, guideKey, *path, patched, {}, Copy::make, readResult);
+  }
+  if (!patched.verdict.accepted()) {
+    if (patched.guide) patched.guide->close();
+    readingPublished = std::jthread();  // stopped, and ended
+    if (published) published->close();
+    return patched.verdict;
+  }
+  if (readingPublished.joinable()) readingPublished.join();
   if (!published) {
     patched.guide->close();
     return publishedFile.ok() ? failure : verdict(Kind::failed, publishedFile.fault());
@@ -370,7 +456,8 @@ PatchVerdict checkPatchLeadsTo(const std::string& patchPath, const std::string& 
   // guide they would download, and they would say they are up to date.
   std::optional<DataComparison> data;
   if (!difference) {
-    data = compareGuideData(*patched.guide, *published, {"the result", publishedGuide});
+    data = compareGuideData(*patched.guide, *published, {"the result", publishedGuide}, ofResult,
+                            ofPublished);
     if (data->kind == DataComparison::Kind::different) {
       difference = "it does not give the published guide's data: " + data->difference;
     }

@@ -17,11 +17,19 @@
 // is made in a scratch folder of the system's temporary folder (ScratchFolder.h: removed after
 // the check, on SIGINT and SIGTERM, and after a kill by the next run); the guide that applyPatch
 // writes is patched where it is made, beside its output (OutputFile.h).
-// Thread contract: free functions; any thread; distinct output paths may be used at once.
+// Thread contract: free functions; any thread; distinct output paths may be used at once. A
+// GuideCheckAlongside is made and asked on one thread; its check runs on a thread of its own.
 #pragma once
 
+#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+
+namespace platform {
+class DatabaseQueue;
+}
 
 namespace guide {
 
@@ -51,6 +59,34 @@ struct PatchVerdict {
 // app's reason), damaged or failed otherwise.
 PatchVerdict checkGuide(const std::string& guidePath,
                         const std::optional<std::string>& key = std::nullopt);
+
+class InputFile;
+
+// checkGuide on a thread of its own, while the caller does other work. The guide is opened (and
+// what keeps it from being checked found) when the object is made, on the caller's thread, and
+// kept open until verdict() is asked: a run opens its files in one order, however fast the
+// threads go (a limit on open files meets the same step every time).
+class GuideCheckAlongside final {
+ public:
+  GuideCheckAlongside(const std::string& guidePath,
+                      const std::optional<std::string>& key = std::nullopt);
+  // Waits for the check.
+  ~GuideCheckAlongside();
+  GuideCheckAlongside(const GuideCheckAlongside&) = delete;
+  GuideCheckAlongside& operator=(const GuideCheckAlongside&) = delete;
+
+  // Waits for the check and says its verdict, as checkGuide does (it throws what checkGuide
+  // would, no memory); then closes the guide. Asked again, it says the same.
+  PatchVerdict verdict();
+
+ private:
+  const std::string guidePath_;
+  std::unique_ptr<InputFile> file_;
+  std::shared_ptr<platform::DatabaseQueue> guide_;  // open while the check runs
+  PatchVerdict verdict_;                            // without a guide: why not; else the check's
+  std::exception_ptr failure_;                      // what the check threw
+  std::jthread checking_;                           // last: ends first
+};
 
 // Runs the patch file on an empty guide of every table (its version date the first date of the
 // patch's name) or, given `fromGuide`, on a copy of that guide. The patch's name is the file

@@ -27,6 +27,7 @@
 #include "guide/InputFile.h"
 #include "guide/OutputFile.h"
 #include "guide/PatchCheck.h"
+#include "guide/ReadAhead.h"
 #include "guide/ScratchFolder.h"
 #include "guide/ToolArguments.h"
 #include "guide/ToolNotes.h"
@@ -372,63 +373,79 @@ int publish(int argc, char** argv) {
     }
   }
   // The guide, checked as the app checks a guide it downloaded: one that does not read whole is
-  // never published, one the app would refuse only with --force.
+  // never published, one the app would refuse only with --force. It is checked on a thread of
+  // its own while the patches are, and what it finds is said before anything of the patches.
   bool refused = false;
   bool failed = false;
-  if (const PatchVerdict checked = checkGuide(p[0], key); !checked.accepted()) {
-    const bool warned = force && forceable(checked);
-    std::cerr << "zarbuto-guide: " << (warned ? "warning: " : "") << checked.message
-              << (warned ? " (--force)" : "") << "\n";
-    if (!warned) (forceable(checked) ? refused : failed) = true;
-  }
+  std::optional<GuideCheckAlongside> guideCheck(std::in_place, p[0], key);
+  const auto reportGuide = [&] {
+    if (!guideCheck) return;
+    const PatchVerdict checked = guideCheck->verdict();
+    guideCheck.reset();
+    if (!checked.accepted()) {
+      const bool warned = force && forceable(checked);
+      std::cerr << "zarbuto-guide: " << (warned ? "warning: " : "") << checked.message
+                << (warned ? " (--force)" : "") << "\n";
+      if (!warned) (forceable(checked) ? refused : failed) = true;
+    }
+  };
   std::set<std::string> used;  // the dates of the guides some patch starts from
-  for (const std::string& patch : args.all("--patch")) {
-    const auto dates = patchNameDates(fs::path(patch).filename().string());
-    if (!dates) continue;  // refused above
-    // Each guide of its FROM date that phones may hold: the one given, and the one the site
-    // holds (which it may have served), when that is another file.
-    std::vector<std::string> froms;
-    if (auto start = starts.find(dates->first); start != starts.end()) {
-      froms.push_back(start->second);
-      used.insert(start->first);
-    }
-    const std::string held = (fs::path(p[1]) / "ios" / guideFileName(dates->first)).string();
-    if (const InputFile there(held, "guide"); there.ok() && !inputAt(held, froms)) {
-      bool same = false;
-      if (!froms.empty()) {
-        const InputFile given(froms.front(), "guide");
-        std::string unread;
-        same = given.ok() && sameContents(there, given, unread) == true;
+  try {
+    for (const std::string& patch : args.all("--patch")) {
+      const auto dates = patchNameDates(fs::path(patch).filename().string());
+      if (!dates) continue;  // refused above
+      // Each guide of its FROM date that phones may hold: the one given, and the one the site
+      // holds (which it may have served), when that is another file.
+      std::vector<std::string> froms;
+      if (auto start = starts.find(dates->first); start != starts.end()) {
+        froms.push_back(start->second);
+        used.insert(start->first);
       }
-      if (!same) froms.push_back(held);
-    }
-    if (froms.empty()) {
-      // The app's rules and bounds at least, on an empty guide of every table.
-      const PatchVerdict verdict = checkPatch(patch, std::nullopt, key);
-      if (!verdict.accepted() && !reportRefusal(patch, verdict, force)) {
-        (forceable(verdict) ? refused : failed) = true;
+      const std::string held = (fs::path(p[1]) / "ios" / guideFileName(dates->first)).string();
+      if (const InputFile there(held, "guide"); there.ok() && !inputAt(held, froms)) {
+        bool same = false;
+        if (!froms.empty()) {
+          const InputFile given(froms.front(), "guide");
+          std::string unread;
+          same = given.ok() && sameContents(there, given, unread) == true;
+        }
+        if (!same) froms.push_back(held);
       }
-      const std::string why = "the patch " + patch + " cannot be checked against the guide of " +
-                              dates->first + " that phones hold: give that guide as --from " +
-                              "GUIDE (or keep it in the site, ios/" + guideFileName(dates->first) +
-                              ")";
-      if (force) {
-        std::cerr << "zarbuto-guide: warning: " << why
-                  << " (--force: phones at that date may end with other data than the guide's)\n";
-      } else {
-        std::cerr << "zarbuto-guide: " << why << "\n";
-        refused = true;
+      if (froms.empty()) {
+        // The app's rules and bounds at least, on an empty guide of every table.
+        const PatchVerdict verdict = checkPatch(patch, std::nullopt, key);
+        reportGuide();
+        if (!verdict.accepted() && !reportRefusal(patch, verdict, force)) {
+          (forceable(verdict) ? refused : failed) = true;
+        }
+        const std::string why = "the patch " + patch + " cannot be checked against the guide of " +
+                                dates->first + " that phones hold: give that guide as --from " +
+                                "GUIDE (or keep it in the site, ios/" +
+                                guideFileName(dates->first) + ")";
+        if (force) {
+          std::cerr << "zarbuto-guide: warning: " << why
+                    << " (--force: phones at that date may end with other data than the guide's)\n";
+        } else {
+          std::cerr << "zarbuto-guide: " << why << "\n";
+          refused = true;
+        }
+        continue;
       }
-      continue;
-    }
-    for (const std::string& from : froms) {
-      const PatchVerdict verdict = checkPatchLeadsTo(patch, from, p[0], key);
-      if (!verdict.accepted() && !reportRefusal(patch, verdict, force)) {
-        (forceable(verdict) ? refused : failed) = true;
-        break;
+      for (const std::string& from : froms) {
+        const PatchVerdict verdict = checkPatchLeadsTo(patch, from, p[0], key);
+        reportGuide();
+        if (!verdict.accepted() && !reportRefusal(patch, verdict, force)) {
+          (forceable(verdict) ? refused : failed) = true;
+          break;
+        }
       }
     }
+  } catch (...) {
+    // What the guide's check found comes first, as it would have.
+    reportGuide();
+    throw;
   }
+  reportGuide();
   for (const auto& [date, from] : starts) {
     if (!used.contains(date)) {
       throw Refusal{"--from " + from + " is the guide of " + date +
@@ -490,6 +507,7 @@ bool asksForHelp(int argc, char** argv) {
 
 void prepareToolProcess() {
   openDatabasesWithoutWaiting();
+  readDatabasesAhead();
   removeScratchOnSignals();
   // Past a file-size limit a write fails with "File too large", which is reported; so does a
   // write into a pipe whose reader has gone ("Broken pipe"), instead of ending the run there.

@@ -341,7 +341,8 @@ bool publishUpdateFolder(const std::string& guidePath, const std::string& folder
   std::list<OutputFile> files;
   OutputFile& guideFile = files.emplace_back(guide.string(), like);
   if (!guideFile.write([&](const std::string& path, std::string& reason) {
-        return copyFile(guidePath, path, reason);
+        // Past the page cache: the site's copy is only served, never read here.
+        return copyFile(guidePath, path, reason, CopyWrites::past);
       })) {
     return fail(error, guideFile.error());
   }
