@@ -7,12 +7,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "database/AppEnding.h"
+#include "database/SearchIndexShape.h"
+#include "database/SearchText.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TestHooks.h"
@@ -112,6 +115,75 @@ TEST_F(SearchIndexTest, TheIndexOfLongWordsStaysWithinASmallMultipleOfTheirText)
   const std::vector<int64_t> pepe = search("\"EPE*\"");
   EXPECT_TRUE(!pepe.empty() && pepe.front() == 100);
   EXPECT_EQ(search("\"odeguit*\""), (std::vector<int64_t>{101}));
+}
+
+// What this process has written so far (files, pipes and sockets: its "wchar").
+uint64_t bytesWrittenSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string line;
+  while (std::getline(io, line)) {
+    if (line.starts_with("wchar:")) return std::stoull(line.substr(6));
+  }
+  return 0;
+}
+
+// The segments of the search table in the index file at `path`, all levels.
+int64_t segmentsIn(const std::string& path) {
+  int64_t segments = -1;
+  auto index = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
+  EXPECT_TRUE(index);
+  if (!index) return segments;
+  index->inDatabase([&](platform::Database& db) {
+    auto rows = db.executeQuery("SELECT count(*) FROM fts_segdir");
+    if (rows && rows->next()) segments = rows->longLongIntForColumn(0);
+  });
+  return segments;
+}
+
+// The index of ordinary names, large enough for the search table to write its terms a few times
+// of its own accord, is written about once: the build's measures and commits make the search
+// table write no more segments than it writes alone (every place in one transaction), so that it
+// merges them no more often, and a journal holds next to nothing. (It wrote 8 more segments than
+// alone, and twice its size once they made it merge: at 50,000 places.)
+TEST_F(SearchIndexTest, TheIndexOfOrdinaryNamesIsWrittenAboutOnce) {
+  const guide::GuideDescription ordinary =
+      guide::syntheticDescription({.places = 16000, .seed = 5});
+  const std::string path =
+      writeGuideWith(16000, [&](size_t i) { return *ordinary.restaurants[i].name; });
+  auto guide = openGuideFile(path);
+  const uint64_t before = bytesWrittenSoFar();
+  ASSERT_TRUE(SearchIndex::build(*guide, target(), "20170301"));
+  const uint64_t written = bytesWrittenSoFar() - before;
+  const uint64_t index = fs::file_size(target());
+  EXPECT_GT(index, 2'000'000u);
+  EXPECT_LE(written, index + index / 8) << "written " << written << " bytes, index " << index;
+
+  // Alone: the same texts, in one transaction.
+  const std::string alone = platform::cachesPath() + "/alone.db";
+  auto aloneIndex =
+      platform::DatabaseQueue::open(alone, platform::kOpenReadWrite | platform::kOpenCreate);
+  ASSERT_TRUE(aloneIndex);
+  guide->inDatabase([&](platform::Database& source) {
+    aloneIndex->inDatabase([&](platform::Database& db) {
+      ASSERT_TRUE(db.executeStatements(search_index_shape::kCreateTables));
+      ASSERT_TRUE(db.beginTransaction());
+      auto rows = source.executeQuery("SELECT id, name, address FROM restaurants ORDER BY rowid");
+      ASSERT_TRUE(rows);
+      while (rows->next()) {
+        ASSERT_TRUE(
+            db.executeUpdate("INSERT INTO fts(docid, terms) VALUES(?, ?)",
+                             {rows->longLongIntForColumn(0),
+                              search_text::indexText(rows->stringForColumn(1).value_or(""),
+                                                     rows->stringForColumn(2).value_or(""))}));
+      }
+      ASSERT_TRUE(db.commit());
+    });
+  });
+  aloneIndex->close();
+  const int64_t segments = segmentsIn(target());
+  const int64_t segmentsAlone = segmentsIn(alone);
+  EXPECT_GE(segmentsAlone, 8);  // the search table wrote its terms of its own accord
+  EXPECT_LE(segments, segmentsAlone);
 }
 
 // Reads the guide's places through a view whose names tell the app to end at the `stopAtRead`-th
