@@ -127,14 +127,19 @@ uint64_t bytesWrittenSoFar() {
   return 0;
 }
 
-// The segments of the search table in the index file at `path`, all levels.
-int64_t segmentsIn(const std::string& path) {
+// The segments of the search table in the index file at `path`: all of them, or the most that
+// one of its indexes (the terms, and their beginnings of 1, 2 and 3 letters) holds at its first
+// level.
+int64_t segmentsIn(const std::string& path, bool mostAtTheFirstLevel = false) {
   int64_t segments = -1;
   auto index = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
   EXPECT_TRUE(index);
   if (!index) return segments;
   index->inDatabase([&](platform::Database& db) {
-    auto rows = db.executeQuery("SELECT count(*) FROM fts_segdir");
+    auto rows = db.executeQuery(mostAtTheFirstLevel
+                                    ? "SELECT ifnull(max(n), 0) FROM (SELECT count(*) AS n FROM "
+                                      "fts_segdir WHERE level % 1024 = 0 GROUP BY level)"
+                                    : "SELECT count(*) FROM fts_segdir");
     if (rows && rows->next()) segments = rows->longLongIntForColumn(0);
   });
   return segments;
@@ -348,6 +353,41 @@ TEST_F(SearchIndexTest, ABuildStoppedByTheAppsEndGoesOnWhereItStopped) {
     EXPECT_EQ(read.reads, reads);
     EXPECT_EQ(search("\"calle*\"").size(), static_cast<size_t>(places));
   }
+}
+
+// A build the app's end stops when the search table holds 16 segments at its first level keeps
+// what it committed before: its commit would make the search table merge them (up to the whole
+// index written again, which the app's end would wait for). Each stop before commits, and adds
+// a segment at least.
+TEST_F(SearchIndexTest, AStopThatWouldMergeTheSearchTablesSegmentsKeepsTheLastCommit) {
+  const guide::GuideDescription ordinary = guide::syntheticDescription({.places = 1200, .seed = 3});
+  const std::string path =
+      writeGuideWith(1200, [&](size_t i) { return *ordinary.restaurants[i].name; });
+  auto guide = openGuideFile(path);
+  EndingRead read;
+  read.install(*guide);
+  const std::string part = target() + ".part";
+  int stops = 0;
+  std::string after;
+  do {
+    read = EndingRead{};
+    read.stopAtRead = 40;
+    EXPECT_FALSE(SearchIndex::build(*guide, target(), "20170301"));
+    EXPECT_NE(extra(part, "build_after"), after);
+    after = extra(part, "build_after");
+    nextLaunch();
+    ASSERT_LE(++stops, 16);
+  } while (segmentsIn(part, true) < 16);
+
+  read = EndingRead{};
+  read.stopAtRead = 40;
+  EXPECT_FALSE(SearchIndex::build(*guide, target(), "20170301"));
+  EXPECT_EQ(extra(part, "build_after"), after);
+  EXPECT_EQ(segmentsIn(part, true), 16);
+  nextLaunch();
+  read = EndingRead{};
+  ASSERT_TRUE(SearchIndex::build(*guide, target(), "20170301"));
+  EXPECT_EQ(search("\"calle*\"").size(), 1203u);
 }
 
 }  // namespace
