@@ -287,7 +287,12 @@ TEST_F(PatchAcceptanceTest, APatchThatPutsAViewWhereTheAppReadsATableIsRefused) 
 // guide of 50,000 places, and every later launch take 11 to 22 s and 751 MB; with the price
 // ranks joined as well for the sample's 42 places: 0.7 MB). A name longer than any real guide's
 // is refused whole and the whole guide is taken: the place keeps its name.
+// The engine's own work on the long text is most of its time: the plain build runs it (the
+// refusal itself runs in process in both builds, PatchRunTest).
 TEST_F(PatchAcceptanceTest, APatchThatMakesANameLongerThanAnyGuidesIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the engine's work on a long text: the plain build runs it";
+#endif
   copyInSampleGuide();
   publish("20170315",
           {patch("20170301", "20170315",

@@ -460,7 +460,7 @@ TEST_F(PublishingFaultsTest, KilledAtEachStepTheSiteServedIsTheOldOrTheNew) {
     const long steps = std::stol(counted.out.substr(counted.out.find("steps ") + 6));
     ASSERT_GT(steps, 3) << counted.err;
 
-    for (long step = 1; step <= steps; ++step) {
+    for (long step = 1; step <= steps; step += test::kCutStepStride) {
       publishOld();
       const test::ProgramResult killed = child(step);
       SCOPED_TRACE(killed.err);
@@ -816,7 +816,7 @@ TEST_F(PublishingFaultsTest, AnInterruptedRunLeavesNothingOnceAnotherHasRun) {
     const std::vector<std::string> outputs = entriesUnder(out);
     const long steps = std::stol(counted.out.substr(counted.out.find("steps ") + 6));
     ASSERT_GT(steps, 1) << counted.err;
-    for (long step = 1; step <= steps; ++step) {
+    for (long step = 1; step <= steps; step += test::kCutStepStride) {
       const int signal = signals[step % 3];
       fresh();
       const test::ProgramResult cut = toolCutAt(signal, step, form.args);

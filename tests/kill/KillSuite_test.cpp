@@ -27,6 +27,7 @@
 #include "support/AppShellFixture.h"
 #include "support/BuildPaths.h"
 #include "support/ContainerDebris.h"
+#include "support/Patience.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/TestHTTPServer.h"
@@ -217,7 +218,8 @@ class KillSuiteTest : public test::AppShellTest {
 
   // Counts the steps of `update`, then kills it at each of them whose place among them falls to
   // `slice` (0-based) of `slices`: each slice is a test of its own, so that the suite runs on as
-  // many processors as the run has and no test comes near the time limit of one.
+  // many processors as the run has and no test comes near the time limit of one. The sanitizer
+  // build takes every other step (test::kCutStepStride).
   void killAtEveryStep(const std::string& update, int slice, int slices) {
     const test::ProgramResult whole = runChild(startingContainer(update), update, 0);
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
@@ -228,7 +230,8 @@ class KillSuiteTest : public test::AppShellTest {
     ASSERT_EQ(word, "steps") << whole.out;
     ASSERT_GT(steps, 0);
     std::cerr << update << ": " << steps << " steps\n";
-    for (long step = 1 + slice; step <= steps; step += slices) {
+    for (long step = 1 + slice * test::kCutStepStride; step <= steps;
+         step += slices * test::kCutStepStride) {
       const std::string home = startingContainer(update);
       const test::ProgramResult killed = runChild(home, update, step);
       EXPECT_FALSE(killed.timedOut) << killed.err;

@@ -1,4 +1,5 @@
-// How long a test waits before it takes what it waits for as never coming.
+// How long a test waits before it takes what it waits for as never coming, and how many of a
+// program's steps a test cuts it at.
 //
 // These limits guard against a hang; they never measure anything. They lie far above what the
 // slowest build (the sanitizers) takes on a loaded machine (CI runs twice as many tests as it has
@@ -17,5 +18,14 @@ namespace test {
 inline constexpr std::chrono::seconds kThreadWait{120};
 // A program's whole run (the app, the guide tool, a child), unless a test gives its own.
 inline constexpr double kProgramRunSeconds = 300;
+
+// The cases that cut a program at each of its steps (a kill, a signal) take every step in the
+// plain build and every other step in the sanitizer build, where each step's run costs several
+// times as much: what is cut is the same code, and the plain build covers each moment.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr long kCutStepStride = 2;
+#else
+inline constexpr long kCutStepStride = 1;
+#endif
 
 }  // namespace test
