@@ -313,6 +313,8 @@ class Build final {
   // at most) and the pages the engine keeps. False: the build stops either way.
   bool stop() {
     sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr);
+    // The search table's index i (its terms, then their beginnings) keeps its level l as
+    // i * 1024 + l.
     const std::optional<int64_t> fullest =
         number(db_,
                "SELECT ifnull(max(n), 0) FROM (SELECT count(*) AS n FROM fts_segdir WHERE "
@@ -530,6 +532,7 @@ bool Build::run(const std::string& versionText) {
   // Ordinary guides set nothing aside: their index is whole after the first pass.
   const bool setAside = progress_.phase == 2 || progress_.deferredText > 0;
   if (setAside && ((progress_.phase == 1 && !chooseCut()) || !secondPass())) return false;
+  if (AppEnding::hasBegun()) return stop();
   // The last rows' terms are written (a savepoint makes the index write what it holds), the
   // build's own table and rows go, the pages freed given back, then the version row.
   if (!db_.executeStatements("SAVEPOINT flush; RELEASE flush") ||
