@@ -27,13 +27,15 @@
 // pages that merging the index's segments frees are given back before it is put in place.
 //
 // An index is built apart, and only then put where it is read: build() writes a new file beside
-// the target (its name + ".part"), commits the rows in batches, and writes the version row last, in
-// the same transaction as the last rows; it renames the file over the target once complete. A
-// build that fails leaves nothing. A build that the app's end stops (AppEnding.h: within a row, or
-// a few thousand steps of the engine) keeps the rows it committed, with how far it got (and the
-// places it set aside), so that the next build for the same guide file (same path and file
-// identity) and version goes on from there; a ".part" file never looks like a complete index,
-// and one for another guide or version, or not of the shape a build makes
+// the target (its name + ".part"), each run of a build in one transaction, and writes the version
+// row last, in the same transaction as the last rows; it renames the file over the target once
+// complete. A build that fails leaves nothing. A build that the app's end stops between two
+// places commits its rows, with how far it got (and the places it set aside), unless that would
+// make the search table merge its segments (then, as when the end stops a statement under way,
+// it keeps what it committed before); the next build for the same guide file (same path and file
+// identity) and version goes on from there. A run makes the search table write no more segments
+// than it would alone, so that it merges them no more often. A ".part" file never looks like a
+// complete index, and one for another guide or version, or not of the shape a build makes
 // (SearchIndexShape.h), is removed and the build starts afresh.
 // Thread contract: the functions run on the caller's thread; one build per target at a time.
 #pragma once

@@ -21,8 +21,11 @@ namespace {
 // set before the first table is made.
 constexpr const char* kNewFileSettings = "PRAGMA auto_vacuum = INCREMENTAL";
 // The file is a cache: commits do not wait for the disk. Its rollback journal lets a build cut
-// short (the process killed, a statement stopped) leave the rows it committed whole.
-constexpr const char* kBuildSettings = "PRAGMA synchronous = OFF";
+// short (the process killed, a statement stopped) leave the rows it committed whole. A run of the
+// build is one transaction, committed when it ends or the app's end stops it: the engine keeps
+// up to 8 MiB of its pages (as the guide's connection does; the default is 2 MiB), so that the
+// segments the search table merges are mostly merged before they reach the file.
+constexpr const char* kBuildSettings = "PRAGMA synchronous = OFF; PRAGMA cache_size = -8192";
 
 // The rows of a build under way (in "extras", beside the index's rows; gone once it is whole).
 constexpr const char* kGuideKey = "build_guide";
@@ -67,8 +70,22 @@ int64_t reckoned(std::string_view text) {
 // insert that flushes or merges the index's segments, the commit).
 constexpr int kStepsPerCheck = 1000;
 
-int stopWhenTheAppEnds(void*) {
-  return AppEnding::hasBegun() ? 1 : 0;
+// The search table writes the terms it holds as a new segment of the lowest level once they take
+// a mebibyte (or at a savepoint or a commit), and merges a level's segments into one of the next
+// level when a new one would make them more than this many.
+constexpr int64_t kSegmentsPerLevel = 16;
+// What the search table writes to merge the segments of the first level, at most: pages.
+constexpr int kMergedPages = 4096;
+
+// Once the app is ending, a statement under way goes on for this many more checks, so that a
+// write of the terms the search table holds (a mebibyte at most: a few thousand steps) ends and
+// what the run did can be kept; a longer one (a merge of segments) is stopped.
+constexpr int kChecksAfterTheEnd = 16;
+
+int stopWhenTheAppEnds(void* checksLeft) {
+  if (!AppEnding::hasBegun()) return 0;
+  int& left = *static_cast<int*>(checksLeft);
+  return left-- > 0 ? 0 : 1;
 }
 
 // One prepared statement reused for every row (the wrapper prepares per call).
@@ -220,11 +237,9 @@ class Spending final {
     sinceCount_ += cost;
     sinceWritten_ += cost;
     lastCost_ = cost;
+    lastText_ = text;
     textSinceWritten_ += text;
-    decidedText_ += text;
   }
-  // A place set aside.
-  void setAside(int64_t text) { decidedText_ += text; }
   // The pages in use counted again (the search table may still hold terms unwritten).
   void counted(int64_t pages) {
     pages_ = pages;
@@ -240,18 +255,19 @@ class Spending final {
     sinceWritten_ = 0;
     textSinceWritten_ = 0;
   }
+  // The pages in use counted once the search table wrote everything it held but the last place
+  // (it writes what it holds before it takes a place, when that passes its own limit).
+  void writtenBeforeLast(int64_t pages) {
+    written(pages);
+    unwritten_ = lastCost_;
+    sinceWritten_ = lastCost_;
+    textSinceWritten_ = lastText_;
+  }
   // Whether making the search table write what it holds would tell more than the reckoning:
   // enough was indexed since it last did.
   bool worthWriting(int64_t textIndexed) const {
     return textSinceWritten_ >= std::max<int64_t>(4 * 1024, textIndexed / 8);
   }
-  // A commit is due once the text decided since the last is three times what was decided
-  // before, at least 16 KiB: what a build stopped leaves is at least a quarter of what it did,
-  // in few commits (each one writes again what the index's merges changed since the one before).
-  bool commitDue(int64_t textDecided) const {
-    return decidedText_ >= std::max<int64_t>(16 * 1024, 3 * (textDecided - decidedText_));
-  }
-  void committed() { decidedText_ = 0; }
   int64_t pages() const { return pages_; }
 
  private:
@@ -260,15 +276,16 @@ class Spending final {
   int64_t sinceCount_ = 0;    // reckoned since they were counted
   int64_t sinceWritten_ = 0;  // reckoned since the search table last wrote all it held
   int64_t lastCost_ = 0;      // the last place's
+  int64_t lastText_ = 0;      // the last place's name and address
   int64_t textSinceWritten_ = 0;
-  int64_t decidedText_ = 0;  // text indexed or set aside since the last commit
 };
 
 // One build: its connections, its progress and what failed.
 class Build final {
  public:
-  Build(platform::Database& source, platform::Database& db, Progress progress)
-      : source_(source), db_(db), progress_(progress), spending_(liveBytes(db)) {}
+  // `fresh`: the index's tables were made for this run (nothing of another run is in it).
+  Build(platform::Database& source, platform::Database& db, Progress progress, bool fresh)
+      : source_(source), db_(db), progress_(progress), spending_(liveBytes(db)), fresh_(fresh) {}
 
   // Both passes and the version row. False on a failure (error() says which) or a stop.
   bool run(const std::string& versionText);
@@ -286,9 +303,56 @@ class Build final {
   // holds), counts the pages in use, and goes on.
   bool commitPart() {
     if (!recordProgress(db_, progress_) || !db_.commit()) return false;
-    spending_.committed();
     spending_.written(liveBytes(db_));
     return db_.beginTransaction();
+  }
+  // The app is ending, between two places: the run's rows are committed with how far it got,
+  // for the next build to go on from, unless writing them would merge a level's segments (up to
+  // the whole index written again): then they are given up, and the next build goes on from the
+  // last commit. What the commit writes is bounded: the terms the search table holds (a mebibyte
+  // at most) and the pages the engine keeps. False: the build stops either way.
+  bool stop() {
+    sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr);
+    // The search table's index i (its terms, then their beginnings) keeps its level l as
+    // i * 1024 + l.
+    const std::optional<int64_t> fullest =
+        number(db_,
+               "SELECT ifnull(max(n), 0) FROM (SELECT count(*) AS n FROM fts_segdir WHERE "
+               "level % 1024 = 0 GROUP BY level)");
+    if (fullest && *fullest < kSegmentsPerLevel && recordProgress(db_, progress_)) db_.commit();
+    return false;
+  }
+  // Indexes a place: its identifier `id`, its index text reckoned at `cost`, `placeText` bytes
+  // of name and address. The search table writes the terms it holds before it takes a place,
+  // once they pass its own limit; the pages in use are then counted, and the budget reckoned
+  // from them and that place alone. The first time, in a new index, the segments written before
+  // (by the first measures, while the index was small) are merged into one, so that the index
+  // holds no more segments than one built without measures and merges them no more often.
+  bool index(Statement& insert, int64_t id, const std::string& text, int64_t cost,
+             int64_t placeText) {
+    const int64_t before = sqlite3_total_changes(db_.handle());
+    if (!insert.insert(id, text)) return false;
+    const int64_t changes = sqlite3_total_changes(db_.handle()) - before;
+    spending_.spend(cost, placeText);
+    // A place alone changes a few rows of the search table's own (its size, the totals).
+    if (!rowChanges_ || changes < *rowChanges_) rowChanges_ = changes;
+    if (changes == *rowChanges_) return true;
+    if (fresh_ && !mergedFirst_) {
+      mergedFirst_ = true;
+      if (!mergeFirstLevel()) return false;
+    }
+    spending_.writtenBeforeLast(liveBytes(db_));
+    return true;
+  }
+  bool mergeFirstLevel() {
+    const std::optional<int64_t> first =
+        number(db_, "SELECT count(*) FROM fts_segdir WHERE level = 0");
+    const std::optional<int64_t> higher =
+        number(db_, "SELECT count(*) FROM fts_segdir WHERE level % 1024 > 0");
+    if (!first || !higher) return false;
+    if (*first < 3 || *higher > 0) return true;
+    return db_.executeStatements(
+        "INSERT INTO fts(fts) VALUES('merge=" + std::to_string(kMergedPages) + ",2')");
   }
   // Whether a place reckoned at `cost` fits within `allowed`. When the reckoning says it does
   // not, the pages in use are counted again; and when that does not tell either and enough was
@@ -314,6 +378,9 @@ class Build final {
   platform::Database& db_;
   Progress progress_;
   Spending spending_;
+  const bool fresh_;
+  bool mergedFirst_ = false;
+  std::optional<int64_t> rowChanges_;  // the fewest rows an insert changed
   const char* message_ = "";
   std::string error_;
 };
@@ -335,7 +402,7 @@ bool Build::firstPass() {
   if (!insert.valid() || !defer.valid()) return inserting(insert.error());
   std::string text;
   while (rows->next()) {
-    if (AppEnding::hasBegun()) return false;
+    if (AppEnding::hasBegun()) return stop();
     const int64_t place = rows->longLongIntForColumn(0);
     const std::string name = rows->stringForColumn(2).value_or("");
     const std::string address = rows->stringForColumn(3).value_or("");
@@ -351,17 +418,14 @@ bool Build::firstPass() {
         fitsMeasured(suffixed, allowedFor(progress_.done + placeText), progress_.done, ok);
     if (!ok) return inserting(db_.lastErrorMessage());
     if (enters) {
-      if (!insert.insert(rows->longLongIntForColumn(1), text)) return inserting(insert.error());
-      spending_.spend(suffixed, placeText);
+      if (!index(insert, rows->longLongIntForColumn(1), text, suffixed, placeText))
+        return inserting(db_.lastErrorMessage());
       progress_.done += placeText;
     } else {
       if (!defer.insert({place, cost, suffixed, placeText})) return inserting(defer.error());
-      spending_.setAside(placeText);
       progress_.deferredText += placeText;
     }
     progress_.after = place;
-    if (spending_.commitDue(progress_.done + progress_.deferredText) && !commitPart())
-      return inserting(db_.lastErrorMessage());
   }
   if (rows->failed()) return inserting(source_.lastErrorMessage());
   return true;
@@ -428,11 +492,12 @@ bool Build::secondPass() {
     }
     if (places.empty()) return true;
     for (const auto& [place, cost] : places) {
-      if (AppEnding::hasBegun()) return false;
+      if (AppEnding::hasBegun()) return stop();
       auto row =
           source_.executeQuery("SELECT id,name,address FROM restaurants WHERE rowid = ?", {place});
       if (!row) return inserting(source_.lastErrorMessage());
       if (row->next()) {
+        if (AppEnding::hasBegun()) return stop();
         const int64_t id = row->longLongIntForColumn(0);
         const std::string name = row->stringForColumn(1).value_or("");
         const std::string address = row->stringForColumn(2).value_or("");
@@ -451,15 +516,12 @@ bool Build::secondPass() {
           text = search_text::indexText(name, address, false);
           textCost = reckoned(text);
         }
-        if (!insert.insert(id, text)) return inserting(insert.error());
-        spending_.spend(textCost, placeText);
+        if (!index(insert, id, text, textCost, placeText)) return inserting(db_.lastErrorMessage());
         textIndexed += placeText;
       } else if (row->failed()) {
         return inserting(source_.lastErrorMessage());
       }
       progress_.after = place;
-      if (spending_.commitDue(textIndexed) && !commitPart())
-        return inserting(db_.lastErrorMessage());
     }
   }
 }
@@ -470,6 +532,7 @@ bool Build::run(const std::string& versionText) {
   // Ordinary guides set nothing aside: their index is whole after the first pass.
   const bool setAside = progress_.phase == 2 || progress_.deferredText > 0;
   if (setAside && ((progress_.phase == 1 && !chooseCut()) || !secondPass())) return false;
+  if (AppEnding::hasBegun()) return stop();
   // The last rows' terms are written (a savepoint makes the index write what it holds), the
   // build's own table and rows go, the pages freed given back, then the version row.
   if (!db_.executeStatements("SAVEPOINT flush; RELEASE flush") ||
@@ -521,7 +584,9 @@ bool SearchIndex::build(platform::DatabaseQueue& guide, const std::string& targe
   guide.inDatabase([&](platform::Database& source) {
     index->inDatabase([&](platform::Database& db) {
       // The app ending stops the build within a row, or within a statement of the engine.
-      sqlite3_progress_handler(db.handle(), kStepsPerCheck, stopWhenTheAppEnds, nullptr);
+      int checksLeft = kChecksAfterTheEnd;
+      sqlite3_progress_handler(db.handle(), kStepsPerCheck, stopWhenTheAppEnds, &checksLeft);
+      const bool fresh = !started;
       if (!started) {
         if (!db.executeStatements(kNewFileSettings) || !db.executeStatements(kBuildSettings) ||
             !db.beginTransaction() || !startIndex(db, guideName, versionText) || !db.commit()) {
@@ -532,7 +597,7 @@ bool SearchIndex::build(platform::DatabaseQueue& guide, const std::string& targe
       } else if (!db.executeStatements(kBuildSettings)) {
         return fail("Error creating tables in fts db: ", db.lastErrorMessage());
       }
-      Build build(source, db, *started);
+      Build build(source, db, *started, fresh);
       built = build.run(versionText);
       if (!built) {
         if (AppEnding::hasBegun()) {

@@ -7,12 +7,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "database/AppEnding.h"
+#include "database/SearchIndexShape.h"
+#include "database/SearchText.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TestHooks.h"
@@ -112,6 +115,80 @@ TEST_F(SearchIndexTest, TheIndexOfLongWordsStaysWithinASmallMultipleOfTheirText)
   const std::vector<int64_t> pepe = search("\"EPE*\"");
   EXPECT_TRUE(!pepe.empty() && pepe.front() == 100);
   EXPECT_EQ(search("\"odeguit*\""), (std::vector<int64_t>{101}));
+}
+
+// What this process has written so far (files, pipes and sockets: its "wchar").
+uint64_t bytesWrittenSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string line;
+  while (std::getline(io, line)) {
+    if (line.starts_with("wchar:")) return std::stoull(line.substr(6));
+  }
+  return 0;
+}
+
+// The segments of the search table in the index file at `path`: all of them, or the most that
+// one of its indexes (the terms, and their beginnings of 1, 2 and 3 letters) holds at its first
+// level.
+int64_t segmentsIn(const std::string& path, bool mostAtTheFirstLevel = false) {
+  int64_t segments = -1;
+  auto index = platform::DatabaseQueue::open(path, platform::kOpenReadOnly);
+  EXPECT_TRUE(index);
+  if (!index) return segments;
+  index->inDatabase([&](platform::Database& db) {
+    auto rows = db.executeQuery(mostAtTheFirstLevel
+                                    ? "SELECT ifnull(max(n), 0) FROM (SELECT count(*) AS n FROM "
+                                      "fts_segdir WHERE level % 1024 = 0 GROUP BY level)"
+                                    : "SELECT count(*) FROM fts_segdir");
+    if (rows && rows->next()) segments = rows->longLongIntForColumn(0);
+  });
+  return segments;
+}
+
+// The index of ordinary names, large enough for the search table to write its terms a few times
+// of its own accord, is written about once: the build's measures and commits make the search
+// table write no more segments than it writes alone (every place in one transaction), so that it
+// merges them no more often, and a journal holds next to nothing. (It wrote 8 more segments than
+// alone, and twice its size once they made it merge: at 50,000 places.)
+TEST_F(SearchIndexTest, TheIndexOfOrdinaryNamesIsWrittenAboutOnce) {
+  const guide::GuideDescription ordinary =
+      guide::syntheticDescription({.places = 16000, .seed = 5});
+  const std::string path =
+      writeGuideWith(16000, [&](size_t i) { return *ordinary.restaurants[i].name; });
+  auto guide = openGuideFile(path);
+  const uint64_t before = bytesWrittenSoFar();
+  ASSERT_TRUE(SearchIndex::build(*guide, target(), "20170301"));
+  const uint64_t written = bytesWrittenSoFar() - before;
+  const uint64_t index = fs::file_size(target());
+  EXPECT_GT(index, 2'000'000u);
+  EXPECT_LE(written, index + index / 8) << "written " << written << " bytes, index " << index;
+
+  // Alone: the same texts, in one transaction.
+  const std::string alone = platform::cachesPath() + "/alone.db";
+  auto aloneIndex =
+      platform::DatabaseQueue::open(alone, platform::kOpenReadWrite | platform::kOpenCreate);
+  ASSERT_TRUE(aloneIndex);
+  guide->inDatabase([&](platform::Database& source) {
+    aloneIndex->inDatabase([&](platform::Database& db) {
+      ASSERT_TRUE(db.executeStatements(search_index_shape::kCreateTables));
+      ASSERT_TRUE(db.beginTransaction());
+      auto rows = source.executeQuery("SELECT id, name, address FROM restaurants ORDER BY rowid");
+      ASSERT_TRUE(rows);
+      while (rows->next()) {
+        ASSERT_TRUE(
+            db.executeUpdate("INSERT INTO fts(docid, terms) VALUES(?, ?)",
+                             {rows->longLongIntForColumn(0),
+                              search_text::indexText(rows->stringForColumn(1).value_or(""),
+                                                     rows->stringForColumn(2).value_or(""))}));
+      }
+      ASSERT_TRUE(db.commit());
+    });
+  });
+  aloneIndex->close();
+  const int64_t segments = segmentsIn(target());
+  const int64_t segmentsAlone = segmentsIn(alone);
+  EXPECT_GE(segmentsAlone, 8);  // the search table wrote its terms of its own accord
+  EXPECT_LE(segments, segmentsAlone);
 }
 
 // Reads the guide's places through a view whose names tell the app to end at the `stopAtRead`-th
@@ -276,6 +353,41 @@ TEST_F(SearchIndexTest, ABuildStoppedByTheAppsEndGoesOnWhereItStopped) {
     EXPECT_EQ(read.reads, reads);
     EXPECT_EQ(search("\"calle*\"").size(), static_cast<size_t>(places));
   }
+}
+
+// A build the app's end stops when the search table holds 16 segments at its first level keeps
+// what it committed before: its commit would make the search table merge them (up to the whole
+// index written again, which the app's end would wait for). Each stop before commits, and adds
+// a segment at least.
+TEST_F(SearchIndexTest, AStopThatWouldMergeTheSearchTablesSegmentsKeepsTheLastCommit) {
+  const guide::GuideDescription ordinary = guide::syntheticDescription({.places = 1200, .seed = 3});
+  const std::string path =
+      writeGuideWith(1200, [&](size_t i) { return *ordinary.restaurants[i].name; });
+  auto guide = openGuideFile(path);
+  EndingRead read;
+  read.install(*guide);
+  const std::string part = target() + ".part";
+  int stops = 0;
+  std::string after;
+  do {
+    read = EndingRead{};
+    read.stopAtRead = 40;
+    EXPECT_FALSE(SearchIndex::build(*guide, target(), "20170301"));
+    EXPECT_NE(extra(part, "build_after"), after);
+    after = extra(part, "build_after");
+    nextLaunch();
+    ASSERT_LE(++stops, 16);
+  } while (segmentsIn(part, true) < 16);
+
+  read = EndingRead{};
+  read.stopAtRead = 40;
+  EXPECT_FALSE(SearchIndex::build(*guide, target(), "20170301"));
+  EXPECT_EQ(extra(part, "build_after"), after);
+  EXPECT_EQ(segmentsIn(part, true), 16);
+  nextLaunch();
+  read = EndingRead{};
+  ASSERT_TRUE(SearchIndex::build(*guide, target(), "20170301"));
+  EXPECT_EQ(search("\"calle*\"").size(), 1203u);
 }
 
 }  // namespace
