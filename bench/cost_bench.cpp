@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "BenchGuides.h"
+#include "ChildRun.h"
 #include "DatabaseBaselines.h"
 #include "RawDatabase.h"
 #include "core/DefaultKeys.h"
@@ -98,55 +99,23 @@ std::string loadAverage() {
   return text;
 }
 
-double cpuOf(const rusage& usage) {
-  const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // Runs a program to its end (killed past the limit): wall and CPU time, peak memory, and
 // whether it ended with status 0 and printed `expected` (when given) after its last command.
-Measure runChild(const Settings& settings, std::vector<std::string> args,
+Measure runChild(const Settings& settings, const std::vector<std::string>& args,
                  const std::string& expected = {}) {
   const std::string outPath =
       fs::temp_directory_path() / ("cost-bench-" + std::to_string(getpid()) + ".out");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + args[0]);
+  const ChildRun ran = bench::runChild({args, outPath, {}, settings.timeLimitSeconds});
   Measure measure;
-  int status = 0;
-  rusage usage{};
-  for (;;) {
-    const pid_t ended = wait4(pid, &status, WNOHANG, &usage);
-    if (ended == pid || (ended < 0 && errno != EINTR)) break;
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!measure.killed && elapsed > settings.timeLimitSeconds) {
-      kill(pid, SIGKILL);
-      measure.killed = true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  measure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  measure.cpuSeconds = cpuOf(usage);
-  measure.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  measure.seconds = ran.seconds;
+  measure.cpuSeconds = ran.cpuSeconds;
+  measure.peakMegabytes = ran.peakMegabytes;
+  measure.killed = ran.killed;
   std::stringstream printed;
   printed << std::ifstream(outPath).rdbuf();
   const std::string text = printed.str();
   const size_t last = text.rfind("\n> ");
-  measure.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+  measure.ok = WIFEXITED(ran.status) && WEXITSTATUS(ran.status) == 0 &&
                (expected.empty() ||
                 text.find(expected, last == std::string::npos ? 0 : last) != std::string::npos);
   fs::remove(outPath);
@@ -163,20 +132,15 @@ Measure runHere(const std::function<bool()>& work) {
   measure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
-  measure.cpuSeconds = cpuOf(after) - cpuOf(before);
+  measure.cpuSeconds = cpuSecondsOf(after) - cpuSecondsOf(before);
   return measure;
 }
 
-Measure median(std::vector<Measure> runs) {
-  const auto middle = [&](auto key) {
-    std::sort(runs.begin(), runs.end(),
-              [&](const Measure& a, const Measure& b) { return key(a) < key(b); });
-    return key(runs[runs.size() / 2]);
-  };
+Measure median(const std::vector<Measure>& runs) {
   Measure m;
-  m.seconds = middle([](const Measure& r) { return r.seconds; });
-  m.cpuSeconds = middle([](const Measure& r) { return r.cpuSeconds; });
-  m.peakMegabytes = middle([](const Measure& r) { return r.peakMegabytes; });
+  m.seconds = medianOf(runs, &Measure::seconds);
+  m.cpuSeconds = medianOf(runs, &Measure::cpuSeconds);
+  m.peakMegabytes = medianOf(runs, &Measure::peakMegabytes);
   m.ok = std::all_of(runs.begin(), runs.end(), [](const Measure& r) { return r.ok; });
   m.killed = std::any_of(runs.begin(), runs.end(), [](const Measure& r) { return r.killed; });
   return m;
