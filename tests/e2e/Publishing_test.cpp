@@ -193,16 +193,11 @@ TEST_F(PublishingTest, TheReadmesWalkthroughsRunWordForWord) {
   auto runApp = [&](size_t example, const std::string& home,
                     const std::vector<test::TranscriptStep>& steps,
                     const test::TranscriptWay& way) {
-    test::ProgramRun run;
-    run.path = "/bin/bash";
-    run.args = {"-c", test::transcriptCommandLine(
-                          steps, way,
-                          test::shellQuoted(test::sourceDir() + "/scripts/run-app") + " " +
-                              test::shellQuoted(test::binaryDir()) + " " +
-                              test::shellQuoted(work_.file(home)),
-                          work_.file(home + ".txt"))};
-    run.environment = appEnvironment(example);
-    return test::splitOutput(test::runProgram(run));
+    return test::runTranscript(steps, way,
+                               test::shellQuoted(test::sourceDir() + "/scripts/run-app") + " " +
+                                   test::shellQuoted(test::binaryDir()) + " " +
+                                   test::shellQuoted(work_.file(home)),
+                               work_.file(home + ".txt"), appEnvironment(example));
   };
 
   // The first: a fresh container naming the first server downloads the guide.

@@ -62,9 +62,10 @@ TEST_F(RunAppTest, TheRunScriptHandsTheAppItsFlags) {
 
 // The README's sessions ("Using the app"): each block of commands, run from a fresh container
 // with the sample guide as `make run` starts the app, shows after each command the lines the
-// README shows. From a script (the manual clock), and typed through a pipe on the real clock:
-// with short pauses between the commands, and with none (each read as soon as the one before
-// is answered). A person's answer that ends saying what is still coming may lack them, never
+// README shows. From a script (the manual clock), and typed on the real clock: with short
+// pauses between an answer and the next command, and with none (each typed as soon as the one
+// before is answered); a command refused for now is typed again after a second, as a person
+// does. A person's answer that ends saying what is still coming may lack them, never
 // silently: the check is of what the answers show, not of how long they took.
 TEST_F(RunAppTest, TheReadmesSessionsShowWhatTheReadmeShowsScriptedAndTyped) {
   std::vector<std::vector<test::TranscriptStep>> sessions;
@@ -85,14 +86,12 @@ TEST_F(RunAppTest, TheReadmesSessionsShowWhatTheReadmeShowsScriptedAndTyped) {
           "ZARBUTO_UPDATE_SERVER_HOST",
           "http://127.0.0.1:" + std::to_string(test::TestHTTPServer::closedPort()));
       // `make run` is scripts/run-app.
-      run.path = "/bin/bash";
-      run.args = {
-          "-c", test::transcriptCommandLine(
-                    steps, way,
-                    test::shellQuoted(test::sourceDir() + "/scripts/run-app") + " " +
-                        test::shellQuoted(test::binaryDir()) + " " + test::shellQuoted(home.path()),
-                    home.file("script.txt"))};
-      test::expectTranscript(test::splitOutput(test::runProgram(run)), steps, way.typed);
+      const std::string program = test::shellQuoted(test::sourceDir() + "/scripts/run-app") + " " +
+                                  test::shellQuoted(test::binaryDir()) + " " +
+                                  test::shellQuoted(home.path());
+      const test::ScriptedRun session =
+          test::runTranscript(steps, way, program, home.file("script.txt"), run.environment);
+      test::expectTranscript(session, steps, way.typed);
     }
   }
 }

@@ -3,23 +3,28 @@
 // README shows after each (trimmed; "…" and blank lines, which stand for lines left out, are not
 // among them). Lines before a block's first command (a shell command, the launch screen) belong
 // to no command.
-// A transcript runs as a script (the manual clock) or typed through a pipe on the real clock,
-// and each answer is checked against the lines the README shows after its command.
+// A transcript runs as a script (the manual clock) or typed on the real clock as a person types
+// it, and each answer is checked against the lines the README shows after its command.
 // Header-only. Thread contract: any thread (the checks: the test's thread).
 #pragma once
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/BuildPaths.h"
+#include "support/Patience.h"
 #include "support/ProgramRun.h"
+#include "support/ProgramSession.h"
 #include "support/ZarbutoProgram.h"
 
 namespace test {
@@ -77,8 +82,9 @@ inline std::vector<TranscriptStep> transcriptSteps(const std::string& block) {
   return steps;
 }
 
-// How a transcript's commands reach the app: from a script, or typed through a pipe with
-// `pause` seconds between two commands (0: each is read as soon as the one before is answered).
+// How a transcript's commands reach the app: from a script, or typed on the real clock with
+// `pause` seconds between an answer and the next command (0: the next is typed as soon as the
+// answer's first line shows, while the app is still printing its screen).
 struct TranscriptWay {
   const char* name;
   bool typed;
@@ -97,19 +103,80 @@ inline constexpr TranscriptWay kTranscriptWays[] = {
     kScriptWay, {"typed, short pauses", true, 0.3}, {"typed, no pauses", true, 0}};
 #endif
 
-// A bash command line that runs `program` (a shell command line that starts the app) on the
-// commands of `steps` as `way` says; a script goes through the file `scriptPath`.
-inline std::string transcriptCommandLine(const std::vector<TranscriptStep>& steps,
-                                         const TranscriptWay& way, const std::string& program,
-                                         const std::string& scriptPath) {
-  std::string commands;
-  for (const TranscriptStep& step : steps) {
-    if (!commands.empty() && way.pause > 0) commands += "sleep " + std::to_string(way.pause) + "\n";
-    commands += "printf '%s\\n' " + shellQuoted(step.command) + "\n";
+// A person who reads that a command is refused for now does as the answer says: waits a second
+// and types it again; this many times at most.
+inline constexpr int kTranscriptTries = 60;
+
+// Runs `program` (a shell command line that starts the app) on the commands of `steps` as `way`
+// says, with `environment` set over the test's; a script goes through the file `scriptPath`.
+// Typed, each command is typed once its predecessor's answer shows (after the pause), and a
+// command refused for now ("… refused for now: the screen is still filling in with …", the
+// answer on a loaded machine while the map's pins or a list are still coming) is typed again
+// after `wait 1`, as a person does; the run's steps are then the last try of each command.
+inline ScriptedRun runTranscript(
+    const std::vector<TranscriptStep>& steps, const TranscriptWay& way, const std::string& program,
+    const std::string& scriptPath,
+    const std::vector<std::pair<std::string, std::string>>& environment) {
+  if (!way.typed) {
+    std::string commands;
+    for (const TranscriptStep& step : steps)
+      commands += "printf '%s\\n' " + shellQuoted(step.command) + "\n";
+    ProgramRun run;
+    run.path = "/bin/bash";
+    run.args = {"-c", "{\n" + commands + "} > " + shellQuoted(scriptPath) + "\n" + program +
+                          " --script " + shellQuoted(scriptPath)};
+    run.environment = environment;
+    return splitOutput(runProgram(run));
   }
-  if (way.typed) return "{\n" + commands + "} | " + program;
-  return "{\n" + commands + "} > " + shellQuoted(scriptPath) + "\n" + program + " --script " +
-         shellQuoted(scriptPath);
+  ProgramSession session({"/bin/bash", {"-c", program}, environment, ""});
+  EXPECT_TRUE(session.started());
+  // The first line of the answer to `command`, typed now: the line after its echo, looked for
+  // past the answers before it (bounded: a program that ended or hung answers nothing).
+  size_t seen = 0;
+  auto type = [&](const std::string& command) -> std::optional<std::string> {
+    if (!session.type(command + "\n")) return std::nullopt;
+    const std::string echo = "\n> " + command + "\n";
+    const auto giveUp = std::chrono::steady_clock::now() + kThreadWait;
+    for (;;) {
+      const std::string out = session.outputSoFar();
+      if (const size_t at = out.find(echo, seen); at != std::string::npos) {
+        const size_t start = at + echo.size(), end = out.find('\n', start);
+        if (end != std::string::npos) {
+          seen = end;
+          return out.substr(start, end - start);
+        }
+      }
+      if (std::chrono::steady_clock::now() > giveUp) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  std::vector<size_t> lastTries;  // the index among the typed commands of each step's last try
+  size_t typed = 0;
+  bool answered = true;
+  for (size_t i = 0; i < steps.size() && answered; ++i) {
+    if (i > 0 && way.pause > 0)
+      std::this_thread::sleep_for(std::chrono::duration<double>(way.pause));
+    for (int attempt = 0; attempt < kTranscriptTries; ++attempt) {
+      if (attempt > 0) {
+        answered = type("wait 1").has_value();
+        ++typed;
+        if (!answered) break;
+      }
+      const std::optional<std::string> answer = type(steps[i].command);
+      ++typed;
+      answered = answer.has_value();
+      if (!answered || answer->find(" refused for now: ") == std::string::npos) break;
+    }
+    lastTries.push_back(typed - 1);
+  }
+  ScriptedRun all = splitOutput(session.finish(kProgramRunSeconds));
+  ScriptedRun run;
+  run.launchScreen = std::move(all.launchScreen);
+  for (const size_t index : lastTries) {
+    if (index < all.steps.size()) run.steps.push_back(std::move(all.steps[index]));
+  }
+  run.result = std::move(all.result);
+  return run;
 }
 
 // Each answer of `run` shows the lines the README shows after its command. A person's answer
