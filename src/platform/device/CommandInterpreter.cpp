@@ -440,8 +440,11 @@ CommandOutcome CommandInterpreter::perform(const Command& c) {
     // brings begins then rather than when the wait ends. While such work goes on a command that
     // finds nothing is refused "for now", and once it has ended the refusal says why, as for a
     // screen that has filled in.
+    // The tasks already posted run once, as the loop's turn before the touch: what they post in
+    // turn (the next step of a chain) comes after it, so a chain going on elsewhere does not
+    // hold the command back by the answer's whole wait before its transition begins.
     const bool onScreen = rule_.forPerson() && actsOnWhatIsShown(c.kind);
-    if (onScreen) runUntilIdle();
+    if (onScreen) runUntilIdleWithin(now());
     if (onScreen && actsWhereWorkFills(c)) rule_.settle();
     outcome = act(c);
     if (onScreen && outcome.status == Status::refused && !rule_.targetWorkUnderWay().empty()) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -739,6 +740,30 @@ TEST_F(CommandInterpreterTest, ACommandWaitsOnlyForWorkThatFillsWhereItActs) {
     EXPECT_EQ(actedAtTheLook, c.actedBeforeTheWork);
     ASSERT_TRUE(person.performLine("wait 1"));
   }
+}
+
+// A chain of main-queue steps going on when a person's command comes (the map's pins, a few
+// thousand a step) lets the command act after the step already queued, as the loop's next turn
+// on the phone takes the touch: the chain does not run on first for the answer's whole wait
+// while the transition the command brings waits behind it.
+TEST_F(CommandInterpreterTest, AChainOfStepsGoingOnLetsTheCommandActAfterTheStepQueued) {
+  BackgroundWork background;
+  background.waitForAll = false;
+  CommandInterpreter person(background);
+  log().clear();
+  constexpr int kSteps = 50;
+  std::function<void(int)> step = [&](int left) {
+    log().push_back("step");
+    if (left > 1) mainQueue().async([&step, left] { step(left - 1); });
+  };
+  mainQueue().async([&step] { step(kSteps); });
+  const CommandOutcome outcome = *person.performLine("tap Filtros");
+  EXPECT_EQ(outcome.status, CommandOutcome::Status::done) << outcome.message;
+  ASSERT_GE(log().size(), 2u);
+  EXPECT_EQ(log()[0], "step");
+  EXPECT_EQ(log()[1], "Filtros");
+  ASSERT_TRUE(person.performLine("wait 1"));
+  EXPECT_EQ(std::count(log().begin(), log().end(), "step"), kSteps);  // the chain went on
 }
 
 // A command that finds nothing to act on is refused "for now" only while work that may bring
