@@ -2,42 +2,62 @@
 
 #include <algorithm>
 
-OfferTable::OfferTable(const std::vector<Source>& offers) {
-  std::unordered_map<std::string, uint32_t> dateIndex;
-  auto date = [&](const std::optional<std::string>& text) {
-    if (!text) return kNone;
-    auto [at, added] = dateIndex.try_emplace(*text, static_cast<uint32_t>(dates_.size()));
-    if (added) dates_.push_back(*text);
-    return at->second;
-  };
-  rows_.reserve(offers.size());
-  for (const Source& offer : offers) {
-    Row row;
-    row.rid = offer.rid;
-    row.price = offer.price;
-    row.name = add(offer.name);
-    row.nameEn = add(offer.nameEn);
-    row.description = add(offer.description);
-    row.descriptionEn = add(offer.descriptionEn);
-    row.validFrom = date(offer.validFrom);
-    row.validTo = date(offer.validTo);
-    if (offer.municipality) {
-      byMunicipality_[*offer.municipality].push_back(static_cast<uint32_t>(rows_.size()));
-    }
-    rows_.push_back(row);
+OfferTable::Text OfferTable::Texts::add(std::string_view text) {
+  // A text goes at the end of the last block when it fits there; else into a new block, of its
+  // own size when it is larger than a block.
+  if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < text.size()) {
+    blocks.emplace_back().reserve(std::max(kBlockBytes, text.size()));
   }
-  rows_.shrink_to_fit();
-  text_.shrink_to_fit();
-}
-
-OfferTable::Text OfferTable::add(const std::string& text) {
-  Text out{static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(text.size())};
-  text_ += text;
+  std::string& block = blocks.back();
+  const Text out{static_cast<uint32_t>(blocks.size() - 1), static_cast<uint32_t>(block.size()),
+                 static_cast<uint32_t>(text.size())};
+  block.append(text);
   return out;
 }
 
+void OfferTable::Builder::add(const Source& offer) {
+  auto date = [&](const std::optional<std::string>& text) {
+    if (!text) return kNone;
+    auto [at, added] = dateIndex_.try_emplace(*text, static_cast<uint32_t>(dates_.size()));
+    if (added) dates_.push_back(*text);
+    return at->second;
+  };
+  Row& row = rows_.emplace_back();
+  row.rid = offer.rid;
+  row.municipality = offer.municipality;
+  row.price = offer.price;
+  row.name = texts_.add(offer.name);
+  row.nameEn = texts_.add(offer.nameEn);
+  row.description = texts_.add(offer.description);
+  row.descriptionEn = texts_.add(offer.descriptionEn);
+  row.validFrom = date(offer.validFrom);
+  row.validTo = date(offer.validTo);
+}
+
+OfferTable OfferTable::Builder::finish() && {
+  OfferTable table;
+  std::stable_sort(rows_.begin(), rows_.end(),
+                   [](const Row& a, const Row& b) { return a.rid < b.rid; });
+  rows_.shrink_to_fit();
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].municipality)
+      table.byMunicipality_[*rows_[i].municipality].push_back(static_cast<uint32_t>(i));
+  }
+  table.rows_ = std::move(rows_);
+  table.texts_ = std::move(texts_);
+  table.dates_ = std::move(dates_);
+  return table;
+}
+
+OfferTable::OfferTable(const std::vector<Source>& offers) {
+  Builder builder;
+  for (const Source& offer : offers) builder.add(offer);
+  *this = std::move(builder).finish();
+}
+
 size_t OfferTable::memoryBytes() const {
-  size_t bytes = sizeof(*this) + rows_.capacity() * sizeof(Row) + text_.capacity();
+  size_t bytes = sizeof(*this) + rows_.capacity() * sizeof(Row);
+  for (const std::string& block : texts_.blocks) bytes += sizeof(block) + block.capacity();
   for (const std::string& date : dates_) bytes += sizeof(date) + date.capacity();
   for (const auto& [municipality, rows] : byMunicipality_) {
     // A node of the map (key, vector, link and hash) and the vector's rows.
@@ -73,11 +93,11 @@ std::vector<uint32_t> OfferTable::ofPlace(int64_t rid) const {
 }
 
 std::string_view OfferTable::name(uint32_t index, bool spanish) const {
-  return view(spanish ? rows_[index].name : rows_[index].nameEn);
+  return texts_.view(spanish ? rows_[index].name : rows_[index].nameEn);
 }
 
 std::string_view OfferTable::description(uint32_t index, bool spanish) const {
-  return view(spanish ? rows_[index].description : rows_[index].descriptionEn);
+  return texts_.view(spanish ? rows_[index].description : rows_[index].descriptionEn);
 }
 
 std::optional<std::string_view> OfferTable::validFrom(uint32_t index) const {

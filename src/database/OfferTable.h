@@ -10,9 +10,14 @@
 // never used for a guide other than the one it was read from.
 // Rows keep the order of the read (by place, then the offer's row in the guide), which is the
 // order of the offers statement; the answers below keep it.
-// Texts live in one buffer and each date text once (a guide's offers share few dates); the
-// dates are read into days by the caller at query time, as the statement's are.
-// Thread contract: immutable once built; any thread. Building is a pure function of its input.
+// Texts live in blocks of 1 MiB, filled in turn and never moved (a text longer than a block gets
+// one of its own), and each date text once (a guide's offers share few dates); the dates are read
+// into days by the caller at query time, as the statement's are. The table is built an offer at a
+// time (Builder), so a guide's offers are held once as the table holds them, never first as a
+// list of their own nor in a buffer grown by copies: a guide of 200,000 places and half a million
+// offers held its offers' texts four times over at the peak of the read.
+// Thread contract: immutable once built; any thread. Building is a pure function of its input; a
+// Builder is used by one thread.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +28,32 @@
 #include <vector>
 
 class OfferTable final {
+ private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  struct Text {
+    uint32_t block = 0;  // into Texts::blocks
+    uint32_t begin = 0;  // into the block
+    uint32_t size = 0;
+  };
+  // Texts in blocks that are filled in turn and never grow past what they were made with.
+  struct Texts {
+    static constexpr size_t kBlockBytes = size_t(1) << 20;
+    std::vector<std::string> blocks;
+    Text add(std::string_view text);
+    std::string_view view(Text text) const {
+      return std::string_view(blocks[text.block]).substr(text.begin, text.size);
+    }
+  };
+  struct Row {
+    int64_t rid = 0;
+    std::optional<int64_t> municipality;
+    double price = 0;
+    Text name, nameEn, description, descriptionEn;
+    uint32_t validFrom = kNone;  // into dates_; kNone: NULL
+    uint32_t validTo = kNone;
+  };
+
  public:
   // One offer as the guide holds it, joined to its place.
   struct Source {
@@ -37,7 +68,24 @@ class OfferTable final {
     std::optional<std::string> validTo;
   };
 
-  // `offers` in the order of the offers statement (by place, then the offer's row).
+  // Takes the offers as the guide gives them, in the order of their rows, and makes the table:
+  // ordered by place (stably: a place's offers keep their rows' order) and indexed by
+  // municipality.
+  class Builder final {
+   public:
+    // Copies what the table keeps of `offer`.
+    void add(const Source& offer);
+    OfferTable finish() &&;
+
+   private:
+    std::vector<Row> rows_;
+    Texts texts_;
+    std::vector<std::string> dates_;
+    std::unordered_map<std::string, uint32_t> dateIndex_;
+  };
+
+  // `offers` in the order of the offers statement (by place, then the offer's row): the table a
+  // Builder given them makes.
   explicit OfferTable(const std::vector<Source>& offers);
 
   size_t size() const { return rows_.size(); }
@@ -59,27 +107,10 @@ class OfferTable final {
   std::optional<std::string_view> validTo(uint32_t index) const;
 
  private:
-  static constexpr uint32_t kNone = UINT32_MAX;
-
-  struct Text {
-    uint32_t begin = 0;  // into text_
-    uint32_t size = 0;
-  };
-  struct Row {
-    int64_t rid = 0;
-    double price = 0;
-    Text name, nameEn, description, descriptionEn;
-    uint32_t validFrom = kNone;  // into dates_; kNone: NULL
-    uint32_t validTo = kNone;
-  };
-
-  Text add(const std::string& text);
-  std::string_view view(Text text) const {
-    return std::string_view(text_).substr(text.begin, text.size);
-  }
+  OfferTable() = default;
 
   std::vector<Row> rows_;  // ascending by place, then row
-  std::string text_;
+  Texts texts_;
   std::vector<std::string> dates_;
   std::unordered_map<int64_t, std::vector<uint32_t>> byMunicipality_;  // rows, ascending
 };

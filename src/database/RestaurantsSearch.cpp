@@ -197,10 +197,11 @@ std::optional<OfferTable> readOffers(platform::Database& db,
             [](const auto& a, const auto& b) { return a.first < b.first; });
   auto rows = db.executeQuery(guide_statements::kOffersInOrder);
   if (!rows) return std::nullopt;
-  std::vector<OfferTable::Source> offers;
+  // One offer's texts at a time: the table keeps its own copy (OfferTable.h).
+  OfferTable::Builder table;
+  OfferTable::Source offer;
   while (rows->next()) {
     if (rows->columnIsNull(0)) continue;
-    OfferTable::Source offer;
     offer.rid = rows->longLongIntForColumn(0);
     auto place = std::lower_bound(municipalities.begin(), municipalities.end(), offer.rid,
                                   [](const auto& entry, int64_t id) { return entry.first < id; });
@@ -213,12 +214,10 @@ std::optional<OfferTable> readOffers(platform::Database& db,
     offer.price = rows->doubleForColumn(5);
     offer.validFrom = rows->stringForColumn(6);
     offer.validTo = rows->stringForColumn(7);
-    offers.push_back(std::move(offer));
+    table.add(offer);
   }
   if (rows->failed()) return std::nullopt;
-  std::stable_sort(offers.begin(), offers.end(),
-                   [](const auto& a, const auto& b) { return a.rid < b.rid; });
-  return OfferTable(offers);
+  return std::move(table).finish();
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "guide/GuideBuilder.h"
 #include "support/BuildPaths.h"
 #include "support/CostlyPatches.h"
+#include "support/GuideFixture.h"
+#include "support/ProgramCost.h"
 #include "support/ProgramRun.h"
 #include "support/StaticWebServer.h"
 #include "support/TempDir.h"
@@ -45,7 +47,8 @@ class CostlyGuidesTest : public test::ZarbutoProgramTest {
   // The sample guide dated `date`, its places repeated to `places` places (each copy of a place
   // in its municipality, with its cuisines and options, without its pictures), each with
   // `offers` of the sample's offers in turn.
-  std::string scaledSample(const std::string& date, int places, int offers) {
+  std::string scaledSample(const std::string& date, int places, int offers,
+                           size_t descriptionBytes = 0) {
     guide::GuideDescription sample =
         guide::GuideDescription::fromJsonFile(test::sourceDir() + "/resources/sample-guide.json");
     sample.setVersionDate(date);
@@ -72,6 +75,16 @@ class CostlyGuidesTest : public test::ZarbutoProgramTest {
       for (int k = 0; k < offers; ++k) {
         guide::Offer offer = texts[static_cast<size_t>(id) % texts.size()];
         offer.id = ++id;
+        // Descriptions of that many bytes: the offer's own words, then its number, repeated.
+        if (descriptionBytes > 0) {
+          for (auto* text : {&offer.description, &offer.description_en}) {
+            const std::string words = text->value_or("") + " " + std::to_string(id) + " ";
+            std::string grown;
+            while (grown.size() < descriptionBytes) grown += words;
+            grown.resize(descriptionBytes);
+            *text = grown;
+          }
+        }
         offer.restaurant_id = place.id;
         scaled.offers.push_back(offer);
       }
@@ -181,6 +194,41 @@ TEST_F(CostlyGuidesTest, AGuideOfRealShapeIsPublishedAndInstalled) {
   EXPECT_TRUE(test::fileContents(home() + "/Documents/zarbuto-20170315.db") ==
               test::fileContents(guide))
       << "the guide in use is not the site's";
+}
+
+// A guide of real shape whose offers have descriptions of the longest real length (a dozen offers
+// a place, a kilobyte in each language) is held once by the launch: the offers list's table of a
+// guide's offers took each text into a list of its own, then into one buffer grown by copies, so a
+// launch held the offers' texts about four times at its peak (a guide of 200,000 places and half
+// a million offers: 677 MB beside 187 MB for the sample-shaped guide). Counted by the program's
+// peak memory beside the same guide with short descriptions, never timed; the sanitizers' own
+// memory is not the app's, so the plain build measures it.
+TEST_F(CostlyGuidesTest, ALaunchHoldsTheOffersTextsOnce) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "peak memory under the sanitizers is theirs";
+#endif
+  constexpr int kPlaces = 3000, kOffers = 12;
+  constexpr size_t kDescription = 1000;
+  auto launch = [&](const std::string& name, size_t description) {
+    const std::string folder = files_.file(name);
+    std::filesystem::create_directories(folder + "/Documents");
+    std::filesystem::rename(scaledSample("20170301", kPlaces, kOffers, description),
+                            folder + "/Documents/zarbuto-20170301.db");
+    return program_cost::measureRun(programPath(), folder, "",
+                                    {{"ZARBUTO_GUIDE_KEY", test::kTestGuideKey},
+                                     {"ZARBUTO_UPDATE_SERVER_HOST", "http://127.0.0.1:9"},
+                                     {"ZARBUTO_BUNDLE", test::sourceDir() + "/resources"}});
+  };
+  const program_cost::Cost shortTexts = launch("short", 0);
+  const program_cost::Cost longTexts = launch("long", kDescription);
+  ASSERT_EQ(shortTexts.status, 0) << shortTexts.out.substr(0, 2000);
+  ASSERT_EQ(longTexts.status, 0) << longTexts.out.substr(0, 2000);
+  EXPECT_THAT(longTexts.out, HasSubstr("screen BuscarViewController"));
+  const uint64_t texts = uint64_t(kPlaces) * kOffers * 2 * kDescription;  // 72 MB
+  EXPECT_LE(longTexts.peakBytes, shortTexts.peakBytes + texts * 3 / 2 + (32u << 20))
+      << "the launch held " << longTexts.peakBytes << " bytes at its peak, beside "
+      << shortTexts.peakBytes << " with short descriptions, for " << texts
+      << " bytes of descriptions";
 }
 
 }  // namespace
