@@ -4,7 +4,7 @@
 
 namespace {
 
-std::string localized(const std::string& key) {
+std::string keyShown(const std::string& key) {
   return "<" + key + ">";
 }
 
@@ -41,7 +41,7 @@ TEST(SideMenuRows, StartsWithBrowseHighlightedAndTitlesFromTheTable) {
   SideMenuRows rows;
   rows.load(true);
   EXPECT_EQ(drawn(rows), "logo b:?:8 r:?:E r:?:A r:?:B+badge r:?:D r:?:C");
-  rows.localize(localized);
+  rows.localize(keyShown);
   EXPECT_EQ(drawn(rows),
             "logo b:<sidemenu_search>:8 r:<sidemenu_map>:E r:<sidemenu_myplaces>:A "
             "r:<sidemenu_notifications>:B+badge r:<sidemenu_info>:D r:<sidemenu_settings>:C");
@@ -68,7 +68,7 @@ TEST(SideMenuRows, TapMovesTheHighlightAndNamesTheRow) {
 TEST(SideMenuRows, LanguageChangeKeepsTheHighlight) {
   SideMenuRows rows;
   rows.load(false);
-  rows.localize(localized);
+  rows.localize(keyShown);
   rows.tap(5);
   rows.localize([](const std::string& key) { return key.substr(9); });
   EXPECT_EQ(drawn(rows), "logo r:search:H r:map:E r:myplaces:A r:info:D b:settings:3");

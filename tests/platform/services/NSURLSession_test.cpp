@@ -24,13 +24,13 @@ namespace {
 using test::TestHTTPServer;
 using Lines = std::vector<std::string>;
 
-std::string bytes(size_t count) {
+std::string sessionBytes(size_t count) {
   std::string out(count, '\0');
   for (size_t i = 0; i < count; ++i) out[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
   return out;
 }
 
-NSURL url(const std::string& text) {
+NSURL sessionUrl(const std::string& text) {
   return *NSURL::URLWithString(text);
 }
 
@@ -44,7 +44,7 @@ class NSURLSessionTest : public testing::Test {
 
   // Starts a download and waits for its end.
   std::shared_ptr<NSURLSessionTask> download(NSURLSession& session, const std::string& address) {
-    auto task = session.downloadTaskWithURL(url(address));
+    auto task = session.downloadTaskWithURL(sessionUrl(address));
     task->resume();
     EXPECT_TRUE(delegate_->waitForCompletions(++completions_));
     return task;
@@ -60,7 +60,7 @@ class NSURLSessionTest : public testing::Test {
 TEST_F(NSURLSessionTest, DataTaskHandsTheAnswerAndItsBodyToTheDelegate) {
   server_.route("/ios/last.txt", 200, "20170315|http://h/ios/zarbuto-20170315.db\n");
   auto session = makeSession();
-  auto task = session->dataTaskWithRequest(NSURLRequest(url(server_.url("/ios/last.txt"))));
+  auto task = session->dataTaskWithRequest(NSURLRequest(sessionUrl(server_.url("/ios/last.txt"))));
   EXPECT_EQ(task->state(), NSURLSessionTaskState::suspended);
   task->resume();
   ASSERT_TRUE(delegate_->waitForCompletions(1));
@@ -79,7 +79,7 @@ TEST_F(NSURLSessionTest, DownloadStreamsTheBodyToAFileWithProgress) {
     int status;
     std::string lastWrite;
   };
-  const std::string body = bytes(300'000);
+  const std::string body = sessionBytes(300'000);
   for (const Case& c :
        {Case{"announced", true, 200, "300000/300000"}, Case{"chunked", false, 200, "300000/-1"},
         Case{"error page", true, 404, "300000/300000"}}) {
@@ -136,7 +136,7 @@ TEST_F(NSURLSessionTest, ARedirectFromHttpsToHttpIsRefused) {
 
 TEST_F(NSURLSessionTest, FailuresEndTasksWithThePlatformsCodes) {
   TestHTTPServer::Answer truncated;
-  truncated.body = bytes(200'000);
+  truncated.body = sessionBytes(200'000);
   truncated.dropAfter = 70'000;
   server_.route("/truncated", truncated);
   server_.redirect("/to-ftp", "ftp://127.0.0.1/guide.db");
@@ -180,11 +180,11 @@ TEST_F(NSURLSessionTest, ARedirectWithinHTTPIsFollowed) {
 
 TEST_F(NSURLSessionTest, ASilentServerTimesOutOnTheProcessClock) {
   TestHTTPServer::Answer slow;
-  slow.body = bytes(100'000);
+  slow.body = sessionBytes(100'000);
   slow.holdAfter = 10'000;
   server_.route("/slow", slow);
   auto session = makeSession();
-  NSURLRequest request(url(server_.url("/slow")),
+  NSURLRequest request(sessionUrl(server_.url("/slow")),
                        NSURLRequestCachePolicy::reloadIgnoringLocalCacheData, 30);
   auto task = session->downloadTaskWithRequest(request);
   task->resume();
@@ -231,7 +231,7 @@ TEST_F(NSURLSessionTest, TheNetworksNameServerDecidesWhatAHostNameReaches) {
   // the process clock.
   setNameServer(NameServer::silent);
   auto task = session->downloadTaskWithRequest(
-      NSURLRequest(url(unknown), NSURLRequestCachePolicy::reloadIgnoringLocalCacheData, 30));
+      NSURLRequest(sessionUrl(unknown), NSURLRequestCachePolicy::reloadIgnoringLocalCacheData, 30));
   task->resume();
   EXPECT_TRUE(waitUntilActivitiesSettle(10));
   EXPECT_EQ(nextParkDeadline(), now() + 30);
@@ -246,16 +246,16 @@ TEST_F(NSURLSessionTest, TheNetworksNameServerDecidesWhatAHostNameReaches) {
 
 TEST_F(NSURLSessionTest, OfflineDevicesFailNewAndRunningTransfers) {
   TestHTTPServer::Answer slow;
-  slow.body = bytes(100'000);
+  slow.body = sessionBytes(100'000);
   slow.holdAfter = 10'000;
   server_.route("/slow", slow);
   auto session = makeSession();
-  auto running = session->downloadTaskWithURL(url(server_.url("/slow")));
+  auto running = session->downloadTaskWithURL(sessionUrl(server_.url("/slow")));
   running->resume();
   ASSERT_TRUE(server_.waitUntilHolding());
   setNetworkOnline(false);
   ASSERT_TRUE(delegate_->waitForCompletions(1));
-  auto fresh = session->downloadTaskWithURL(url(server_.url("/slow")));
+  auto fresh = session->downloadTaskWithURL(sessionUrl(server_.url("/slow")));
   fresh->resume();
   ASSERT_TRUE(delegate_->waitForCompletions(2));
   const std::string offline = "complete -1009 The Internet connection appears to be offline.";
@@ -264,12 +264,12 @@ TEST_F(NSURLSessionTest, OfflineDevicesFailNewAndRunningTransfers) {
 
 TEST_F(NSURLSessionTest, CancelEndsATaskOnceWithTheCancelledError) {
   TestHTTPServer::Answer slow;
-  slow.body = bytes(100'000);
+  slow.body = sessionBytes(100'000);
   slow.holdAfter = 10'000;
   server_.route("/slow", slow);
   auto session = makeSession();
-  auto running = session->downloadTaskWithURL(url(server_.url("/slow")));
-  auto waiting = session->downloadTaskWithURL(url(server_.url("/slow")));
+  auto running = session->downloadTaskWithURL(sessionUrl(server_.url("/slow")));
+  auto waiting = session->downloadTaskWithURL(sessionUrl(server_.url("/slow")));
   running->resume();
   ASSERT_TRUE(server_.waitUntilHolding());
   running->cancel();
@@ -286,15 +286,15 @@ TEST_F(NSURLSessionTest, CancelEndsATaskOnceWithTheCancelledError) {
 
 TEST_F(NSURLSessionTest, TaskListingShowsTasksThatHaveNotCompleted) {
   TestHTTPServer::Answer slow;
-  slow.body = bytes(100'000);
+  slow.body = sessionBytes(100'000);
   slow.holdAfter = 10'000;
   server_.route("/slow", slow);
   server_.route("/done", 200, "done");
   auto session = makeSession();
   auto finished = download(*session, server_.url("/done"));
-  auto running = session->downloadTaskWithURL(url(server_.url("/slow")));
+  auto running = session->downloadTaskWithURL(sessionUrl(server_.url("/slow")));
   running->resume();
-  auto suspended = session->dataTaskWithRequest(NSURLRequest(url(server_.url("/done"))));
+  auto suspended = session->dataTaskWithRequest(NSURLRequest(sessionUrl(server_.url("/done"))));
   ASSERT_TRUE(server_.waitUntilHolding());
   testsupport::Gate answered;
   std::vector<std::string> listing;
@@ -319,7 +319,7 @@ TEST_F(NSURLSessionTest, ASlowDelegateGetsTheWholeBodyOnce) {
   // The delegate holds its first piece until the server has sent a megabyte, so the body waits
   // for it (and the transfer pauses) before anything else is handed over.
   TestHTTPServer::Answer big;
-  big.body = bytes(3'000'000);
+  big.body = sessionBytes(3'000'000);
   big.holdAfter = 1'000'000;
   server_.route("/big", big);
   testsupport::Gate serverHolding;
@@ -330,7 +330,7 @@ TEST_F(NSURLSessionTest, ASlowDelegateGetsTheWholeBodyOnce) {
     serverHolding.wait();
   };
   auto session = makeSession();
-  auto task = session->dataTaskWithRequest(NSURLRequest(url(server_.url("/big"))));
+  auto task = session->dataTaskWithRequest(NSURLRequest(sessionUrl(server_.url("/big"))));
   task->resume();
   ASSERT_TRUE(server_.waitUntilHolding());
   serverHolding.open();
@@ -342,18 +342,18 @@ TEST_F(NSURLSessionTest, ASlowDelegateGetsTheWholeBodyOnce) {
 
 TEST_F(NSURLSessionTest, InvalidationCancelsTasksThenReleasesTheDelegate) {
   TestHTTPServer::Answer slow;
-  slow.body = bytes(100'000);
+  slow.body = sessionBytes(100'000);
   slow.holdAfter = 10'000;
   server_.route("/slow", slow);
   auto session = makeSession();
   EXPECT_EQ(NSURLSession::liveSessionCount(), 1u);
-  auto task = session->downloadTaskWithURL(url(server_.url("/slow")));
+  auto task = session->downloadTaskWithURL(sessionUrl(server_.url("/slow")));
   task->resume();
   ASSERT_TRUE(server_.waitUntilHolding());
   session->invalidateAndCancel();
   ASSERT_TRUE(delegate_->waitFor("invalid"));
   EXPECT_EQ(delegate_->history(), (Lines{"complete -999 cancelled", "invalid"}));
-  EXPECT_THROW(session->downloadTaskWithURL(url(server_.url("/slow"))), std::logic_error);
+  EXPECT_THROW(session->downloadTaskWithURL(sessionUrl(server_.url("/slow"))), std::logic_error);
   runMainLoopUntil([] { return NSURLSession::liveSessionCount() == 0; });
   EXPECT_EQ(NSURLSession::liveSessionCount(), 0u);
 }

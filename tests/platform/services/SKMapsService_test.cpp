@@ -9,17 +9,17 @@
 namespace platform {
 namespace {
 
-const std::string kTestKey = "test-map-key-4f1c";
+const std::string kMapKey = "test-map-key-4f1c";
 
 TEST(SKMapsService, StartsOnceWithTheKeyAndSettingsAndNeverShowsTheKey) {
   LogCapture console;
   SKMapsService& kit = SKMapsService::sharedInstance();
   EXPECT_FALSE(kit.isStarted());
-  kit.startWithAPIKey(kTestKey, SKMapsInitSettings{SKConnectivityMode::offline});
+  kit.startWithAPIKey(kMapKey, SKMapsInitSettings{SKConnectivityMode::offline});
   kit.startWithAPIKey("another-key", SKMapsInitSettings{SKConnectivityMode::online});
   EXPECT_TRUE(kit.isStarted());
   EXPECT_EQ(kit.initSettings(), SKMapsInitSettings{SKConnectivityMode::offline});
-  EXPECT_TRUE(kit.startedWithKey(kTestKey));
+  EXPECT_TRUE(kit.startedWithKey(kMapKey));
   EXPECT_FALSE(kit.startedWithKey("another-key"));
   EXPECT_FALSE(kit.startedWithKey(""));
   EXPECT_EQ(kit.startCallCount(), 2);
@@ -39,10 +39,10 @@ TEST(SKMapsService, AStartWithoutAKeySaysSo) {
 
 TEST(SKMapsService, ResetForgetsTheStart) {
   SKMapsService& kit = SKMapsService::sharedInstance();
-  kit.startWithAPIKey(kTestKey, SKMapsInitSettings{SKConnectivityMode::offline});
+  kit.startWithAPIKey(kMapKey, SKMapsInitSettings{SKConnectivityMode::offline});
   resetForTests();
   EXPECT_FALSE(kit.isStarted());
-  EXPECT_FALSE(kit.startedWithKey(kTestKey));
+  EXPECT_FALSE(kit.startedWithKey(kMapKey));
   EXPECT_EQ(kit.startCallCount(), 0);
   EXPECT_EQ(kit.initSettings(), std::nullopt);
 }

@@ -18,7 +18,7 @@ namespace platform {
 namespace {
 
 // A PNG of w x h pixels, each (r, g, b, 255).
-std::vector<uint8_t> png(int w, int h, uint8_t r = 10, uint8_t g = 20, uint8_t b = 30) {
+std::vector<uint8_t> pngBytes(int w, int h, uint8_t r = 10, uint8_t g = 20, uint8_t b = 30) {
   std::vector<uint8_t> pixels;
   for (int i = 0; i < w * h; ++i) pixels.insert(pixels.end(), {r, g, b, 255});
   png_image image{};
@@ -34,13 +34,13 @@ std::vector<uint8_t> png(int w, int h, uint8_t r = 10, uint8_t g = 20, uint8_t b
   return out;
 }
 
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+void writePngFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
 }
 
 TEST(UIImageTest, DataDecodesToPixelsWithASizeInPoints) {
-  auto image = UIImage::imageWithData(png(40, 20), 2);
+  auto image = UIImage::imageWithData(pngBytes(40, 20), 2);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->size(), (CGSize{20, 10}));
   EXPECT_EQ(image->pixelWidth(), 40);
@@ -51,15 +51,15 @@ TEST(UIImageTest, DataDecodesToPixelsWithASizeInPoints) {
 
 TEST(UIImageTest, AScaleMustBeAPositiveNumber) {
   for (double scale : {0.0, -1.0, std::nan(""), double(INFINITY)})
-    EXPECT_THROW(UIImage::imageWithData(png(4, 4), scale), std::exception) << scale;
-  EXPECT_EQ(UIImage::imageWithData(png(40, 20), 1.6)->toString(), "image 25x12.5@1.6");
+    EXPECT_THROW(UIImage::imageWithData(pngBytes(4, 4), scale), std::exception) << scale;
+  EXPECT_EQ(UIImage::imageWithData(pngBytes(40, 20), 1.6)->toString(), "image 25x12.5@1.6");
 }
 
 TEST(UIImageTest, DataThatIsNoImageGivesNothing) {
   EXPECT_EQ(UIImage::imageWithData({}), nullptr);
   EXPECT_EQ(UIImage::imageWithData({'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}),
             nullptr);
-  auto truncated = png(8, 8);
+  auto truncated = pngBytes(8, 8);
   truncated.resize(truncated.size() / 2);
   EXPECT_EQ(UIImage::imageWithData(truncated), nullptr);
 }
@@ -67,9 +67,9 @@ TEST(UIImageTest, DataThatIsNoImageGivesNothing) {
 TEST(UIImageTest, NamedImagesComeFromTheBundlePreferringTheScreensScale) {
   test::TempDir bundle;
   std::filesystem::create_directories(bundle.file("images"));
-  writeFile(bundle.file("images/menu-bg.png"), png(10, 10));
-  writeFile(bundle.file("images/menu-bg@2x.png"), png(20, 20));
-  writeFile(bundle.file("images/logo.jpg.png"), png(1, 1));
+  writePngFile(bundle.file("images/menu-bg.png"), pngBytes(10, 10));
+  writePngFile(bundle.file("images/menu-bg@2x.png"), pngBytes(20, 20));
+  writePngFile(bundle.file("images/logo.jpg.png"), pngBytes(1, 1));
   NSBundle::setMainBundlePath(bundle.path());
   auto image = UIImage::imageNamed("menu-bg");
   ASSERT_NE(image, nullptr);
