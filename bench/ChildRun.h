@@ -1,7 +1,8 @@
 // A program run to its end by a benchmark, measured from outside: wall time, CPU time (user and
 // system, from wait4), peak memory, and how it ended. Its input is /dev/null, its standard error
 // /dev/null, its output a file or /dev/null; it is killed once past its time limit.
-// Also the process's own CPU time and written bytes, for work timed in this process.
+// Also the process's own CPU time and written bytes, for work timed in this process, and the
+// machine's load average.
 // Thread contract: any thread; a run blocks the caller until the program has ended.
 #pragma once
 
@@ -29,6 +30,15 @@
 extern char** environ;
 
 namespace bench {
+
+// The machine's load average over one, five and fifteen minutes ("0.52 1.10 2.05"): the figures
+// of a shared machine move with it.
+inline std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
 
 // User and system seconds of a resource usage.
 inline double cpuSecondsOf(const rusage& usage) {

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "BenchGuides.h"
+#include "ChildRun.h"
 #include "DatabaseBaselines.h"
 #include "PipedProgram.h"
 
@@ -45,13 +46,6 @@ inline constexpr Step kSteps[] = {
     {"tap [menu]", false}, {"tap Map", false},         {"screen", false},   {"pin 1", true},
     {"pin Taberna", true}, {"pin Ningún Sitio", true}, {"tap [menu]", true}};
 inline constexpr const char* kLegend = "@ the chosen pin, * you\n";
-
-inline std::string loadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
 
 inline double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BenchGuides.h"
+#include "ChildRun.h"
 #include "PipedProgram.h"
 
 namespace bench {
@@ -41,13 +42,6 @@ inline std::string ms(double s) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f ms", s * 1000);
   return text;
-}
-
-inline std::string loadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
 }
 
 inline void sleepFor(double s) {

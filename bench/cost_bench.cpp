@@ -89,16 +89,6 @@ struct Settings {
   std::optional<fs::path> beforeTool;
 };
 
-// The load average of the machine (shared: the figures move with it).
-std::string loadAverage() {
-  std::ifstream file("/proc/loadavg");
-  double one = 0, five = 0, fifteen = 0;
-  file >> one >> five >> fifteen;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f, %.2f, %.2f", one, five, fifteen);
-  return text;
-}
-
 // Runs a program to its end (killed past the limit): wall and CPU time, peak memory, and
 // whether it ended with status 0 and printed `expected` (when given) after its last command.
 Measure runChild(const Settings& settings, const std::vector<std::string>& args,
